@@ -94,8 +94,29 @@ void read_gauge_card(VX_TextFile* input, const VX_AnalysisType& type,
   settings.analysis.matrix_asymmetric = (v[5] == 1 || type.steadyCurrent) ? 1 : 0;
 }
 
-void read_element_order_card(VX_TextFile* input, VX_AnalysisSettings& settings,
-                             VX_MeshSettings& mesh, VX_ElementSettings& element) {
+// A stator/rotor run cuts its stator and its rotor into PARALLEL_NO domains, at least
+// one each, and solves every domain on a process of its own. Every process reads the
+// card alike and refuses it together.
+void refuse_stator_rotor_parts(VX_TextFile* input, int parts) {
+  const std::string why = "PARALLEL_NO " + std::to_string(parts) +
+                          ": a stator/rotor run (DISPLACEMENT 2) solves its stator and its rotor "
+                          "in domains of their own, PARALLEL_NO of them, one process each";
+  if (parts < 2) {
+    card_error_reason_together(
+        input, why + "; give PARALLEL_NO 2 or more and run that many processes (mpiexec -n)");
+  }
+  if (parts > process_count) {
+    const std::string n = std::to_string(parts);
+    card_error_reason_together(input, why + ", and this run has " + std::to_string(process_count) +
+                                          (process_count == 1 ? " process" : " processes") +
+                                          "; run it with " + n + " processes (mpiexec -n " + n +
+                                          ")");
+  }
+}
+
+void read_element_order_card(VX_TextFile* input, const VX_AnalysisType& type,
+                             VX_AnalysisSettings& settings, VX_MeshSettings& mesh,
+                             VX_ElementSettings& element) {
   int* v = CARD_INPUT.ival;
   read_card(input,
             "* NODE_ORDER * EDGE_ORDER *  METRIC_MOD * QUAD_TRI * CALC_IND *  THIN_ELEM * "
@@ -106,6 +127,7 @@ void read_element_order_card(VX_TextFile* input, VX_AnalysisSettings& settings,
   require(input, in_range(v[0], 0, 2) && in_range(v[1], 0, 2) && is_zero_or_one(v[2]) &&
                      is_zero_or_one(v[3]) && is_zero_or_one(v[4]) && is_zero_or_one(v[5]) &&
                      v[6] >= -1);
+  if (type.displacement2) refuse_stator_rotor_parts(input, v[6]);
   mesh.nodeOrder = v[0] == 0 ? 1 : v[0];
   element.edge_order = v[1] == 0 ? 1 : v[1];
   element.modified_metric = v[2];
@@ -639,7 +661,7 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   refuse_unprovided_runs(type, settings.analysis);
   read_formulation_card(input, type, settings, Settings().potential, mesh);
   read_gauge_card(input, type, settings);
-  read_element_order_card(input, settings, mesh, Settings().element);
+  read_element_order_card(input, type, settings, mesh, Settings().element);
   if (settings.inputRelease >= 2.5) {
     read_solver_card(input, type, settings);
     read_newton_card(input);

@@ -314,9 +314,21 @@ void card_error(VX_TextFile* file) {
             file->cardCount, file->Name().c_str());
 }
 
+namespace {
+
+std::string card_error_text(VX_TextFile* file, const std::string& reason) {
+  return "Error in card No." + std::to_string(file->cardCount) + " in file " + file->Name() +
+         "\n " + reason + "\n Job stops.\n";
+}
+
+}  // namespace
+
 void card_error_reason(VX_TextFile* file, const std::string& reason) {
-  stop_runf(1, StopLog::errors_and_check, "Error in card No.%d in file %s\n %s\n Job stops.\n",
-            file->cardCount, file->Name().c_str(), reason.c_str());
+  stop_run(1, StopLog::errors_and_check, card_error_text(file, reason));
+}
+
+void card_error_reason_together(VX_TextFile* file, const std::string& reason) {
+  stop_run_together(1, StopLog::errors_and_check, card_error_text(file, reason));
 }
 
 long long remaining_card_bytes(VX_TextFile* file) {

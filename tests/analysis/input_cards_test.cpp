@@ -401,6 +401,8 @@ TEST_F(InputCardTest, MeshInputCard) {
   for (const Case& c : cases) {
     AnalysisInput in;
     in[AnalysisInput::kKind] = c.kind;
+    // A stator/rotor run names its two domains at least (PARALLEL_NO).
+    if (std::string(c.kind) == rotor) in[AnalysisInput::kOrder] = "1 1 0 0 0 0 2";
     in[AnalysisInput::kPhases1] = "0 0";
     in[AnalysisInput::kPhases2] = "0 0 0";
     ReadWith(AnalysisInput::kMesh, c.card, in);
@@ -467,6 +469,47 @@ TEST_F(InputCardTest, MeshCardsTheRunCannotCarryOutAreCardErrors) {
   for (const char* card : {"2 0 2 0 0 0 0 0 0", "2 0 1 0 0 0 0 0 0", "2 0 0 0 0 0 0 0 0"}) {
     ReadWith(AnalysisInput::kMesh, card);
     EXPECT_LE(Settings().mesh.noMeshes, 2) << card;
+  }
+}
+
+// A stator/rotor run solves its stator and its rotor in PARALLEL_NO domains of their
+// own, one process each: fewer than two domains (-1 and 0 mean one) or more domains than
+// processes stop at the card, saying why; more processes than domains are read.
+TEST_F(InputCardTest, AStatorRotorRunHasTwoDomainsAtLeastAndAProcessForEach) {
+  const struct {
+    const char* parts;
+    int processes;
+    const char* reason;  // "": read
+  } cases[] = {
+      {"-1", 2,
+       "PARALLEL_NO -1: a stator/rotor run \\(DISPLACEMENT 2\\) solves its stator and "
+       "its rotor in domains of their own, PARALLEL_NO of them, one process each; "
+       "give PARALLEL_NO 2 or more"},
+      {"0", 2, "PARALLEL_NO 0: .*; give PARALLEL_NO 2 or more"},
+      {"1", 2, "PARALLEL_NO 1: .*; give PARALLEL_NO 2 or more"},
+      {"4", 2,
+       "PARALLEL_NO 4: .* one process each, and this run has 2 processes; run it with 4 "
+       "processes \\(mpiexec -n 4\\)"},
+      {"2", 1, "PARALLEL_NO 2: .* and this run has 1 process; run it with 2 processes"},
+      {"2", 2, ""},
+      {"2", 4, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.parts) + " on " + std::to_string(c.processes));
+    const vxtest::ScopedProcessCount processes(c.processes);
+    AnalysisInput in;
+    in[AnalysisInput::kKind] = "1 0 0 0 2 0 0 0";
+    in[AnalysisInput::kPhases1] = "0 0";
+    in[AnalysisInput::kPhases2] = "0 0 0";
+    in[AnalysisInput::kOrder] = std::string("1 1 0 0 0 0 ") + c.parts;
+    if (*c.reason == 0) {
+      Read(in);
+      EXPECT_EQ(Settings().analysis.analysis.parallel_no, 2);
+      continue;
+    }
+    EXPECT_STOP(Read(in), 1,
+                "^Error in card No\\." + std::to_string(in.Number(AnalysisInput::kOrder)) +
+                    " in file input\n " + c.reason);
   }
 }
 

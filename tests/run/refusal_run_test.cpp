@@ -9,6 +9,7 @@
 #include "analysis_inputs.h"
 #include "box_meshes.h"
 #include "moving_coil_inputs.h"
+#include "support/StatorRotorModel.h"
 #include "support/TestSupport.h"
 
 // The executable refuses what it cannot do with a message that says why, and warns of
@@ -113,6 +114,55 @@ std::string sufcur_example() {
                           "MAGNET 1 1 1 0\n* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n",
                           "SUFCUR 1 1 5 0 0\n");
 }
+
+// The cards of the stator/rotor run (two processes, the stator's and the rotor's sector
+// of three cells in the angle) and its two meshes.
+std::vector<std::pair<const char*, std::string>> stator_rotor_meshes(
+    const vxtest::StatorRotorRun& run) {
+  return {{"pre_geom", vxtest::sector_mesh(run, false)},
+          {"rotor_mesh", vxtest::sector_mesh(run, true)}};
+}
+
+vxtest::StatorRotorRun transient_stator_rotor() {
+  vxtest::StatorRotorRun run;
+  run.transient = true;
+  run.dt = 1e-3;
+  run.angle = 5000.0;
+  return run;
+}
+
+// The slide division of 15 degrees halves the stator's cells of 30; the rotor turns by
+// 10 degrees, off their common grid.
+vxtest::StatorRotorRun finely_divided_slide() {
+  vxtest::StatorRotorRun run;
+  run.division = 6;
+  run.angle = 10.0;
+  return run;
+}
+
+// The same in one layer between the Bn = 0 planes z = 0 and z = 20 mm, which fix every
+// edge along the rings: the stator's cells are the gaps between its edges across them.
+vxtest::StatorRotorRun finely_divided_layer() {
+  vxtest::StatorRotorRun run = finely_divided_slide();
+  run.layers = 1;
+  return run;
+}
+
+std::string between_bn0_planes(const std::string& input) {
+  return vxtest::replaced(input, "\n1.0e-6\n0\n0\n0\n", "\n1.0e-6\n2\n0 0 1 0\n0 0 1 0.02\n0\n0\n");
+}
+
+const std::string finely_divided_refusal =
+    "**** DIVISION 6 of the sliding surface (CYCLIC card) is finer than the cells of the fixed "
+    "mesh along it: 3 cells over the period of 90 degrees, the longest 30 degrees, which allow "
+    "DIVISION 3 at most. The slide unknowns within a cell of the fixed mesh would follow the "
+    "moving mesh alone, and off the cells' grid the two meshes would not couple. Job stops. "
+    "****\n";
+
+const std::string full_turn =
+    " CYCLIC 2 with ANGLE(deg) 360: a full turn has no periodic faces, every node would be its "
+    "own image; model a sector (e.g. the half model with the antiperiodic condition of 180 "
+    "degrees: CYCLIC 2, SYMMETRICITY 1, ANGLE(deg) 180)";
 
 struct Refusal {
   const char* name;
@@ -221,6 +271,41 @@ TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
        {{"pre_geom", gap_model_mesh()}},
        "**** PHICOIL SERIES_NO 1 (MAT_ID 1) has no input face: no facet of the meshes carries "
        "its S_MAT_ID_IN 22. Job stops. ****\n",
+       2},
+      {"a full turn of a rotational condition",
+       [] {
+         return vxtest::periodic_input("2 0 0 0 0.0 0 1\n360\n", vxtest::ring_magnet, 1, true);
+       },
+       {{"pre_geom", vxtest::ring_mesh(4).Text()}},
+       full_turn + " or the full turn with CYCLIC 0\n Job stops.\n"},
+      {"a full turn of a stator/rotor run",
+       [] {
+         return vxtest::replaced(vxtest::stator_rotor_input(vxtest::StatorRotorRun()),
+                                 " 3 0.2 0 0\n90\n", " 3 0.2 0 0\n360\n");
+       },
+       stator_rotor_meshes(vxtest::StatorRotorRun()),
+       full_turn + " (a sliding model, DISPLACEMENT 2, takes no CYCLIC 0)\n Job stops.\n", 2},
+      {"a slide DIVISION finer than the stator's cells",
+       [] { return vxtest::stator_rotor_input(finely_divided_slide()); },
+       stator_rotor_meshes(finely_divided_slide()), finely_divided_refusal, 2},
+      {"a slide DIVISION finer than the stator's cells between Bn = 0 planes",
+       [] { return between_bn0_planes(vxtest::stator_rotor_input(finely_divided_layer())); },
+       stator_rotor_meshes(finely_divided_layer()), finely_divided_refusal, 2},
+      {"a stator/rotor run on one process",
+       [] { return vxtest::stator_rotor_input(vxtest::StatorRotorRun()); },
+       stator_rotor_meshes(vxtest::StatorRotorRun()),
+       " PARALLEL_NO 2: a stator/rotor run (DISPLACEMENT 2) solves its stator and its rotor in "
+       "domains of their own, PARALLEL_NO of them, one process each, and this run has 1 "
+       "process; run it with 2 processes (mpiexec -n 2)\n Job stops.\n"},
+      {"PARALLEL_NO 1 in a stator/rotor transient run",
+       [] {
+         return vxtest::replaced(vxtest::stator_rotor_input(transient_stator_rotor()),
+                                 "\n1 1 0 0 0 0 2\n", "\n1 1 0 0 0 0 1\n");
+       },
+       stator_rotor_meshes(transient_stator_rotor()),
+       " PARALLEL_NO 1: a stator/rotor run (DISPLACEMENT 2) solves its stator and its rotor in "
+       "domains of their own, PARALLEL_NO of them, one process each; give PARALLEL_NO 2 or more "
+       "and run that many processes (mpiexec -n)\n Job stops.\n",
        2},
   };
   for (const Refusal& refusal : refusals) {

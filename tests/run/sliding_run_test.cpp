@@ -963,6 +963,51 @@ TEST(SlidingRun, TheImbalanceOfTheRotorAndStatorTorquesVanishesWithTheCellSize) 
   }
 }
 
+// The torque run at a rotor angle off the cells (2.25 degrees) with a stator of
+// statorCells and a rotor of rotorCells cells in the angle over the period (the same
+// tooth and magnet), the slide divided `division` times. The run's result, with the
+// run directory kept in dir.
+vxtest::RunResult run_cells(RunDirectory& dir, int statorCells, int rotorCells, int division) {
+  StatorRotorRun run = torque_run(2, 1, 2.25);
+  run.division = division;
+  run.cells = statorCells;
+  dir.Write("input", stator_rotor_input(run));
+  dir.Write("pre_geom", sector_mesh(run, false));
+  run.cells = rotorCells;
+  dir.Write("rotor_mesh", sector_mesh(run, true));
+  dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
+  return vxtest::run_program(dir.Dir(), run.processes, {}, 120);
+}
+
+// The slide unknowns follow the edges of the fixed mesh, the stator: a division as fine
+// as the stator's cells ties a coarser rotor to them, and the torques stay those of the
+// division of the rotor's cells (within 1 %; 0.2 % here). A division finer than the
+// stator's cells leaves slide unknowns between its nodes that only the rotor takes, so
+// that off the cells' grid the meshes come apart (the torques fall to a third), which a
+// finer rotor does not mend: it is refused before the matrices, with the stator's cells.
+TEST(SlidingRun, TheSlideDivisionMayBeAsFineAsTheStatorsCellsButNoFiner) {
+  TorquesAboutZ torques[2];
+  for (int fine : {0, 1}) {
+    RunDirectory dir;
+    const auto result = run_cells(dir, 24, 12, fine ? 24 : 12);
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    torques[fine] = printed_torques(dir.Read("output"));
+  }
+  ASSERT_GT(std::fabs(torques[0].rotor), 1e-2);
+  EXPECT_NEAR(torques[1].rotor, torques[0].rotor, 0.01 * std::fabs(torques[0].rotor));
+  EXPECT_NEAR(torques[1].stator, torques[0].stator, 0.01 * std::fabs(torques[0].rotor));
+
+  RunDirectory dir;
+  const auto result = run_cells(dir, 12, 24, 24);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  const std::string refusal =
+      "**** DIVISION 24 of the sliding surface (CYCLIC card) is finer than the cells of the "
+      "fixed mesh along it: 12 cells over the period of 90 degrees, the longest 7.5 degrees, "
+      "which allow DIVISION 12 at most.";
+  EXPECT_NE(dir.Read("stderr").find(refusal), std::string::npos) << dir.Read("stderr");
+  EXPECT_EQ(dir.Read("check").find("enter MakeSystemMatrices"), std::string::npos);
+}
+
 // The forces along x in the nodal-force table of an "output": the stator's and the
 // slider's rows, the model's total, and whether the table notes a mesh whose sliding face
 // force-bearing elements touch.

@@ -19,6 +19,8 @@
 namespace {
 
 constexpr double degree = 0.017453292519943295;
+// The sector angle (radians) above which a rotation is taken for a full turn: 1.999 pi.
+constexpr double full_turn = 6.280043714525997;
 constexpr double two_pi = 6.283185307179586;
 
 // (x, y) turned by the angle of cosine c and sine s; z as it is.
@@ -411,7 +413,11 @@ void VX_RotationalPeriodicBoundary::ForceSymmetry(const VX_Mesh& mesh, double* f
 void VX_RotationalPeriodicBoundary::SetRegularMesh(VX_RegularMeshPeriod& record) const {
   record.velocity *= degree;
   record.pitch = angle / record.ndiv;
-  if (angle > 6.280043714525997) record.fullTurn = 1;
+  if (angle > full_turn) record.fullTurn = 1;
+}
+
+bool VX_RotationalPeriodicBoundary::IsFullTurn(double angleDegrees) {
+  return angleDegrees * degree > full_turn;
 }
 
 int VX_RotationalPeriodicBoundary::PeriodIndex(const double p[3], const double q[3],

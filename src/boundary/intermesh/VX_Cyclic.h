@@ -193,6 +193,8 @@ class VX_RotationalPeriodicBoundary : public VX_Cyclic {
 
   // trunc(2 pi / angle + 0.1): the number of sectors in a turn.
   int SectorCount() const;
+  // Whether a sector angle given in degrees is a full turn: above 1.999 pi radians.
+  static bool IsFullTurn(double angleDegrees);
 
   double angle;
   double cosine;

@@ -9,6 +9,23 @@
 
 namespace {
 
+// A rotation by a full turn maps every point onto itself: the pairing would make every
+// boundary node its own image and hold the sliding faces at Bn = 0. Every process reads
+// the card alike and refuses it.
+[[noreturn]] void refuse_full_turn(VX_TextFile* input, bool sliding) {
+  char angle[32];
+  std::snprintf(angle, sizeof angle, "%g", CARD_INPUT.dval[0]);
+  const std::string sector =
+      "model a sector (e.g. the half model with the antiperiodic condition of 180 degrees: "
+      "CYCLIC 2, SYMMETRICITY 1, ANGLE(deg) 180)";
+  card_error_reason_together(
+      input, std::string("CYCLIC 2 with ANGLE(deg) ") + angle +
+                 ": a full turn has no periodic faces, every node would be its own image; " +
+                 sector +
+                 (sliding ? " (a sliding model, DISPLACEMENT 2, takes no CYCLIC 0)"
+                          : " or the full turn with CYCLIC 0"));
+}
+
 // The parameter card of a periodic condition of kind 1 to 4, checked, and the condition
 // it describes.
 std::unique_ptr<VX_Cyclic> read_condition(VX_TextFile* input, int kind, int symmetricity,
@@ -29,6 +46,8 @@ std::unique_ptr<VX_Cyclic> read_condition(VX_TextFile* input, int kind, int symm
       read_card(input, "*   ANGLE(deg) *\n", "%lf");
       std::sscanf(CARD_INPUT.line, "%lf", &v[0]);
       if (!(v[0] > 0.0 && v[0] <= 360.0)) card_error(input);
+      if (kind == 2 && VX_RotationalPeriodicBoundary::IsFullTurn(v[0]))
+        refuse_full_turn(input, sliding);
       if (kind == 2) return std::make_unique<VX_RotationalPeriodicBoundary>(symmetricity, v[0]);
       return std::make_unique<VX_ClawTypePeriodicBoundary>(symmetricity, v[0]);
     case 4:

@@ -1,7 +1,12 @@
 #include "boundary/sliding/VX_SlidingBoundary.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -62,6 +67,52 @@ void join_lists(SimpleMesh::NodeArray& nodes, VX_SimpleArray<SimpleMesh::Edge>& 
     record.reversed = u > v ? 1 : 0;
     edges.Append(record);
   }
+}
+
+// The cells of the fixed mesh along the sliding surface: the most along one ring or
+// across the rings at one place of the chain, and the longest (radians or metres).
+struct FixedCells {
+  int count = 0;
+  double longest = 0.0;
+};
+
+// The cells from the records of VX_SlidingMeshExtruction::AppendFixedEdges of every
+// domain. Edges along a ring are cells themselves; edges across the rings stand at the
+// cells' ends, and the cells are the gaps between them (for a turn, all but the gap
+// outside the sector, the largest). A seam edge of a cut mesh comes from both of its
+// domains and counts once.
+FixedCells fixed_cells(const std::vector<double>& records, double period, bool turning) {
+  constexpr double turn = 6.283185307179586;
+  const double same = 1e-9 * period;
+  std::map<int, std::vector<std::pair<double, double>>> byKey;  // middle, length
+  for (size_t k = 0; k + 2 < records.size(); k += 3) {
+    byKey[static_cast<int>(records[k])].emplace_back(records[k + 1], records[k + 2]);
+  }
+  FixedCells cells;
+  for (auto& [key, edges] : byKey) {
+    std::sort(edges.begin(), edges.end());
+    std::vector<double> places;
+    for (const auto& [middle, length] : edges) {
+      if (places.empty() || middle - places.back() > same) places.push_back(middle);
+      if (key >= 0) cells.longest = std::max(cells.longest, length);
+    }
+    if (turning && places.size() > 1 && places.back() - places.front() > turn - same) {
+      places.pop_back();
+    }
+    if (key >= 0) {
+      cells.count = std::max(cells.count, static_cast<int>(places.size()));
+      continue;
+    }
+    std::vector<double> gaps;
+    for (size_t i = 1; i < places.size(); ++i) gaps.push_back(places[i] - places[i - 1]);
+    if (turning && !gaps.empty()) {
+      gaps.push_back(places.front() + turn - places.back());
+      gaps.erase(std::max_element(gaps.begin(), gaps.end()));
+    }
+    cells.count = std::max(cells.count, static_cast<int>(gaps.size()));
+    for (double gap : gaps) cells.longest = std::max(cells.longest, gap);
+  }
+  return cells;
 }
 
 // Runs exchange(destination, source) for both directions of every stage of the ring
@@ -213,6 +264,41 @@ void SlidingBoundaryList::MarkSlideEdges() {
   }
 }
 
+void SlidingBoundaryList::CheckDivision() {
+  for (auto& boundary : items) {
+    VX_SlidingMeshExtruction* x = boundary->extrusion.get();
+    std::vector<double> own;
+    if (x) x->AppendFixedEdges(own);
+    const std::vector<double> all = mpi_allgather_doubles(own);
+    // Every process with a domain finds the same from the same records; process 0,
+    // which has one, words the message.
+    int refuse = 0;
+    std::string message;
+    const bool turning = x && x->coordinateKind == 3;
+    const FixedCells cells = x ? fixed_cells(all, x->period, turning) : FixedCells();
+    const int division = x && x->surfaceData ? x->surfaceData->division : 0;
+    // As many divisions as the longest cells fill the period, to rounding.
+    const double fill = cells.longest > 0.0 ? x->period / cells.longest * (1.0 + 1e-9) : 0.0;
+    const int largest = static_cast<int>(std::min(std::floor(fill), 1e9));
+    if (cells.longest > 0.0 && division > largest) {
+      refuse = 1;
+      const double unit = turning ? 180.0 / M_PI : 1.0;
+      const char* units = turning ? " degrees" : " m";
+      char text[640];
+      std::snprintf(text, sizeof text,
+                    "**** DIVISION %d of the sliding surface (CYCLIC card) is finer than the "
+                    "cells of the fixed mesh along it: %d cells over the period of %g%s, the "
+                    "longest %g%s, which allow DIVISION %d at most. The slide unknowns within "
+                    "a cell of the fixed mesh would follow the moving mesh alone, and off the "
+                    "cells' grid the two meshes would not couple. Job stops. ****\n",
+                    division, cells.count, x->period * unit, units, cells.longest * unit, units,
+                    largest);
+      message = text;
+    }
+    if (mpi_largest_int(refuse) != 0) stop_run_together(1, StopLog::errors_and_check, message);
+  }
+}
+
 void SlidingBoundaryList::SetSlideContactingElements() {
   for (auto& boundary : items) {
     VX_SlidingMeshExtruction* x = boundary->extrusion.get();
@@ -264,5 +350,6 @@ void set_up_sliding_boundaries(VX_MeshSet* set, const VX_GeometrySettings& geome
   list.MakeSlideEdgeChains(geometry);
   list.MakeSlideNodePositions();
   list.MarkSlideEdges();
+  list.CheckDivision();
   list.SetSlideContactingElements();
 }

@@ -1,5 +1,6 @@
 #include "boundary/sliding/VX_SlidingSurface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -502,6 +503,22 @@ void VX_SlidingMeshExtruction::DropFixedEndRings() {
     list[kept++] = p;
   }
   list.SetCount(kept);
+}
+
+void VX_SlidingMeshExtruction::AppendFixedEdges(std::vector<double>& out) const {
+  if (!edgePositions || edgePositions->fixed != 0) return;
+  constexpr double turn = 6.283185307179586;
+  const EdgePositionArray& list = *edgePositions;
+  for (int i = 0; i < list.Count(); ++i) {
+    const EDGE_POSITION& p = list[i];
+    double length = p.endCoordinate - p.startCoordinate;
+    // Angles run over (-pi, pi]: an edge across pi takes the short way round.
+    if (coordinateKind == 3) length = std::remainder(length, turn);
+    double middle = p.startCoordinate + 0.5 * length;
+    if (coordinateKind == 3) middle -= turn * std::floor(middle / turn);
+    const int key = p.startRing == p.endRing ? p.startRing : -1 - std::min(p.startRing, p.endRing);
+    out.insert(out.end(), {static_cast<double>(key), middle, std::fabs(length)});
+  }
 }
 
 void VX_SlidingMeshExtruction::MarkContactingElements() {

@@ -193,6 +193,12 @@ class VX_SlidingMeshExtruction {
   // and its fixed edge positions are dropped, so those edges keep their fixed potential.
   // The domains then agree on the end rings (VX_SlidingBoundary::AgreeEndRings).
   void DropFixedEndRings();
+  // Appends, for every own free sliding edge when the mesh does not move (a stator's),
+  // three values: a key, the periodic coordinate of the edge's middle (within one turn
+  // for a rotation) and its length along the sliding direction (radians or metres). The
+  // key of an edge along ring r is r, that of an edge across the rings from ring r on
+  // -1 - r. A moving mesh appends nothing.
+  void AppendFixedEdges(std::vector<double>& out) const;
   // Sets bit 0 of the flag byte of every solid with a sliding edge, clears it elsewhere.
   void MarkContactingElements();
   // Adds the coupling with a neighbour domain, which owns the neighbour's positions.
