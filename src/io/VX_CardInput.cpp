@@ -319,6 +319,12 @@ void card_error_reason(VX_TextFile* file, const std::string& reason) {
             file->cardCount, file->Name().c_str(), reason.c_str());
 }
 
+void card_error_reason_together(VX_TextFile* file, const std::string& reason) {
+  stop_run_together(1, StopLog::errors_and_check,
+                    "Error in card No." + std::to_string(file->cardCount) + " in file " +
+                        file->Name() + "\n " + reason + "\n Job stops.\n");
+}
+
 long long remaining_card_bytes(VX_TextFile* file) {
   FILE* stream = file->Stream();
   if (!stream) return 0;

@@ -119,6 +119,9 @@ void echo_card(VX_TextFile* file, const char* title, const char* format);
 // The same with the reason on a line of its own before " Job stops.": "Error in card
 // No.%d in file %s\n %s\n Job stops.\n".
 [[noreturn]] void card_error_reason(VX_TextFile* file, const std::string& reason);
+// The same for a card that every process reads in step and refuses alike: collective,
+// the processes end together and the message is written once (stop_run_together).
+[[noreturn]] void card_error_reason_together(VX_TextFile* file, const std::string& reason);
 
 // The bytes of the card file after its read position: what later cards can still hold,
 // for checking a count before it sizes a table (LLONG_MAX when the file cannot tell).
