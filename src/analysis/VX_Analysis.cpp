@@ -9,6 +9,7 @@
 #include "analysis/VX_AnalysisCards.h"
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_PostCalculationSetup.h"
 #include "analysis/VX_RunServices.h"
 #include "analysis/VX_Settings.h"
 #include "analysis/VX_SourceCards.h"
@@ -25,6 +26,7 @@
 #include "matrix/solver/VX_IterationSettings.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
+#include "postfile/VX_PostCalculation.h"
 #include "prop/VX_HysteresisModel.h"
 #include "source/core/VX_FieldSources.h"
 #include "source/motion/VX_DynamicMotion.h"
@@ -63,7 +65,10 @@ void refuse_nodal_forces_with_gap_elements(const VX_MeshSet& meshSet, const VX_S
   }
   stop_run_together(
       1, StopLog::errors_and_check,
-      "**** Nodal forces of a model with gap elements are not available. Job stops. ****\n");
+      "**** Nodal forces of a model with gap elements are not available. The nodal forces "
+      "leave out the force on a gap element (the field of the solids on both sides of its "
+      "facet), so every force near a gap would be wrong: set FORCE_NODAL 0 on the print and "
+      "file cards, or mesh the gap with solid elements. Job stops. ****\n");
 }
 
 }  // namespace
@@ -208,6 +213,9 @@ void VX_Analysis::Preprocessing() {
     stop_watch(watch_rw_mesh_data);
     refuse_nodal_forces_with_gap_elements(*meshSet, Settings());
     refuse_phicoils_without_input_face(this, *meshSet);
+    if (settings.analysis.post_processing) {
+      refuse_B_in_reduced_regions(run_post_settings(Settings()), *meshSet);
+    }
     services.print_mesh_report(meshSet.get());
 
     if (settings.output.mesh && Settings().postFileOut.post_data_file) {

@@ -6,6 +6,7 @@
 #include "analysis/VX_AnalysisCards.h"
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_PostCalculationSetup.h"
 #include "analysis/VX_Settings.h"
 #include "analysis/VX_SourceCards.h"
 #include "analysis/VX_TimeSteps.h"
@@ -19,6 +20,7 @@
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
+#include "postfile/VX_PostCalculation.h"
 #include "postfile/types/VX_PostFileFactory.h"
 #include "source/core/VX_FieldSources.h"
 
@@ -349,7 +351,17 @@ void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisType& type,
   mesh.divisionMethod = 0;
   if (metis == 1) mesh.divisionMethod = 1;
   if (metis == 2) {
-    require(input, v[6] >= 1 && v[7] >= 1 && v[8] >= 1);
+    if (!(v[6] >= 1 && v[7] >= 1 && v[8] >= 1)) {
+      const long long blocks = static_cast<long long>(v[6]) * v[7] * v[8];
+      // Every process reads the card in step.
+      card_error_reason_together(
+          input, "METIS 2 divides the mesh into NX*NY*NZ = " + std::to_string(v[6]) + "*" +
+                     std::to_string(v[7]) + "*" + std::to_string(v[8]) + " = " +
+                     std::to_string(blocks) +
+                     " blocks, one per domain: NX, NY and NZ must each be at "
+                     "least 1 and multiply to the number of domains (NO_MESH " +
+                     std::to_string(mesh.noMeshes) + ")");
+    }
     mesh.divisionMethod = 2;
     mesh.blockDivisions[0] = v[6];
     mesh.blockDivisions[1] = v[7];
@@ -631,6 +643,15 @@ void refuse_boundaries_not_in_mesh_data(const VX_AnalysisType& type, const Analy
   }
 }
 
+// The results of the post calculation that the solution cannot give are refused once
+// the whole input has been checked, before any mesh or matrix is made.
+void refuse_unformable_post_results(const VX_Settings& settings) {
+  if (settings.analysis.analysis.post_processing == 0) return;
+  const bool averagedHeat =
+      settings.postFileOut.average != 0 && settings.analysisType.staticKind == 0;
+  refuse_unformable_results(run_post_settings(settings), averagedHeat);
+}
+
 }  // namespace
 
 // Runs that no analysis of this build can carry out (by their head cards) are refused
@@ -638,7 +659,10 @@ void refuse_boundaries_not_in_mesh_data(const VX_AnalysisType& type, const Analy
 static void refuse_unprovided_runs(const VX_AnalysisType& type, const AnalysisOptions& options) {
   if (type.electricKind != 0 && options.post_processing != 0) {
     stop_run(1, StopLog::errors_and_check,
-             "**** The post calculation of electric analyses is not available. Job stops. ****\n");
+             "**** The post calculation of electric analyses is not available. The "
+             "electrostatic analysis (STATIC 2 or 3) makes no system matrices and solves no "
+             "field, so there is no potential to post-process: set POST_PROCESSING 0 (the run "
+             "then reads its input and makes its meshes). Job stops. ****\n");
   }
   if (type.electricKind != 0 &&
       (options.make_system_matrices != 0 || options.solve_equation != 0)) {
@@ -682,4 +706,5 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   warn_unregularized_coils(this);
   check_solver_kind();
   refuse_boundaries_not_in_mesh_data(type, settings.analysis, mesh);
+  refuse_unformable_post_results(Settings());
 }

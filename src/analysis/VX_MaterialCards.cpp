@@ -28,9 +28,9 @@ void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
   // Owned by the analysis before any card is read, so that a stop leaves nothing behind.
   analysis->properties.reset(new VX_PropertiesSet(kind));
   current_properties = analysis->properties.get();
-  // While the readers of the blocks before the materials are stand-ins that skip an
-  // input ending before them, such an input (a run with every phase off) has no
-  // materials either.
+  // An input may end before its material block (a run with every phase off that only
+  // checks its analysis cards): it then has no materials, as it has no field sources
+  // or time functions.
   if (input_ends_before(input, "material block", "no materials")) return;
   VX_MeshSettings& meshSettings = analysis->Settings().mesh;
   analysis->properties->Read(input, meshSettings);

@@ -145,7 +145,10 @@ std::unique_ptr<FarBoundaryCondition> new_infinite_condition(
   if (!magnetostatic) {
     stop_run(1, StopLog::errors_and_check,
              "**** FAR_BOUNDARY_CONDITION 2 (infinite elements) closes magnetostatic analyses "
-             "only. Job stops. ****\n");
+             "only. The AC, transient and electrostatic analyses assemble no matrices of "
+             "infinite elements, so their model would have no far boundary at all: close it "
+             "with FAR_BOUNDARY_CONDITION 0 (Bn = 0) or 1 (Ht = 0) on an outer surface far "
+             "from the sources. Job stops. ****\n");
   }
   auto condition = std::make_unique<InfiniteCondition>(integrands);
   const VX_InfiniteParameters& p = condition->parameters;
@@ -212,7 +215,11 @@ void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& an
   if (settings.far_boundary_condition == 2 && periodic->Count() > 0) {
     stop_run(1, StopLog::errors_and_check,
              "**** FAR_BOUNDARY_CONDITION 2 (infinite elements) cannot be combined with "
-             "periodic or cyclic conditions (CYCLIC). Job stops. ****\n");
+             "periodic or cyclic conditions (CYCLIC). The periodic pairing joins only the "
+             "first unknown of an edge, so the further radial unknowns of the infinite "
+             "elements on a periodic face would stay unpaired and the field would be wrong: "
+             "mesh the whole model without CYCLIC, or close it with FAR_BOUNDARY_CONDITION 0 "
+             "(Bn = 0) or 1 (Ht = 0). Job stops. ****\n");
   }
   if (periodic->Count() > 0) boundaries.periodicConditions = std::move(periodic);
   if (analysis.sliding) {

@@ -124,13 +124,16 @@ void read_B_integration_mesh(const VX_MeshSettings& settings,
   }
 }
 
-void refuse_magnetic_B_integration_materials() {
+void refuse_magnetic_B_integration_materials(const VX_FieldSources* sources) {
   if (!B_integration_points || !current_properties || !current_properties->solids) return;
   const VX_BIntegrationPoints& r = *B_integration_points;
   for (size_t k = 0; k < r.materialIds.size(); ++k) {
     for (int m = 0; m < current_properties->solids->Count(); ++m) {
       const VX_MagneticSolidProperty* material = (*current_properties->solids)[m];
-      if (material->id != r.materialIds[k] || (material->solidFlags & magnetic_flag) == 0) continue;
+      if (material->id != r.materialIds[k]) continue;
+      const uint8_t flags = static_cast<uint8_t>(material->solidFlags |
+                                                 (sources ? sources->SourceFlags(material) : 0));
+      if ((flags & magnetic_flag) == 0) continue;
       stop_runf(1, StopLog::errors_and_check,
                 "**** MAT_ID %d of the B-integration card is magnetic: the flux density at "
                 "points does not hold the field of its magnetisation. Job stops. ****\n",

@@ -46,9 +46,10 @@ void read_B_integration_points(VX_TextFile* input);
 void read_B_integration_mesh(const VX_MeshSettings& settings,
                              const MeshConversionRecord& conversion);
 
-// Stops the job when a material listed on the card is magnetic: its magnetisation is not
-// part of the Biot-Savart sum.
-void refuse_magnetic_B_integration_materials();
+// Stops the job when a material listed on the card is magnetic (by its model, or as the
+// region of a magnet of sources, which may be null): its magnetisation is not part of
+// the Biot-Savart sum. Decided from the input alone, the same on every process.
+void refuse_magnetic_B_integration_materials(const VX_FieldSources* sources);
 
 // The current-carrying volume of the listed materials as point sources of the law of
 // Biot and Savart: per integration point of every current-carrying solid (and thin-

@@ -36,10 +36,8 @@ VX_MeshPotentials* own_potentials(const VX_PostField& field) {
 }  // namespace
 
 const char* heat_refusal(const VX_PostField& field) {
-  if (field.options.reducedEverywhere) {
-    return "**** Joule heat and current density cannot be computed with POTENTIAL 4, which "
-           "subtracts the source potential everywhere. Job stops. ****\n";
-  }
+  VX_CHECK_MSG(!field.options.reducedEverywhere,
+               "no Joule heat or current density with POTENTIAL 4 (refused at input)");
   VX_MeshPotentials* potentials = own_potentials(field);
   if (field.meshSet->OwnMesh() && potentials && !dynamic_cast<VX_A_Potentials*>(potentials)) {
     return "**** Joule heat and current density need edge vector potentials in the meshes. "

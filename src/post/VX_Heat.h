@@ -60,7 +60,7 @@ void print_heat_table(FILE* output, const std::vector<double>& materialTotals, d
                       bool acPhases);
 
 // Why heat and current density cannot be formed for the own mesh potentials of a
-// field: null when they can, else the reason for the job stop (POTENTIAL 4 subtracts
-// the source potential everywhere; other than edge vector potentials carry no eddy
-// current).
+// field: null when they can, else the reason for the job stop (other than edge vector
+// potentials carry no eddy current). A field of POTENTIAL 4, which subtracts the source
+// potential everywhere, fails a consistency check: the run refuses it at input.
 const char* heat_refusal(const VX_PostField& field);

@@ -2,26 +2,14 @@
 
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
-#include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
 #include "mesh/core/VX_Mesh.h"
 #include "post/VX_PostField.h"
 #include "potential/VX_MeshPotentials.h"
 
-namespace {
-
-[[noreturn]] void missing(const char* what) {
-  stop_runf(1, StopLog::errors_and_check,
-            "**** The %s is not available: the node potential cannot be computed. Job "
-            "stops. ****\n",
-            what);
-}
-
-}  // namespace
-
 double V_at_a_node(const VX_PostField& field, const VX_ItemRef& node) {
-  if (field.analysisType.steadyCurrent)
-    missing("steady-current potential (steady-current analysis)");
+  VX_CHECK_MSG(!field.analysisType.steadyCurrent,
+               "no node potential of a steady-current analysis (refused at input)");
   // Edge unknowns alone: no node carries a potential.
   if (field.potential.edge_only_option) return 0.0;
   const VX_PotentialField::Accessor& solution = field.field.accessors[0];
@@ -31,8 +19,6 @@ double V_at_a_node(const VX_PostField& field, const VX_ItemRef& node) {
   VX_CHECK(own.potentials && own.block);
   return potential_value(own.potentials->NodePotential(node.index), *own.block);
 }
-
-void V_at_a_node_electrostatic(const VX_ItemRef&) { missing("electrostatic analysis"); }
 
 std::complex<double> V_at_a_node(VX_MeshPotentials& potentials,
                                  const VX_Vector<std::complex<double>>& block,

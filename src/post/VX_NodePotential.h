@@ -15,13 +15,10 @@ struct VX_PotentialSettings;
 // potential (outside every phi region, or any node when the meshes have edge unknowns
 // only, edge_only_option of the field's potential settings). Reads through the field's
 // accessor, made once
-// per output step: nothing is allocated per call. A steady-current analysis stops the
-// job: its potential has no system here. Local.
+// per output step: nothing is allocated per call. A steady-current analysis fails a
+// consistency check: its system is not symmetric, and the run refuses it at input.
+// Local.
 double V_at_a_node(const VX_PostField& field, const VX_ItemRef& node);
-
-// The electrostatic node potential: the electrostatic analysis has no system, so the
-// job stops naming it.
-[[noreturn]] void V_at_a_node_electrostatic(const VX_ItemRef& node);
 // The phasor of V (volts) at a node of the own domain mesh in an AC solution: the node
 // potential of the own mesh's potentials evaluated on the own block of the complex
 // solution; 0 when the meshes have edge unknowns only (edge_only_option of settings).

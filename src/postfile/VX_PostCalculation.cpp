@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
 #include "io/VX_File.h"
@@ -19,8 +21,10 @@
 #include "post/VX_CoilFluxDensity.h"
 #include "post/VX_CoilForces.h"
 #include "post/VX_CurrentFluxes.h"
+#include "post/VX_ElementFluxDensity.h"
 #include "post/VX_EnergyInRegions.h"
 #include "post/VX_FluxLoops.h"
+#include "post/VX_NodalForce.h"
 #include "post/VX_NodePotential.h"
 #include "postfile/results/VX_CurrentResult.h"
 #include "postfile/results/VX_ForceResult.h"
@@ -102,7 +106,6 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     ffile_flux->Open("w");
     fluxOpen = true;
   }
-  if (settings.bIntegration != 0 || CoilForces()) refuse_magnetic_B_integration_materials();
   if (settings.bIntegration != 0 && B_integration_points) {
     if (B_integration_points->meshInput == 1) {
       VX_CHECK(settings.meshConversion != nullptr);
@@ -250,28 +253,51 @@ VX_PostCalculation::~VX_PostCalculation() {
 }
 
 void VX_PostCalculation::Refuse() const {
-  // Only the BMAG result evaluates B in the elements here; the coils' field alone
-  // (MAGNETIC 2) needs no solution.
-  // Conductor currents in J x B and the electric field need the same time derivatives.
-  const bool conductorCurrents = settings.staticKind == 0 || settings.steadyCurrent != 0;
-  if (HeatWanted() || FileSwitch(settings.current) || settings.curFlux != 0 ||
-      FileSwitch(settings.electric) || (JxBWanted() && conductorCurrents)) {
-    if (const char* reason = heat_refusal(field)) stop_run(1, StopLog::errors_and_check, reason);
+  if (!settings.CurrentDensityWanted()) return;
+  if (const char* reason = heat_refusal(field)) stop_run(1, StopLog::errors_and_check, reason);
+}
+
+void refuse_unformable_results(const VX_PostSettings& settings, bool averagedHeat) {
+  if ((settings.CurrentDensityWanted() || averagedHeat) && settings.fluxDensity.reducedEverywhere) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** Joule heat and current density cannot be computed with POTENTIAL 4, which "
+             "subtracts the source potential everywhere. Job stops. ****\n");
   }
-  const bool needsB = FileSwitch(settings.magnetic) && settings.magnetic != 2;
-  const VX_Mesh* mesh = meshSet ? meshSet->OwnMesh() : nullptr;
-  if (!(needsB || JxBWanted()) || !mesh || !settings.fluxDensity.totalReduced) return;
-  const VX_SolidElementArray& solids = *mesh->solids;
-  for (int k = 0; k < solids.Count(); ++k) {
-    if (B_evaluable(settings.fluxDensity, solids[k])) continue;
-    // J x B alone needs B only where current flows.
-    const VX_MagneticSolidProperty* material = solid_material(solids, solids[k]);
-    if (!needsB && !(material && (material->solidFlags & current_flag))) continue;
-    stop_runf(1, StopLog::errors_and_check,
-              "**** B in the reduced-potential region of element %d cannot be computed with "
-              "POTENTIAL 1 or 3. Job stops. ****\n",
-              solids[k].id);
+  if (settings.bIntegration != 0 || settings.CoilForces()) {
+    refuse_magnetic_B_integration_materials(settings.sources);
   }
+}
+
+void refuse_B_in_reduced_regions(const VX_PostSettings& settings, const VX_MeshSet& meshSet) {
+  const bool everywhere = settings.ElementBWanted();
+  if (!(everywhere || settings.JxBWanted()) || !settings.fluxDensity.totalReduced) return;
+  int element = std::numeric_limits<int>::max();
+  int material = 0;
+  if (const VX_Mesh* mesh = meshSet.OwnMesh()) {
+    const VX_SolidElementArray& solids = *mesh->solids;
+    for (int k = 0; k < solids.Count(); ++k) {
+      if (B_evaluable(settings.fluxDensity, solids[k]) || solids[k].id >= element) continue;
+      // J x B alone needs B only where current flows.
+      const VX_MagneticSolidProperty* m = solid_material(solids, solids[k]);
+      const int flags =
+          m ? m->solidFlags | (settings.sources ? settings.sources->SourceFlags(m) : 0) : 0;
+      if (!everywhere && !(flags & current_flag)) continue;
+      element = solids[k].id;
+      material = m ? m->id : 0;
+    }
+  }
+  const int first = -mpi_largest_int(-element);
+  if (first == std::numeric_limits<int>::max()) return;
+  material = mpi_largest_int(element == first ? material : 0);
+  char message[512];
+  std::snprintf(message, sizeof message,
+                "**** B in the reduced-potential region of element %d cannot be computed with "
+                "POTENTIAL 1 or 3. The field of a reduced-potential region (MAT_ID %d) needs "
+                "the reduced scalar potential at its nodes, which this program does not "
+                "evaluate: take POTENTIAL 0, 2 or 4, or ask for no flux density there (file "
+                "MAGNETIC 0 or 2, and no J x B forces on its conductors). Job stops. ****\n",
+                first, material);
+  stop_run_together(1, StopLog::errors_and_check, message);
 }
 
 void VX_PostCalculation::Calculate(int step, double time) {

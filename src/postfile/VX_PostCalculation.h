@@ -76,17 +76,47 @@ struct VX_PostSettings {
   // The run's mesh-file conversion (not owned), which converts the B-integration mesh
   // file; required when the points come from that file.
   const MeshConversionRecord* meshConversion = nullptr;
+
+  bool FileSwitch(int value) const { return value != 0 && postDataFile != 0; }
+  bool HeatWanted() const { return printHeat != 0 || FileSwitch(heat); }
+  bool JxBWanted() const { return printForceJB != 0 || FileSwitch(forceJB); }
+  bool CoilForces() const { return FileSwitch(coilForce) && sources; }
+  // Whether a result is formed from the current density of the solution: Joule heat,
+  // the CURR and E files, the current fluxes, and the J x B forces where the conductors
+  // carry eddy or steady currents.
+  bool CurrentDensityWanted() const {
+    const bool conductorCurrents = staticKind == 0 || steadyCurrent != 0;
+    return HeatWanted() || FileSwitch(current) || curFlux != 0 || FileSwitch(electric) ||
+           (JxBWanted() && conductorCurrents);
+  }
+  // Whether the BMAG result evaluates B from the solution in every element (MAGNETIC 2
+  // writes the coils' field alone).
+  bool ElementBWanted() const { return FileSwitch(magnetic) && magnetic != 2; }
 };
+
+// Refuses, once the input is read and before any matrix is made, the results that the
+// settings ask for and no solution of the run can give: Joule heat and current density
+// with POTENTIAL 4 (with `averagedHeat`, the heat a transient run averages over its
+// periods too) and B integrated over a magnetic material. Decided from the input alone,
+// so every process stops alike.
+void refuse_unformable_results(const VX_PostSettings& settings, bool averagedHeat);
+
+// Refuses B in the reduced-potential regions with POTENTIAL 1 or 3 (all elements for
+// the BMAG result, the current-carrying ones for the J x B forces), once the meshes are
+// read: the mesh decides which elements stay in a reduced region (EXTEND_TOTAL moves the
+// border of one into the total region). The message names the smallest such element
+// over the processes. Collective.
+void refuse_B_in_reduced_regions(const VX_PostSettings& settings, const VX_MeshSet& meshSet);
 
 // The driver of everything computed and written after the solution of one output step:
 // the step banner in "output", the field sources, the result blocks of the per-quantity
 // post files and the history row. One object lives through the output step loop of one
 // run: the constructor opens the result files, Calculate runs one step, the destructor
-// closes them. Results the system cannot form (the field of
-// reduced-potential regions with POTENTIAL 1 or 3, Joule heat or current density with
-// POTENTIAL 4 or without edge vector potentials) are refused by the constructor: the job
-// stops with a message. Electric analyses and nodal forces of a model with gap elements
-// are refused before the matrices, so they never reach it.
+// closes them. Joule heat or current density without edge vector potentials is refused
+// by the constructor: the job stops with a message. The other results the system cannot
+// form (see refuse_unformable_results and refuse_B_in_reduced_regions), electric
+// analyses and nodal forces of a model with gap elements are refused before the
+// matrices, so they never reach it.
 // Borrows the mesh set, the potentials, the run's potential settings and analysis kind,
 // its post-file card (read while the results are written) and the coils whose
 // field the flux-density results add (null: none). Every process makes the same calls.
@@ -119,12 +149,12 @@ class VX_PostCalculation {
   VX_PostField field;
 
  private:
-  bool FileSwitch(int value) const { return value != 0 && settings.postDataFile != 0; }
+  bool FileSwitch(int value) const { return settings.FileSwitch(value); }
   void Refuse() const;
-  bool HeatWanted() const { return settings.printHeat != 0 || FileSwitch(settings.heat); }
-  bool JxBWanted() const { return settings.printForceJB != 0 || FileSwitch(settings.forceJB); }
+  bool HeatWanted() const { return settings.HeatWanted(); }
+  bool JxBWanted() const { return settings.JxBWanted(); }
   void WriteSurfaceCurrent(int step, double time);
-  bool CoilForces() const { return FileSwitch(settings.coilForce) && settings.sources; }
+  bool CoilForces() const { return settings.CoilForces(); }
 
   VX_PostSettings settings;
   const PostFileOut& postFile;

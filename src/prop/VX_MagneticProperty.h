@@ -144,8 +144,8 @@ struct MagneticModelCard {
 
 // The makers of the nonlinear models, one per model the material card can choose.
 // Each reads the model's own cards (when it has any) from the input and returns the
-// new model. The entries of models that are not built yet stop
-// the job naming the model; tests put recorders in their place.
+// new model. Defaults gives the system's maker of every model; tests put recorders in
+// their place.
 struct VX_MagneticModelReaders {
   using Reader = std::unique_ptr<VX_MagneticProperty> (*)(VX_TextFile*, const MagneticModelCard&);
   Reader isotropic;

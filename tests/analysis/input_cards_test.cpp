@@ -709,7 +709,6 @@ TEST_F(InputCardTest, ValuesOutOfRangeAreCardErrorsOnTheirDataLine) {
       {AnalysisInput::kMesh, "2 3 1 0 0 0 0 0 0"},
       {AnalysisInput::kMesh, "2 0 1 2 2 0 0 0 0"},
       {AnalysisInput::kMesh, "2 0 1 0 0 -1 0 0 0"},
-      {AnalysisInput::kMesh, "2 0 4 0 2 0 2 0 2"},  // every block count at least 1
       // Codes that name no post-file type.
       {AnalysisInput::kPost, "9 1 1 0 0 0 0 0 0"},
       {AnalysisInput::kPost, "10 1 1 0 0 0 0 0 0"},
@@ -734,6 +733,13 @@ TEST_F(InputCardTest, ValuesOutOfRangeAreCardErrorsOnTheirDataLine) {
     in[card] = line;
     ExpectCardError(in, card);
   }
+  // Every block count of METIS 2 at least 1: the error names the counts and the domains.
+  AnalysisInput blocks;
+  blocks[AnalysisInput::kMesh] = "2 0 4 0 2 0 2 0 2";
+  EXPECT_STOP(Read(blocks), 1,
+              "^Error in card No\\.[0-9]+ in file input\n METIS 2 divides the mesh into "
+              "NX\\*NY\\*NZ = 2\\*0\\*2 = 0 blocks, one per domain: .*\\(NO_MESH 4\\)\n Job "
+              "stops\\.\n$");
   AnalysisInput ac;
   ac[AnalysisInput::kKind] = acKind;
   for (const auto& [card, line] :

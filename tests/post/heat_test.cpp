@@ -27,6 +27,7 @@
 #include "support/BoxMesh.h"
 #include "support/EdgeIntegrals.h"
 #include "support/ItemUnknowns.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -304,12 +305,13 @@ TEST_F(HeatTest, ThinConductorSheetsHeatInTheTableAndTheTotal) {
   EXPECT_EQ(out.Text(), expected);
 }
 
-// POTENTIAL 4 and potentials that are not edge vector potentials are named for refusal.
+// Potentials that are not edge vector potentials are named for refusal; POTENTIAL 4,
+// refused at input, fails a consistency check.
 TEST_F(HeatTest, RefusalsOfFieldsWithoutEddyCurrents) {
   Build(BoxCells::Hexahedra, false);
   EXPECT_EQ(heat_refusal(*field), nullptr);
   field->options.reducedEverywhere = true;
-  EXPECT_NE(std::string(heat_refusal(*field)).find("POTENTIAL 4"), std::string::npos);
+  EXPECT_CHECK_FAILS(heat_refusal(*field), "POTENTIAL 4");
   field->options.reducedEverywhere = false;
   vxtest::ItemUnknowns plain(mesh->edges->Count(), 0);
   field->field.accessors[1].entries[0].potentials = &plain;

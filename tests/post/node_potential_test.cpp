@@ -71,11 +71,11 @@ TEST_F(NodePotentialTest, TheNodePhasorIsTheWeightedSumOfItsComplexVariables) {
   EXPECT_EQ(values.NodeValue(2), std::complex<double>(0.0, 0.0));
 }
 
-TEST_F(NodePotentialTest, PotentialsWithoutASystemStopNamingTheMissingAnalysis) {
-  const VX_ItemRef node{1, box.meshSet.OwnMesh()};
-  EXPECT_STOP(V_at_a_node_electrostatic(node), 1, "electrostatic analysis is not available");
+// A steady-current run is refused at input (its system is not symmetric), so its
+// node potential is never asked for: asking fails a consistency check.
+TEST_F(NodePotentialTest, TheNodePotentialOfASteadyCurrentRunFailsItsCheck) {
   box.analysisType.steadyCurrent = 1;
-  EXPECT_STOP(V(1), 1, "steady-current potential");
+  EXPECT_CHECK_FAILS(V(1), "steady-current");
 }
 
 }  // namespace

@@ -386,20 +386,25 @@ TEST_F(PostCalculationTest, MirvoStepLinesFollowTheCoilForceSwitch) {
   }
 }
 
-// Analyses whose results cannot be formed stop before the first step.
-TEST_F(PostCalculationTest, RefusedAnalyses) {
+// Results that the solution cannot form are refused before the matrices: Joule heat
+// and current density with POTENTIAL 4 from the settings alone, B with POTENTIAL 1 or 3
+// where the mesh holds a reduced-potential element (element 3 here) that the result
+// needs. The coils' field alone (MAGNETIC 2) needs no solution, and the J x B forces
+// need B only in current-carrying materials (none here).
+TEST_F(PostCalculationTest, UnformableResultsAreRefusedBeforeTheMatrices) {
   struct Case {
     const char* name;
     void (*set)(VX_PostSettings&);
-    const char* message;
+    const char* message;  // empty: accepted
   } cases[] = {
-      {"reduced",
+      {"B in a reduced region",
        [](VX_PostSettings& s) {
          s.postDataFile = 2;
          s.magnetic = 1;
          s.fluxDensity.totalReduced = true;
        },
-       "reduced-potential region of element [0-9]+ .*POTENTIAL 1 or 3"},
+       "B in the reduced-potential region of element [0-9]+ cannot be computed with POTENTIAL "
+       "1 or 3\\. .*\\(MAT_ID [12]\\)"},
       {"heat with POTENTIAL 4",
        [](VX_PostSettings& s) {
          s.printHeat = 1;
@@ -413,21 +418,39 @@ TEST_F(PostCalculationTest, RefusedAnalyses) {
          s.fluxDensity.reducedEverywhere = true;
        },
        "POTENTIAL 4"},
+      {"coils' field alone",
+       [](VX_PostSettings& s) {
+         s.postDataFile = 2;
+         s.magnetic = 2;
+         s.fluxDensity.totalReduced = true;
+       },
+       ""},
+      {"J x B without currents in the reduced region",
+       [](VX_PostSettings& s) {
+         s.printForceJB = 1;
+         s.fluxDensity.totalReduced = true;
+       },
+       ""},
   };
   (*meshSet.OwnMesh()->solids)[3].flags = 2u << 1;
-  post_file_type = make_post_file_type(2, vxtest::test_post_file_card());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VX_PostSettings settings;
     c.set(settings);
-    EXPECT_STOP(Run(settings, {{1, 0.0}}), 1, c.message);
+    const auto refuse = [&] {
+      refuse_unformable_results(settings, false);
+      refuse_B_in_reduced_regions(settings, meshSet);
+    };
+    if (*c.message) {
+      EXPECT_STOP(refuse(), 1, c.message);
+    } else {
+      refuse();
+    }
   }
-  // The coils' field alone needs no solution.
-  VX_PostSettings coilsOnly;
-  coilsOnly.postDataFile = 2;
-  coilsOnly.magnetic = 2;
-  coilsOnly.fluxDensity.totalReduced = true;
-  Run(coilsOnly, {{1, 0.0}});
+  VX_PostSettings averaged;
+  averaged.fluxDensity.reducedEverywhere = true;
+  refuse_unformable_results(averaged, false);
+  EXPECT_STOP(refuse_unformable_results(averaged, true), 1, "POTENTIAL 4");
 }
 
 // dA/dt = 1/2 b z-hat x r in the box [0, 1]^3 (the solution stands in for its derivative):

@@ -384,7 +384,8 @@ TEST(NodalForceRun, GapElementsRefuseNodalForcesAlsoWhenTheMeshesComeFromAnEarli
   // second node layer (z = 1.25 mm) of the 18 x 18 nodes per layer.
   mesh.insert(end, "900001 204 5 325 326 344 343\n");
   const std::string refusal =
-      "**** Nodal forces of a model with gap elements are not available. Job stops. ****\n";
+      "**** Nodal forces of a model with gap elements are not available. The nodal forces "
+      "leave out the force on a gap element";
   for (int processes : {1, 2}) {
     SCOPED_TRACE(processes);
     std::string input = force_input(processes, bn0Plane, false);

@@ -22,6 +22,15 @@ using vxtest::RunDirectory;
 
 std::string example() { return vxtest::read_file(vxtest::source_path("examples/input")); }
 
+// The example with each (what, with) pair replaced once, in order.
+std::string example_with(const std::vector<std::pair<std::string, std::string>>& edits) {
+  std::string input = example();
+  for (const auto& [what, with] : edits) replace_once(input, what, with);
+  return input;
+}
+
+const char* const transient_kind = "\n0 0 0 1 0 0 0 0\n";
+
 // The example's cards with its mesh from the foreign file of INPUT_MESH_FILE `code`, and
 // only the pre-processing switched on: the conversion runs, nothing is solved.
 std::string foreign_mesh_preprocessing(int code) {
@@ -213,19 +222,6 @@ TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
        "**** DISPLACEMENT 3 (mesh deformation) is solved in magnetostatic runs only: the "
        "motional terms of a deforming region in an AC, transient or electrostatic run are not "
        "specified. Job stops. ****\n"},
-      {"post calculation of an electrostatic run",
-       [] {
-         std::string input = vxtest::replaced(example(), "\n1 0 0 0 0 0 0 0\n", "\n2 0 0 0 0 0 0 0\n");
-         replace_once(input, "MAKE_SYSTEM_MATRICES *\n1 1\n", "MAKE_SYSTEM_MATRICES *\n1 0\n");
-         replace_once(input, "POST_PROCESSING *\n1 1 0\n", "POST_PROCESSING *\n0 1 0\n");
-         return input;
-       },
-       {},
-       "**** The post calculation of electric analyses is not available. Job stops. ****\n"},
-      {"nodal forces with gap elements",
-       gap_model_input,
-       {{"pre_geom", gap_model_mesh()}},
-       "**** Nodal forces of a model with gap elements are not available. Job stops. ****\n"},
       {"moving coil in an AC run",
        moving_coil_ac_input,
        {},
@@ -306,6 +302,108 @@ TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
        " PARALLEL_NO 1: a stator/rotor run (DISPLACEMENT 2) solves its stator and its rotor in "
        "domains of their own, PARALLEL_NO of them, one process each; give PARALLEL_NO 2 or more "
        "and run that many processes (mpiexec -n)\n Job stops.\n",
+       2},
+      // Each of the following names what in the input causes it and what the user can do
+      // instead, and stops before the matrices.
+      {"post calculation of an electrostatic run",
+       [] {
+         return example_with({{"\n1 0 0 0 0 0 0 0\n", "\n2 0 0 0 0 0 0 0\n"},
+                              {"MAKE_SYSTEM_MATRICES *\n1 1\n", "MAKE_SYSTEM_MATRICES *\n1 0\n"},
+                              {"POST_PROCESSING *\n1 1 0\n", "POST_PROCESSING *\n0 1 0\n"}});
+       },
+       {},
+       "**** The post calculation of electric analyses is not available. The electrostatic "
+       "analysis (STATIC 2 or 3) makes no system matrices and solves no field, so there is no "
+       "potential to post-process: set POST_PROCESSING 0 (the run then reads its input and "
+       "makes its meshes). Job stops. ****\n"},
+      {"nodal forces with gap elements",
+       gap_model_input,
+       {{"pre_geom", gap_model_mesh()}},
+       "**** Nodal forces of a model with gap elements are not available. The nodal forces "
+       "leave out the force on a gap element (the field of the solids on both sides of its "
+       "facet), so every force near a gap would be wrong: set FORCE_NODAL 0 on the print and "
+       "file cards, or mesh the gap with solid elements. Job stops. ****\n"},
+      {"infinite elements in a transient run",
+       [] {
+         return example_with({{"\n1 0 0 0 0 0 0 0\n", transient_kind},
+                              {"* FAR_BOUNDARY_CONDITION\n0\n", "* FAR_BOUNDARY_CONDITION\n2\n"}});
+       },
+       {},
+       "**** FAR_BOUNDARY_CONDITION 2 (infinite elements) closes magnetostatic analyses only. "
+       "The AC, transient and electrostatic analyses assemble no matrices of infinite "
+       "elements, so their model would have no far boundary at all: close it with "
+       "FAR_BOUNDARY_CONDITION 0 (Bn = 0) or 1 (Ht = 0) on an outer surface far from the "
+       "sources. Job stops. ****\n"},
+      {"infinite elements with a periodic condition",
+       [] {
+         return example_with(
+             {{"* FAR_BOUNDARY_CONDITION\n0\n", "* FAR_BOUNDARY_CONDITION\n2\n"},
+              {"N_CYCLIC *\n0 0 0 0 0.0 0 0\n", "N_CYCLIC *\n1 0 0 0 0.0 0 0\n0 0 0.32\n"}});
+       },
+       {},
+       "**** FAR_BOUNDARY_CONDITION 2 (infinite elements) cannot be combined with periodic or "
+       "cyclic conditions (CYCLIC). The periodic pairing joins only the first unknown of an "
+       "edge, so the further radial unknowns of the infinite elements on a periodic face would "
+       "stay unpaired and the field would be wrong: mesh the whole model without CYCLIC, or "
+       "close it with FAR_BOUNDARY_CONDITION 0 (Bn = 0) or 1 (Ht = 0). Job stops. ****\n"},
+      {"rotor moving along x under a rotational period",
+       [] {
+         return vxtest::replaced(vxtest::stator_rotor_input(vxtest::StatorRotorRun{}),
+                                 "MOTION 1\n1 0 0 0 2 0\n", "MOTION 1\n1 2 0 0 0 0\n");
+       },
+       {},
+       "cyclic data and motion data are not compatible. MOTION ID 1 (GLOBAL_MOTION_ID of mesh "
+       "2) moves in X, and the first periodic condition takes a rotation PHI about the z axis "
+       "through (0, 0, 0) and no translation: the sliding surface runs along that condition's "
+       "period, so the meshes must move along it. Job is stopped.\n",
+       2},
+      {"B in a reduced-potential region with POTENTIAL 1",
+       [] {
+         return example_with({{"A_SOURCE_METHOD *\n0 0 0 0 0\n", "A_SOURCE_METHOD *\n1 0 0 0 0\n"},
+                              {"\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n"}});
+       },
+       {},
+       "**** B in the reduced-potential region of element 1 cannot be computed with POTENTIAL 1 "
+       "or 3. The field of a reduced-potential region (MAT_ID 2) needs the reduced scalar "
+       "potential at its nodes, which this program does not evaluate: take POTENTIAL 0, 2 or 4, "
+       "or ask for no flux density there (file MAGNETIC 0 or 2, and no J x B forces on its "
+       "conductors). Job stops. ****\n"},
+      {"Joule heat with POTENTIAL 4",
+       [] {
+         return example_with({{"\n1 0 0 0 0 0 0 0\n", transient_kind},
+                              {"A_SOURCE_METHOD *\n0 0 0 0 0\n", "A_SOURCE_METHOD *\n4 0 0 0 0\n"},
+                              {"CUR_FLUX *\n0 0 0 0\n", "CUR_FLUX *\n0 1 0 0\n"}});
+       },
+       {},
+       "**** Joule heat and current density cannot be computed with POTENTIAL 4, which "
+       "subtracts the source potential everywhere. Job stops. ****\n"},
+      {"B integrated over a magnet",
+       [] {
+         // Print B_INTEG at one point, over the magnet's material 1.
+         return example_with({{"B_INTEG * J_Q *\n0 0 0 0 0 0\n", "B_INTEG * J_Q *\n0 0 0 0 1 0\n"},
+                              {"IRON_LOSS *\n0 0 1 0\n",
+                               "IRON_LOSS *\n0 0 1 0\n0 0 0 0\n1 1 0 0 0\n0 0 0.1\n1\n"}});
+       },
+       {},
+       "**** MAT_ID 1 of the B-integration card is magnetic: the flux density at points does "
+       "not hold the field of its magnetisation. Job stops. ****\n"},
+      {"TCYCLE 0 of a cosine in an AC run",
+       [] {
+         return vxtest::replaced(moving_coil_ac_input(),
+                                 "\n0 0 0 0.01 0 0 0\n* TEXP * TCYCLE *\n0 0.02\n",
+                                 "\n0 0 0 0 0.01 0 0\n* TEXP * TCYCLE *\n0 0\n");
+       },
+       {},
+       " TCYCLE 0: the term of C4 oscillates with the period TCYCLE, which an AC analysis takes "
+       "as 1/FREQUENCY = 0.02 s; give that period\n Job stops.\n"},
+      {"METIS 2 with NY 0",
+       [] {
+         return example_with({{"\n0 0 1 0 0 0 0 0 0\n", "\n0 0 2 0 2 0 2 0 1\n"}});
+       },
+       {},
+       " METIS 2 divides the mesh into NX*NY*NZ = 2*0*1 = 0 blocks, one per domain: NX, NY and "
+       "NZ must each be at least 1 and multiply to the number of domains (NO_MESH 2)\n Job "
+       "stops.\n",
        2},
   };
   for (const Refusal& refusal : refusals) {

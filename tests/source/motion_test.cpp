@@ -150,7 +150,10 @@ TEST_F(MotionTest, MeshMotionsMustSuitTheFirstPeriodicCondition) {
   read(false, alongY);
   EXPECT_EQ(motion_table.meshMotions[1], &Motion(1));
   EXPECT_STOP(read(true, alongY), 1,
-              "^cyclic data and motion data are not compatible\\. Job is stopped\\.\n$");
+              "^cyclic data and motion data are not compatible\\. MOTION ID 2 \\(GLOBAL_MOTION_ID "
+              "of mesh 3\\) moves in Y, and the first periodic condition takes a translation "
+              "along its shift \\(0\\.1, 0, 0\\) m \\(X\\) and no rotation: .* Job is "
+              "stopped\\.\n$");
   run_boundaries.reset();
 }
 

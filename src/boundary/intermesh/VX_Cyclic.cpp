@@ -252,6 +252,8 @@ void VX_Cyclic::ImagePoint(const double[3], double[3], double) const {}
 
 bool VX_Cyclic::IsCompatibleMotion(const VX_MotionComponents&) const { return true; }
 
+std::string VX_Cyclic::CompatibleMotions() const { return "any motion"; }
+
 int VX_Cyclic::SymmetryInfo(SYMMETRY_FLAGS&) const { VX_UNSUPPORTED(); }
 
 void VX_Cyclic::ForceSymmetry(const VX_Mesh&, double*, int*, const VX_GeometrySettings&) const {}
@@ -300,6 +302,20 @@ bool VX_TransitionalPeriodicBoundary::IsCompatibleMotion(const VX_MotionComponen
     return false;
   }
   return !m.phi;
+}
+
+std::string VX_TransitionalPeriodicBoundary::CompatibleMotions() const {
+  std::string along;
+  const char* names[3] = {"X", "Y", "Z"};
+  for (int d = 0; d < 3; ++d) {
+    if (shift[d] == 0.0) continue;
+    along += along.empty() ? names[d] : std::string(" or ") + names[d];
+  }
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "a translation along its shift (%g, %g, %g) m (%s) and no rotation", shift[0],
+                shift[1], shift[2], along.empty() ? "none" : along.c_str());
+  return text;
 }
 
 void VX_TransitionalPeriodicBoundary::SetRegularMesh(VX_RegularMeshPeriod& record) const {
@@ -374,6 +390,10 @@ bool VX_RotationalPeriodicBoundary::IsCompatibleMotion(const VX_MotionComponents
   if (!m.phi) return true;
   return m.origin.x == 0.0 && m.origin.y == 0.0 && m.origin.z == 0.0 && m.axis.x == 0.0 &&
          m.axis.y == 0.0 && m.axis.z == 1.0;
+}
+
+std::string VX_RotationalPeriodicBoundary::CompatibleMotions() const {
+  return "a rotation PHI about the z axis through (0, 0, 0) and no translation";
 }
 
 double VX_RotationalPeriodicBoundary::MotionToPeriodic(double value) const {

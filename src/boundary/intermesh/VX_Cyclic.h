@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "basic/VX_3dVector.h"
 #include "basic/VX_Symmetry.h"
@@ -87,6 +88,9 @@ class VX_Cyclic : public VX_InterMeshBoundary, public VX_PeriodicMap {
   virtual void ImagePoint(const double p[3], double out[3], double k) const;
   // Whether a rigid motion keeps the model periodic under this condition.
   virtual bool IsCompatibleMotion(const VX_MotionComponents& motion) const;
+  // The motions IsCompatibleMotion allows, in the words of a message that refuses
+  // another one.
+  virtual std::string CompatibleMotions() const;
   // A motion value (degrees or metres as read) in the periodic coordinate.
   virtual double MotionToPeriodic(double value) const { return value; }
   // The symmetry record of the model: 0 for a kind that implies none.
@@ -145,6 +149,7 @@ class VX_TransitionalPeriodicBoundary : public VX_Cyclic {
   void TransformVector(const double v[3], double out[3], bool forward) const override;
   void ImagePoint(const double p[3], double out[3], double k) const override;
   bool IsCompatibleMotion(const VX_MotionComponents& motion) const override;
+  std::string CompatibleMotions() const override;
   int SymmetryInfo(SYMMETRY_FLAGS&) const override { return 0; }
   void SetRegularMesh(VX_RegularMeshPeriod& record) const override;
   int PeriodIndex(const double p[3], const double q[3], const VX_RegularMeshPeriod& record,
@@ -171,6 +176,7 @@ class VX_RotationalPeriodicBoundary : public VX_Cyclic {
   void TransformVector(const double v[3], double out[3], bool forward) const override;
   void ImagePoint(const double p[3], double out[3], double k) const override;
   bool IsCompatibleMotion(const VX_MotionComponents& motion) const override;
+  std::string CompatibleMotions() const override;
   // Degrees to radians.
   double MotionToPeriodic(double value) const override;
   // Rotation count trunc(2 pi / angle + 0.1), negated when antiperiodic; no mirrors.

@@ -429,24 +429,30 @@ void VX_FieldSources::RefuseMagneticCoilRegions(const VX_SolidProperties& materi
   }
 }
 
+uint8_t VX_FieldSources::SourceFlags(const VX_MagneticSolidProperty* material) const {
+  uint8_t flags = 0;
+  for (const auto& source : sources) {
+    const int code = source->typeCode;
+    if (code == elmcur_source || code == sdefcoil_source || code == phicoil_source) {
+      if (source->FindRegion(material)) return static_cast<uint8_t>(flags | current_flag);
+    } else if (code == magnet_source && source->FindRegion(material)) {
+      flags |= magnetic_flag;
+    }
+  }
+  return flags;
+}
+
 void VX_FieldSources::MarkMaterials(VX_SolidProperties& materials) {
   if (materialsMarked) return;
   materialsMarked = true;
   for (int m = 0; m < materials.Count(); ++m) {
     VX_MagneticSolidProperty* material = materials[m];
-    for (const auto& source : sources) {
-      const int code = source->typeCode;
-      if (code == elmcur_source || code == sdefcoil_source || code == phicoil_source) {
-        if (source->FindRegion(material)) {
-          material->solidFlags |= current_flag | active_flag;
-          break;
-        }
-      } else if (code == magnet_source && source->FindRegion(material)) {
-        material->sourceKind = 2;
-        material->solidFlags |= magnetic_flag | active_flag;
-        magnetizationInstalled = true;
-      }
+    const uint8_t flags = SourceFlags(material);
+    if (flags & magnetic_flag) {
+      material->sourceKind = 2;
+      magnetizationInstalled = true;
     }
+    if (flags) material->solidFlags |= flags | active_flag;
   }
   if (magnetizationInstalled) source_readers().installMagnetization(this);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -216,6 +217,11 @@ class VX_FieldSources : public VX_SourceFaces {
   // (through FindRegion), and lets the linear models of the magnets' materials take
   // the magnetisation off B.
   void MarkMaterials(VX_SolidProperties& materials);
+  // The flags MarkMaterials gives the material: current_flag when a current source
+  // covers it, magnetic_flag when a magnet does (before the first current source that
+  // covers it), 0 otherwise. Marks nothing, so the input refusals can ask it before
+  // the matrices are made.
+  uint8_t SourceFlags(const VX_MagneticSolidProperty* material) const;
   // Stops the run when a magnetic material (a nonlinear model, or a permeability other
   // than mu0) lies in a reduced-potential region that holds a coil's potential number:
   // the coils load those regions with the vacuum reluctivity only, so their field there

@@ -78,7 +78,23 @@ void VX_SimpleFunction::Read(VX_TextFile* input) {
   // A term that decays or oscillates needs a time constant or a period it can divide by.
   const bool decaying = C2 != 0 || C5 != 0 || C6 != 0;
   const bool periodic = C3 != 0 || C4 != 0 || C5 != 0 || C6 != 0;
-  if ((decaying && c[0] == 0) || (periodic && c[1] == 0)) card_error(input);
+  if (decaying && c[0] == 0) card_error(input);
+  if (periodic && c[1] == 0) {
+    const int term = C3 != 0 ? 3 : C4 != 0 ? 4 : C5 != 0 ? 5 : 6;
+    char reason[200];
+    if (context.ac) {
+      std::snprintf(reason, sizeof reason,
+                    "TCYCLE 0: the term of C%d oscillates with the period TCYCLE, which an AC "
+                    "analysis takes as 1/FREQUENCY = %.10g s; give that period",
+                    term, two_pi / context.frequency->AngularFrequency());
+    } else {
+      std::snprintf(reason, sizeof reason,
+                    "TCYCLE 0: the term of C%d oscillates with the period TCYCLE (s), which "
+                    "must be greater than 0",
+                    term);
+    }
+    card_error_reason(input, reason);
+  }
   if (context.ac && periodic) {
     const double period = two_pi / context.frequency->AngularFrequency();
     if (!(std::fabs(c[1] - period) <= 1e-9 * period)) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
@@ -124,11 +125,35 @@ VX_MotionComponents components_of(const MOTION& motion, const int ids[4]) {
 // The first periodic condition of the run must allow the motion: the sliding surface
 // runs along that condition's period, so the mesh must move along it. Further
 // conditions (an axial period of a turning rotor, say) repeat the model in directions
-// the motion need not share.
-void check_periodic_compatibility(const VX_MotionComponents& motion) {
+// the motion need not share. Every process reads the same input, so all stop here
+// together and the message names the motion, its mesh and what would be compatible.
+void check_periodic_compatibility(const MOTION& motion, const VX_MotionComponents& components,
+                                  int meshNumber) {
   if (!run_boundaries || run_boundaries->PeriodicCount() == 0) return;
-  if (run_boundaries->periodicConditions->Condition(0).IsCompatibleMotion(motion)) return;
-  stop_runf(1, StopLog::errors, "cyclic data and motion data are not compatible. Job is stopped.\n");
+  const VX_Cyclic& first = run_boundaries->periodicConditions->Condition(0);
+  if (first.IsCompatibleMotion(components)) return;
+  std::string moves;
+  const bool given[4] = {components.x, components.y, components.z, components.phi};
+  const char* names[4] = {"X", "Y", "Z", "PHI"};
+  for (int d = 0; d < 4; ++d) {
+    if (given[d]) moves += std::string(moves.empty() ? "" : " and ") + names[d];
+  }
+  if (components.phi) {
+    char axis[160];
+    std::snprintf(axis, sizeof axis, " about the axis (%g, %g, %g) through (%g, %g, %g)",
+                  components.axis.x, components.axis.y, components.axis.z, components.origin.x,
+                  components.origin.y, components.origin.z);
+    moves += axis;
+  }
+  char message[640];
+  std::snprintf(message, sizeof message,
+                "cyclic data and motion data are not compatible. MOTION ID %d (GLOBAL_MOTION_ID "
+                "of mesh %d) moves in %s, and the first periodic condition takes %s: the "
+                "sliding surface runs along that condition's period, so the meshes must move "
+                "along it. Job is stopped.\n",
+                motion.MOTIN_ID, meshNumber, moves.empty() ? "no direction" : moves.c_str(),
+                first.CompatibleMotions().c_str());
+  stop_run_together(1, StopLog::errors, message);
 }
 
 // Replaces the TIME_IDs by their time functions and finds the moving direction.
@@ -246,7 +271,8 @@ void read_motions(VX_TextFile* input, const VX_MotionContext& context) {
       if (context.ac) motion->SUBERI_S = slip;
       table.meshMotions[static_cast<size_t>(m)] = motion;
       const int index = static_cast<int>(motion - table.motions.get());
-      check_periodic_compatibility(components_of(*motion, &ids[static_cast<size_t>(index) * 4]));
+      check_periodic_compatibility(
+          *motion, components_of(*motion, &ids[static_cast<size_t>(index) * 4]), m + 2);
     }
   } else if (context.displacement == 3) {
     const int id = read_id_card(input, "* GLOBAL_MOTION_ID *\n", 1);

@@ -110,13 +110,10 @@ void CURRENT_FIX_SURFACE::Read(VX_TextFile* input, const SourceAnalysis& setting
   // Every process reads the card in step and refuses it alike, so they end together
   // and the message reaches the terminal once.
   if (settings.domains > 1 && settings.divisionMethod != 1 && settings.divisionMethod != 2) {
-    char message[400];
-    std::snprintf(message, sizeof message,
-                  "Error in card No.%d in file %s\n SUFCUR: the cut of a fixed-current surface "
-                  "must lie in one domain, which only the division of a whole mesh keeps; "
-                  "divide the mesh with METIS 1 or 2 or run it on one domain\n Job stops.\n",
-                  input->cardCount, input->Name().c_str());
-    stop_run_together(1, StopLog::errors_and_check, message);
+    card_error_reason_together(input,
+                               "SUFCUR: the cut of a fixed-current surface must lie in one "
+                               "domain, which only the division of a whole mesh keeps; divide "
+                               "the mesh with METIS 1 or 2 or run it on one domain");
   }
   int id = 0, time = -1, surface = 0, rotor = -1, opt = 0;
   double current = 0.0;

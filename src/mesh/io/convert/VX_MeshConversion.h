@@ -28,10 +28,9 @@ struct MeshConversionRecord {
 };
 
 // Records in conversion the INPUT_MESH_FILE and UNIT codes and, for the foreign formats
-// 1 and 3 to 8,
-// their converter, extension and run-directory flag (the converter null for a format
-// whose converter is not built); 2 empties the extension and leaves no converter; other
-// codes leave the rest of the record as it was.
+// 1 and 3 to 8, their converter, extension and run-directory flag (every foreign format
+// has its converter); 2 empties the extension and leaves no converter; other codes
+// leave the rest of the record as it was.
 void set_mesh_conversion(MeshConversionRecord& conversion, int inputMeshFile, int unit);
 
 // Converts the foreign file of the base name (the base name followed by the extension
