@@ -36,8 +36,8 @@ bool hash_bytes(FILE* stream, int64_t length, uint64_t* hash) {
   std::vector<unsigned char> chunk(size_t{1} << 20);
   uint64_t h = fnv1a_start;
   while (length > 0) {
-    const size_t part = length < static_cast<int64_t>(chunk.size()) ? static_cast<size_t>(length)
-                                                                      : chunk.size();
+    const size_t part =
+        length < static_cast<int64_t>(chunk.size()) ? static_cast<size_t>(length) : chunk.size();
     if (std::fread(chunk.data(), 1, part, stream) != part) return false;
     h = fnv1a(h, chunk.data(), part);
     length -= static_cast<int64_t>(part);
@@ -62,15 +62,15 @@ std::string frame_fault_text(FrameFault fault) {
     case FrameFault::none:
       return "";
     case FrameFault::noHeader:
-      return "has no header of this program's work files: it was written by an older "
-             "version of the program, or its first bytes are damaged";
+      return "it has no header of this program's work files, so it was written by an "
+             "older version of the program or its first bytes are damaged";
     case FrameFault::otherVersion:
-      return "was written in another format version of this file";
+      return "it was written in another format version of this file";
     case FrameFault::wrongLength:
-      return "is damaged: its length differs from the one written with it (the file was "
-             "cut short or extended)";
+      return "it is damaged, its length differs from the one written with it (the file "
+             "was cut short or extended)";
     case FrameFault::hashMismatch:
-      return "is damaged: its contents do not match the checksum written with them "
+      return "it is damaged, its contents do not match the checksum written with them "
              "(bytes of it changed after it was written)";
   }
   return "";
@@ -99,8 +99,7 @@ FrameFault check_frame(VX_BinaryFile& file, const VX_FrameKind& kind) {
   FILE* stream = file.Stream();
   VX_CHECK(stream != nullptr);
   FrameHeader header{};
-  if (std::fseek(stream, 0, SEEK_SET) != 0 ||
-      std::fread(&header, sizeof header, 1, stream) != 1 ||
+  if (std::fseek(stream, 0, SEEK_SET) != 0 || std::fread(&header, sizeof header, 1, stream) != 1 ||
       std::memcmp(header.tag, kind.tag, sizeof header.tag) != 0) {
     return FrameFault::noHeader;
   }
@@ -115,8 +114,7 @@ FrameFault check_frame(VX_BinaryFile& file, const VX_FrameKind& kind) {
     return FrameFault::wrongLength;
   }
   uint64_t hash = 0;
-  if (fseeko(stream, header_bytes, SEEK_SET) != 0 ||
-      !hash_bytes(stream, trailer.length, &hash)) {
+  if (fseeko(stream, header_bytes, SEEK_SET) != 0 || !hash_bytes(stream, trailer.length, &hash)) {
     return FrameFault::wrongLength;
   }
   if (hash != trailer.hash) return FrameFault::hashMismatch;
@@ -141,8 +139,8 @@ void open_framed_for_reading(VX_BinaryFile& file, const VX_FrameKind& kind, cons
     ++count;
   }
   if (count == 0) return;
-  std::string message = "**** File " + file.Name();
+  std::string message = "**** Error in file " + file.Name();
   if (processes > 1) message += (count == 1 ? " of process " : " of processes ") + failing;
-  message += " " + frame_fault_text(first) + ". " + remedy + " Job stops. ****\n";
+  message += ": " + frame_fault_text(first) + ". " + remedy + " Job stops. ****\n";
   stop_run_together(1, StopLog::errors_and_check, message);
 }

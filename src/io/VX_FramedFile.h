@@ -29,13 +29,13 @@ extern const char* const mesh_data_remedy;
 // Why a framed file cannot be read: ok, or the fault the frame shows.
 enum class FrameFault : int32_t {
   none = 0,
-  noHeader = 1,       // older format without a frame, or its start is damaged
-  otherVersion = 2,   // the frame of another format version or kind of file
-  wrongLength = 3,    // cut short or extended after it was written
-  hashMismatch = 4,   // bytes changed after it was written
+  noHeader = 1,      // older format without a frame, or its start is damaged
+  otherVersion = 2,  // the frame of another format version or kind of file
+  wrongLength = 3,   // cut short or extended after it was written
+  hashMismatch = 4,  // bytes changed after it was written
 };
 
-// The reason in words (a clause that follows "File NAME ..."), "" for none.
+// The reason in words (a clause that follows "Error in file NAME: "), "" for none.
 std::string frame_fault_text(FrameFault fault);
 
 // FNV-1a 64-bit hash of n bytes, continued from h (start with fnv1a_start).
@@ -55,6 +55,6 @@ FrameFault check_frame(VX_BinaryFile& file, const VX_FrameKind& kind);
 // Collective: every process opens its own file of this name for reading and checks
 // its frame; when any process's file shows a fault, every process stops together with
 // code 1 and one message naming the file, the processes whose file fails, the reason
-// of the first of them and `remedy` (a sentence). Otherwise every file stands at its
-// payload.
+// of the first of them and `remedy` (a sentence): "**** Error in file NAME[ of process
+// P]: REASON. REMEDY Job stops. ****". Otherwise every file stands at its payload.
 void open_framed_for_reading(VX_BinaryFile& file, const VX_FrameKind& kind, const char* remedy);

@@ -57,8 +57,8 @@ TEST_F(FramedFileTest, DamageIsToldApartFromAnOlderFileAndACutOne) {
     FrameFault fault;
   };
   const Case cases[] = {
-      {"bytes zeroed in the payload",
-       [](std::string s) { return s.replace(100, 40, 40, '\0'); }, FrameFault::hashMismatch},
+      {"bytes zeroed in the payload", [](std::string s) { return s.replace(100, 40, 40, '\0'); },
+       FrameFault::hashMismatch},
       {"one bit flipped in the trailer's hash",
        [](std::string s) {
          s[s.size() - 1] ^= 1;
@@ -67,8 +67,7 @@ TEST_F(FramedFileTest, DamageIsToldApartFromAnOlderFileAndACutOne) {
        FrameFault::hashMismatch},
       {"cut at a record boundary", [](std::string s) { return s.substr(0, 16 + 600); },
        FrameFault::wrongLength},
-      {"extended", [](std::string s) { return s + std::string(8, '\0'); },
-       FrameFault::wrongLength},
+      {"extended", [](std::string s) { return s + std::string(8, '\0'); }, FrameFault::wrongLength},
       {"header zeroed", [](std::string s) { return s.replace(0, 16, 16, '\0'); },
        FrameFault::noHeader},
       {"the payload alone", [](std::string s) { return s.substr(16, s.size() - 32); },
@@ -97,8 +96,8 @@ TEST_F(FramedFileTest, TheReaderStopsNamingTheFileAndTheReason) {
   vxtest::write_file(dir.File("work"), bytes);
   VX_BinaryFile file("work");
   EXPECT_STOP(open_framed_for_reading(file, mesh_data_frame, mesh_data_remedy), 1,
-              "File work is damaged: its contents do not match the checksum written with "
-              "them .* Run the pre-processing again \\(PRE_PROCESSING 1\\)");
+              "Error in file work: it is damaged, its contents do not match the checksum "
+              "written with them .* Run the pre-processing again \\(PRE_PROCESSING 1\\)");
 }
 
 }  // namespace

@@ -444,9 +444,8 @@ TEST_F(MeshConversionTest, AbaqusInput) {
   std::string nodes =
       "*Heading\n*NODE\n1, 0.0,0.0 ,1.0\n2 ,1.0, 0.0, 0.0\n3,0.0,1.0,0.0\n"
       "** a comment\n4, 0.0, 0.0, 0.0\n5, 1.0\t2.0, 3.0, 4.0\n";
-  std::string nodeBlock = "GRID    (I8,3E14.5)\n" + node_line(1, 0, 0, 1) +
-                          node_line(2, 1, 0, 0) + node_line(3, 0, 1, 0) +
-                          node_line(4, 0, 0, 0) + node_line(5, 1, 3, 4);
+  std::string nodeBlock = "GRID    (I8,3E14.5)\n" + node_line(1, 0, 0, 1) + node_line(2, 1, 0, 0) +
+                          node_line(3, 0, 1, 0) + node_line(4, 0, 0, 0) + node_line(5, 1, 3, 4);
   // The further nodes that the second-order elements name.
   for (int id = 6; id <= 20; ++id) {
     nodes += std::to_string(id) + ", 0.0, 0.0, 0.0\n";

@@ -28,13 +28,17 @@ std::string example_on(int processes) {
   return input;
 }
 
-// The run stopped with code 1 and the message once in "stderr" (of process 0) and on the
-// terminal, before any matrix was made.
+// The run stopped with code 1 and the message once in "stderr" (of process 0) and, with
+// `terminal`, on the terminal, before any matrix was made. A stop of process 0 alone
+// (the conversion of a mesh file the others wait for) aborts the job, which may end the
+// launcher's relay of its terminal lines first.
 void expect_stop_before_matrices(const RunDirectory& dir, const vxtest::RunResult& result,
-                                 const std::string& message) {
+                                 const std::string& message, bool terminal = true) {
   EXPECT_EQ(result.exitCode, 1) << result.err;
   EXPECT_EQ(vxtest::count_of(dir.Read("stderr"), message), 1) << dir.Read("stderr");
-  EXPECT_EQ(vxtest::count_of(result.err, message), 1) << result.err;
+  if (terminal) {
+    EXPECT_EQ(vxtest::count_of(result.err, message), 1) << result.err;
+  }
   EXPECT_EQ(dir.Read("check").find("enter MakeSystemMatrices"), std::string::npos);
 }
 
@@ -47,10 +51,11 @@ TEST(BadInputRun, ADamagedMeshDataStopsTheRunThatReadsIt) {
   const auto zeroed = [](std::string s) { return s.replace(s.size() / 2, 4000, 4000, '\0'); };
   const auto cut = [](std::string s) { return s.substr(0, s.size() / 2); };
   const auto former = [](std::string s) { return s.substr(16, s.size() - 32); };
-  const std::string tail = " Run the pre-processing again (PRE_PROCESSING 1) to write it anew. "
-                           "Job stops. ****\n";
+  const std::string tail =
+      " Run the pre-processing again (PRE_PROCESSING 1) to write it anew. "
+      "Job stops. ****\n";
   const std::string changed =
-      " is damaged: its contents do not match the checksum written with them (bytes of it "
+      ": it is damaged, its contents do not match the checksum written with them (bytes of it "
       "changed after it was written).";
   struct Case {
     const char* name;
@@ -60,15 +65,17 @@ TEST(BadInputRun, ADamagedMeshDataStopsTheRunThatReadsIt) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"a range zeroed", 1, 0, zeroed, "**** File mesh_data" + changed + tail},
+      {"a range zeroed", 1, 0, zeroed, "**** Error in file mesh_data" + changed + tail},
       {"a range zeroed in the file of process 1", 2, 1, zeroed,
-       "**** File mesh_data of process 1" + changed + tail},
+       "**** Error in file mesh_data of process 1" + changed + tail},
       {"the file of process 0 cut short", 2, 0, cut,
-       "**** File mesh_data of process 0 is damaged: its length differs from the one written "
-       "with it (the file was cut short or extended)." + tail},
+       "**** Error in file mesh_data of process 0: it is damaged, its length differs from the "
+       "one written with it (the file was cut short or extended)." +
+           tail},
       {"a file of the former layout", 1, 0, former,
-       "**** File mesh_data has no header of this program's work files: it was written by an "
-       "older version of the program, or its first bytes are damaged." + tail},
+       "**** Error in file mesh_data: it has no header of this program's work files, so it "
+       "was written by an older version of the program or its first bytes are damaged." +
+           tail},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,8 +221,7 @@ TEST(BadInputRun, AnAbaqusFileCutAtARecordBoundaryStops) {
     std::string reason;
   };
   const std::vector<Case> cases = {
-      {"cut after the keyword line of the air elements",
-       through(whole, air, 0),
+      {"cut after the keyword line of the air elements", through(whole, air, 0),
        "Error in line " + std::to_string(line_of(whole, air)) +
            " of mesh file pre_geom.inp: *ELEMENT, ELSET=AIR gives no data line: the end of the "
            "file or another keyword follows it"},
@@ -248,8 +254,8 @@ TEST(BadInputRun, AnAbaqusFileCutAtARecordBoundaryStops) {
       dir.Write("pre_geom.inp", c.mesh);
       dir.PrepareSiblings(processes, {"input"});
       const auto result = run_program(dir.Dir(), processes, {}, 120);
-      expect_stop_before_matrices(dir, result,
-                                  c.reason + "; the file is incomplete.\n Job stops.\n");
+      expect_stop_before_matrices(
+          dir, result, c.reason + "; the file is incomplete.\n Job stops.\n", processes == 1);
       EXPECT_FALSE(dir.Exists("magnetic"));
     }
   }

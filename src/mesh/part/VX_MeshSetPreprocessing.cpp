@@ -70,9 +70,8 @@ void refuse_distance_judge_above(const VX_GeometrySettings& geometry, double sma
                 "distinct nodes of the meshes. Give DISTANCE_JUDGE a value below %.5e m.",
                 geometry.distanceJudge, smallest, 0.5 * smallest);
   stop_run_together(1, StopLog::errors_and_check,
-                    "Error in card No." + std::to_string(geometry.distanceJudgeCard) +
-                        " in file " + geometry.distanceJudgeFile + "\n " + reason +
-                        "\n Job stops.\n");
+                    "Error in card No." + std::to_string(geometry.distanceJudgeCard) + " in file " +
+                        geometry.distanceJudgeFile + "\n " + reason + "\n Job stops.\n");
 }
 
 // The deformed-mesh file of a deformation whose node positions come from a file: the
@@ -199,9 +198,9 @@ void check_mesh_set(VX_MeshSet& set, VX_MeshSettings& settings, VX_MeshPreproces
     stop(watch_mesh_refine);
     if (settings.nodeOrder == 2) convert_to_second_order(mesh, geometry);
     mesh->solids->ComputeMaxSizes();
-    own.matched =
-        settings.refineLevel != 0 || settings.nodeOrder == 2 ? mesh->SmallestNodeDistance()
-                                                              : own.read;
+    own.matched = settings.refineLevel != 0 || settings.nodeOrder == 2
+                      ? mesh->SmallestNodeDistance()
+                      : own.read;
   }
   stop(watch_mesh_generate_1);
 

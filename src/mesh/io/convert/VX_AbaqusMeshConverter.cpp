@@ -112,8 +112,8 @@ class AbaqusConverter {
                    elsetBlocks, name);
     }
     if (check_stream) {
-      std::fprintf(check_stream, " Mesh file %s converted: %ld nodes, %ld elements.\n",
-                   FileName(), origin.NodeCount(), origin.ElementCount());
+      std::fprintf(check_stream, " Mesh file %s converted: %ld nodes, %ld elements.\n", FileName(),
+                   origin.NodeCount(), origin.ElementCount());
     }
   }
 
@@ -221,7 +221,8 @@ class AbaqusConverter {
   std::string Keyword() const {
     std::string keyword;
     for (size_t k = 1; k < line.size() && line[k] != ','; ++k) {
-      if (line[k] != ' ') keyword += static_cast<char>(std::toupper(static_cast<unsigned char>(line[k])));
+      if (line[k] != ' ')
+        keyword += static_cast<char>(std::toupper(static_cast<unsigned char>(line[k])));
     }
     return keyword;
   }
@@ -252,7 +253,8 @@ class AbaqusConverter {
   }
   static bool IsNumber(const std::string& token) {
     const size_t digits = token[0] == '-' || token[0] == '+' ? 1 : 0;
-    return token.size() > digits && token.find_first_not_of("0123456789", digits) == std::string::npos;
+    return token.size() > digits &&
+           token.find_first_not_of("0123456789", digits) == std::string::npos;
   }
 
   // What the file declares, gathered before the conversion: the ids its node and element
@@ -310,8 +312,9 @@ class AbaqusConverter {
     std::vector<Open> open;
     const auto endBlock = [&]() {
       if (block && !blockData && fault.line == 0) {
-        fault = {blockLine, blockText + " gives no data line: the end of the file or another "
-                                        "keyword follows it"};
+        fault = {blockLine, blockText +
+                                " gives no data line: the end of the file or another "
+                                "keyword follows it"};
       }
       block = 0;
     };
@@ -384,9 +387,11 @@ class AbaqusConverter {
       } else {
         const char member = block == 'N' ? 'n' : 'e';
         if (generate && tokens.size() >= 2 && IsNumber(tokens[0]) && IsNumber(tokens[1])) {
-          const int step = tokens.size() >= 3 && IsNumber(tokens[2]) ? std::atoi(tokens[2].c_str()) : 1;
+          const int step =
+              tokens.size() >= 3 && IsNumber(tokens[2]) ? std::atoi(tokens[2].c_str()) : 1;
           d.references.push_back({lineNumber, member, std::atoi(tokens[0].c_str()),
-                                  std::atoi(tokens[1].c_str()), step > 0 ? step : 1, "", blockText});
+                                  std::atoi(tokens[1].c_str()), step > 0 ? step : 1, "",
+                                  blockText});
           continue;
         }
         for (const std::string& token : tokens) {
@@ -394,7 +399,8 @@ class AbaqusConverter {
             const int id = std::atoi(token.c_str());
             d.references.push_back({lineNumber, member, id, id, 1, "", blockText});
           } else {
-            d.references.push_back({lineNumber, static_cast<char>(block), 0, 0, 1, token, blockText});
+            d.references.push_back(
+                {lineNumber, static_cast<char>(block), 0, 0, 1, token, blockText});
           }
         }
       }
@@ -421,15 +427,18 @@ class AbaqusConverter {
           if (ids.count(static_cast<int>(id))) continue;
           Incomplete(r.line, r.by + " lists " + (r.kind == 'n' ? "node " : "element ") +
                                  std::to_string(id) + ", which no " +
-                                 (r.kind == 'n' ? "*NODE" : "*ELEMENT") + " block of the file gives");
+                                 (r.kind == 'n' ? "*NODE" : "*ELEMENT") +
+                                 " block of the file gives");
         }
         continue;
       }
-      const std::unordered_set<std::string>& names =
-          r.kind == 'N' ? d.nodeSets : r.kind == 'E' ? d.elementSets : d.materials;
+      const std::unordered_set<std::string>& names = r.kind == 'N'   ? d.nodeSets
+                                                     : r.kind == 'E' ? d.elementSets
+                                                                     : d.materials;
       if (names.count(Name(r.name))) continue;
-      const char* what = r.kind == 'N' ? "the node set " : r.kind == 'E' ? "the element set "
-                                                                          : "the material ";
+      const char* what = r.kind == 'N'   ? "the node set "
+                         : r.kind == 'E' ? "the element set "
+                                         : "the material ";
       Incomplete(r.line, r.by + " names " + what + r.name + ", which the file never gives");
     }
   }
@@ -493,8 +502,8 @@ class AbaqusConverter {
       }
       for (int k = 0; k < type->nodes; ++k) {
         if (declared.nodes.count(nodes[k])) continue;
-        Incomplete(at, "element " + std::to_string(id) + " names node " +
-                           std::to_string(nodes[k]) + ", which no *NODE block of the file gives");
+        Incomplete(at, "element " + std::to_string(id) + " names node " + std::to_string(nodes[k]) +
+                           ", which no *NODE block of the file gives");
       }
       for (int k = 0; k < type->nodes; ++k) ids[k] = nodes[type->order[k] - 1];
       origin.Element(at);
