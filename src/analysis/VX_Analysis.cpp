@@ -22,6 +22,7 @@
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
 #include "io/VX_File.h"
+#include "io/VX_FramedFile.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "mesh/core/VX_MeshSet.h"
@@ -191,19 +192,22 @@ void VX_Analysis::Preprocessing() {
     if (settings.analysis.pre_processing) {
       services.mesh_set_pre_processing(meshSet.get(), Services());
       start_watch(watch_rw_mesh_data);
-      ffile_mesh_data->Open("w");
+      // Written and read back for the checksum of its frame.
+      ffile_mesh_data->Open("w+");
+      begin_frame(*ffile_mesh_data, mesh_data_frame);
       services.write_mesh_set(meshSet.get(), ffile_mesh_data);
       services.write_boundaries(ffile_mesh_data);
+      end_frame(*ffile_mesh_data);
       ffile_mesh_data->Close();
       stop_watch(watch_rw_mesh_data);
     }
     start_watch(watch_rw_mesh_data);
-    ffile_mesh_data->Open("r");
+    open_framed_for_reading(*ffile_mesh_data, mesh_data_frame, mesh_data_remedy);
     services.read_mesh_set(meshSet.get(), ffile_mesh_data, Services());
     services.read_boundaries(ffile_mesh_data);
     // The file stores no settings: bytes left over mean it was written for other mesh
     // cards (more domains, interfaces or boundaries than this run reads).
-    if (ffile_mesh_data->BytesLeft() > 0) {
+    if (!ffile_mesh_data->AtDataEnd()) {
       stop_runf(1, StopLog::errors_and_check,
                 "**** File %s does not match the mesh cards of this run: it holds more than "
                 "this run reads. Job stops. ****\n",

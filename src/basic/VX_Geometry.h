@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "basic/VX_3dVector.h"
 #include "basic/VX_Array.h"
@@ -15,6 +16,10 @@
 struct VX_GeometrySettings {
   double distanceJudge = 1e-4;
   double distanceJudgeSquare = 1e-8;
+  // The DISTANCE_JUDGE card (number and file) that gave the tolerance, for the stop that
+  // refuses it once the meshes show it too large; card 0 when no card gave it.
+  int distanceJudgeCard = 0;
+  std::string distanceJudgeFile;
 };
 inline void set_distance_judge(VX_GeometrySettings& geometry, double tolerance) {
   geometry.distanceJudge = tolerance;

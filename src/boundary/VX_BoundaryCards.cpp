@@ -27,6 +27,8 @@ void read_distance_judge(VX_TextFile* input, VX_GeometrySettings& geometry) {
   // Every coincidence test is strict, so a tolerance of 0 would match nothing.
   if (!(CARD_INPUT.dval[0] > 0.0)) card_error(input);
   set_distance_judge(geometry, CARD_INPUT.dval[0]);
+  geometry.distanceJudgeCard = input->cardCount;
+  geometry.distanceJudgeFile = input->Name();
 }
 
 // The end faces of a one-layer two-dimensional model: true when they need the periodic

@@ -61,6 +61,11 @@ FILE* VX_TextFile::Open(const char* mode) {
 
 std::string VX_TextFile::OpenMode(const char* mode) const { return mode; }
 
+FILE* VX_BinaryFile::Open(const char* mode) {
+  payloadEnd = -1;
+  return VX_File::Open(mode);
+}
+
 std::string VX_BinaryFile::OpenMode(const char* mode) const {
   std::string result;
   if (mode[0] == '\0') return "b";
@@ -116,7 +121,16 @@ int64_t VX_BinaryFile::BytesLeft() const {
   if (!stream) return -1;
   const off_t here = ftello(stream);
   if (here < 0 || fseeko(stream, 0, SEEK_END) != 0) return -1;
-  const off_t end = ftello(stream);
+  off_t end = ftello(stream);
   if (fseeko(stream, here, SEEK_SET) != 0 || end < here) return -1;
+  if (payloadEnd >= 0 && payloadEnd < end) end = static_cast<off_t>(payloadEnd);
+  if (end < here) return 0;
   return static_cast<int64_t>(end - here);
+}
+
+bool VX_BinaryFile::AtDataEnd() const {
+  if (!stream) return false;
+  const off_t here = ftello(stream);
+  if (payloadEnd >= 0) return here == static_cast<off_t>(payloadEnd);
+  return BytesLeft() <= 0;
 }

@@ -62,6 +62,8 @@ class VX_TextFile : public VX_File {
 class VX_BinaryFile : public VX_File {
  public:
   using VX_File::VX_File;
+  // Opens as VX_File does; an end of payload set before is forgotten.
+  FILE* Open(const char* mode) override;
   // "b" after the first character of the mode: w -> wb, r+ -> rb+, w+ -> wb+.
   std::string OpenMode(const char* mode) const override;
 
@@ -85,11 +87,20 @@ class VX_BinaryFile : public VX_File {
   void WriteIndexedDoubles(int32_t a, int32_t n, const double* values);
   // Bytes between the current position and the end of the file, for checking a
   // stored count before it sizes an allocation; -1 when the file is not open or its
-  // stream cannot seek. The position is kept.
+  // stream cannot seek. The position is kept. With an end of payload set, the bytes
+  // up to it.
   int64_t BytesLeft() const;
+  // Until the file is opened again, its data end at offset (a framed file's payload
+  // ends before its trailer, VX_FramedFile.h).
+  void EndPayloadAt(int64_t offset) { payloadEnd = offset; }
+  // True when the position is the end of the data (of the payload when its end is
+  // set): a reader that stops short of it or has read beyond it read another layout.
+  // Without a payload end, also true when the stream cannot tell.
+  bool AtDataEnd() const;
 
  private:
   bool writeBehind = false;
+  int64_t payloadEnd = -1;
 };
 
 // The bytes of a chunk of a write-behind write.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_StopWatch.h"
 #include "element/type/HEXA_N8E12.h"
+#include "io/VX_FramedFile.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "mesh/core/VX_MeshSet.h"
@@ -109,8 +111,22 @@ class PhaseTest : public vxtest::AnalysisTest {
     return dir.Read("output");
   }
   static int Count(StopWatchPosition watch) { return stop_watch_at(watch)->count; }
-  // "mesh_data" as an earlier run left it: the fake's mesh set and boundaries records.
-  void WriteMeshData() { dir.Write("mesh_data", std::string("\1\0\0\0\2\0\0\0", 8)); }
+  // The fake's mesh set and boundaries records in the frame of "mesh_data": tag and
+  // version before them, their length and FNV-1a hash after them.
+  static std::string FramedRecords(
+      const std::string& records = std::string("\1\0\0\0\2\0\0\0", 8)) {
+    std::string file(mesh_data_frame.tag, sizeof mesh_data_frame.tag);
+    const int32_t head[2] = {mesh_data_frame.version, 0};
+    const int64_t length = static_cast<int64_t>(records.size());
+    const uint64_t hash = fnv1a(fnv1a_start, records.data(), records.size());
+    file.append(reinterpret_cast<const char*>(head), sizeof head);
+    file += records;
+    file.append(reinterpret_cast<const char*>(&length), sizeof length);
+    file.append(reinterpret_cast<const char*>(&hash), sizeof hash);
+    return file;
+  }
+  // "mesh_data" as an earlier run left it.
+  void WriteMeshData() { dir.Write("mesh_data", FramedRecords()); }
 
   vxtest::FakeAnalysisServices fakes;
   RecordingAnalysis* recording = nullptr;
@@ -129,7 +145,7 @@ TEST_F(PhaseTest, PreprocessingBuildsWritesReadsAndReportsTheMeshSet) {
   EXPECT_EQ(fakes.meshSetMeshes, 2);
   EXPECT_TRUE(fakes.preprocessed);
   // The set and the boundaries written to "mesh_data" are read back from it.
-  EXPECT_EQ(dir.Read("mesh_data"), std::string("\1\0\0\0\2\0\0\0", 8));
+  EXPECT_EQ(dir.Read("mesh_data"), FramedRecords());
   EXPECT_EQ(fakes.meshSetRead, 1);
   EXPECT_EQ(fakes.boundariesRead, 2);
   EXPECT_TRUE(fakes.meshReported);
@@ -157,7 +173,7 @@ TEST_F(PhaseTest, PreprocessingWithoutPreProcessingReadsTheMeshesOfAnEarlierRun)
   EXPECT_TRUE(fakes.layersRead);
   EXPECT_EQ(fakes.meshSetMeshes, 1);
   EXPECT_FALSE(fakes.preprocessed);
-  EXPECT_EQ(dir.Read("mesh_data").size(), 8u) << "the earlier run's file is kept";
+  EXPECT_EQ(dir.Read("mesh_data"), FramedRecords()) << "the earlier run's file is kept";
   EXPECT_EQ(fakes.meshSetRead, 1);
   EXPECT_EQ(fakes.boundariesRead, 2);
   EXPECT_TRUE(fakes.meshReported);
@@ -170,7 +186,7 @@ TEST_F(PhaseTest, PreprocessingWithoutPreProcessingReadsTheMeshesOfAnEarlierRun)
   EXPECT_EQ(Count(watch_rw_mesh_data), 1);
 
   // Bytes that this run's reads leave over: the file was written for other mesh cards.
-  dir.Write("mesh_data", std::string("\1\0\0\0\2\0\0\0left over", 17));
+  dir.Write("mesh_data", FramedRecords(std::string("\1\0\0\0\2\0\0\0left over", 17)));
   EXPECT_STOP(recording->Preprocessing(), 1,
               "File mesh_data does not match the mesh cards of this run");
   ffile_mesh_data->Close();
@@ -493,8 +509,11 @@ TEST_F(PendingServiceTest, WithoutPreprocessingTheMeshComesFromMeshData) {
     box.Fill(mesh.get());
     mesh->GetEdges();
     earlier.PutMesh(0, std::move(mesh));
-    ffile_mesh_data->Open("w");
+    // In the frame that the run's pre-processing writes around the sections.
+    ffile_mesh_data->Open("w+");
+    begin_frame(*ffile_mesh_data, mesh_data_frame);
     earlier.Write(ffile_mesh_data);
+    end_frame(*ffile_mesh_data);
     ffile_mesh_data->Close();
   }
   // The run's own services, without the boundaries (none were written) and without

@@ -121,12 +121,18 @@ TEST_F(TwoBoxes, NodesMatchWithinTheToleranceInEveryCoordinate) {
     EXPECT_EQ(reply->fromDomain, 1);
     EXPECT_EQ(point(*meshA, (*fresh.Neighbour(1)->nodePairs)[0]), (Point{2.0, 1.0, 1.0}));
   }
-  // A point that coincides with two own nodes is a broken mesh or tolerance.
+  // A point that coincides with two own nodes is a tolerance too large for the mesh:
+  // the run stops naming DISTANCE_JUDGE and its card.
   set_distance_judge(geometry, 0.6);
+  geometry.distanceJudgeCard = 21;
+  geometry.distanceJudgeFile = "input";
   VX_InterfaceMesh wide(meshA.get(), 2);
   VX_SimpleArray<SimpleMesh::Node> between;
   between.Append(SimpleMesh::Node(2.0, 0.5, 0.0, 1));
-  EXPECT_CHECK_FAILS(wide.MatchNodes(1, between, geometry), "coincide.size\\(\\) == 1");
+  EXPECT_STOP(wide.MatchNodes(1, between, geometry), 1,
+              "Error in card No.21 in file input\n 2 nodes of this domain lie within "
+              "DISTANCE_JUDGE 6.00000e-01 m of the node at \\(2.00000e\\+00, 5.00000e-01, "
+              "0.00000e\\+00\\) on the cut with domain 1");
 }
 
 // Periodic matching compares points within the tolerance: matched own nodes become

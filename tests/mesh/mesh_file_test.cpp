@@ -10,6 +10,7 @@
 #include "basic/VX_Process.h"
 #include "element/type/HEXA_N20E24.h"
 #include "io/VX_File.h"
+#include "io/VX_FramedFile.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_GapElementSet.h"
 #include "mesh/core/VX_MeshSet.h"
@@ -301,6 +302,12 @@ TEST_F(MeshFileTest, ReadMeshDataReloadsTheOwnMesh) {
   file.Close();
   EXPECT_EQ(Bytes("mesh_data"), written);
 
+  // The run writes the file in its frame, which the reload checks.
+  file.Open("w+");
+  begin_frame(file, mesh_data_frame);
+  set.Write(&file);
+  end_frame(file);
+  file.Close();
   ffile_mesh_data = &file;
   for (bool displacement2 : {false, true}) {
     SCOPED_TRACE(displacement2);

@@ -441,13 +441,17 @@ TEST_F(MeshConversionTest, NastranElementCardsNotConverted) {
 // ABAQUS input: the node block and element blocks after the heading line.
 TEST_F(MeshConversionTest, AbaqusInput) {
   // Mixed separators; a tab is part of its token (node 5 reads y from "3.0").
-  const std::string nodes =
+  std::string nodes =
       "*Heading\n*NODE\n1, 0.0,0.0 ,1.0\n2 ,1.0, 0.0, 0.0\n3,0.0,1.0,0.0\n"
       "** a comment\n4, 0.0, 0.0, 0.0\n5, 1.0\t2.0, 3.0, 4.0\n";
-  const std::string nodeBlock = "GRID    (I8,3E14.5)\n" + node_line(1, 0, 0, 1) +
-                                node_line(2, 1, 0, 0) + node_line(3, 0, 1, 0) +
-                                node_line(4, 0, 0, 0) + node_line(5, 1, 3, 4) +
-                                "          -1\nCONC    (8I8)\n";
+  std::string nodeBlock = "GRID    (I8,3E14.5)\n" + node_line(1, 0, 0, 1) + node_line(2, 1, 0, 0) +
+                          node_line(3, 0, 1, 0) + node_line(4, 0, 0, 0) + node_line(5, 1, 3, 4);
+  // The further nodes that the second-order elements name.
+  for (int id = 6; id <= 20; ++id) {
+    nodes += std::to_string(id) + ", 0.0, 0.0, 0.0\n";
+    nodeBlock += node_line(id, 0, 0, 0);
+  }
+  nodeBlock += "          -1\nCONC    (8I8)\n";
   struct Case {
     const char* what;
     std::string elements;
@@ -512,7 +516,8 @@ TEST_F(MeshConversionTest, AbaqusTypesAndSetsWithWarnings) {
             "**** Warning: ABAQUS element type CPS3 is not converted: 2 elements of in passed "
             "over. ****\n"
             "**** Warning: 1 elements of in are given without ELSET: they get property 3. "
-            "****\n");
+            "****\n"
+            " Mesh file in converted: 4 nodes, 2 elements.\n");
 }
 
 TEST_F(MeshConversionTest, AbaqusInputThatCannotBeRead) {
@@ -538,6 +543,72 @@ TEST_F(MeshConversionTest, AbaqusInputThatCannotBeRead) {
     Convert(&convert_abaqus_mesh, c.text);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(std::string(line), c.line);
+  }
+}
+
+// An ABAQUS file has no end marker: one cut at a record boundary is whole to read.
+// What it declares and does not give stops the conversion, naming the line and why; a
+// file that gives all it declares converts.
+TEST_F(MeshConversionTest, AbaqusFilesIncompleteByWhatTheyDeclareStop) {
+  const std::string nodes = "h\n*NODE\n1,0,0,0\n2,1,0,0\n3,0,1,0\n4,0,0,1\n";
+  const std::string core = nodes + "*ELEMENT, TYPE=C3D4, ELSET=CORE\n1, 1, 2, 3, 4\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;  // "" for a file that converts
+  };
+  const Case cases[] = {
+      {"all it declares given",
+       "h\n*Part, name=P\n" + core.substr(2) +
+           "*Nset, nset=ALL, generate\n1, 4, 1\n*Elset, elset=BOTH\nCORE, 1\n"
+           "*Nset, nset=TIPS, elset=CORE\n*Solid Section, elset=P-1.BOTH, material=Iron\n,\n"
+           "*End Part\n*Material, name=IRON\n*Step\n*End Step\n",
+       ""},
+      {"an element naming a node that is not given",
+       "h\n*NODE\n1,0,0,0\n2,1,0,0\n3,0,1,0\n*ELEMENT, TYPE=C3D4, ELSET=CORE\n1, 1, 2, 3, 4\n",
+       "Error in line 7 of mesh file in: element 1 names node 4, which no *NODE block of the "
+       "file gives"},
+      {"an element block named but never given", core + "*ELEMENT, TYPE=C3D4, ELSET=AIR\n",
+       "Error in line 9 of mesh file in: *ELEMENT, ELSET=AIR gives no data line: the end of the "
+       "file or another keyword follows it"},
+      {"a set named but never given", core + "*ELSET, ELSET=AIR\n*ELSET, ELSET=ALL\n1\n",
+       "Error in line 9 of mesh file in: *ELSET, ELSET=AIR gives no data line: the end of the "
+       "file or another keyword follows it"},
+      {"a set listing an element that is not given", core + "*ELSET, ELSET=ALL\n1, 2\n",
+       "Error in line 10 of mesh file in: *ELSET, ELSET=ALL lists element 2, which no *ELEMENT "
+       "block of the file gives"},
+      {"a generated node set reaching a node that is not given",
+       core + "*NSET, NSET=ODD, GENERATE\n1, 9, 2\n",
+       "Error in line 10 of mesh file in: *NSET, NSET=ODD lists node 5, which no *NODE block of "
+       "the file gives"},
+      {"a set including a set that is not given", core + "*ELSET, ELSET=ALL\nCORE, COIL\n",
+       "Error in line 10 of mesh file in: *ELSET, ELSET=ALL names the element set COIL, which "
+       "the file never gives"},
+      {"a section assigned to a set that is not given",
+       core + "*SOLID SECTION, ELSET=COIL, MATERIAL=COPPER\n,\n*MATERIAL, NAME=COPPER\n",
+       "Error in line 9 of mesh file in: *SOLID SECTION names the element set COIL, which the "
+       "file never gives"},
+      {"a section's material not given",
+       core + "*SOLID SECTION, ELSET=CORE, MATERIAL=IRON\n,\n*MATERIAL, NAME=AIR\n",
+       "Error in line 9 of mesh file in: *SOLID SECTION names the material IRON, which the file "
+       "never gives"},
+      {"a part the file ends inside", "h\n*Part, name=P\n" + core.substr(2),
+       "Error in line 2 of mesh file in: *PART is never closed: the file ends before its *END "
+       "PART"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      const std::string text = Convert(&convert_abaqus_mesh, c.text);
+      EXPECT_EQ(c.message, "") << "no stop";
+      EXPECT_EQ(status, 0);
+      EXPECT_NE(text.find("       1     304       1       1       2       3       4\n"),
+                std::string::npos)
+          << text;
+    } catch (const VX_JobStop& stop) {
+      EXPECT_EQ(stop.code, 1);
+      EXPECT_EQ(stop.what(), c.message + "; the file is incomplete.\n Job stops.\n");
+    }
   }
 }
 

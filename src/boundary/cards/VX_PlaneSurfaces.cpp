@@ -1,9 +1,14 @@
 #include "boundary/cards/VX_PlaneSurfaces.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
+#include <string>
 
+#include "basic/VX_Error.h"
 #include "boundary/cards/VX_BoundaryFacets.h"
 #include "io/VX_CardInput.h"
+#include "io/VX_File.h"
 #include "potential/VX_MeshPotentials.h"
 
 void VX_PlaneSurfaces::Read(VX_TextFile* input, const char* title) {
@@ -18,6 +23,22 @@ void VX_PlaneSurfaces::Read(VX_TextFile* input, const char* title) {
     double* v = CARD_INPUT.dval;
     std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
     if (v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0) card_error(input);
+    // The frame divides by the normal's length, whose square must be a normal double:
+    // components near 1e-160 or 1e160 leave it without a length or a direction.
+    const double square = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    if (!(square >= DBL_MIN) || !std::isfinite(square)) {
+      char reason[300];
+      std::snprintf(reason, sizeof reason,
+                    "The plane's normal (CX, CY, CZ) = (%.5e, %.5e, %.5e) has a length that "
+                    "cannot be computed in double precision, so it gives the plane no "
+                    "direction: give it components of ordinary size (near 1).",
+                    v[0], v[1], v[2]);
+      // Every process reads the same cards and reaches this card together: they stop
+      // together, so the message is written once whatever the number of processes.
+      stop_run_together(1, StopLog::errors_and_check,
+                        "Error in card No." + std::to_string(input->cardCount) + " in file " +
+                            input->Name() + "\n " + reason + "\n Job stops.\n");
+    }
     AddPlane(v[0], v[1], v[2], v[3]);
   }
 }

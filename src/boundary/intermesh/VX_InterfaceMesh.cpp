@@ -1,6 +1,7 @@
 #include "boundary/intermesh/VX_InterfaceMesh.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "basic/VX_Check.h"
@@ -49,6 +50,22 @@ struct NewMatch {
     reply->toDomain = own;
   }
 };
+
+// Several own nodes lie within the tolerance of one node of domain `domain`, which
+// would pair an arbitrary one of them: the DISTANCE_JUDGE card is too large for the mesh.
+[[noreturn]] void several_coincident_nodes(const SimpleMesh::Node& node, size_t found, int domain,
+                                           const VX_GeometrySettings& geometry) {
+  const std::string card = geometry.distanceJudgeCard > 0
+                               ? "Error in card No." + std::to_string(geometry.distanceJudgeCard) +
+                                     " in file " + geometry.distanceJudgeFile + "\n"
+                               : std::string();
+  stop_runf(1, StopLog::errors_and_check,
+            "%s %zu nodes of this domain lie within DISTANCE_JUDGE %.5e m of the node at "
+            "(%.5e, %.5e, %.5e) on the cut with domain %d, which must match one node.\n Give "
+            "DISTANCE_JUDGE a value below half the smallest distance between nodes.\n Job "
+            "stops.\n",
+            card.c_str(), found, geometry.distanceJudge, node.x, node.y, node.z, domain);
+}
 
 }  // namespace
 
@@ -221,7 +238,7 @@ std::unique_ptr<VX_PutGetIndices<int>> VX_InterfaceMesh::MatchNodes(
     coincide.clear();
     nodes->searchTree->FindInBox(low, high, coincide);
     if (coincide.empty()) continue;
-    VX_CHECK(coincide.size() == 1);
+    if (coincide.size() > 1) several_coincident_nodes(node, coincide.size(), s, geometry);
     match.reply->Append(node.index);
     pairs.Append((*nodes)[coincide[0]].index);
   }

@@ -318,6 +318,9 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // Lowers the minimum node distance to the smallest distance between two nodes of one
   // solid (metres; within each solid only) and returns it; unchanged without solids.
   double ComputeMinimumNodeDistance();
+  // The smallest distance between two nodes of one solid as the solids are now (after
+  // a refinement or the second-order conversion); DBL_MAX without solids.
+  double SmallestNodeDistance() const;
 
   // Number of gap elements; 0 without gap data.
   int GapElementCount() const;

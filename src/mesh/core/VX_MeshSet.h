@@ -78,7 +78,8 @@ class VX_MeshSet {
   // than one domain the inter-mesh boundary must exist (the pre-processing makes it):
   // without it the job stops.
   void Read(VX_BinaryFile* file);
-  // Opens "mesh_data" for reading (rewinds it when open), reads the mesh-set section
+  // Opens "mesh_data" for reading (rewinds it when open), checks its frame (collective:
+  // a damaged file on any process stops every process), reads the mesh-set section
   // and closes the file with DISPLACEMENT 2; otherwise the file stays open.
   void ReadMeshData();
 

@@ -28,6 +28,9 @@ class VX_ConvertedMeshOrigin {
   // file; 0 when the converter noted none.
   long NodeLine(long record) const { return Line(nodeLines, record); }
   long ElementLine(long record) const { return Line(elementLines, record); }
+  // The node lines and element entries noted since Begin.
+  long NodeCount() const { return static_cast<long>(nodeLines.size()); }
+  long ElementCount() const { return static_cast<long>(elementLines.size()); }
 
  private:
   static int32_t Narrow(long line) {

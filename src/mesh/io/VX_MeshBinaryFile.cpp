@@ -13,6 +13,7 @@
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "io/VX_File.h"
+#include "io/VX_FramedFile.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_GapElementSet.h"
 #include "mesh/core/VX_MeshSet.h"
@@ -375,7 +376,7 @@ void VX_MeshSet::Read(VX_BinaryFile* file) {
 
 void VX_MeshSet::ReadMeshData() {
   VX_CHECK(ffile_mesh_data != nullptr);
-  ffile_mesh_data->Open("r");
+  open_framed_for_reading(*ffile_mesh_data, mesh_data_frame, mesh_data_remedy);
   Read(ffile_mesh_data);
   if (runServices && runServices->AnalysisType().displacement2) ffile_mesh_data->Close();
 }

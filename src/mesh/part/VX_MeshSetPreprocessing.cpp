@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "basic/VX_AnalysisType.h"
@@ -52,6 +53,25 @@ int sum_over_processes(int own) {
   int sum = 0;
   for (int32_t v : all) sum += v;
   return sum;
+}
+
+// Collective (every process passes the same values): a tolerance of the DISTANCE_JUDGE
+// card that is not below half the smallest distance between two nodes of an element
+// would let the box around one node hold another node too, and every match of
+// coincident nodes (domain cuts, periodic and sliding faces, refinement, second-order
+// nodes) takes one node for it; the run stops on every process, naming the card.
+void refuse_distance_judge_above(const VX_GeometrySettings& geometry, double smallest) {
+  if (geometry.distanceJudgeCard == 0 || !(smallest > 0.0) || smallest == DBL_MAX) return;
+  if (geometry.distanceJudge < 0.5 * smallest) return;
+  char reason[400];
+  std::snprintf(reason, sizeof reason,
+                "DISTANCE_JUDGE %.5e m is not below half the smallest distance between two "
+                "nodes of an element, %.5e m: the nodes it takes as one point would include "
+                "distinct nodes of the meshes. Give DISTANCE_JUDGE a value below %.5e m.",
+                geometry.distanceJudge, smallest, 0.5 * smallest);
+  stop_run_together(1, StopLog::errors_and_check,
+                    "Error in card No." + std::to_string(geometry.distanceJudgeCard) + " in file " +
+                        geometry.distanceJudgeFile + "\n " + reason + "\n Job stops.\n");
 }
 
 // The deformed-mesh file of a deformation whose node positions come from a file: the
@@ -112,15 +132,22 @@ VX_Twin smallest_squares(const VX_Node* node, const int* const lists[2], int n) 
 // on the order the pairs and elements are visited in: the squares are the same
 // operations on the same coordinates, and the smallest of them is exact.
 double VX_Mesh::ComputeMinimumNodeDistance() {
+  const double smallest = SmallestNodeDistance();
+  if (smallest < minimumNodeDistance) minimumNodeDistance = smallest;
+  return minimumNodeDistance;
+}
+
+double VX_Mesh::SmallestNodeDistance() const {
+  double minimum = DBL_MAX;
   const VX_SolidElementArray& array = *solids;
   const VX_Node* node = nodes->Array();
   const int count = array.Count();
   const int* nodeList = array.nodeList.Array();
   // The square root is monotonic and correctly rounded, so the root of the smallest
   // finite square is the smallest distance: one root per element.
-  auto take = [this](double square) {
+  auto take = [&minimum](double square) {
     const double smallest = square < HUGE_VAL ? std::sqrt(square) : DBL_MAX;
-    if (smallest < minimumNodeDistance) minimumNodeDistance = smallest;
+    if (smallest < minimum) minimum = smallest;
   };
   for (int e = 0; e < count;) {
     const int n = element_type_table.Solid(array[e].typeIndex).nodes;
@@ -134,7 +161,7 @@ double VX_Mesh::ComputeMinimumNodeDistance() {
     if (paired) take(square[1]);
     e += paired ? 2 : 1;
   }
-  return minimumNodeDistance;
+  return minimum;
 }
 
 void check_mesh_set(VX_MeshSet& set, VX_MeshSettings& settings, VX_MeshPreprocessingSteps& steps,
@@ -156,24 +183,38 @@ void check_mesh_set(VX_MeshSet& set, VX_MeshSettings& settings, VX_MeshPreproces
       VX_CHECK(input.meshConversion != nullptr);
       prepare_deformed_mesh_file(settings, steps, *input.meshConversion);
     }
-    mesh->ComputeMinimumNodeDistance();
+  }
+  // The smallest node distance as the meshes were read (reported) and as the matching
+  // of nodes meets them, after a refinement or the second-order conversion.
+  struct Distances {
+    double read = DBL_MAX;
+    double matched = DBL_MAX;
+  } own;
+  static_assert(sizeof(Distances) == 16, "two doubles travel");
+  if (mesh) {
+    own.read = mesh->ComputeMinimumNodeDistance();
     start(watch_mesh_refine);
     if (settings.refineLevel != 0) refine(*mesh, settings.refineLevel, geometry);
     stop(watch_mesh_refine);
     if (settings.nodeOrder == 2) convert_to_second_order(mesh, geometry);
     mesh->solids->ComputeMaxSizes();
+    own.matched = settings.refineLevel != 0 || settings.nodeOrder == 2
+                      ? mesh->SmallestNodeDistance()
+                      : own.read;
   }
   stop(watch_mesh_generate_1);
 
-  std::vector<double> distances(static_cast<size_t>(mpi_size()));
-  const double own = mesh ? mesh->minimumNodeDistance : DBL_MAX;
+  std::vector<Distances> distances(static_cast<size_t>(mpi_size()));
   mpi_allgather_records(&own, static_cast<int>(sizeof own), distances.data());
   double minimum = DBL_MAX;
-  for (double d : distances) {
-    if (d < minimum) minimum = d;
+  double matched = DBL_MAX;
+  for (const Distances& d : distances) {
+    if (d.read < minimum) minimum = d.read;
+    if (d.matched < matched) matched = d.matched;
   }
   FILE* output = output_stream();
   if (output) std::fprintf(output, " **** Minimum node distance = %15.5e *****\n\n", minimum);
+  refuse_distance_judge_above(geometry, matched);
   if (geometry.distanceJudge == 0.0) set_distance_judge(geometry, minimum / 10.0);
   if (output) {
     std::fprintf(output, " **** VX_MeshCriteria::minimumDistance was reset to %15.5e *****\n\n",

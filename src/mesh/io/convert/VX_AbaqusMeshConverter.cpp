@@ -1,7 +1,9 @@
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "basic/VX_Error.h"
@@ -67,7 +69,7 @@ class AbaqusConverter {
         origin(origin) {}
 
   void Convert() {
-    CountNamedSets();
+    Survey();
     std::rewind(in);
     lineNumber = 0;
     // The heading line is never examined.
@@ -93,6 +95,7 @@ class AbaqusConverter {
       std::snprintf(report, 100, "%s", line.c_str());
       return;
     }
+    CheckDeclared();
     VX_NoryxText::EndNodeBlock(out);
     if (unnamed > 0 && check_stream) {
       std::fprintf(check_stream,
@@ -107,6 +110,10 @@ class AbaqusConverter {
                    "**** Warning: %ld *ELSET blocks of %s are not read: every element keeps "
                    "the property of the ELSET of its *ELEMENT line. ****\n",
                    elsetBlocks, name);
+    }
+    if (check_stream) {
+      std::fprintf(check_stream, " Mesh file %s converted: %ld nodes, %ld elements.\n", FileName(),
+                   origin.NodeCount(), origin.ElementCount());
     }
   }
 
@@ -199,11 +206,240 @@ class AbaqusConverter {
     return "";
   }
 
-  // The element sets the *ELEMENT lines name, in order of first appearance: elements
-  // without a set get the property after them.
-  void CountNamedSets() {
+  // The keyword line gives the parameter without a value (GENERATE), ignoring case.
+  bool Flag(const char* parameter) const {
+    for (size_t at = line.find(','); at != std::string::npos; at = line.find(',', at + 1)) {
+      std::string compact;
+      for (size_t k = at + 1; k < line.size() && line[k] != ','; ++k) {
+        if (line[k] != ' ') compact += line[k];
+      }
+      if (keyword_equal(compact.c_str(), parameter)) return true;
+    }
+    return false;
+  }
+  // The keyword of the line in capitals, blanks left out ("SOLIDSECTION").
+  std::string Keyword() const {
+    std::string keyword;
+    for (size_t k = 1; k < line.size() && line[k] != ','; ++k) {
+      if (line[k] != ' ')
+        keyword += static_cast<char>(std::toupper(static_cast<unsigned char>(line[k])));
+    }
+    return keyword;
+  }
+  // The keyword as the file writes it ("*Solid Section"), for messages.
+  std::string KeywordText() const {
+    std::string text = line.substr(0, line.find(','));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+  // A set, material or instance name as the file's references compare it: in capitals,
+  // an instance prefix ("Part-1-1.") left out.
+  static std::string Name(const std::string& text) {
+    std::string name = text.substr(text.rfind('.') == std::string::npos ? 0 : text.rfind('.') + 1);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+  }
+  // The tokens of a data line (separated by commas and blanks).
+  std::vector<std::string> Tokens() const {
+    std::vector<std::string> tokens;
+    size_t at = 0;
+    while (at < line.size()) {
+      while (at < line.size() && (line[at] == ' ' || line[at] == ',')) ++at;
+      const size_t from = at;
+      while (at < line.size() && line[at] != ' ' && line[at] != ',') ++at;
+      if (at > from) tokens.push_back(line.substr(from, at - from));
+    }
+    return tokens;
+  }
+  static bool IsNumber(const std::string& token) {
+    const size_t digits = token[0] == '-' || token[0] == '+' ? 1 : 0;
+    return token.size() > digits &&
+           token.find_first_not_of("0123456789", digits) == std::string::npos;
+  }
+
+  // What the file declares, gathered before the conversion: the ids its node and element
+  // blocks give, the sets and materials it defines and every reference to them. An
+  // ABAQUS file has no end marker, so a file cut at a record boundary reads as a whole
+  // one; what it declares and never gives is what shows that it is incomplete.
+  struct Reference {
+    long line;
+    char kind;  // 'n' node, 'e' element, 'N' node set, 'E' element set, 'M' material
+    int first = 0, last = 0, step = 1;  // ids first..last by step (one id: first == last)
+    std::string name;                   // of a set or material
+    std::string by;                     // the keyword (and set) that refers
+  };
+  struct Declared {
+    std::unordered_set<int> nodes, elements;
+    std::unordered_set<std::string> nodeSets, elementSets, materials;
+    std::vector<Reference> references;
+  };
+
+  // The first block named but never given, or the first *PART, *ASSEMBLY, *INSTANCE or
+  // *STEP that the file ends inside; line 0 for none.
+  struct Fault {
+    long line = 0;
+    std::string reason;
+  };
+
+  // The file's name without its directory.
+  const char* FileName() const {
+    const char* slash = std::strrchr(name, '/');
+    return slash ? slash + 1 : name;
+  }
+
+  [[noreturn]] void Incomplete(long at, const std::string& reason) const {
+    stop_runf(1, StopLog::errors_and_check,
+              "Error in line %ld of mesh file %s: %s; the file is incomplete.\n Job stops.\n", at,
+              FileName(), reason.c_str());
+  }
+
+  // The first pass: the element sets of the *ELEMENT lines in order of first appearance
+  // (elements without a set get the property after them), and what the file declares
+  // (checked once the file has converted, CheckDeclared).
+  void Survey() {
+    Declared& d = declared;
+    char block = 0;  // the data lines being read: 'n' *NODE, 'e' *ELEMENT, 'N' *NSET, 'E' *ELSET
+    std::string blockText;
+    long blockLine = 0;
+    bool blockData = false, generate = false;
+    int perElement = 0;  // tokens of one element of a converted type, 0 for another type
+    int tokensLeft = 0;
+    bool continued = false;  // the previous data line ended with a comma
+    struct Open {
+      std::string keyword;
+      long line;
+    };
+    std::vector<Open> open;
+    const auto endBlock = [&]() {
+      if (block && !blockData && fault.line == 0) {
+        fault = {blockLine, blockText +
+                                " gives no data line: the end of the file or another "
+                                "keyword follows it"};
+      }
+      block = 0;
+    };
+    NextLine();  // the heading
     while (NextLine()) {
-      if (IsKeyword("ELEMENT")) SetNumber(Parameter("ELSET"));
+      if (IsComment()) continue;
+      if (IsKeywordLine()) {
+        endBlock();
+        const std::string keyword = Keyword();
+        blockText = KeywordText();
+        blockLine = lineNumber;
+        blockData = false;
+        generate = Flag("GENERATE");
+        if (keyword == "NODE") {
+          block = 'n';
+          if (!Parameter("NSET").empty()) d.nodeSets.insert(Name(Parameter("NSET")));
+        } else if (keyword == "ELEMENT") {
+          block = 'e';
+          const std::string set = Parameter("ELSET");
+          SetNumber(set);
+          if (!set.empty()) {
+            d.elementSets.insert(Name(set));
+            blockText += ", ELSET=" + set;
+          }
+          const AbaqusType* type = find_type(Parameter("TYPE").c_str());
+          perElement = type ? type->nodes + 1 : 0;
+          tokensLeft = 0;
+          continued = false;
+        } else if (keyword == "ELSET" || keyword == "NSET") {
+          const bool nodes = keyword == "NSET";
+          block = nodes ? 'N' : 'E';
+          const std::string set = Parameter(nodes ? "NSET" : "ELSET");
+          blockText += ", " + std::string(nodes ? "NSET=" : "ELSET=") + set;
+          (nodes ? d.nodeSets : d.elementSets).insert(Name(set));
+          if (nodes && !Parameter("ELSET").empty()) {
+            d.references.push_back({lineNumber, 'E', 0, 0, 1, Parameter("ELSET"), blockText});
+            block = 0;  // the members are the nodes of that element set
+          }
+        } else if (keyword.size() > 7 && keyword.compare(keyword.size() - 7, 7, "SECTION") == 0) {
+          if (!Parameter("ELSET").empty())
+            d.references.push_back({lineNumber, 'E', 0, 0, 1, Parameter("ELSET"), blockText});
+          if (!Parameter("MATERIAL").empty())
+            d.references.push_back({lineNumber, 'M', 0, 0, 1, Parameter("MATERIAL"), blockText});
+        } else if (keyword == "MATERIAL") {
+          d.materials.insert(Name(Parameter("NAME")));
+        } else if (keyword == "PART" || keyword == "ASSEMBLY" || keyword == "INSTANCE" ||
+                   keyword == "STEP") {
+          open.push_back({keyword, lineNumber});
+        } else if (keyword.compare(0, 3, "END") == 0 && !open.empty() &&
+                   keyword.substr(3) == open.back().keyword) {
+          open.pop_back();
+        }
+        continue;
+      }
+      if (!block || line.find_first_not_of(" ,") == std::string::npos) continue;
+      blockData = true;
+      const std::vector<std::string> tokens = Tokens();
+      if (block == 'n') {
+        if (IsNumber(tokens[0])) d.nodes.insert(std::atoi(tokens[0].c_str()));
+      } else if (block == 'e') {
+        // A converted type's elements take their known number of tokens, over lines;
+        // another type's element continues on the next line after a closing comma.
+        for (const std::string& token : tokens) {
+          const bool id = perElement > 0 ? tokensLeft == 0 : (&token == &tokens[0] && !continued);
+          if (id && IsNumber(token)) d.elements.insert(std::atoi(token.c_str()));
+          if (perElement > 0) tokensLeft = (tokensLeft == 0 ? perElement : tokensLeft) - 1;
+        }
+        continued = line.find_last_not_of(' ') != std::string::npos &&
+                    line[line.find_last_not_of(' ')] == ',';
+      } else {
+        const char member = block == 'N' ? 'n' : 'e';
+        if (generate && tokens.size() >= 2 && IsNumber(tokens[0]) && IsNumber(tokens[1])) {
+          const int step =
+              tokens.size() >= 3 && IsNumber(tokens[2]) ? std::atoi(tokens[2].c_str()) : 1;
+          d.references.push_back({lineNumber, member, std::atoi(tokens[0].c_str()),
+                                  std::atoi(tokens[1].c_str()), step > 0 ? step : 1, "",
+                                  blockText});
+          continue;
+        }
+        for (const std::string& token : tokens) {
+          if (IsNumber(token)) {
+            const int id = std::atoi(token.c_str());
+            d.references.push_back({lineNumber, member, id, id, 1, "", blockText});
+          } else {
+            d.references.push_back(
+                {lineNumber, static_cast<char>(block), 0, 0, 1, token, blockText});
+          }
+        }
+      }
+    }
+    endBlock();
+    if (!open.empty() && fault.line == 0) {
+      fault = {open.back().line, "*" + open.back().keyword +
+                                     " is never closed: the file ends before its *END " +
+                                     open.back().keyword};
+    }
+  }
+
+  // Stops at the block named but never given, the unclosed *PART (or *ASSEMBLY, *INSTANCE,
+  // *STEP), or else the first reference, in file order, to a node, element, set or
+  // material that the file does not give.
+  void CheckDeclared() const {
+    if (fault.line != 0) Incomplete(fault.line, fault.reason);
+    const Declared& d = declared;
+    for (const Reference& r : d.references) {
+      if (r.kind == 'n' || r.kind == 'e') {
+        const std::unordered_set<int>& ids = r.kind == 'n' ? d.nodes : d.elements;
+        // Stops at the first missing id: the range is walked no further than the ids given.
+        for (long long id = r.first; id <= r.last; id += r.step) {
+          if (ids.count(static_cast<int>(id))) continue;
+          Incomplete(r.line, r.by + " lists " + (r.kind == 'n' ? "node " : "element ") +
+                                 std::to_string(id) + ", which no " +
+                                 (r.kind == 'n' ? "*NODE" : "*ELEMENT") +
+                                 " block of the file gives");
+        }
+        continue;
+      }
+      const std::unordered_set<std::string>& names = r.kind == 'N'   ? d.nodeSets
+                                                     : r.kind == 'E' ? d.elementSets
+                                                                     : d.materials;
+      if (names.count(Name(r.name))) continue;
+      const char* what = r.kind == 'N'   ? "the node set "
+                         : r.kind == 'E' ? "the element set "
+                                         : "the material ";
+      Incomplete(r.line, r.by + " names " + what + r.name + ", which the file never gives");
     }
   }
   int SetNumber(const std::string& set) {
@@ -264,6 +500,11 @@ class AbaqusConverter {
       for (int k = 0; k < type->nodes; ++k) {
         if (!Int(nodes[k])) return false;
       }
+      for (int k = 0; k < type->nodes; ++k) {
+        if (declared.nodes.count(nodes[k])) continue;
+        Incomplete(at, "element " + std::to_string(id) + " names node " + std::to_string(nodes[k]) +
+                           ", which no *NODE block of the file gives");
+      }
       for (int k = 0; k < type->nodes; ++k) ids[k] = nodes[type->order[k] - 1];
       origin.Element(at);
       VX_NoryxText::WriteElementRecord(out, layout, id, type->code, ids, property);
@@ -290,6 +531,8 @@ class AbaqusConverter {
   long lineNumber = 0;  // of the current line, from 1
   size_t position = 0;
   std::vector<std::string> sets;
+  Declared declared;  // by the whole file, from the first pass
+  Fault fault;        // of the blocks, from the first pass
   long unnamed = 0;
   int block = 0;
 };

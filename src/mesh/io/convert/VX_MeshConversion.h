@@ -76,7 +76,14 @@ void convert_nastran_mesh(const char* input, const char* output, int* status, ch
 // that differ from a table entry only by integration or formulation letters (C3D8R,
 // C3D20RH, S8R5 ...) convert as the entry; other types are passed over with one warning
 // in "check". Faults: elements before any node block, and a file or block that ends
-// where a number of a node or element is expected.
+// where a number of a node or element is expected. A file incomplete by what it declares
+// stops the job naming the file, the line and the reason: a *NODE, *ELEMENT, *NSET or
+// *ELSET block without data lines, a *PART, *ASSEMBLY, *INSTANCE or *STEP without its
+// *END, an element naming a node that no *NODE block gives, a set listing a node or
+// element (or naming a set) that the file does not give, a section naming an element
+// set or a material that the file does not give. A file that converts reports in
+// "check" how much of it did: " Mesh file <name> converted: n nodes, m elements.\n", as
+// a file cut at a record boundary after a whole block can declare nothing it lacks.
 void convert_abaqus_mesh(const char* input, const char* output, int* status, char* line,
                          const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin);
 

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis_inputs.h"
+#include "box_meshes.h"
+#include "support/TestSupport.h"
+
+// Damaged work files, input values that meshes show to be unusable and foreign mesh files
+// cut off where their format has no end marker: each stops the run with code 1, its
+// file, line or card and the reason, on one and on two processes.
+namespace {
+
+using vxtest::replace_once;
+using vxtest::run_program;
+using vxtest::RunDirectory;
+
+std::string example() { return vxtest::read_file(vxtest::source_path("examples/input")); }
+
+// The bundled example on `processes` blocks of its box.
+std::string example_on(int processes) {
+  std::string input = example();
+  if (processes > 1) vxtest::divide_example_box(input, processes);
+  return input;
+}
+
+// The run stopped with code 1 and the message once in "stderr" (of process 0) and, with
+// `terminal`, on the terminal, before any matrix was made. A stop of process 0 alone
+// (the conversion of a mesh file the others wait for) aborts the job, which may end the
+// launcher's relay of its terminal lines first.
+void expect_stop_before_matrices(const RunDirectory& dir, const vxtest::RunResult& result,
+                                 const std::string& message, bool terminal = true) {
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_EQ(vxtest::count_of(dir.Read("stderr"), message), 1) << dir.Read("stderr");
+  if (terminal) {
+    EXPECT_EQ(vxtest::count_of(result.err, message), 1) << result.err;
+  }
+  EXPECT_EQ(dir.Read("check").find("enter MakeSystemMatrices"), std::string::npos);
+}
+
+// A run without the pre-processing reads "mesh_data" of the run before it; a file of
+// any process whose bytes changed, that was cut short, or that was written in the former
+// layout (without the frame) stops the run on every process before the matrices, where a
+// damaged file gave NaN or a field of 1e16 T. An intact file still runs.
+TEST(BadInputRun, ADamagedMeshDataStopsTheRunThatReadsIt) {
+  using Bytes = std::function<std::string(std::string)>;
+  const auto zeroed = [](std::string s) { return s.replace(s.size() / 2, 4000, 4000, '\0'); };
+  const auto cut = [](std::string s) { return s.substr(0, s.size() / 2); };
+  const auto former = [](std::string s) { return s.substr(16, s.size() - 32); };
+  const std::string tail =
+      " Run the pre-processing again (PRE_PROCESSING 1) to write it anew. "
+      "Job stops. ****\n";
+  const std::string changed =
+      ": it is damaged, its contents do not match the checksum written with them (bytes of it "
+      "changed after it was written).";
+  struct Case {
+    const char* name;
+    int processes;
+    int damaged;  // the process whose file is damaged
+    Bytes damage;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a range zeroed", 1, 0, zeroed, "**** Error in file mesh_data" + changed + tail},
+      {"a range zeroed in the file of process 1", 2, 1, zeroed,
+       "**** Error in file mesh_data of process 1" + changed + tail},
+      {"the file of process 0 cut short", 2, 0, cut,
+       "**** Error in file mesh_data of process 0: it is damaged, its length differs from the "
+       "one written with it (the file was cut short or extended)." +
+           tail},
+      {"a file of the former layout", 1, 0, former,
+       "**** Error in file mesh_data: it has no header of this program's work files, so it "
+       "was written by an older version of the program or its first bytes are damaged." +
+           tail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunDirectory dir;
+    std::string input = example_on(c.processes);
+    dir.Write("input", input);
+    dir.PrepareSiblings(c.processes, {"input"});
+    ASSERT_EQ(run_program(dir.Dir(), c.processes, {}, 120).exitCode, 0) << dir.Read("stderr");
+    replace_once(input, "MAKE_SYSTEM_MATRICES *\n1 1\n", "MAKE_SYSTEM_MATRICES *\n0 1\n");
+    for (int p = 0; p < c.processes; ++p) dir.Write("input", input, p);
+    if (c.name == cases[0].name) {
+      SCOPED_TRACE("intact");
+      EXPECT_EQ(run_program(dir.Dir(), c.processes, {}, 120).exitCode, 0) << dir.Read("stderr");
+    }
+    dir.Write("mesh_data", c.damage(dir.Read("mesh_data", c.damaged)), c.damaged);
+    expect_stop_before_matrices(dir, run_program(dir.Dir(), c.processes, {}, 120), c.message);
+  }
+}
+
+// A DISTANCE_JUDGE that reaches from one node to the next (the example's cells are 10 mm
+// inside the magnet) and a plane normal too short for its length to be computed: card
+// errors with the reason, where the first ended on an internal assertion where domains
+// meet and the second on one when the plane was framed.
+TEST(BadInputRun, CardsThatTheMeshesShowUnusableStopWithTheReason) {
+  const std::string judge = "* DISTANCE_JUDGE(m) * Distance for judgement (m)\n1.0e-6\n";
+  const std::string planes = "* NO_BN0_PLANES *\n0\n";
+  struct Case {
+    const char* name;
+    std::string from;
+    std::string to;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"DISTANCE_JUDGE above half the node distance", judge,
+       "* DISTANCE_JUDGE(m) * Distance for judgement (m)\n0.012\n",
+       "Error in card No.23 in file input\n DISTANCE_JUDGE 1.20000e-02 m is not below half the "
+       "smallest distance between two nodes of an element, 1.00000e-02 m: the nodes it takes as "
+       "one point would include distinct nodes of the meshes. Give DISTANCE_JUDGE a value below "
+       "5.00000e-03 m.\n Job stops.\n"},
+      {"a plane normal whose length underflows", planes,
+       "* NO_BN0_PLANES *\n1\n*     CX        *       CY        *      CZ       *      C(m)   *\n"
+       "1.0e-170 0.0 1.0e-170 0.16\n",
+       "Error in card No.25 in file input\n The plane's normal (CX, CY, CZ) = (1.00000e-170, "
+       "0.00000e+00, 1.00000e-170) has a length that cannot be computed in double precision, so "
+       "it gives the plane no direction: give it components of ordinary size (near 1).\n Job "
+       "stops.\n"},
+  };
+  for (const Case& c : cases) {
+    for (const int processes : {1, 2}) {
+      SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(processes));
+      RunDirectory dir;
+      dir.Write("input", vxtest::replaced(example_on(processes), c.from, c.to));
+      dir.PrepareSiblings(processes, {"input"});
+      expect_stop_before_matrices(dir, run_program(dir.Dir(), processes, {}, 120), c.message);
+    }
+  }
+}
+
+// The example's model as an ABAQUS input file: 8 x 8 x 8 hexahedra over the air box,
+// the 2 x 2 x 2 around the centre the magnet (ELSET MAGNET, property 1) and the rest air
+// (ELSET AIR, 2), with sections and materials; `part` wraps the mesh in *PART / *END PART
+// as ABAQUS/CAE writes it.
+std::string abaqus_cube(bool part) {
+  const std::vector<double> x = vxtest::axis({-0.16, -0.02, 0.02, 0.16}, {3, 2, 3});
+  const int n = static_cast<int>(x.size()) - 1;
+  const auto id = [n](int i, int j, int k) { return 1 + i + (n + 1) * (j + (n + 1) * k); };
+  std::ostringstream text;
+  text.precision(17);
+  text << "*HEADING\nthe example's magnet cube in its air box\n";
+  if (part) text << "*PART, NAME=BOX\n";
+  text << "*NODE\n";
+  for (int k = 0; k <= n; ++k) {
+    for (int j = 0; j <= n; ++j) {
+      for (int i = 0; i <= n; ++i)
+        text << id(i, j, k) << ", " << x[i] << ", " << x[j] << ", " << x[k] << '\n';
+    }
+  }
+  int element = 0;
+  for (const bool magnet : {true, false}) {
+    text << "*ELEMENT, TYPE=C3D8, ELSET=" << (magnet ? "MAGNET" : "AIR") << '\n';
+    for (int k = 0; k < n; ++k) {
+      for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+          ++element;
+          const bool inside = i >= 3 && i < 5 && j >= 3 && j < 5 && k >= 3 && k < 5;
+          if (inside != magnet) continue;
+          text << element << ", " << id(i, j, k) << ", " << id(i + 1, j, k) << ", "
+               << id(i + 1, j + 1, k) << ", " << id(i, j + 1, k) << ", " << id(i, j, k + 1) << ", "
+               << id(i + 1, j, k + 1) << ", " << id(i + 1, j + 1, k + 1) << ", "
+               << id(i, j + 1, k + 1) << '\n';
+        }
+      }
+    }
+  }
+  text << "*SOLID SECTION, ELSET=MAGNET, MATERIAL=MAGNET\n,\n"
+          "*SOLID SECTION, ELSET=AIR, MATERIAL=AIR\n,\n";
+  if (part) text << "*END PART\n";
+  text << "*MATERIAL, NAME=MAGNET\n*MATERIAL, NAME=AIR\n";
+  return text.str();
+}
+
+// The example's cards with the mesh of "pre_geom.inp" (INPUT_MESH_FILE 7), on one
+// process or divided by METIS into two.
+std::string abaqus_input(int processes) {
+  std::string input = example();
+  replace_once(input, "\n0 0 1 0 0 0 0 0 0\n",
+               processes == 1 ? "\n7 0 1 0 0 0 0 0 0\n" : "\n7 0 2 0 2 0 2 1 1\n");
+  const size_t from = input.find("* ELEMENT_TYPE");
+  input.erase(from, input.find("* NO_MAT_IDS") - from);
+  return input;
+}
+
+// The text before its line that begins with `line`.
+std::string up_to(const std::string& text, const std::string& line) {
+  const size_t at = text.find("\n" + line);
+  EXPECT_NE(at, std::string::npos) << line;
+  return text.substr(0, at + 1);
+}
+
+// The text through its line that begins with `line` and `more` lines after it.
+std::string through(const std::string& text, const std::string& line, int more) {
+  size_t at = up_to(text, line).size() - 1;
+  for (int k = 0; k <= more; ++k) at = text.find('\n', at + 1);
+  return text.substr(0, at + 1);
+}
+
+// The line number of the text's line that begins with `line`.
+int line_of(const std::string& text, const std::string& line) {
+  return vxtest::count_of(up_to(text, line), "\n") + 1;
+}
+
+// An ABAQUS file cut at a record boundary is a whole file to read, with part of the mesh
+// (it has no end marker): the run converted what was left and solved a magnet without its
+// air. What the file declares and does not give stops it, naming the file, the line and
+// the reason; a whole file converts and says how much in "check".
+TEST(BadInputRun, AnAbaqusFileCutAtARecordBoundaryStops) {
+  const std::string whole = abaqus_cube(false);
+  const std::string inPart = abaqus_cube(true);
+  const std::string air = "*ELEMENT, TYPE=C3D8, ELSET=AIR";
+  struct Case {
+    const char* name;
+    std::string mesh;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"cut after the keyword line of the air elements", through(whole, air, 0),
+       "Error in line " + std::to_string(line_of(whole, air)) +
+           " of mesh file pre_geom.inp: *ELEMENT, ELSET=AIR gives no data line: the end of the "
+           "file or another keyword follows it"},
+      {"a part cut among its air elements", through(inPart, air, 100),
+       "Error in line 3 of mesh file pre_geom.inp: *PART is never closed: the file ends before "
+       "its *END PART"},
+      {"cut before its materials", up_to(whole, "*MATERIAL"),
+       "Error in line " + std::to_string(line_of(whole, "*SOLID SECTION")) +
+           " of mesh file pre_geom.inp: *SOLID SECTION names the material MAGNET, which the file "
+           "never gives"},
+  };
+  for (const int processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    {
+      SCOPED_TRACE("whole");
+      RunDirectory dir;
+      dir.Write("input", abaqus_input(processes));
+      dir.Write("pre_geom.inp", inPart);
+      dir.PrepareSiblings(processes, {"input"});
+      const auto result = run_program(dir.Dir(), processes, {}, 120);
+      ASSERT_EQ(result.exitCode, 0) << dir.Read("stderr");
+      EXPECT_EQ(vxtest::count_of(dir.Read("check"),
+                                 " Mesh file pre_geom.inp converted: 729 nodes, 512 elements.\n"),
+                1);
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      RunDirectory dir;
+      dir.Write("input", abaqus_input(processes));
+      dir.Write("pre_geom.inp", c.mesh);
+      dir.PrepareSiblings(processes, {"input"});
+      const auto result = run_program(dir.Dir(), processes, {}, 120);
+      expect_stop_before_matrices(
+          dir, result, c.reason + "; the file is incomplete.\n Job stops.\n", processes == 1);
+      EXPECT_FALSE(dir.Exists("magnetic"));
+    }
+  }
+}
+
+}  // namespace
