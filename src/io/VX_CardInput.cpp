@@ -314,11 +314,15 @@ void card_error(VX_TextFile* file) {
             file->cardCount, file->Name().c_str());
 }
 
+std::string card_error_text(int cardNo, const std::string& fileName, const std::string& reason) {
+  return "Error in card No." + std::to_string(cardNo) + " in file " + fileName + "\n " + reason +
+         "\n Job stops.\n";
+}
+
 namespace {
 
 std::string card_error_text(VX_TextFile* file, const std::string& reason) {
-  return "Error in card No." + std::to_string(file->cardCount) + " in file " + file->Name() +
-         "\n " + reason + "\n Job stops.\n";
+  return ::card_error_text(file->cardCount, file->Name(), reason);
 }
 
 }  // namespace

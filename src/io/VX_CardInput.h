@@ -119,6 +119,9 @@ void echo_card(VX_TextFile* file, const char* title, const char* format);
 // The same with the reason on a line of its own before " Job stops.": "Error in card
 // No.%d in file %s\n %s\n Job stops.\n".
 [[noreturn]] void card_error_reason(VX_TextFile* file, const std::string& reason);
+// The text of that card error for card cardNo of file fileName, for a stop decided after
+// the card file has moved on (the card's number and file kept from its reading).
+std::string card_error_text(int cardNo, const std::string& fileName, const std::string& reason);
 // The same for a card that every process reads in step and refuses alike: collective,
 // the processes end together (stop_run_together) and the message shows once.
 [[noreturn]] void card_error_reason_together(VX_TextFile* file, const std::string& reason);

@@ -12,6 +12,7 @@
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
 #include "io/VX_BackgroundWrites.h"
+#include "io/VX_FramedFile.h"
 
 VX_TextFile* ffile_input = nullptr;
 VX_TextFile* ffile_check = nullptr;
@@ -198,17 +199,12 @@ std::string start_up_report(const std::vector<std::string>& problems,
 }
 
 uint64_t file_checksum(const std::string& path) {
-  uint64_t hash = 14695981039346656037ull;
+  uint64_t hash = fnv1a_start;
   FILE* stream = std::fopen(path.c_str(), "rb");
   if (!stream) return hash;
   unsigned char buffer[65536];
   size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
-    for (size_t i = 0; i < n; ++i) {
-      hash ^= buffer[i];
-      hash *= 1099511628211ull;
-    }
-  }
+  while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) hash = fnv1a(hash, buffer, n);
   std::fclose(stream);
   return hash;
 }

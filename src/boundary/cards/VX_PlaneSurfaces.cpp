@@ -5,10 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "basic/VX_Error.h"
 #include "boundary/cards/VX_BoundaryFacets.h"
 #include "io/VX_CardInput.h"
-#include "io/VX_File.h"
 #include "potential/VX_MeshPotentials.h"
 
 void VX_PlaneSurfaces::Read(VX_TextFile* input, const char* title) {
@@ -35,9 +33,7 @@ void VX_PlaneSurfaces::Read(VX_TextFile* input, const char* title) {
                     v[0], v[1], v[2]);
       // Every process reads the same cards and reaches this card together: they stop
       // together, so the message is written once whatever the number of processes.
-      stop_run_together(1, StopLog::errors_and_check,
-                        "Error in card No." + std::to_string(input->cardCount) + " in file " +
-                            input->Name() + "\n " + reason + "\n Job stops.\n");
+      card_error_reason_together(input, reason);
     }
     AddPlane(v[0], v[1], v[2], v[3]);
   }

@@ -15,6 +15,7 @@
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
 #include "basic/VX_Twin.h"
+#include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
@@ -70,8 +71,7 @@ void refuse_distance_judge_above(const VX_GeometrySettings& geometry, double sma
                 "distinct nodes of the meshes. Give DISTANCE_JUDGE a value below %.5e m.",
                 geometry.distanceJudge, smallest, 0.5 * smallest);
   stop_run_together(1, StopLog::errors_and_check,
-                    "Error in card No." + std::to_string(geometry.distanceJudgeCard) + " in file " +
-                        geometry.distanceJudgeFile + "\n " + reason + "\n Job stops.\n");
+                    card_error_text(geometry.distanceJudgeCard, geometry.distanceJudgeFile, reason));
 }
 
 // The deformed-mesh file of a deformation whose node positions come from a file: the
