@@ -97,8 +97,9 @@ void read_gauge_card(VX_TextFile* input, const VX_AnalysisType& type,
 }
 
 // A stator/rotor run cuts its stator and its rotor into PARALLEL_NO domains, at least
-// one each, and solves every domain on a process of its own. Every process reads the
-// card alike and refuses it together.
+// one each, and solves every domain on a process of its own: the run needs exactly
+// PARALLEL_NO processes, as the split and the sliding interface hold no process without a
+// domain. Every process reads the card alike and refuses it together.
 void refuse_stator_rotor_parts(VX_TextFile* input, int parts) {
   const std::string why = "PARALLEL_NO " + std::to_string(parts) +
                           ": a stator/rotor run (DISPLACEMENT 2) solves its stator and its rotor "
@@ -107,7 +108,7 @@ void refuse_stator_rotor_parts(VX_TextFile* input, int parts) {
     card_error_reason_together(
         input, why + "; give PARALLEL_NO 2 or more and run that many processes (mpiexec -n)");
   }
-  if (parts > process_count) {
+  if (parts != process_count) {
     const std::string n = std::to_string(parts);
     card_error_reason_together(input, why + ", and this run has " + std::to_string(process_count) +
                                           (process_count == 1 ? " process" : " processes") +

@@ -18,6 +18,7 @@
 #include "matrix/solver/VX_IterationSettings.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "potential/VX_MeshPotentials.h"
+#include "potential/VX_NodePotentials.h"
 
 std::unique_ptr<SystemBlocks> system_blocks;
 
@@ -86,6 +87,15 @@ void VX_MeshSetPotentials::Create() {
     OwnMeshPotentials()->Create();
   }
   stop(watch_potential_setting);
+  // The kind of the mesh potentials, not the POTENTIAL card, says whether the domains
+  // share node unknowns: a magnetostatic analysis makes edge potentials with every
+  // POTENTIAL. All processes learn it, one without a domain too, as every process takes
+  // part in the stages that exchange the shared node lists; collective, as ConnectDomains
+  // is, with more than one domain.
+  if (numDomains > 1) {
+    const VX_MeshPotentials* own = OwnMeshPotentials();
+    nodeUnknowns = mpi_largest_int(dynamic_cast<const VX_NodePotentials*>(own) ? 1 : 0) != 0;
+  }
   ConnectDomains(meshSet);
   if (cg_iteration_record && cg_iteration_record->renumbering == 1) Renumber();
   // The domain profile keeps its own copy of the final layout: the mesh potentials
@@ -120,6 +130,7 @@ const VX_DomainExchanges* VX_MeshSetPotentials::Exchanges(const VX_MeshSet* set)
 }
 
 int VX_MeshSetPotentials::EdgeOnlyOption() const {
+  if (!nodeUnknowns) return 1;
   if (potentialSettings) return potentialSettings->edge_only_option;
   const VX_MeshSetPotentials* system = meshSet ? meshSet->meshSetPotentials : nullptr;
   const VX_PotentialSettings* settings =

@@ -94,8 +94,9 @@ class VX_MeshSetPotentials : public VX_SystemPotentials {
   // unless the magnetic unknowns are edge values only (edge_only_option of the potential
   // settings), its node lists.
   virtual void MakeMatrixPutGetProfiles(VX_PutGetExchange* exchange, int a, int b);
-  // Whether the magnetic unknowns are edge values only: the potential settings of these
-  // potentials or of the mesh set's system potentials; 0 without either.
+  // Whether the magnetic unknowns are edge values only: 1 when Create found mesh
+  // potentials without node unknowns in every domain of several, else the potential settings of
+  // these potentials or of the mesh set's system potentials; 0 without either.
   int EdgeOnlyOption() const;
   // The domain matrix profile: the own block profile of the mesh potentials and, with
   // several domains, its interface couplings completed with the neighbours' and the
@@ -188,4 +189,7 @@ class VX_MeshSetPotentials : public VX_SystemPotentials {
   MeshPotentialsMaker maker;
   const VX_DomainExchanges* exchanges;
   const VX_PotentialSettings* potentialSettings;
+  // Whether some domain's mesh potentials hold node unknowns (set by Create, collective
+  // with more than one domain; true until then and with one domain).
+  bool nodeUnknowns = true;
 };

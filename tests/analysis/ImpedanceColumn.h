@@ -30,6 +30,9 @@ struct ImpedanceColumn {
   bool postProcessing = false;
   int airCells = 8;  // across L
   bool impedance = false;
+  // Facet elements of a surface material that no card declares (id 7) on the end
+  // x = -L, which a cut leaves to one domain: the domains make different face materials.
+  bool endFacets = false;
   // With impedance in the AC input: 0 a TYPE 1 surface, else a TYPE 11 surface of this
   // ORDER.
   int layeredOrder = 0;
@@ -79,6 +82,10 @@ struct ImpedanceColumn {
               << " " << id(i + 1, j + 1, k) << " " << id(i, j + 1, k) << " " << id(i, j, k + 1)
               << " " << id(i + 1, j, k + 1) << " " << id(i + 1, j + 1, k + 1) << " "
               << id(i, j + 1, k + 1) << "\n";
+        }
+        if (endFacets) {
+          out << ++element << " 204 7 " << id(0, j, k) << " " << id(0, j + 1, k) << " "
+              << id(0, j + 1, k + 1) << " " << id(0, j, k + 1) << "\n";
         }
         if (impedance) {
           const int i = airCells;

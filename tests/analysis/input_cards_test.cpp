@@ -401,8 +401,11 @@ TEST_F(InputCardTest, MeshInputCard) {
   for (const Case& c : cases) {
     AnalysisInput in;
     in[AnalysisInput::kKind] = c.kind;
-    // A stator/rotor run names its two domains at least (PARALLEL_NO).
-    if (std::string(c.kind) == rotor) in[AnalysisInput::kOrder] = "1 1 0 0 0 0 2";
+    // A stator/rotor run names its two domains at least (PARALLEL_NO) and runs on as
+    // many processes.
+    const bool statorRotor = std::string(c.kind) == rotor;
+    const vxtest::ScopedProcessCount domains(statorRotor ? 2 : 4);
+    if (statorRotor) in[AnalysisInput::kOrder] = "1 1 0 0 0 0 2";
     in[AnalysisInput::kPhases1] = "0 0";
     in[AnalysisInput::kPhases2] = "0 0 0";
     ReadWith(AnalysisInput::kMesh, c.card, in);
@@ -473,8 +476,8 @@ TEST_F(InputCardTest, MeshCardsTheRunCannotCarryOutAreCardErrors) {
 }
 
 // A stator/rotor run solves its stator and its rotor in PARALLEL_NO domains of their
-// own, one process each: fewer than two domains (-1 and 0 mean one) or more domains than
-// processes stop at the card, saying why; more processes than domains are read.
+// own, one process each: fewer than two domains (-1 and 0 mean one), more domains than
+// processes or more processes than domains stop at the card, saying why.
 TEST_F(InputCardTest, AStatorRotorRunHasTwoDomainsAtLeastAndAProcessForEach) {
   const struct {
     const char* parts;
@@ -491,8 +494,11 @@ TEST_F(InputCardTest, AStatorRotorRunHasTwoDomainsAtLeastAndAProcessForEach) {
        "PARALLEL_NO 4: .* one process each, and this run has 2 processes; run it with 4 "
        "processes \\(mpiexec -n 4\\)"},
       {"2", 1, "PARALLEL_NO 2: .* and this run has 1 process; run it with 2 processes"},
+      {"2", 3,
+       "PARALLEL_NO 2: .* one process each, and this run has 3 processes; run it with 2 "
+       "processes \\(mpiexec -n 2\\)"},
+      {"3", 4, "PARALLEL_NO 3: .* and this run has 4 processes; run it with 3 processes"},
       {"2", 2, ""},
-      {"2", 4, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.parts) + " on " + std::to_string(c.processes));

@@ -262,10 +262,13 @@ TEST(AcRuns, EveryProcessPrintsTheOneDomainHeatTable) {
 // The impedance column with four TYPE 1 faces cut into domains by METIS: the Joule heat
 // of the faces (the row of surface material 5) sums over the processes that hold them,
 // so every process prints the one-domain table at the sample, a process without faces
-// included.
+// included. Facets of an undeclared surface material on one end of the column lie in
+// one domain only, so the domains make different face materials: the table is still
+// formed alike on every process.
 TEST(AcRuns, EveryProcessPrintsTheOneDomainHeatOfTheImpedanceFaces) {
   vxtest::ImpedanceColumn column;
   column.impedance = true;
+  column.endFacets = true;
   column.cross = 2;
   column.postProcessing = true;
   column.printHeat = 1;

@@ -196,21 +196,24 @@ std::vector<std::pair<Point, NodeValues>> node_block(const std::string& result,
   return block;
 }
 
-// The example cut into one domain per process, as example.sh cuts it (2 x 2 x 1 blocks
-// on four processes) and by METIS on three: every process writes, at every node of its
-// domain, the flux density of the one-process run, also at the nodes on the cuts
-// (their average runs over the elements of all the domains around them, four on the z
-// axis of the blocks). The blocks cut the cube along its planes of symmetry, where the
-// two sides agree anyway; the METIS cut runs across the field. The solves go to 1e-11
-// and the results are written with WIDE 1, so the comparison to 1e-8 is not blurred by
-// either.
-TEST(AnalysisRun, TheNodeFluxDensityOnSeveralProcessesEqualsTheOneProcessRun) {
-  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
-  replace_card(input, "1.0e-8 1.03 1.5 100 2 0 0 0", "1.0e-11 1.2 1.5 100 2 0 0 0");
-  replace_card(input, "2 1 1 0 0 0 0 0 0", "2 1 1 0 0 1 0 0 0");
+// A cut of the example into one domain per process: the mesh card, the division card
+// and, when above 0, how many domains hold the cube's centre.
+struct Cut {
+  int processes;
+  const char* meshCard;
+  const char* divisionCard;
+  int holdersOfTheCentre;
+};
+
+// Runs input (the example's cards, one domain) on one process and then on every cut:
+// every process writes, at every node of its domain, the flux density of the
+// one-process run to 1e-8 of the largest, and the processes together write every node.
+void expect_every_cut_gives_the_one_domain_field(const std::string& input,
+                                                  const std::vector<Cut>& cuts) {
   RunDirectory one;
   one.Write("input", input);
-  ASSERT_EQ(run_program(one.Dir(), 1, {}).exitCode, 0);
+  const auto single = run_program(one.Dir(), 1, {});
+  ASSERT_EQ(single.exitCode, 0) << single.err << one.Read("stderr");
   std::map<Point, NodeValues> reference;
   double largest = 0.0;
   for (const auto& [point, B] :
@@ -221,14 +224,6 @@ TEST(AnalysisRun, TheNodeFluxDensityOnSeveralProcessesEqualsTheOneProcessRun) {
   // Every node of the 17^3 grid but those with B = 0 (lines of zeros are left out).
   ASSERT_GT(reference.size(), 17u * 17u * 17u - 17u * 12u);
 
-  struct Cut {
-    int processes;
-    const char* meshCard;
-    const char* divisionCard;
-    int holdersOfTheCentre;
-  };
-  const Cut cuts[] = {{4, "0 0 4 0 0 0 0 0 0", "0 0 0 0 2 2 1 1", 4},
-                      {3, "0 0 3 0 1 0 0 0 0", "0 0 0 0 1 1 1 0", 0}};
   for (const Cut& cut : cuts) {
     SCOPED_TRACE(cut.meshCard);
     std::string divided = input;
@@ -238,7 +233,7 @@ TEST(AnalysisRun, TheNodeFluxDensityOnSeveralProcessesEqualsTheOneProcessRun) {
     several.Write("input", divided);
     several.PrepareSiblings(cut.processes, {"input"});
     const auto result = run_program(several.Dir(), cut.processes, {});
-    ASSERT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_EQ(result.exitCode, 0) << result.err << several.Read("stderr");
     std::map<Point, int> holders;
     for (int k = 0; k < cut.processes; ++k) {
       const auto block =
@@ -259,6 +254,65 @@ TEST(AnalysisRun, TheNodeFluxDensityOnSeveralProcessesEqualsTheOneProcessRun) {
     if (cut.holdersOfTheCentre > 0) {
       EXPECT_EQ((holders[Point{0, 0, 0}]), cut.holdersOfTheCentre);
     }
+  }
+}
+
+// The example's cards solved to 1e-11 and written with WIDE 1, so that a comparison to
+// 1e-8 is blurred by neither.
+std::string precise_example() {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  replace_card(input, "1.0e-8 1.03 1.5 100 2 0 0 0", "1.0e-11 1.2 1.5 100 2 0 0 0");
+  replace_card(input, "2 1 1 0 0 0 0 0 0", "2 1 1 0 0 1 0 0 0");
+  return input;
+}
+
+// The example cut into one domain per process, as example.sh cuts it (2 x 2 x 1 blocks
+// on four processes) and by METIS on three: every process writes, at every node of its
+// domain, the flux density of the one-process run, also at the nodes on the cuts
+// (their average runs over the elements of all the domains around them, four on the z
+// axis of the blocks). The blocks cut the cube along its planes of symmetry, where the
+// two sides agree anyway; the METIS cut runs across the field.
+TEST(AnalysisRun, TheNodeFluxDensityOnSeveralProcessesEqualsTheOneProcessRun) {
+  expect_every_cut_gives_the_one_domain_field(
+      precise_example(), {{4, "0 0 4 0 0 0 0 0 0", "0 0 0 0 2 2 1 1", 4},
+                          {3, "0 0 3 0 1 0 0 0 0", "0 0 0 0 1 1 1 0", 0}});
+}
+
+// Two formulations whose unknowns the domains share in their own way, on two box
+// blocks, METIS 3 and 2 x 2 blocks, each equal to one domain at every node: POTENTIAL 4
+// (the source potential subtracted everywhere, which leaves a magnetostatic run with
+// edge unknowns only), and infinite elements (FAR_BOUNDARY_CONDITION 2, with node
+// unknowns of their own) around a coil in an air of reduced potential, whose source
+// potentials carry no unknowns of the infinite elements.
+TEST(AnalysisRun, PotentialFourAndInfiniteElementsAroundACoilGiveTheOneDomainFieldOnAnyCut) {
+  const std::vector<Cut> cuts = {{2, "0 0 2 0 0 0 0 0 0", "0 0 0 0 2 1 1 1", 0},
+                                 {3, "0 0 3 0 1 0 0 0 0", "0 0 0 0 1 1 1 0", 0},
+                                 {4, "0 0 4 0 0 0 0 0 0", "0 0 0 0 2 2 1 1", 4}};
+  {
+    SCOPED_TRACE("POTENTIAL 4");
+    std::string input = precise_example();
+    replace_card(input,
+                 "* POTENTIAL * NODAL_FORCE_OPTION * PHI_OPTION * FIXED_COODINATE * "
+                 "A_SOURCE_METHOD *\n0 0 0 0 0",
+                 "* POTENTIAL * NODAL_FORCE_OPTION * PHI_OPTION * FIXED_COODINATE * "
+                 "A_SOURCE_METHOD *\n4 0 0 0 0");
+    expect_every_cut_gives_the_one_domain_field(input, cuts);
+  }
+  {
+    SCOPED_TRACE("infinite elements around a coil");
+    std::string input = precise_example();
+    replace_card(input,
+                 "* TREE_GAUGE * REGULARIZATION * RENUMBERING * SCALING * LINE_SERACH * "
+                 "MATRIX_ASYMMETRICITY *\n0 0 0 0 0 0",
+                 "* TREE_GAUGE * REGULARIZATION * RENUMBERING * SCALING * LINE_SERACH * "
+                 "MATRIX_ASYMMETRICITY *\n0 1 0 0 0 0");
+    replace_card(input, "1.0e-11 1.2 1.5 100 2 0 0 0", "1.0e-11 1.2 1.5 100000 2 0 0 0");
+    replace_card(input, "* FAR_BOUNDARY_CONDITION\n0", "* FAR_BOUNDARY_CONDITION\n2");
+    replace_card(input, "2 0 0 0.0 1.0 1.0 0 0", "2 1 0 0.0 1.0 1.0 0 0");
+    replace_card(input, "*END of SOURCE *\nEND",
+                 "*END of SOURCE *\nCOIL 2 1 1 0 0 1\nRECT 20 0\n"
+                 "0 0 0.1 0.05 0.04 0.03 0.01 0.02\nEND\nEND");
+    expect_every_cut_gives_the_one_domain_field(input, cuts);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -244,6 +245,68 @@ TEST(NodalForceRun, EveryProcessPrintsTheTablesOfOneProcess) {
               << "process " << p << ", component " << k;
         }
         EXPECT_EQ(got, row(run.outputs[0], label)) << "process " << p;
+      }
+    }
+  }
+}
+
+// The numbers of the table of "output" that starts with head, up to its blank line.
+std::vector<double> table_numbers(const std::string& output, const std::string& head) {
+  std::vector<double> numbers;
+  const size_t from = output.find(head);
+  if (from == std::string::npos) return numbers;
+  std::istringstream words(output.substr(from, output.find("\n\n", from) - from));
+  std::string word;
+  while (words >> word) {
+    char* end = nullptr;
+    const double value = std::strtod(word.c_str(), &end);
+    if (end != word.c_str() && *end == 0) numbers.push_back(value);
+  }
+  return numbers;
+}
+
+// The magnet above the Bn = 0 plane with two quadrilateral facets of surface materials
+// that no card declares (11 and 12) at the corner x = y = -50 mm of the box, which METIS
+// leaves to one domain, so that the domains make different face materials: on two and
+// three processes every process prints the nodal-force and J x B tables of one process.
+TEST(NodalForceRun, FacetsInOneDomainLeaveEveryProcessTheForceTablesOfOneProcess) {
+  std::string mesh = cube_above_plane(1);
+  const int n = 18;  // nodes along x and along y
+  std::ostringstream facets;
+  for (int j = 0; j < 2; ++j) {
+    const auto id = [n](int jj, int k) { return 1 + n * (jj + n * k); };  // on x = -50 mm
+    facets << 900001 + j << " 204 " << 11 + j << ' ' << id(j, 0) << ' ' << id(j + 1, 0) << ' '
+           << id(j + 1, 1) << ' ' << id(j, 1) << '\n';
+  }
+  mesh.insert(mesh.rfind("      -1\n"), facets.str());
+  const auto input = [](int processes) {
+    std::string text = force_input(processes, bn0Plane, false);
+    replace_once(text, "IRON_LOSS *\n0 2 0 0\n", "IRON_LOSS *\n1 2 0 0\n");
+    return text;
+  };
+  const ForceRun one = run_forces(input(1), mesh, 1);
+  ASSERT_EQ(one.exitCode, 0) << one.stderrText;
+  for (const char* head : {"***   Total NODAL", "***   Total J*B"}) {
+    SCOPED_TRACE(head);
+    const std::vector<double> expected = table_numbers(one.outputs[0], head);
+    ASSERT_GE(expected.size(), 3u);
+  }
+  for (int processes : {2, 3}) {
+    SCOPED_TRACE(processes);
+    const ForceRun run = run_forces(input(processes), mesh, processes);
+    ASSERT_EQ(run.exitCode, 0) << run.stderrText;
+    for (const char* head : {"***   Total NODAL", "***   Total J*B"}) {
+      SCOPED_TRACE(head);
+      const std::vector<double> expected = table_numbers(one.outputs[0], head);
+      double scale = 0.0;
+      for (double value : expected) scale = std::max(scale, std::fabs(value));
+      for (int p = 0; p < processes; ++p) {
+        const std::vector<double> got = table_numbers(run.outputs[p], head);
+        ASSERT_EQ(got.size(), expected.size()) << "process " << p;
+        for (size_t k = 0; k < got.size(); ++k) {
+          EXPECT_NEAR(got[k], expected[k], 1e-8 * scale + 1e-5 * std::fabs(expected[k]))
+              << "process " << p << ", number " << k;
+        }
       }
     }
   }

@@ -293,6 +293,13 @@ TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
        " PARALLEL_NO 2: a stator/rotor run (DISPLACEMENT 2) solves its stator and its rotor in "
        "domains of their own, PARALLEL_NO of them, one process each, and this run has 1 "
        "process; run it with 2 processes (mpiexec -n 2)\n Job stops.\n"},
+      {"a stator/rotor run on more processes than its domains",
+       [] { return vxtest::stator_rotor_input(vxtest::StatorRotorRun()); },
+       stator_rotor_meshes(vxtest::StatorRotorRun()),
+       " PARALLEL_NO 2: a stator/rotor run (DISPLACEMENT 2) solves its stator and its rotor in "
+       "domains of their own, PARALLEL_NO of them, one process each, and this run has 3 "
+       "processes; run it with 2 processes (mpiexec -n 2)\n Job stops.\n",
+       3},
       {"PARALLEL_NO 1 in a stator/rotor transient run",
        [] {
          return vxtest::replaced(vxtest::stator_rotor_input(transient_stator_rotor()),

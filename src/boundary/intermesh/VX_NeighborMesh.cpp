@@ -165,6 +165,9 @@ std::unique_ptr<VX_SimpleArray<int32_t>> VX_NeighborMesh::InfiniteNodeVariables(
     VX_MeshPotentials& potentials, VX_InfiniteElementBase* infinite) const {
   const int slots = infinite ? infinite->parameters.order : 0;
   auto list = new_list<int32_t>(nodePairs->Count() * slots);
+  // Potentials without unknowns of the infinite elements (those of the sources, whose
+  // edge lists carry no further edge variables either) share none: an empty list.
+  if (!infinite) return list;
   for (int p = 0; p < nodePairs->Count(); ++p) {
     infinite->SharedNodeVariables((*nodePairs)[p], potentials,
                                   list->Array() + static_cast<size_t>(p) * slots);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "mesh/core/VX_ImpedanceBoundary.h"
 #include "mesh/core/VX_MeshRunServices.h"
@@ -346,6 +347,9 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // list lacks, in element order, one per id.
   void AddMissingProperties(VX_MeshMaterialList& solidMaterials,
                             VX_MeshMaterialList& faceMaterials);
+  // The facet material ids that the face list lacks, in facet order, one per id; empty
+  // once the facets' properties are resolved.
+  std::vector<int> MissingFaceMaterials(const VX_MeshMaterialList& faceMaterials) const;
   // Stores the volume of every solid (computed from its corner nodes) in its record and,
   // when the solid array has no centres yet, makes them. A solid whose volume is
   // negative (its nodes in the other orientation), zero (against the size of its

@@ -1,12 +1,14 @@
 // The checks that tie a mesh's elements to the run's material lists and to their
-// geometry.
+// geometry, and the agreement of the face material list over the domains.
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "basic/VX_Error.h"
+#include "basic/VX_MPI_Impl.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/data/VX_MeshMaterialList.h"
 #include "mesh/data/VX_SolidGeometry.h"
@@ -28,23 +30,22 @@ std::vector<int> list_ids(const VX_MeshMaterialList& list) {
   return ids;
 }
 
+// The property ids of the array that the list lacks, in element order, one per id.
+template <class T>
+std::vector<int> missing_ids(const VX_ElementArray<T>& array, const VX_MeshMaterialList& list) {
+  std::vector<int> ids = list_ids(list);
+  const size_t known = ids.size();
+  for (int e = 0; e < array.Count(); ++e) {
+    const int id = array[e].property;
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  }
+  return std::vector<int>(ids.begin() + static_cast<std::ptrdiff_t>(known), ids.end());
+}
+
 // Appends a default material for every property id of the array that the list lacks.
 template <class T>
 void add_missing(const VX_ElementArray<T>& array, VX_MeshMaterialList& list) {
-  std::vector<int> ids = list_ids(list);
-  for (int e = 0; e < array.Count(); ++e) {
-    const int id = array[e].property;
-    bool found = false;
-    for (int known : ids) {
-      if (known == id) {
-        found = true;
-        break;
-      }
-    }
-    if (found) continue;
-    list.AppendDefault(id);
-    ids.push_back(id);
-  }
+  for (int id : missing_ids(array, list)) list.AppendDefault(id);
 }
 
 // Two nodes of one solid at one point (one node listed twice, or two nodes with equal
@@ -93,6 +94,29 @@ void VX_Mesh::AddMissingProperties(VX_MeshMaterialList& solidMaterials,
   VX_CHECK(solids->propertyIds && facets->propertyIds);
   add_missing(*solids, solidMaterials);
   add_missing(*facets, faceMaterials);
+}
+
+std::vector<int> VX_Mesh::MissingFaceMaterials(const VX_MeshMaterialList& faceMaterials) const {
+  if (!facets || !facets->propertyIds) return {};
+  return missing_ids(*facets, faceMaterials);
+}
+
+void VX_MeshSet::AddFaceMaterialsOfAllDomains() {
+  VX_MeshMaterialList* list = runServices ? runServices->FaceMaterials() : nullptr;
+  const VX_Mesh* own = OwnMesh();
+  std::vector<double> missing;
+  if (list && own) {
+    for (int id : own->MissingFaceMaterials(*list)) missing.push_back(id);
+  }
+  const std::vector<double> all = mpi_allgather_doubles(missing);
+  if (!list) return;
+  std::vector<int> ids = list_ids(*list);
+  for (double value : all) {
+    const int id = static_cast<int>(value);
+    if (std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
+    list->AppendDefault(id);
+    ids.push_back(id);
+  }
 }
 
 void VX_Mesh::CheckVolumes() {

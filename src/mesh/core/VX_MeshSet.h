@@ -21,9 +21,10 @@ using VX_InterMeshBoundaryOwner =
 // unique across the domains.
 //
 // Its methods: core/VX_MeshSet.cpp (slots, ids, interface facet count),
-// core/VX_MeshSetPostIds.cpp (post-file id starts), topo/VX_SurfaceFacets.cpp (boundary
-// facet sets), io/VX_MeshBinaryFile.cpp ("mesh_data"), io/VX_MeshReport.cpp (the mesh
-// report) and part/VX_MeshSetPreprocessing.cpp (the per-domain set-up).
+// core/VX_MeshSetPostIds.cpp (post-file id starts), core/VX_MeshChecks.cpp (the face
+// materials of all domains), topo/VX_SurfaceFacets.cpp (boundary facet sets),
+// io/VX_MeshBinaryFile.cpp ("mesh_data"), io/VX_MeshReport.cpp (the mesh report) and
+// part/VX_MeshSetPreprocessing.cpp (the per-domain set-up).
 class VX_MeshSet {
  public:
   // domainCount slots; the slot of the own domain (slot 0 for a single domain, slot r
@@ -63,6 +64,14 @@ class VX_MeshSet {
   // 1000 (an overlap of 0 to 999 gives 1000); a domain already above is left as it
   // is. Each shift applied is reported in "check".
   void MakeIdsUnique();
+
+  // Collective over all processes: appends to the run's face material list a default
+  // material for every facet material id of any domain that the list lacks, in rank
+  // order and within a domain in facet order. Every process then holds one face list,
+  // so a face material has one index, and every table over the face materials one
+  // width, on every process, whatever facets its domain holds. Runs before the own
+  // mesh's facet properties are resolved.
+  void AddFaceMaterialsOfAllDomains();
 
   // Releases the seven per-kind facet sets of the mesh at the slot of this process's
   // rank (their count stays); nothing on a process whose rank is not below the number

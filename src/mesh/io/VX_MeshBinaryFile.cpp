@@ -358,8 +358,9 @@ void VX_MeshSet::Write(VX_BinaryFile* file) {
 
 void VX_MeshSet::Read(VX_BinaryFile* file) {
   VX_Mesh* own = OwnMesh();
+  if (own) own->ReadBinary(file);
+  AddFaceMaterialsOfAllDomains();
   if (own) {
-    own->ReadBinary(file);
     VX_MeshMaterialList* solidMaterials = own->Run().SolidMaterials();
     VX_MeshMaterialList* faceMaterials = own->Run().FaceMaterials();
     VX_CHECK(solidMaterials && faceMaterials);

@@ -167,6 +167,7 @@ double VX_Mesh::SmallestNodeDistance() const {
 void check_mesh_set(VX_MeshSet& set, VX_MeshSettings& settings, VX_MeshPreprocessingSteps& steps,
                     const VX_MeshPreprocessingInput& input, VX_GeometrySettings& geometry) {
   start(watch_mesh_generate_1);
+  set.AddFaceMaterialsOfAllDomains();
   VX_Mesh* mesh = set.OwnMesh();
   if (mesh) {
     VX_MeshMaterialList* solidMaterials = mesh->Run().SolidMaterials();
