@@ -24,11 +24,13 @@ using vxtest::RunDirectory;
 // A rectangular ring of conductor (material 1) in the x-z plane in air (material 2):
 // arms 0.01 <= |x| <= 0.02 along z for |z| <= 0.11, joined by bars 0.10 <= |z| <= 0.11,
 // 0.01 m thick (|y| <= 0.005). The cut (gap facets of face material 5, normal +z) lies
-// in z = 0 from the hole's middle (x = 0) through the right arm to the box's side; face
-// material 6 covers the cross-section of the left arm in z = 0, face material 7 that of
-// the right arm in z = 0.05 (normals +z). The arms' middles are long enough from the
-// corners for the current to flow along z.
-std::string ring_mesh() {
+// in node layer cutLayer (z = -0.14 + 0.01 cutLayer; z = 0 by default) from the hole's
+// middle (x = 0) through the right arm to the box's side, or over the right arm's
+// cross-section alone without throughAir; face material 6 covers the cross-section of
+// the left arm in z = 0, face material 7 that of the right arm in z = 0.05 (normals
+// +z), and with barSection face material 8 that of the top bar in x = 0 (normal +x).
+// The arms' middles are long enough from the corners for the current to flow along z.
+std::string ring_mesh(int cutLayer = 14, bool throughAir = true, bool barSection = false) {
   const std::vector<double> x = vxtest::axis({-0.04, -0.02, -0.01, 0.01, 0.02, 0.04},
                                              {2, 2, 4, 2, 2});
   const std::vector<double> y = vxtest::axis({-0.025, -0.005, 0.005, 0.025}, {2, 2, 2});
@@ -46,14 +48,22 @@ std::string ring_mesh() {
     for (int i = 0; i < nx; ++i) {
       const double cx = (x[i] + x[i + 1]) / 2, cy = (y[j] + y[j + 1]) / 2;
       const bool conductor = std::fabs(cy) < 0.005 && std::fabs(cx) > 0.01 && std::fabs(cx) < 0.02;
-      // Planes z = 0 (node layer 14) and z = 0.05 (layer 19).
-      for (const auto& [k, material] : {std::pair{14, cx > 0.0 ? 5 : conductor ? 6 : 0},
+      const bool cut = cx > 0.0 && (throughAir || conductor);
+      // The cut's layer, z = 0 (node layer 14) and z = 0.05 (layer 19).
+      for (const auto& [k, material] : {std::pair{cutLayer, cut ? 5 : 0},
+                                        std::pair{14, conductor && cx < 0.0 ? 6 : 0},
                                         std::pair{19, conductor && cx > 0.0 ? 7 : 0}}) {
         if (material == 0) continue;
         facets << ++element << " 204 " << material << ' ' << id(i, j, k) << ' ' << id(i + 1, j, k)
                << ' ' << id(i + 1, j + 1, k) << ' ' << id(i, j + 1, k) << '\n';
       }
     }
+  }
+  // The top bar (0.10 <= z <= 0.11, cell layer 24) in the plane x = 0 (node column 6).
+  for (int j = 0; j < ny && barSection; ++j) {
+    if (std::fabs((y[j] + y[j + 1]) / 2) > 0.005) continue;
+    facets << ++element << " 204 8 " << id(6, j, 24) << ' ' << id(6, j + 1, 24) << ' '
+           << id(6, j + 1, 25) << ' ' << id(6, j, 25) << '\n';
   }
   mesh.insert(mesh.rfind("      -1\n"), facets.str());
   return mesh;
@@ -62,11 +72,12 @@ std::string ring_mesh() {
 // The input of the ring: an AC run at 50 Hz whose current phasor is 1 A at phase 0 (its
 // samples at 0 and 90 degrees), or a transient run of three steps of 1 ms with a
 // current of 1 A from t = 0 (TIME_DIFF 2: each step's derivative over the step before
-// it); the current fluxes through surfaces 7 and 6 printed. The mesh card says how the
-// ring is divided; with fields the flux density of every element goes to "magnetic"
-// with nine digits (WIDE 1).
+// it); the current fluxes through surfaces 7 and 6 printed, with allSections through 8
+// too. The mesh card says how the ring is divided; with fields the flux density of every
+// element goes to "magnetic" with nine digits (WIDE 1); with heat the output prints the
+// Joule-heat table.
 std::string ring_input(bool ac, const std::string& meshCard = "2 0 1 0 0 0 0 0 0",
-                       bool fields = false) {
+                       bool fields = false, bool allSections = false, bool heat = false) {
   std::ostringstream in;
   in << "* A conducting ring driven by a fixed-current surface\n"
         "r9.0 0\n1 1\n1 1 0\n"
@@ -78,9 +89,10 @@ std::string ring_input(bool ac, const std::string& meshCard = "2 0 1 0 0 0 0 0 0
      << meshCard << "\n"
      << (fields ? "2 1 1 0 0 1 0 0 0\n1 0 1 0 0 0 0 0 0 0 0 0\n"
                 : "2 1 1 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0 0 0\n")
-     << "0 0 0 0 0 0\n0 0 0 1\n0 0 0 0\n"
-        "* NO_SURFACES *\n2\n* MAT_ID_NOS *\n7 6\n"
-        "0 0.0 0\nCOORDINATE 0\n0\n1.0e-6\n0\n0\n0\n0 0 0 0 0.0 0 0\n"
+     << (heat ? "0 0 0 0 0 0\n0 1 0 1\n0 0 0 0\n" : "0 0 0 0 0 0\n0 0 0 1\n0 0 0 0\n")
+     << (allSections ? "* NO_SURFACES *\n3\n* MAT_ID_NOS *\n7 6 8\n"
+                     : "* NO_SURFACES *\n2\n* MAT_ID_NOS *\n7 6\n")
+     << "0 0.0 0\nCOORDINATE 0\n0\n1.0e-6\n0\n0\n0\n0 0 0 0 0.0 0 0\n"
         "2 0 1\n1 0 0 1.0e6 1.0 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n"
      << (ac ? "5 2 0.0 1.0 0.0\n" : "5 2 0.0 1.0 0.0 0.0\n")
      << "SOURCE\nSUFCUR 1 1 5 0 0\nEND\n1\n"
@@ -200,6 +212,44 @@ std::vector<ElementValues> element_blocks_by_centre(const std::string& result,
   return blocks;
 }
 
+// The element blocks of the "magnetic" results of every process of a run, one map per
+// step; every process holds elements.
+std::vector<ElementValues> merged_fields(const RunDirectory& dir, int processes) {
+  std::vector<ElementValues> merged;
+  for (int p = 0; p < processes; ++p) {
+    const auto blocks = element_blocks_by_centre(dir.Read("magnetic", p), dir.Read("post_geom", p));
+    if (p == 0) merged.resize(blocks.size());
+    EXPECT_EQ(blocks.size(), merged.size()) << "process " << p;
+    EXPECT_FALSE(blocks.empty() || blocks[0].empty()) << "process " << p;
+    for (size_t k = 0; k < blocks.size() && k < merged.size(); ++k) {
+      merged[k].insert(blocks[k].begin(), blocks[k].end());
+    }
+  }
+  return merged;
+}
+
+// Every element's flux density (the three components and |B|) in every step of fields
+// is the reference's to share of the reference's largest |B| of the step.
+void expect_same_fields(const std::vector<ElementValues>& reference,
+                        const std::vector<ElementValues>& fields, double share) {
+  ASSERT_EQ(fields.size(), reference.size());
+  for (size_t k = 0; k < reference.size(); ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(fields[k].size(), reference[k].size());
+    double largest = 0.0;
+    for (const auto& [centre, B] : reference[k]) largest = std::max(largest, B.at(3));
+    for (const auto& [centre, B] : reference[k]) {
+      const auto other = fields[k].find(centre);
+      ASSERT_NE(other, fields[k].end());
+      for (int m = 0; m < 4; ++m) {
+        ASSERT_NEAR(other->second.at(m), B.at(m), share * largest)
+            << "element at (" << centre[0] << ", " << centre[1] << ", " << centre[2]
+            << ") um, column " << m;
+      }
+    }
+  }
+}
+
 // The ring divided among 2 and 4 processes by METIS and by blocks whose boundary runs
 // along the cut's plane z = 0: the solids around the cut stay in one domain, which
 // alone carries the voltage across it, so the run drives the same 1 A through both arms
@@ -248,31 +298,91 @@ TEST(SurfaceCurrentRun, SeveralProcessesGiveTheOneProcessFields) {
         EXPECT_NEAR(tables[k][0], expected, 5e-6) << "step " << k;
         EXPECT_NEAR(tables[k][1], -expected, 5e-6) << "step " << k;
       }
-      std::vector<ElementValues> merged(reference.size());
-      for (int p = 0; p < processes; ++p) {
-        const auto blocks =
-            element_blocks_by_centre(dir.Read("magnetic", p), dir.Read("post_geom", p));
-        ASSERT_EQ(blocks.size(), reference.size()) << "process " << p;
-        EXPECT_FALSE(blocks[0].empty()) << "process " << p;
-        for (size_t k = 0; k < blocks.size(); ++k) {
-          merged[k].insert(blocks[k].begin(), blocks[k].end());
-        }
+      expect_same_fields(reference, merged_fields(dir, processes), 1e-8);
+    }
+  }
+}
+
+// The "Total" of every Joule-heat table of an "output" (W).
+std::vector<double> joule_heat_totals(const std::string& output) {
+  std::vector<double> totals;
+  size_t at = 0;
+  while ((at = output.find("Total Joule heatin loss", at)) != std::string::npos) {
+    const size_t total = output.find("Total ", at + 10);
+    double q = 0.0;
+    EXPECT_EQ(std::sscanf(output.c_str() + total, "Total %lf", &q), 1);
+    totals.push_back(q);
+    at = total;
+  }
+  return totals;
+}
+
+// A cut carries the jump of the conductor's electric potential and nothing else: the
+// vector potential is continuous across it, so the field does not depend on where the
+// cut lies. The ring with its cut in z = 0 through the air to the box's side (the
+// reference), and in z = -0.06, where B crosses the cut, through the air or over the
+// arm's cross-section alone (it ends on the conductor's surface), on 1 and 2 processes:
+// every element's flux density is the reference's to 1e-6 of the largest, at phase 0 and 90
+// and in every transient step; the card's 1 A flows through the cross-sections of both
+// arms and of the top bar (8: along -x); the voltage across the cut is the reference's,
+// and at phase 0 the Joule heat over I^2, R I of the ring at this frequency (the heat
+// table prints five digits).
+TEST(SurfaceCurrentRun, TheFieldDoesNotDependOnWhereTheCutLies) {
+  struct Cut {
+    int layer;
+    bool throughAir;
+    int processes;
+  };
+  const Cut cuts[] = {{14, true, 1}, {8, true, 1}, {8, false, 1}, {14, true, 2}, {8, false, 2}};
+  for (const bool ac : {true, false}) {
+    SCOPED_TRACE(ac ? "AC" : "transient");
+    std::vector<ElementValues> reference;
+    std::vector<std::pair<double, double>> referenceRows;
+    for (const Cut& cut : cuts) {
+      SCOPED_TRACE("cut in node layer " + std::to_string(cut.layer) +
+                   (cut.throughAir ? " through the air, " : " on the arm, ") +
+                   std::to_string(cut.processes) + " processes");
+      RunDirectory dir;
+      // The reference prints the Joule heat.
+      const bool first = reference.empty();
+      dir.Write("input", ring_input(ac, cut.processes == 1 ? "2 0 1 0 0 0 0 0 0"
+                                                           : "2 0 2 0 1 0 0 0 0",
+                                    true, true, first));
+      dir.Write("pre_geom", ring_mesh(cut.layer, cut.throughAir, true));
+      dir.PrepareSiblings(cut.processes, {"input", "pre_geom"});
+      const auto result = run_program(dir.Dir(), cut.processes, {}, 120);
+      ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+      const std::string output = dir.Read("output");
+      const auto tables = current_fluxes(output);
+      const auto rows = sufcur_table(output);
+      ASSERT_EQ(tables.size(), ac ? 2u : 3u) << output;
+      ASSERT_EQ(rows.size(), tables.size());
+      for (size_t k = 0; k < tables.size(); ++k) {
+        const double expected = ac && k == 1 ? 0.0 : 1.0;
+        ASSERT_EQ(tables[k].size(), 3u);
+        EXPECT_NEAR(tables[k][0], expected, 5e-6) << "step " << k;
+        EXPECT_NEAR(tables[k][1], -expected, 5e-6) << "step " << k;
+        EXPECT_NEAR(tables[k][2], -expected, 5e-6) << "step " << k;
+        EXPECT_NEAR(rows[k].first, expected, 1e-6) << "step " << k;
       }
-      for (size_t k = 0; k < reference.size(); ++k) {
-        SCOPED_TRACE(k);
-        ASSERT_EQ(merged[k].size(), reference[k].size());
-        double largest = 0.0;
-        for (const auto& [centre, B] : reference[k]) largest = std::max(largest, B.at(3));
-        for (const auto& [centre, B] : reference[k]) {
-          const auto other = merged[k].find(centre);
-          ASSERT_NE(other, merged[k].end());
-          for (int m = 0; m < 4; ++m) {
-            ASSERT_NEAR(other->second.at(m), B.at(m), 1e-8 * largest)
-                << "element at (" << centre[0] << ", " << centre[1] << ", " << centre[2]
-                << ") um, column " << m;
-          }
+      const std::vector<ElementValues> fields = merged_fields(dir, cut.processes);
+      ASSERT_EQ(fields.size(), tables.size());
+      if (first) {
+        reference = fields;
+        referenceRows = rows;
+        if (ac) {
+          const auto heat = joule_heat_totals(output);
+          ASSERT_EQ(heat.size(), 2u) << output;
+          EXPECT_NEAR(rows[0].second, heat[0], 1e-4 * heat[0]);
         }
+        continue;
       }
+      for (size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_NEAR(rows[k].second, referenceRows[k].second,
+                    1e-5 * std::fabs(referenceRows[0].second))
+            << "step " << k;
+      }
+      expect_same_fields(reference, fields, 1e-6);
     }
   }
 }

@@ -200,8 +200,23 @@ using Place = std::array<double, 3>;
 
 Place place_of(const VX_Node& node) { return {node.x, node.y, node.z}; }
 
-// The groups of coincident edges with an end at one of the places: each edge after the
-// first of its group, in edge order, with the first and their relative direction.
+// Per edge of the mesh, 1 where a solid element has it. The gap facets keep the nodes
+// they had before the split, so the edges rebuilt from their corners join nodes that
+// no solid holds: such an edge carries no unknown, yet it is not a fixed one.
+std::vector<char> solid_edges(const VX_Mesh& mesh) {
+  std::vector<char> used(static_cast<size_t>(mesh.edges->Count()), 0);
+  const VX_SolidElementArray& solids = *mesh.solids;
+  for (int s = 0; s < solids.Count(); ++s) {
+    const VX_SolidRef element(s, &mesh);
+    for (int k = 0; k < element.Type()->num_edges; ++k)
+      used[static_cast<size_t>(element.EdgeIndex(k))] = 1;
+  }
+  return used;
+}
+
+// The groups of coincident edges of the solids with an end at one of the places: each
+// edge after the first of its group, in edge order, with the first and their relative
+// direction.
 std::map<int, CutItems::EdgePair> coincident_edges(const VX_Mesh& mesh,
                                                    const std::set<Place>& places) {
   const VX_NodeArray& nodes = *mesh.nodes;
@@ -209,10 +224,12 @@ std::map<int, CutItems::EdgePair> coincident_edges(const VX_Mesh& mesh,
   std::vector<char> atCut(static_cast<size_t>(nodes.Count()), 0);
   for (int n = 0; n < nodes.Count(); ++n)
     atCut[static_cast<size_t>(n)] = places.count(place_of(nodes[n])) > 0;
+  const std::vector<char> ofSolids = solid_edges(mesh);
   std::map<std::pair<Place, Place>, int> firstOf;
   std::map<int, CutItems::EdgePair> tied;
   for (int e = 0; e < edges.Count(); ++e) {
     const int a = edges[e].startNode, b = edges[e].endNode;
+    if (!ofSolids[static_cast<size_t>(e)]) continue;
     if (!atCut[static_cast<size_t>(a)] && !atCut[static_cast<size_t>(b)]) continue;
     const Place start = place_of(nodes[a]), end = place_of(nodes[b]);
     const auto key = start < end ? std::pair{start, end} : std::pair{end, start};
