@@ -45,6 +45,10 @@ void use_metric_settings(const VX_ElementSettings& element, const VX_GeometrySet
   run_choice.geometry = &geometry;
 }
 
+void release_metric_settings(const VX_ElementSettings& element) {
+  if (run_choice.element == &element) run_choice = VX_MetricChoice();
+}
+
 const VX_MetricChoice& run_metric_choice() { return run_choice; }
 
 void cylindrical_node_coordinates(const VX_Node* const* nodes, int count, VX_3dPoint* out) {

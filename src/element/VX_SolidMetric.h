@@ -78,6 +78,8 @@ struct VX_MetricChoice {
 // borrowed: they must outlive the run's element loops). Set once, when the input is
 // read; until then every map is Cartesian.
 void use_metric_settings(const VX_ElementSettings& element, const VX_GeometrySettings& geometry);
+// Makes every map Cartesian again when the choice reads `element` (its run ends).
+void release_metric_settings(const VX_ElementSettings& element);
 const VX_MetricChoice& run_metric_choice();
 
 // The modified cylindrical coordinates (u, theta, z) = ((x^2 + y^2) / 2, atan2(y, x), z)
