@@ -645,12 +645,14 @@ TEST(MeshInputRun, TheModifiedMetricGivesCylindricalCellsTheirTrueVolume) {
 // J = 1e6 A/m^2 along z (ELMCUR with CURRENT_OP 1, the current of each cell the density
 // times the area of its entry face), air b < r < R (material 2), one layer of height h,
 // Bn = 0 on the outer cylinder and on the two planes. `sectors` cells round the axis,
-// `radial` cells across the tube and across the outer air. With wedgesOnly the model is
-// the ring of wedges alone, the tube's material on half of them.
+// `radial` cells across the tube and across the outer air, the first sector starting at
+// the angle `turn`. With wedgesOnly the model is the ring of wedges alone, the tube's
+// material on half of them.
 struct CoaxModel {
   static constexpr double a = 0.02, b = 0.04, R = 0.08, h = 0.01, J = 1.0e6;
   int sectors;
   int radial;
+  double turn = 0.0;  // radians
   bool wedgesOnly = false;
 
   std::vector<double> Radii() const {
@@ -673,7 +675,7 @@ struct CoaxModel {
     for (int k = 0; k < 2; ++k) {
       for (int j = 0; j < sectors; ++j) {
         for (int i = 0; i < n; ++i) {
-          const double t = 2 * pi * j / sectors;
+          const double t = 2 * pi * j / sectors + turn;
           std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g\n", Node(i, j, k),
                         radii[i] * std::cos(t), radii[i] * std::sin(t), h * k);
           text += line;
@@ -799,17 +801,17 @@ std::vector<double> sorted_magnitudes(const CoaxRun& run) {
   return magnitudes;
 }
 
-// An axially uniform coaxial tube meshed every 30, 15 and 7.5 degrees. With METRIC_MOD 1
-// its cells are the curved cells of the model, so the field at every cell centre is the
-// closed form to the solver's tolerance whatever the angular division, and the energy
-// error comes from the radial division alone and falls fourfold as it is halved; the
-// straight-sided cells of METRIC_MOD 0 carry less current (the entry faces are the
-// chords' sectors) and bend the field, which falls short by several per cent at 30
-// degrees. The energies at the element centres (MAT_POINTS 0, with the curved cells'
-// volumes) and at the Gauss points (MAT_POINTS 1) agree, and the curved cells give the
-// same field on 2 and 4 domains as on one.
+// An axially uniform coaxial tube meshed every 30, 15 (turned about the axis) and 7.5
+// degrees. With METRIC_MOD 1 its cells are the curved cells of the model, so the field
+// at every cell centre is the closed form to the solver's tolerance whatever the angular
+// division, and the energy error comes from the radial division alone and falls
+// fourfold as it is halved; the straight-sided cells of METRIC_MOD 0 carry less current
+// (the entry faces are the chords' sectors) and bend the field, which falls short by
+// several per cent at 30 degrees. The energies at the element centres (MAT_POINTS 0,
+// with the curved cells' volumes) and at the Gauss points (MAT_POINTS 1) agree, and the
+// curved cells give the same field on 2 and 4 domains as on one.
 TEST(MeshInputRun, TheModifiedMetricGivesACoaxialConductorItsClosedFormField) {
-  const CoaxModel models[] = {{12, 2}, {24, 4}, {48, 8}};
+  const CoaxModel models[] = {{12, 2}, {24, 4, 0.1234}, {48, 8}};
   const double exact = CoaxModel::Energy();
   double previousError[2] = {INFINITY, INFINITY};
   for (const CoaxModel& model : models) {
