@@ -26,18 +26,31 @@ void facet_tangents(const Facet& facet, int count, const double* pairs, VX_3dVec
   }
 }
 
-// Sum over the rule points of the facet's shape of w |t1 x t2|.
+// Sum over the rule points of the facet's shape of w |t1 x t2|, with the tangents of the
+// map that the run's metric gives the facet's nodes.
 template <class Facet>
 double facet_area(const Facet& facet, const VX_FacetElementType* type) {
   const GaussRule* rule = integration_rule_table[type->ShapeCode()];
   VX_CHECK(rule != nullptr);
-  VX_CHECK(type->num_nodes <= kMaxFacetNodes);
+  const int count = type->num_nodes;
+  VX_CHECK(count <= kMaxFacetNodes);
+  const VX_Node* nodes[kMaxFacetNodes];
+  for (int k = 0; k < count; ++k) nodes[k] = facet.Node(k);
+  const bool cylindrical = run_metric_choice().Cylindrical(nodes, count);
+  double values[kMaxFacetNodes];
   double derivatives[2 * kMaxFacetNodes];
   double area = 0.0;
   for (int i = 0; i < rule->count; ++i) {
-    type->ShapeDerivatives(rule->coordinates[0][i], rule->coordinates[1][i], derivatives);
+    const double s = rule->coordinates[0][i], t = rule->coordinates[1][i];
+    type->ShapeDerivatives(s, t, derivatives);
     VX_3dVector t1, t2, normal;
-    facet_tangents(facet, type->num_nodes, derivatives, &t1, &t2);
+    if (cylindrical) {
+      type->ShapeFunctions(s, t, values);
+      VX_3dPoint point;
+      cylindrical_face_geometry(nodes, count, values, derivatives, &t1, &t2, &point);
+    } else {
+      facet_tangents(facet, count, derivatives, &t1, &t2);
+    }
     vector_cross(&t1, &t2, &normal);
     area += rule->weights[i] * vector_length(&normal);
   }
@@ -51,8 +64,21 @@ void VX_SolidRef::LocalToGlobal(double xi, double eta, double zeta, VX_3dPoint* 
   VX_CHECK(type->num_nodes <= kMaxSolidNodes);
   double N[kMaxSolidNodes];
   type->ShapeFunctions(xi, eta, zeta, N);
+  const int count = type->num_nodes;
+  const VX_Node* nodes[kMaxSolidNodes];
+  for (int i = 0; i < count; ++i) nodes[i] = Node(i);
+  if (run_metric_choice().Cylindrical(nodes, count)) {
+    VX_3dPoint q[kMaxSolidNodes];
+    cylindrical_node_coordinates(nodes, count, q);
+    VX_3dPoint c = {0.0, 0.0, 0.0};
+    for (int i = 0; i < count; ++i) c = c + N[i] * q[i];
+    if (c.x > 0.0) {
+      *out = VX_CylindricalFrame(c.x, c.y).Point(c.z);
+      return;
+    }
+  }
   vector_zero(out);
-  for (int i = 0; i < type->num_nodes; ++i) *out = *out + N[i] * position(Node(i));
+  for (int i = 0; i < count; ++i) *out = *out + N[i] * position(nodes[i]);
 }
 
 double VX_SolidRef::MinimumNodeDistance() const {

@@ -41,7 +41,9 @@ class VX_SolidRef {
     return (word >> (31 - (i & 31))) & 1u ? 1.0 : -1.0;
   }
   const VX_Node* Node(int i) const;
-  // The physical point of reference point (xi, eta, zeta): sum of N_i times node i.
+  // The physical point of reference point (xi, eta, zeta) in the map that the run's
+  // metric gives the element: sum of N_i times node i, or under the modified cylindrical
+  // map the point of the interpolated (r^2 / 2, theta, z).
   void LocalToGlobal(double xi, double eta, double zeta, VX_3dPoint* out) const;
   // Smallest distance between two distinct local nodes (metres); the largest finite
   // double for an element with fewer than two nodes.
@@ -60,8 +62,8 @@ class VX_MetricSolidRef : public VX_SolidRef {
                     VX_SolidMetric<VX_MetricSolidRef>* metric_)
       : VX_SolidRef(index_, mesh_), metric(metric_) {}
 
-  // Binds the metric to element `index` with the Cartesian Jacobian. Called after every
-  // change of index.
+  // Binds the metric to element `index` with the Jacobian its choice gives the element
+  // (VX_SolidMetric::Bind). Called after every change of index.
   void BindMetric();
 
   VX_SolidMetric<VX_MetricSolidRef>* metric = nullptr;
@@ -87,7 +89,8 @@ class VX_FaceRef {
   // corners are the solid's face corners (outward order when `outward` is 1, inward
   // order otherwise) read from any starting corner in the same direction; else 0.
   int MatchesSolidFace(const VX_SolidRef& solid, uint8_t face, int outward) const;
-  // Area (square metres) by the current rule of the facet's shape.
+  // Area (square metres) by the current rule of the facet's shape, in the map that the
+  // run's metric gives the facet's nodes (see VX_MetricChoice).
   double Area() const;
   // True when each of the facet's first min(node count, 4) nodes lies strictly closer
   // than DISTANCE_JUDGE to the plane.
@@ -114,7 +117,8 @@ class VX_SolidFacetRef {
   const VX_FacetElementType* Type() const { return SolidType()->face_types[face]; }
   int NodeIndex(int k) const;
   const VX_Node* Node(int k) const;
-  // Area (square metres) by the current rule of the face's shape.
+  // Area (square metres) by the current rule of the face's shape, in the map that the
+  // run's metric gives the face's nodes (see VX_MetricChoice).
   double Area() const;
   // t1 = sum of pairs[2k] times face node k, t2 = sum of pairs[2k + 1] times face node
   // k: the tangents at the point whose shape-function derivatives the pairs are. Null

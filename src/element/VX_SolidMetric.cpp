@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Geometry.h"
@@ -28,7 +27,77 @@ inline void add_node_terms(double (&J)[3][3], const VX_Node* node, const double*
   }
 }
 
+VX_MetricChoice run_choice;
+
 }  // namespace
+
+bool VX_MetricChoice::Cylindrical(const VX_Node* const* nodes, int count) const {
+  if (!element || element->modified_metric != 1) return false;
+  for (int i = 0; i < count; ++i) {
+    const VX_3dPoint p = position(nodes[i]);
+    if (point_is_on_line(&p, &z_axis_line, *geometry)) return false;
+  }
+  return true;
+}
+
+void use_metric_settings(const VX_ElementSettings& element, const VX_GeometrySettings& geometry) {
+  run_choice.element = &element;
+  run_choice.geometry = &geometry;
+}
+
+void release_metric_settings(const VX_ElementSettings& element) {
+  if (run_choice.element == &element) run_choice = VX_MetricChoice();
+}
+
+const VX_MetricChoice& run_metric_choice() { return run_choice; }
+
+void cylindrical_node_coordinates(const VX_Node* const* nodes, int count, VX_3dPoint* out) {
+  for (int i = 0; i < count; ++i) {
+    const VX_Node* node = nodes[i];
+    VX_3dPoint p = {(node->x * node->x + node->y * node->y) / 2.0, std::atan2(node->y, node->x),
+                    node->z};
+    // atan2 jumps by 2 pi on the negative x axis.
+    if (i > 0) p.y = out[0].y + std::remainder(p.y - out[0].y, kTwoPi);
+    out[i] = p;
+  }
+}
+
+void cylindrical_face_geometry(const VX_Node* const* nodes, int count, const double* N,
+                               const double* pairs, VX_3dVector* t1, VX_3dVector* t2,
+                               VX_3dPoint* point) {
+  VX_3dPoint q[kMaxFacetNodes];
+  VX_CHECK(count <= kMaxFacetNodes);
+  cylindrical_node_coordinates(nodes, count, q);
+  double c[3] = {0.0, 0.0, 0.0}, a[3] = {0.0, 0.0, 0.0}, b[3] = {0.0, 0.0, 0.0};
+  for (int k = 0; k < count; ++k) {
+    const double v[3] = {q[k].x, q[k].y, q[k].z};
+    for (int m = 0; m < 3; ++m) {
+      c[m] += N[k] * v[m];
+      a[m] += pairs[2 * k] * v[m];
+      b[m] += pairs[2 * k + 1] * v[m];
+    }
+  }
+  if (!(c[0] > 0.0)) {
+    // r = sqrt(2u) has no value here.
+    *t1 = {0.0, 0.0, 0.0};
+    *t2 = {0.0, 0.0, 0.0};
+    *point = {0.0, 0.0, 0.0};
+    for (int k = 0; k < count; ++k) {
+      const VX_3dPoint p = position(nodes[k]);
+      *t1 = *t1 + pairs[2 * k] * p;
+      *t2 = *t2 + pairs[2 * k + 1] * p;
+      *point = *point + N[k] * p;
+    }
+    return;
+  }
+  const VX_CylindricalFrame frame(c[0], c[1]);
+  double out[3];
+  frame.Derivative(a, out);
+  *t1 = {out[0], out[1], out[2]};
+  frame.Derivative(b, out);
+  *t2 = {out[0], out[1], out[2]};
+  *point = frame.Point(c[2]);
+}
 
 void VX_Jacobian::Invert() { determinant = invert_jacobian(jacobian_matrix, gradient_matrix); }
 
@@ -164,17 +233,22 @@ void VX_ModifiedCylindricalElement<Ref>::TransformNode(VX_3dPoint* p) const {
 
 template <class Ref>
 void VX_ModifiedCylindricalElement<Ref>::TransformNodes(int count) {
+  cylindrical_node_coordinates(this->nodes, count, transformed_nodes.get());
+}
+
+template <class Ref>
+VX_3dPoint VX_ModifiedCylindricalElement<Ref>::PointAt(const double* N) const {
+  const int count = this->type->num_nodes;
+  double u = 0.0, theta = 0.0, z = 0.0;
   for (int i = 0; i < count; ++i) {
-    VX_3dPoint p = position(this->nodes[i]);
-    TransformNode(&p);
-    // atan2 jumps by 2 pi on the negative x axis; keep every angle within pi of the
-    // first node's so that the element is interpolated without the jump.
-    if (i > 0) {
-      const double first = transformed_nodes[0].y;
-      p.y = first + std::remainder(p.y - first, kTwoPi);
-    }
-    transformed_nodes[i] = p;
+    u += N[i] * transformed_nodes[i].x;
+    theta += N[i] * transformed_nodes[i].y;
+    z += N[i] * transformed_nodes[i].z;
   }
+  if (u > 0.0) return VX_CylindricalFrame(u, theta).Point(z);
+  VX_3dPoint p = {0.0, 0.0, 0.0};
+  for (int i = 0; i < count; ++i) p = p + N[i] * position(this->nodes[i]);
+  return p;
 }
 
 template <class Ref>
@@ -207,15 +281,8 @@ void VX_ModifiedCylindricalElement<Ref>::Compute(double xi_, double eta_, double
   this->xi = xi_;
   this->eta = eta_;
   this->zeta = zeta_;
-  const double r = std::sqrt(2.0 * u);
-  const double c = std::cos(theta);
-  const double s = std::sin(theta);
-  double(&J)[3][3] = this->jacobian_matrix;
-  for (int k = 0; k < 3; ++k) {
-    J[k][0] = (c / r) * M[k][0] - r * s * M[k][1];
-    J[k][1] = (s / r) * M[k][0] + r * c * M[k][1];
-    J[k][2] = M[k][2];
-  }
+  const VX_CylindricalFrame frame(u, theta);
+  for (int k = 0; k < 3; ++k) frame.Derivative(M[k], this->jacobian_matrix[k]);
 }
 
 template <class Ref>
@@ -245,14 +312,15 @@ VX_SolidMetric<Ref>::VX_SolidMetric(int maxNodes, int maxEdges)
   cartesian.nodes = this->nodes.get();
   cylindrical.nodes = this->nodes.get();
   cylindrical.nodal_shape_functions = this->nodal_shape_functions.get();
+  choice = run_choice;
 }
 
 template <class Ref>
 VX_SolidMetric<Ref>::VX_SolidMetric(int maxNodes, int maxEdges, const VX_ElementSettings& element,
                                     const VX_GeometrySettings& geometry)
     : VX_SolidMetric(maxNodes, maxEdges) {
-  metric_settings = &element;
-  tolerance = &geometry;
+  choice.element = &element;
+  choice.geometry = &geometry;
 }
 
 template <class Ref>
@@ -261,16 +329,7 @@ void VX_SolidMetric<Ref>::Bind(const Ref* element) {
   const VX_SolidElementType* type = this->type;
   VX_CHECK(type->num_edges <= edge_capacity);
   const int count = type->num_nodes;
-  bool cylindricalMetric = false;
-  if constexpr (std::is_same<Ref, VX_SolidRef>::value) {
-    if (metric_settings && metric_settings->modified_metric == 1) {
-      cylindricalMetric = true;
-      for (int i = 0; i < count && cylindricalMetric; ++i) {
-        const VX_3dPoint p = position(this->nodes[i]);
-        if (point_is_on_line(&p, &z_axis_line, *tolerance)) cylindricalMetric = false;
-      }
-    }
-  }
+  const bool cylindricalMetric = choice.Cylindrical(this->nodes.get(), count);
   jacobian = cylindricalMetric ? static_cast<VX_CartesianElement<Ref>*>(&cylindrical) : &cartesian;
   jacobian->ref = element;
   jacobian->type = type;
@@ -304,7 +363,7 @@ void VX_SolidMetric<Ref>::EvaluateAt(const VX_ReferencePoint& point) {
 
 template <class Ref>
 void VX_SolidMetric<Ref>::MoveTo(double xi, double eta, double zeta) {
-  VX_CHECK(this->type->constant_edge_curls);
+  VX_CHECK(UniformJacobian());
   this->xi = xi;
   this->eta = eta;
   this->zeta = zeta;
@@ -361,6 +420,7 @@ void VX_SolidMetric<Ref>::ComputeShapeFunctions() {
 
 template <class Ref>
 VX_3dPoint VX_SolidMetric<Ref>::PhysicalPoint() const {
+  if (jacobian == &cylindrical) return cylindrical.PointAt(this->nodal_shape_functions.get());
   VX_3dPoint p = {0.0, 0.0, 0.0};
   for (int i = 0; i < this->type->num_nodes; ++i)
     p = p + this->nodal_shape_functions[i] * position(this->nodes[i]);

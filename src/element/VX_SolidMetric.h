@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,56 @@ class VX_Jacobian {
   double determinant = 0.0;
 };
 
+// Which map an element or a face takes: the modified cylindrical one when METRIC_MOD of
+// the element settings is 1 and none of its nodes lies within the geometric tolerance
+// of the z axis (strictly closer), else the Cartesian one. Both records are borrowed
+// and read at each choice, since the mesh-set check may change the tolerance after a
+// metric is made. Without settings every map is Cartesian.
+struct VX_MetricChoice {
+  bool Cylindrical(const VX_Node* const* nodes, int count) const;
+
+  const VX_ElementSettings* element = nullptr;
+  const VX_GeometrySettings* geometry = nullptr;
+};
+
+// Makes the run's element settings and geometric tolerance the choice of every metric
+// made afterwards, of the faces' areas and of the points of solid references (both
+// borrowed: they must outlive the run's element loops). Set once, when the input is
+// read; until then every map is Cartesian.
+void use_metric_settings(const VX_ElementSettings& element, const VX_GeometrySettings& geometry);
+// Makes every map Cartesian again when the choice reads `element` (its run ends).
+void release_metric_settings(const VX_ElementSettings& element);
+const VX_MetricChoice& run_metric_choice();
+
+// The modified cylindrical coordinates (u, theta, z) = ((x^2 + y^2) / 2, atan2(y, x), z)
+// of count nodes, each angle after the first brought within pi of the first node's, so
+// that an element or face across the negative x axis is interpolated in one piece.
+void cylindrical_node_coordinates(const VX_Node* const* nodes, int count, VX_3dPoint* out);
+
+// The Cartesian image of interpolated cylindrical quantities at one point, where u > 0:
+// the point (r cos theta, r sin theta, z), r = sqrt(2u), and each derivative (du, dtheta,
+// dz) of the cylindrical coordinates as the derivative of x, y and z.
+struct VX_CylindricalFrame {
+  VX_CylindricalFrame(double u, double theta)
+      : r(std::sqrt(2.0 * u)), c(std::cos(theta)), s(std::sin(theta)) {}
+  VX_3dPoint Point(double z) const { return {r * c, r * s, z}; }
+  void Derivative(const double* d, double* out) const {
+    out[0] = (c / r) * d[0] - r * s * d[1];
+    out[1] = (s / r) * d[0] + r * c * d[1];
+    out[2] = d[2];
+  }
+
+  double r, c, s;
+};
+
+// The point and the two tangents of a face at one point in the modified cylindrical
+// map: the nodes' cylindrical coordinates interpolated with the shape values N and the
+// derivative pairs (dN/ds, dN/dt per node), then mapped back. Where the interpolated u
+// is not positive the Cartesian point and tangents are given.
+void cylindrical_face_geometry(const VX_Node* const* nodes, int count, const double* N,
+                               const double* pairs, VX_3dVector* t1, VX_3dVector* t2,
+                               VX_3dPoint* point);
+
 // The map x = sum N_i x_i of the element's nodes. Its arrays belong to the metric that
 // binds it.
 template <class Ref>
@@ -84,7 +135,7 @@ class VX_CartesianElement : public VX_Jacobian {
 // through the z axis come out exact. Angles of the nodes are unwrapped relative to the
 // first node, so an element across the negative x axis is interpolated in one piece. At
 // a point where the interpolated u is not positive (possible for second-order elements
-// near the axis) the Cartesian map is used for that point.
+// near the axis) the Cartesian map is used for that point, for J and for the point.
 template <class Ref>
 class VX_ModifiedCylindricalElement : public VX_CartesianElement<Ref> {
  public:
@@ -96,6 +147,8 @@ class VX_ModifiedCylindricalElement : public VX_CartesianElement<Ref> {
   // Transforms the first `count` nodes into transformed_nodes, each angle brought within
   // pi of the first node's.
   void TransformNodes(int count);
+  // The physical point of the shape values N (one per node of the bound element).
+  VX_3dPoint PointAt(const double* N) const;
 
   std::unique_ptr<VX_3dPoint[]> transformed_nodes;
   double* nodal_shape_functions = nullptr;  // the metric's
@@ -215,25 +268,28 @@ class VX_SolidPoint {
 template <class Ref>
 class VX_SolidMetric : public VX_SolidPoint<Ref> {
  public:
-  // A metric whose elements all get the Cartesian Jacobian.
+  // A metric that chooses by the run's metric settings (use_metric_settings; Cartesian
+  // everywhere before they are set).
   VX_SolidMetric(int maxNodes, int maxEdges);
   // A metric that reads modified_metric of the element settings and the geometric
   // tolerance at every bind (both borrowed: they must outlive the metric).
   VX_SolidMetric(int maxNodes, int maxEdges, const VX_ElementSettings& element,
                  const VX_GeometrySettings& geometry);
 
-  // Binds the element. A VX_MetricSolidRef always gets the Cartesian Jacobian. A plain
-  // VX_SolidRef gets the modified cylindrical one when the metric has the settings, their
-  // modified_metric is 1 and no node lies within the geometric tolerance of the z axis,
-  // else the Cartesian one.
+  // Binds the element: it gets the modified cylindrical Jacobian when the metric's
+  // choice says so for its nodes, else the Cartesian one. Decided once per element;
+  // every evaluation until the next bind uses that Jacobian.
   void Bind(const Ref* element);
+  // Whether J, det J and G are the same at every point of the bound element (a type
+  // with constant_edge_curls under the Cartesian map), so that MoveTo may stand for an
+  // evaluation.
+  bool UniformJacobian() const { return this->type->constant_edge_curls && jacobian == &cartesian; }
   // Stores the point, takes the shape derivatives and computes J, det J and G.
   void Evaluate(double xi, double eta, double zeta);
   // Evaluate at a point of the bound element's type with the point's shape derivatives.
   void EvaluateAt(const VX_ReferencePoint& point);
-  // After an evaluation of the bound element, on a type with constant_edge_curls: takes
-  // another point and keeps J, det J and G, which an evaluation there would form the
-  // same to the bit.
+  // After an evaluation of the bound element, when UniformJacobian: takes another point
+  // and keeps J, det J and G, which an evaluation there would form the same to the bit.
   void MoveTo(double xi, double eta, double zeta);
   // After Evaluate: global gradients of the nodes' shape functions.
   void ComputeGlobalGradients();
@@ -243,7 +299,8 @@ class VX_SolidMetric : public VX_SolidPoint<Ref> {
   // After EvaluateAt(point): ComputeEdgeCurls, from the point's curl terms for the
   // hexahedra.
   void ComputeEdgeCurlsAt(const VX_ReferencePoint& point);
-  // The shape-function values at the evaluated point, and from them the physical point.
+  // The shape-function values at the evaluated point, and from them the physical point
+  // of the bound element's map.
   void ComputeShapeFunctions();
   VX_3dPoint PhysicalPoint() const;
 
@@ -259,9 +316,7 @@ class VX_SolidMetric : public VX_SolidPoint<Ref> {
   std::unique_ptr<double[]> global_gradients;  // (d/dx, d/dy, d/dz) per node
   std::unique_ptr<double[]> edge_functions;    // global vector per edge
   std::unique_ptr<double[]> edge_curls;        // global curl per edge
-  // The settings the bind reads (not owned); null: Cartesian everywhere.
-  const VX_ElementSettings* metric_settings = nullptr;
-  const VX_GeometrySettings* tolerance = nullptr;
+  VX_MetricChoice choice;                      // what the bind reads
 
   // The signed volume of an element: the sum of w det J over its rule. A negative
   // value reveals an inverted node order.

@@ -68,10 +68,10 @@ void hexahedron_B(const VX_Node* const* nodes, const VX_ReferencePoint& point,
 void B_at_reference_points(const VX_MetricSolidRef& element, const VX_ReferencePoint* points,
                            int count, const double* edgeValues, double (*B)[3]) {
   const VX_SolidMetric<VX_MetricSolidRef>& metric = *element.metric;
-  VX_CHECK(metric.ref == &element && metric.jacobian == &metric.cartesian);
+  VX_CHECK(metric.ref == &element);
   const VX_SolidElementType* type = metric.type;
   VX_CHECK(count == 0 || points[0].type == type);
-  if (count == 0 || !points[0].hexahedron) {
+  if (count == 0 || !points[0].hexahedron || metric.jacobian != &metric.cartesian) {
     for (int k = 0; k < count; ++k) {
       B_at_reference_point(element, points[k], [edgeValues](int e) { return edgeValues[e]; },
                            B[k]);

@@ -92,10 +92,11 @@ void B_at_reference_point(const VX_MetricSolidRef& element, const VX_ReferencePo
 
 // B_at_reference_point at points[0 .. count) of the element's type with the same bits,
 // B[k] at points[k], from the element's edge values (edgeValues[e] for local edge e).
-// For the hexahedra the Jacobian, its inverse and the curls are formed in registers
-// from the bound metric's nodes, each edge's sign taken once for all the points, and
-// the metric is not evaluated (what it held before stays); other shapes go through
-// B_at_reference_point point by point. The element's metric must be bound.
+// For the hexahedra under the Cartesian map the Jacobian, its inverse and the curls are
+// formed in registers from the bound metric's nodes, each edge's sign taken once for all
+// the points, and the metric is not evaluated (what it held before stays); other shapes
+// and the modified cylindrical map go through B_at_reference_point point by point. The
+// element's metric must be bound.
 void B_at_reference_points(const VX_MetricSolidRef& element, const VX_ReferencePoint* points,
                            int count, const double* edgeValues, double (*B)[3]);
 

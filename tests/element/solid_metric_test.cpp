@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AffineElement.h"
 #include "ElementMesh.h"
@@ -170,9 +172,9 @@ TEST_F(MetricTest, ModifiedCylindricalMetricGivesTheExactVolumeOfACylindricalBlo
   const struct {
     double r1, r2, theta1, theta2;
   } cases[] = {
-      {1.0, 2.0, 0.1, 0.6},                                  // first quadrant
-      {0.3, 1.0, -0.4, 0.4},                                 // across the positive x axis
-      {0.5, 0.7, 170.0 * kPi / 180.0, 190.0 * kPi / 180.0},  // across the negative x axis
+      {1.0, 2.0, 0.1, 0.6},                                    // first quadrant
+      {0.3, 1.0, -0.4, 0.4},                                   // across the positive x axis
+      {0.5, 0.7, 170.0 * kPi / 180.0, 190.0 * kPi / 180.0},    // across the negative x axis
       {0.5, 0.7, -200.0 * kPi / 180.0, -170.0 * kPi / 180.0},  // first node above the axis
   };
   for (const auto& c : cases) {
@@ -188,11 +190,70 @@ TEST_F(MetricTest, ModifiedCylindricalMetricGivesTheExactVolumeOfACylindricalBlo
     }
     // The straight-sided element is visibly smaller, so the cases tell the metrics apart.
     EXPECT_LT(straight, exact * (1.0 - 1e-4));
-    // The element loops of the analyses keep the Cartesian metric.
+    // The metrics of the element loops follow the run's settings once they are set.
+    VX_SolidMetric<VX_MetricSolidRef> before(8, 12);
+    use_metric_settings(element, geometry);
     VX_SolidMetric<VX_MetricSolidRef> metric(8, 12);
-    VX_MetricSolidRef ref(solid, &m.mesh, &metric);
-    ref.BindMetric();
-    EXPECT_EQ(metric.jacobian, &metric.cartesian);
+    release_metric_settings(element);
+    for (VX_SolidMetric<VX_MetricSolidRef>* loop : {&before, &metric}) {
+      VX_MetricSolidRef ref(solid, &m.mesh, loop);
+      ref.BindMetric();
+      EXPECT_EQ(loop->jacobian, loop == &metric ? &loop->cylindrical : &loop->cartesian);
+    }
+  }
+}
+
+// Under the run's modified metric the faces of a cylindrical block lie on the curved
+// cell: the faces r = r1, r = r2 and z = const have their true areas to the last bits
+// (the straight-sided faces r = r1 and r = r2 are chords), the plane faces theta = const
+// to the rule's accuracy (their tangent along r is 1/r, not a polynomial, in the
+// (r^2 / 2, theta, z) map). The element's points lie in the curved cell too: its centre
+// at the radius sqrt((r1^2 + r2^2) / 2) of that map and the middle angle, from the solid
+// reference as from an evaluated metric. Blocks across the positive and the negative x
+// axis.
+TEST_F(MetricTest, TheRunsModifiedMetricGivesFacesTheirAreaAndPointsTheCurvedCell) {
+  const double r1 = 0.5, r2 = 0.9, z1 = -0.5, z2 = 0.25;
+  for (const double theta1 : {-0.3, 170.0 * kPi / 180.0}) {
+    const double theta2 = theta1 + 0.6;
+    ElementMesh m;
+    const int solid = cylindrical_hexahedron(m, r1, r2, theta1, theta2, z1, z2);
+    // Sorted: z faces, r = r1, the two plane faces, r = r2.
+    const double z = (r2 * r2 - r1 * r1) / 2 * 0.6;
+    const double exact[6] = {
+        z, z, r1 * 0.6 * 0.75, (r2 - r1) * 0.75, (r2 - r1) * 0.75, r2 * 0.6 * 0.75};
+    const double tolerance[6] = {1e-14, 1e-14, 1e-14, 5e-3, 5e-3, 1e-14};
+    const auto areas = [&] {
+      std::vector<double> a;
+      for (int f = 0; f < 6; ++f)
+        a.push_back(VX_SolidFacetRef(solid, static_cast<uint8_t>(f), &m.mesh).Area());
+      std::sort(a.begin(), a.end());
+      return a;
+    };
+    const VX_SolidRef ref(solid, &m.mesh);
+    VX_3dPoint centre;
+    element.modified_metric = 1;
+    const std::vector<double> straight = areas();
+    EXPECT_LT(straight[2], exact[2] * (1.0 - 1e-3));  // the chord face r = r1
+    ref.LocalToGlobal(0.0, 0.0, 0.0, &centre);
+    EXPECT_NEAR(std::hypot(centre.x, centre.y), (r1 + r2) / 2 * std::cos(0.3), 1e-14);
+
+    use_metric_settings(element, geometry);
+    const std::vector<double> curved = areas();
+    for (int f = 0; f < 6; ++f) EXPECT_NEAR(curved[f], exact[f], tolerance[f] * exact[f]) << f;
+    ref.LocalToGlobal(0.0, 0.0, 0.0, &centre);
+    VX_SolidMetric<VX_MetricSolidRef> metric(8, 12);
+    VX_MetricSolidRef bound(solid, &m.mesh, &metric);
+    bound.BindMetric();
+    metric.Evaluate(0.0, 0.0, 0.0);
+    metric.ComputeShapeFunctions();
+    const VX_3dPoint point = metric.PhysicalPoint();
+    release_metric_settings(element);
+    const double r = std::sqrt((r1 * r1 + r2 * r2) / 2), theta = theta1 + 0.3;
+    for (const VX_3dPoint& p : {centre, point}) {
+      EXPECT_NEAR(p.x, r * std::cos(theta), 1e-14);
+      EXPECT_NEAR(p.y, r * std::sin(theta), 1e-14);
+      EXPECT_NEAR(p.z, (z1 + z2) / 2, 1e-14);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "post_blocks.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -601,27 +603,12 @@ std::map<int, double> volume_table(const std::string& output) {
   return volumes;
 }
 
-// The energy (J) of material 1 in the energy table of a run's "output"; NaN without it.
-double magnet_energy(const std::string& output) {
-  std::istringstream lines(energy_table(output));
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    int material = 0;
-    double energy = 0.0;
-    if (fields >> material >> energy && material == 1) return energy;
-  }
-  return std::nan("");
-}
-
 // With METRIC_MOD 1 a cell between two cylinders about the z axis, two half-planes
 // through it and two planes of constant z has its true volume (r2^2 - r1^2) / 2 times
 // the angle times the height, where the straight-sided cell of METRIC_MOD 0 has sin of
 // the angle in place of the angle; a wedge with an edge on the axis keeps the
-// straight-sided volume. The field is the same either way (the element matrices are
-// Cartesian), so the energy of the magnet (magnetised along x) at the element centres
-// (MAT_POINTS 0) grows by the same factor, angle / sin(angle), as each of its cells. The
-// bundled example's cards, with the mesh tables printed.
+// straight-sided volume. The field of the curved cells is checked against closed forms
+// below. The bundled example's cards, with the mesh tables printed.
 TEST(MeshInputRun, TheModifiedMetricGivesCylindricalCellsTheirTrueVolume) {
   const double pi = 3.14159265358979323846;
   const double angle = pi / 6, height = 0.02;
@@ -651,9 +638,231 @@ TEST(MeshInputRun, TheModifiedMetricGivesCylindricalCellsTheirTrueVolume) {
     }
   }
   EXPECT_NEAR(volume_table(outputs[1]).at(1), 9.0321e-6, 1e-10);
-  const double straight = magnet_energy(outputs[0]);
-  ASSERT_TRUE(std::isfinite(straight) && straight != 0.0) << outputs[0];
-  EXPECT_NEAR(magnet_energy(outputs[1]) / straight, angle / std::sin(angle), 2e-4);
+}
+
+// A coaxial tube, axially uniform: air on the axis (r < a, one ring of wedges with an
+// edge on the axis), the tube a < r < b (material 1) carrying the current density
+// J = 1e6 A/m^2 along z (ELMCUR with CURRENT_OP 1, the current of each cell the density
+// times the area of its entry face), air b < r < R (material 2), one layer of height h,
+// Bn = 0 on the outer cylinder and on the two planes. `sectors` cells round the axis,
+// `radial` cells across the tube and across the outer air, the first sector starting at
+// the angle `turn`. With wedgesOnly the model is the ring of wedges alone, the tube's
+// material on half of them.
+struct CoaxModel {
+  static constexpr double a = 0.02, b = 0.04, R = 0.08, h = 0.01, J = 1.0e6;
+  int sectors;
+  int radial;
+  double turn = 0.0;  // radians
+  bool wedgesOnly = false;
+
+  std::vector<double> Radii() const {
+    std::vector<double> radii;
+    if (wedgesOnly) return {a};
+    for (int i = 0; i < radial; ++i) radii.push_back(a + (b - a) * i / radial);
+    for (int i = 0; i <= radial; ++i) radii.push_back(b + (R - b) * i / radial);
+    return radii;
+  }
+  int Node(int i, int j, int k) const {
+    const int n = static_cast<int>(Radii().size());
+    return 1 + i + n * (j % sectors) + n * sectors * k;
+  }
+  std::string Mesh() const {
+    const double pi = 3.14159265358979323846;
+    const std::vector<double> radii = Radii();
+    const int n = static_cast<int>(radii.size());
+    char line[200];
+    std::string text = "GRID\n";
+    for (int k = 0; k < 2; ++k) {
+      for (int j = 0; j < sectors; ++j) {
+        for (int i = 0; i < n; ++i) {
+          const double t = 2 * pi * j / sectors + turn;
+          std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g\n", Node(i, j, k),
+                        radii[i] * std::cos(t), radii[i] * std::sin(t), h * k);
+          text += line;
+        }
+      }
+    }
+    const int axis = 2 * n * sectors;
+    std::snprintf(line, sizeof line, "%d 0 0 0\n%d 0 0 %.17g\n      -1\nCONC\n", axis + 1, axis + 2,
+                  h);
+    text += line;
+    int id = 0;
+    for (int j = 0; j < sectors; ++j) {
+      for (int i = 0; i + 1 < n; ++i) {
+        std::snprintf(line, sizeof line, "%d 308 %d %d %d %d %d %d %d %d %d\n", ++id,
+                      i < radial ? 1 : 2, Node(i, j, 0), Node(i + 1, j, 0), Node(i + 1, j + 1, 0),
+                      Node(i, j + 1, 0), Node(i, j, 1), Node(i + 1, j, 1), Node(i + 1, j + 1, 1),
+                      Node(i, j + 1, 1));
+        text += line;
+      }
+    }
+    for (int j = 0; j < sectors; ++j) {
+      std::snprintf(line, sizeof line, "%d 306 %d %d %d %d %d %d %d\n", ++id,
+                    wedgesOnly && 2 * j < sectors ? 1 : 2, axis + 1, Node(0, j, 0),
+                    Node(0, j + 1, 0), axis + 2, Node(0, j, 1), Node(0, j + 1, 1));
+      text += line;
+    }
+    return text + "      -1\n";
+  }
+  // The cell of hexahedron `id` (1-based) across the radius, and the radius of its centre:
+  // sqrt of the mean of its corners' r^2 for the curved cell (the centre of its
+  // (r^2 / 2, theta, z) map), the distance of its corners' mean from the axis for the
+  // straight-sided one.
+  double CentreRadius(int id, bool curved) const {
+    const double pi = 3.14159265358979323846;
+    const std::vector<double> radii = Radii();
+    const int cells = static_cast<int>(radii.size()) - 1;
+    const double r1 = radii[(id - 1) % cells], r2 = radii[(id - 1) % cells + 1];
+    if (curved) return std::sqrt((r1 * r1 + r2 * r2) / 2);
+    return (r1 + r2) / 2 * std::cos(pi / sectors);
+  }
+  // The closed form: B_theta = mu0 I(r) / (2 pi r), I(r) the current inside r.
+  static double FieldAt(double r) {
+    const double mu0 = 4e-7 * 3.14159265358979323846;
+    if (r <= a) return 0.0;
+    return mu0 * J * (std::min(r, b) * std::min(r, b) - a * a) / (2 * r);
+  }
+  // The field energy (J) of the layer: mu0 I^2 h / (4 pi) times
+  // (the tube's integral of ((r^2 - a^2) / (b^2 - a^2))^2 / r dr + ln(R / b)).
+  static double Energy() {
+    const double pi = 3.14159265358979323846;
+    const double current = J * pi * (b * b - a * a);
+    const double tube = (b * b * b * b / 4 - a * a * b * b + a * a * a * a * std::log(b / a) +
+                         3 * a * a * a * a / 4) /
+                        ((b * b - a * a) * (b * b - a * a));
+    return 1e-7 * current * current * h * (tube + std::log(R / b));
+  }
+};
+
+// The bundled example's cards with the coaxial model's mesh and current, METRIC_MOD
+// metric, MAT_POINTS matPoints, on `processes` domains divided by METIS.
+std::string coax_input(int metric, int matPoints, int processes) {
+  std::string input = mesh_file_input();
+  input = vxtest::replaced(input, "\n1 1 0 0 0 0 1\n",
+                           "\n1 1 " + std::to_string(metric) + " 0 0 0 1\n");
+  input = vxtest::replaced(input, "\n2 3 0\n", "\n2 3 " + std::to_string(matPoints) + "\n");
+  input = vxtest::replaced(input, "\n1.0e-8 1.03 1.5 100 2", "\n1.0e-10 1.03 1.5 1000 2");
+  input = vxtest::replaced(input, "\n2 0 1 0 0 0 0 0 0\n",
+                           "\n2 0 " + std::to_string(processes) + " 0 " +
+                               std::to_string(processes > 1 ? 1 : 0) + " 0 0 0 0\n");
+  const size_t from = input.find("*MAGNET *");
+  const size_t to = input.find("*END of SOURCE *");
+  EXPECT_TRUE(from != std::string::npos && to != std::string::npos);
+  return input.replace(from, to - from, "ELMCUR 1 1 1 0\n1 1 2 1.0e6 0\n");
+}
+
+struct CoaxRun {
+  double energy = std::nan("");          // total of the energy table (J)
+  std::map<int, std::vector<double>> B;  // element -> Bx, By, Bz, |B| at its centre (T)
+  std::string magnetic, energyTable;     // of process 0
+};
+
+CoaxRun run_coax(const CoaxModel& model, int metric, int matPoints, int processes = 1) {
+  RunDirectory dir;
+  dir.Write("input", coax_input(metric, matPoints, processes));
+  dir.Write("pre_geom", model.Mesh());
+  if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
+  const auto result = run_program(dir.Dir(), processes, {});
+  CoaxRun run;
+  EXPECT_EQ(result.exitCode, 0) << dir.Read("stderr");
+  if (result.exitCode != 0) return run;
+  for (int p = 0; p < processes; ++p) {
+    for (const auto& block : vxtest::element_blocks(dir.Read("magnetic", p)))
+      run.B.insert(block.begin(), block.end());
+  }
+  run.magnetic = dir.Read("magnetic");
+  run.energyTable = energy_table(dir.Read("output"));
+  const size_t total = run.energyTable.rfind("Total");
+  if (total != std::string::npos) run.energy = std::stod(run.energyTable.substr(total + 5));
+  return run;
+}
+
+// Largest and root-mean-square relative error of |B| at the hexahedra's centres against
+// the closed form at their centre radius.
+std::pair<double, double> coax_field_errors(const CoaxModel& model, const CoaxRun& run,
+                                            bool curved) {
+  const int hexahedra = model.sectors * 2 * model.radial;
+  double largest = 0.0, squares = 0.0;
+  for (int id = 1; id <= hexahedra; ++id) {
+    const auto at = run.B.find(id);
+    if (at == run.B.end() || at->second.size() < 4) return {INFINITY, INFINITY};
+    const double exact = CoaxModel::FieldAt(model.CentreRadius(id, curved));
+    const double error = std::fabs(at->second[3] - exact) / exact;
+    largest = std::max(largest, error);
+    squares += error * error;
+  }
+  return {largest, std::sqrt(squares / hexahedra)};
+}
+
+std::vector<double> sorted_magnitudes(const CoaxRun& run) {
+  std::vector<double> magnitudes;
+  for (const auto& element : run.B) magnitudes.push_back(element.second.at(3));
+  std::sort(magnitudes.begin(), magnitudes.end());
+  return magnitudes;
+}
+
+// An axially uniform coaxial tube meshed every 30, 15 (turned about the axis) and 7.5
+// degrees. With METRIC_MOD 1 its cells are the curved cells of the model, so the field
+// at every cell centre is the closed form to the solver's tolerance whatever the angular
+// division, and the energy error comes from the radial division alone and falls
+// fourfold as it is halved; the straight-sided cells of METRIC_MOD 0 carry less current
+// (the entry faces are the chords' sectors) and bend the field, which falls short by
+// several per cent at 30 degrees. The energies at the element centres (MAT_POINTS 0,
+// with the curved cells' volumes) and at the Gauss points (MAT_POINTS 1) agree, and the
+// curved cells give the same field on 2 and 4 domains as on one.
+TEST(MeshInputRun, TheModifiedMetricGivesACoaxialConductorItsClosedFormField) {
+  const CoaxModel models[] = {{12, 2}, {24, 4, 0.1234}, {48, 8}};
+  const double exact = CoaxModel::Energy();
+  double previousError[2] = {INFINITY, INFINITY};
+  for (const CoaxModel& model : models) {
+    SCOPED_TRACE(model.sectors);
+    const CoaxRun straight = run_coax(model, 0, 0);
+    const CoaxRun curved = run_coax(model, 1, 0);
+    const CoaxRun curvedAtPoints = run_coax(model, 1, 1);
+    const auto straightErrors = coax_field_errors(model, straight, false);
+    const auto curvedErrors = coax_field_errors(model, curved, true);
+    EXPECT_LT(curvedErrors.first, 2e-5);
+    EXPECT_GT(straightErrors.second, 1e-2);
+    const double errors[2] = {std::fabs(straight.energy - exact) / exact,
+                              std::fabs(curved.energy - exact) / exact};
+    EXPECT_LT(errors[1], errors[0]);
+    for (int metric = 0; metric < 2; ++metric) {
+      EXPECT_GT(previousError[metric] / errors[metric], 3.0) << metric;
+      previousError[metric] = errors[metric];
+    }
+    EXPECT_NEAR(curvedAtPoints.energy, curved.energy, 1e-4 * exact);
+    EXPECT_LT(coax_field_errors(model, curvedAtPoints, true).first, 2e-5);
+    if (model.sectors == 24) {
+      for (const int processes : {2, 4}) {
+        SCOPED_TRACE(processes);
+        // The domains number their elements apart: the field is compared as the sorted
+        // list of |B| over all elements.
+        const CoaxRun split = run_coax(model, 1, 0, processes);
+        const std::vector<double> whole = sorted_magnitudes(curved),
+                                  parts = sorted_magnitudes(split);
+        ASSERT_EQ(parts.size(), whole.size());
+        for (size_t e = 0; e < whole.size(); ++e)
+          EXPECT_NEAR(parts[e], whole[e], 2e-5 * whole.back());
+        EXPECT_NEAR(split.energy, curved.energy, 1e-4 * exact);
+      }
+    }
+  }
+  // The finest division, for the record: 0.25 % with the curved cells, 0.77 % without.
+  EXPECT_LT(previousError[1], 3e-3);
+}
+
+// Every cell of a ring of wedges has an edge on the z axis, so METRIC_MOD 1 integrates
+// them all with the Cartesian metric: the field and the energy table are those of
+// METRIC_MOD 0 to the last digit.
+TEST(MeshInputRun, AModelOfWedgesOnTheAxisKeepsTheCartesianMetric) {
+  CoaxModel wedges{12, 1};
+  wedges.wedgesOnly = true;
+  const CoaxRun cartesian = run_coax(wedges, 0, 0);
+  const CoaxRun modified = run_coax(wedges, 1, 0);
+  ASSERT_EQ(cartesian.B.size(), 12u);
+  EXPECT_NE(cartesian.B.begin()->second[3], 0.0);
+  EXPECT_EQ(modified.magnetic, cartesian.magnetic);
+  EXPECT_EQ(modified.energyTable, cartesian.energyTable);
 }
 
 }  // namespace

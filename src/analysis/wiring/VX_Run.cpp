@@ -4,6 +4,7 @@
 #include "analysis/wiring/VX_RunMeshServices.h"
 #include "analysis/wiring/VX_RunOperations.h"
 #include "basic/VX_Error.h"
+#include "element/VX_SolidMetric.h"
 #include "io/VX_RunFiles.h"
 
 VX_Run::VX_Run()
@@ -20,4 +21,7 @@ VX_Run::VX_Run()
   close_input_and_check_files = &close_input_and_check;
 }
 
-VX_Run::~VX_Run() { close_input_and_check_files = nullptr; }
+VX_Run::~VX_Run() {
+  close_input_and_check_files = nullptr;
+  release_metric_settings(settings.element);
+}

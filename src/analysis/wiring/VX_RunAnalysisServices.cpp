@@ -23,6 +23,7 @@
 #include "domain/VX_GlobalPotentials.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "element/VX_IntegrationRules.h"
+#include "element/VX_SolidMetric.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_CoordinateCards.h"
 #include "io/VX_RunFiles.h"
@@ -100,6 +101,7 @@ void VX_RunAnalysisServices::set_integration_rules(int points, int triangle, int
 
 void VX_RunAnalysisServices::select_element_types(const VX_Settings& settings) {
   ::select_element_types(settings.element, settings.mesh.nodeOrder);
+  use_metric_settings(settings.element, settings.geometry);
 }
 
 void VX_RunAnalysisServices::read_coordinates(VX_TextFile* input) { ::read_coordinates(input); }

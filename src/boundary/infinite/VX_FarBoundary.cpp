@@ -6,6 +6,7 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
 #include "boundary/cards/VX_BoundaryFacets.h"
+#include "element/VX_SolidMetric.h"
 #include "element/type/VX_ElementSettings.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
@@ -106,35 +107,17 @@ void VX_FarBoundary::CartesianTangents(const VX_SolidFacetRef& face, VX_3dVector
 void VX_FarBoundary::CylindricalTangents(const VX_SolidFacetRef& face, VX_3dVector* t1,
                                          VX_3dVector* t2, VX_3dPoint* point) {
   const int count = face.Type()->NumNodes();
+  const VX_Node* nodes[kMaxFacetNodes];
   for (int k = 0; k < count; ++k) {
-    const VX_Node* node = face.Node(k);
-    const VX_3dPoint p = {node->x, node->y, node->z};
+    nodes[k] = face.Node(k);
+    const VX_3dPoint p = {nodes[k]->x, nodes[k]->y, nodes[k]->z};
     if (z_axis_line.Contains(&p, geometry)) {
       CartesianTangents(face, t1, t2, point);
       return;
     }
   }
-  // Point and tangents interpolated in (u, theta, z).
-  VX_3dVector c = {0.0, 0.0, 0.0};
-  VX_3dVector a = {0.0, 0.0, 0.0};
-  VX_3dVector b = {0.0, 0.0, 0.0};
-  for (int k = 0; k < count; ++k) {
-    const VX_Node* node = face.Node(k);
-    const VX_3dVector q = {0.5 * (node->x * node->x + node->y * node->y),
-                           std::atan2(node->y, node->x), node->z};
-    c = c + facet_shape_values[k] * q;
-    a = a + facet_shape_derivatives[2 * k] * q;
-    b = b + facet_shape_derivatives[2 * k + 1] * q;
-  }
-  const double r = std::sqrt(2.0 * c.x);
-  const double cosine = std::cos(c.y);
-  const double sine = std::sin(c.y);
-  const auto to_cartesian = [&](const VX_3dVector& t) {
-    return VX_3dVector{t.x * cosine / r - t.y * r * sine, t.x * sine / r + t.y * r * cosine, t.z};
-  };
-  *t1 = to_cartesian(a);
-  *t2 = to_cartesian(b);
-  *point = {r * cosine, r * sine, c.z};
+  cylindrical_face_geometry(nodes, count, facet_shape_values, facet_shape_derivatives, t1, t2,
+                            point);
 }
 
 VX_3dVector VX_FarBoundary::Kernel(const VX_3dVector&, const VX_3dVector&, const VX_3dVector&) {

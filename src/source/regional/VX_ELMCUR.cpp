@@ -25,8 +25,8 @@ class ElmcurA_J_Vector : public VX_A_J_LoadElementVector {
     edgeValues = elmcur->TableValues(i);
     elementJ = false;
   }
-  // J is formed from the edge curls alone, so on a type whose curls do not change
-  // within an element it is formed at the first point and kept for the others.
+  // J is formed from the edge curls alone, so where the curls do not change within an
+  // element (UniformJacobian) it is formed at the first point and kept for the others.
   void UncorrectedCurrentDensity(double* J) override {
     VX_SolidMetric<VX_MetricSolidRef>& metric =
         *VX_3dElementIntegrator<VX_MetricSolidRef>::ref->metric;
@@ -35,7 +35,7 @@ class ElmcurA_J_Vector : public VX_A_J_LoadElementVector {
       return;
     }
     edge_value_current(metric, GetDimension(), edgeValues, 1.0, J);
-    if (!metric.type->constant_edge_curls) return;
+    if (!metric.UniformJacobian()) return;
     for (int k = 0; k < 3; ++k) keptJ[k] = J[k];
     elementJ = true;
   }

@@ -173,7 +173,7 @@ void VX_A_J_LoadElementVector::AddPoint(double xi, double eta, double zeta, doub
   const VX_MetricSolidRef& element = *VX_3dElementIntegrator<VX_MetricSolidRef>::ref;
   VX_SolidMetric<VX_MetricSolidRef>& metric = *element.metric;
   const VX_ReferencePoint* point = ruleCursor.Next(xi, eta, zeta);
-  if (evaluated && metric.type->constant_edge_curls) {
+  if (evaluated && metric.UniformJacobian()) {
     metric.MoveTo(xi, eta, zeta);
   } else if (point) {
     metric.EvaluateAt(*point);
