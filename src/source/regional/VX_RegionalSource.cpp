@@ -234,22 +234,19 @@ void VX_RegionalSource::SetMeshSet(VX_MeshSet* set) {
   for (const auto& region : regions) region->SetMeshSet(set);
   for (const auto& region : regions) region->BuildElementLists();
   // A material that no process has an element of leaves the source without load: the
-  // field would be zero where the user expects one.
+  // field would be zero where the user expects one (an element block of the mesh file
+  // that was not read, a material number mistyped), so the run stops on every process.
   std::vector<int> counts(static_cast<size_t>(std::max(process_count, 1)));
   for (const auto& region : regions) {
     mpi_allgather_int(static_cast<int>(region->elements.size()), counts.data());
     if (std::any_of(counts.begin(), counts.end(), [](int n) { return n > 0; })) continue;
-    if (process_rank != 0 || !region->material) continue;
-    char message[200];
+    if (!region->material) continue;
+    char message[240];
     std::snprintf(message, sizeof message,
-                  "**** Warning: MAT_ID %d of field source SERIES_NO %d has no element in the "
-                  "mesh: the source gives no field. ****\n",
+                  "**** MAT_ID %d of field source SERIES_NO %d has no element in the mesh: the "
+                  "source would give no field. Job stops. ****\n",
                   region->material->id, ID);
-    for (FILE* stream : {stderr, stderr_stream, check_stream}) {
-      if (!stream) continue;
-      std::fputs(message, stream);
-      std::fflush(stream);
-    }
+    stop_run_together(1, StopLog::errors_and_check, message);
   }
 }
 
