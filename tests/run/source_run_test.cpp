@@ -138,12 +138,14 @@ TEST(SourceRun, ASolveThatDoesNotConvergeEndsTheRunWithCodeOneAfterItsFiles) {
 }
 
 // The example's box with a material layer of no thickness along x, so that the magnet's
-// material has no element: on one process and cut in two, the run stops once on the
-// terminal and in "stderr", naming the material and the source.
+// only material has no element and the source no field: on one process and cut in two,
+// the run stops once on the terminal and in "stderr", naming the source and the
+// material. (A source of several materials of which only some are meshed, a sector of
+// a model, runs with a warning: the periodic program tests run such magnets.)
 TEST(SourceRun, ASourceWhoseMaterialHasNoElementStops) {
   const std::string message =
-      "**** MAT_ID 1 of field source SERIES_NO 1 has no element in the mesh: the source "
-      "would give no field. Job stops. ****\n";
+      "**** Field source SERIES_NO 1 has no element in the mesh (MAT_ID 1): the source would "
+      "give no field. Job stops. ****\n";
   for (int processes : {1, 2}) {
     SCOPED_TRACE(processes);
     std::string input = example_with("X_AIR_UPPER *\n-0.16 -0.02 0.02 0.16\n",

@@ -15,7 +15,7 @@ void print_loop_error(const char* routine, double rho, double z, double R, doubl
 
 // Duplication steps of carlson_RF_RD: each step brings the arguments four times closer
 // once they are within a factor of each other, and arguments that differ by the whole
-// range of doubles get there within about ten steps, so the bound is never reached by
+// range of doubles get there within some fifteen steps, so the bound is never reached by
 // finite arguments. A NaN argument never meets the exit test; the bound ends it with a
 // NaN result.
 constexpr int carlson_max_steps = 100;
