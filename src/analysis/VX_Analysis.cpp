@@ -194,7 +194,7 @@ void VX_Analysis::Preprocessing() {
       start_watch(watch_rw_mesh_data);
       // Written and read back for the checksum of its frame.
       ffile_mesh_data->Open("w+");
-      begin_frame(*ffile_mesh_data, mesh_data_frame);
+      begin_frame(*ffile_mesh_data, mesh_data_frame, mesh_data_owner(meshSettings));
       services.write_mesh_set(meshSet.get(), ffile_mesh_data);
       services.write_boundaries(ffile_mesh_data);
       end_frame(*ffile_mesh_data);
@@ -202,7 +202,8 @@ void VX_Analysis::Preprocessing() {
       stop_watch(watch_rw_mesh_data);
     }
     start_watch(watch_rw_mesh_data);
-    open_framed_for_reading(*ffile_mesh_data, mesh_data_frame, mesh_data_remedy);
+    open_framed_for_reading(*ffile_mesh_data, mesh_data_frame, mesh_data_owner(meshSettings),
+                            mesh_data_remedy);
     services.read_mesh_set(meshSet.get(), ffile_mesh_data, Services());
     services.read_boundaries(ffile_mesh_data);
     // The file stores no settings: bytes left over mean it was written for other mesh

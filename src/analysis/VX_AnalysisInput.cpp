@@ -20,6 +20,7 @@
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
+#include "mesh/gen/VX_Division.h"
 #include "postfile/VX_PostCalculation.h"
 #include "postfile/types/VX_PostFileFactory.h"
 #include "source/core/VX_FieldSources.h"
@@ -542,6 +543,18 @@ void read_print_cards(VX_TextFile* input, VX_AnalysisSettings& settings, VX_Mesh
   P.calc_iron_loss = v[3];
 }
 
+// The infinite elements are formed on the first-order outer facets (3 and 4 nodes) of
+// the mesh, and NODE_ORDER 2 makes every element second-order, so the combination is
+// refused when the far-boundary card is read. Every process reads the same cards.
+void refuse_infinite_elements_on_second_order(const VX_Settings& run) {
+  if (run.boundary.far_boundary_condition != 2 || run.mesh.nodeOrder != 2) return;
+  stop_run_together(1, StopLog::errors_and_check,
+                    "**** FAR_BOUNDARY_CONDITION 2 (infinite elements) is formed on first-order "
+                    "outer facets (3 and 4 nodes), and NODE_ORDER 2 makes every element "
+                    "second-order: close the model with FAR_BOUNDARY_CONDITION 0 (Bn = 0) or 1 "
+                    "(Ht = 0), or use NODE_ORDER 1. Job stops. ****\n");
+}
+
 // The card blocks of the other subsystems, in their fixed order, then the end of the
 // input.
 void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
@@ -575,12 +588,21 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
   s.select_element_types(analysis->Settings());
   if (settings.inputRelease > 2.15) s.read_coordinates(input);
   s.read_boundary_conditions(analysis, input);
+  refuse_infinite_elements_on_second_order(analysis->Settings());
   if (type.steadyCurrent || (settings.analysis.data_type == 2 && settings.analysis.multi != 0)) {
     s.read_regular_meshes(input);
   }
   // The division cards follow when the box mesh is made from them, that is without a
   // mesh file in a run that has a mesh.
-  if (mesh.inputMeshFile == 0 && !mesh.meshless) s.read_box_division(input, mesh);
+  if (mesh.inputMeshFile == 0 && !mesh.meshless) {
+    s.read_box_division(input, mesh);
+    if (box_division) {
+      mesh.boxBlocks[0] = box_division->MESH_NX;
+      mesh.boxBlocks[1] = box_division->MESH_NY;
+      mesh.boxBlocks[2] = box_division->MESH_NZ;
+      mesh.boxBlocks[3] = box_division->DIVIDE ? 1 : 0;
+    }
+  }
   s.read_properties(analysis, input);
   s.read_field_sources(analysis, input);
   s.read_time_evolutions(input);

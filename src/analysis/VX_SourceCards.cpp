@@ -5,6 +5,7 @@
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_RunServices.h"
 #include "analysis/VX_Settings.h"
+#include "analysis/VX_TimeSteps.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -89,6 +90,52 @@ void read_time_evolution_cards(VX_TextFile* input, VX_Settings& run) {
   if (psim_function_count != 0) read_psim_results();
 }
 
+namespace {
+
+// Every motion's values at the initial time and at every step time of the table are
+// checked before anything is formed, so a motion that runs away stops at input.
+void check_motions_at_steps() {
+  if (!time_steps) return;
+  TimeSteps steps = *time_steps;
+  steps.Reset();
+  check_motions_at(steps.time);
+  if (steps.groups.empty()) return;
+  while (steps.Advance()) check_motions_at(steps.time);
+}
+
+// A source's load is formed once, on the mesh as read, and a deformable region changes
+// its elements' shape at every step, so a source region may be rigid or fixed but not
+// deformable: such a run is refused at input.
+void refuse_sources_in_deformable_materials() {
+  if (!current_analysis || !current_analysis->fieldSources || !current_properties ||
+      !current_properties->solids) {
+    return;
+  }
+  const VX_FieldSources& sources = *current_analysis->fieldSources;
+  VX_SolidProperties& materials = *current_properties->solids;
+  for (int m = 0; m < materials.Count(); ++m) {
+    VX_MagneticSolidProperty* material = materials[m];
+    if (!(material->solidFlags & deformable_flag)) continue;
+    for (int i = 0; i < sources.Count(); ++i) {
+      VX_FieldSource* source = sources.Source(i);
+      if (!source->FindRegion(material)) continue;
+      const char* kind = source->typeCode == magnet_source     ? "MAGNET"
+                         : source->typeCode == elmcur_source   ? "ELMCUR"
+                         : source->typeCode == sdefcoil_source ? "SDEFCOIL"
+                         : source->typeCode == phicoil_source  ? "PHICOIL"
+                                                               : "source";
+      stop_runf(1, StopLog::errors_and_check,
+                "**** MAT_ID %d is deformable (DEFORM_MAT_IDS of DISPLACEMENT 3) and is the "
+                "region of %s SERIES_NO %d: a source's load is formed on the mesh as read, not "
+                "at each step's shape, so a source region must be rigid or fixed. Job stops. "
+                "****\n",
+                material->id, kind, source->ID);
+    }
+  }
+}
+
+}  // namespace
+
 void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh, VX_Settings& run) {
   const VX_AnalysisType& type = run.analysisType;
   VX_MotionContext context;
@@ -102,6 +149,8 @@ void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh, VX_Setti
   context.motionInput = run.mechanicalSystemInput;
   context.deformedMesh = &run.deformedMesh;
   read_motions(input, context);
+  check_motions_at_steps();
+  if (type.displacement3) refuse_sources_in_deformable_materials();
   if (type.displacement3 && (type.ac || type.transient || type.electricKind)) {
     stop_runf(1, StopLog::errors_and_check,
               "**** DISPLACEMENT 3 (mesh deformation) is solved in magnetostatic runs only: "

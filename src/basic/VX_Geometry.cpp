@@ -51,21 +51,23 @@ int points_equal(const VX_3dPoint* a, const VX_3dPoint* b, const VX_GeometrySett
 }
 
 bool unit_vector(VX_3dVector* v) {
-  const double length = vector_length(v);
-  if (length > DBL_MIN) {
+  const double square = vector_dot(v, v);
+  if (square >= DBL_MIN && square <= DBL_MAX) {
+    const double length = std::sqrt(square);
     *v = (1.0 / length) * *v;
     return true;
   }
-  // The squares of components below about 1e-154 underflow, so a tiny vector can
-  // measure 0 although it has a direction: measure it again scaled up by 2^1023.
-  const bool nonzero = v->x != 0.0 || v->y != 0.0 || v->z != 0.0;
-  if (nonzero && std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z)) {
-    const VX_3dVector scaled = std::ldexp(1.0, 1023) * *v;
-    const double scaledLength = vector_length(&scaled);
-    if (scaledLength > DBL_MIN) {
-      *v = (1.0 / scaledLength) * scaled;
-      return true;
-    }
+  // The squares of components below about 1e-154 underflow (to a subnormal that keeps
+  // few digits, or to 0) and those above about 1e154 overflow, so such a vector cannot
+  // be measured as it is: divided by its largest component it measures between 1 and
+  // sqrt 3.
+  const bool finite = std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z);
+  const double largest = std::fmax(std::fmax(std::fabs(v->x), std::fabs(v->y)), std::fabs(v->z));
+  if (finite && largest > 0.0) {
+    VX_3dVector scaled = {v->x / largest, v->y / largest, v->z / largest};
+    const double length = vector_length(&scaled);
+    *v = (1.0 / length) * scaled;
+    return true;
   }
   vector_zero(v);
   return false;
@@ -129,9 +131,15 @@ bool VX_PlaneSurface::SetRow(double cx, double cy, double cz, double c) {
 
 bool VX_PlaneSurface::ResetFrame() {
   VX_3dVector n = {row[0], row[1], row[2]};
-  const double length = vector_length(&n);
-  if (!(length > 0.0)) return false;
-  const VX_3dPoint point = (row[3] / length) * n;
+  const double square = vector_dot(&n, &n);
+  if (square >= DBL_MIN && square <= DBL_MAX) {
+    const double length = std::sqrt(square);
+    const VX_3dPoint point = (row[3] / length) * n;
+    return SetFrame(&point, &n);
+  }
+  // A normal whose square underflows or overflows still has a direction (unit_vector).
+  if (!unit_vector(&n)) return false;
+  const VX_3dPoint point = row[3] * n;
   return SetFrame(&point, &n);
 }
 

@@ -8,12 +8,15 @@ class VX_BinaryFile;
 // A binary work file that a later run reads back (PRE_PROCESSING 0 reads "mesh_data"),
 // framed so that the reader can tell damage before it trusts any count in the file:
 //
-//   header:  8-byte kind tag, int32 format version, int32 0
+//   header:  8-byte kind tag, int32 format version, int32 domain, int32 count of
+//            domains, int32 0, uint64 stamp of the division into domains
 //   payload: the records of the file's writers, unchanged
-//   trailer: int64 payload length in bytes, uint64 FNV-1a (64-bit) hash of the payload
+//   trailer: int64 payload length in bytes, uint64 hash of the payload (frame_hash)
 //
 // A file of an older format has no header; a file cut short or extended no longer
-// matches its trailer's length; a range of changed bytes no longer matches the hash.
+// matches its trailer's length; a range of changed bytes no longer matches the hash; a
+// file of another process's domain, or of another division of the model, names them in
+// its header.
 
 // Identifies what a framed file holds and in which layout.
 struct VX_FrameKind {
@@ -26,35 +29,67 @@ struct VX_FrameKind {
 extern const VX_FrameKind mesh_data_frame;
 extern const char* const mesh_data_remedy;
 
+// Whose file it is: the domain (the process that writes and reads it), the count of
+// domains, and a stamp of the settings that divide the model into them.
+struct VX_FrameOwner {
+  int32_t domain = 0;
+  int32_t domains = 1;
+  uint64_t division = 0;
+};
+
 // Why a framed file cannot be read: ok, or the fault the frame shows.
 enum class FrameFault : int32_t {
   none = 0,
-  noHeader = 1,      // older format without a frame, or its start is damaged
-  otherVersion = 2,  // the frame of another format version or kind of file
-  wrongLength = 3,   // cut short or extended after it was written
-  hashMismatch = 4,  // bytes changed after it was written
+  noHeader = 1,       // older format without a frame, or its start is damaged
+  otherVersion = 2,   // the frame of another format version or kind of file
+  wrongLength = 3,    // cut short or extended after it was written
+  hashMismatch = 4,   // bytes changed after it was written
+  otherDomain = 5,    // written for another domain or another count of domains
+  otherDivision = 6,  // written for another division of the model into domains
 };
 
-// The reason in words (a clause that follows "Error in file NAME: "), "" for none.
-std::string frame_fault_text(FrameFault fault);
+// The reason in words (a clause that follows "Error in file NAME: "), "" for none. For
+// otherDomain, found is the owner that the file's header names and wanted the reader.
+std::string frame_fault_text(FrameFault fault, const VX_FrameOwner& found = {},
+                             const VX_FrameOwner& wanted = {});
 
 // FNV-1a 64-bit hash of n bytes, continued from h (start with fnv1a_start).
 constexpr uint64_t fnv1a_start = 14695981039346656037ull;
 uint64_t fnv1a(uint64_t h, const void* data, size_t n);
 
+// The hash of a framed file's payload: 64 bits over four lanes of 8-byte words, so it
+// runs at the speed of memory rather than a byte at a time. Fed in pieces of any size,
+// it gives the hash of the whole.
+class VX_FrameHash {
+ public:
+  void Add(const void* data, size_t n);
+  uint64_t Value() const;
+
+ private:
+  uint64_t lanes[4] = {0x9E3779B185EBCA87ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                       0x85EBCA77C2B2AE63ull};
+  uint64_t total = 0;
+  unsigned char pending[32] = {};
+  size_t pendingCount = 0;
+};
+
 // Writes the header at the current position of a file open with "w+" (written and read
 // back); the payload follows.
-void begin_frame(VX_BinaryFile& file, const VX_FrameKind& kind);
+void begin_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOwner& owner);
 // Reads the payload back, hashes it and appends the trailer. The file stays open.
 void end_frame(VX_BinaryFile& file);
 // On a file open for reading: checks header and trailer and hashes the payload. With no
 // fault the file stands at the payload's first byte and its BytesLeft ends at the
-// payload's end, so the readers' count checks cannot reach into the trailer.
-FrameFault check_frame(VX_BinaryFile& file, const VX_FrameKind& kind);
+// payload's end, so the readers' count checks cannot reach into the trailer. found, when
+// not null, receives the owner the header names (once the header was read).
+FrameFault check_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOwner& owner,
+                       VX_FrameOwner* found = nullptr);
 
 // Collective: every process opens its own file of this name for reading and checks
-// its frame; when any process's file shows a fault, every process stops together with
-// code 1 and one message naming the file, the processes whose file fails, the reason
-// of the first of them and `remedy` (a sentence): "**** Error in file NAME[ of process
-// P]: REASON. REMEDY Job stops. ****". Otherwise every file stands at its payload.
-void open_framed_for_reading(VX_BinaryFile& file, const VX_FrameKind& kind, const char* remedy);
+// its frame against its owner; when any process's file shows a fault, every process
+// stops together with code 1 and one message naming the file, the processes whose file
+// fails, the reason of the first of them and `remedy` (a sentence): "**** Error in file
+// NAME[ of process P]: REASON. REMEDY Job stops. ****". Otherwise every file stands at
+// its payload.
+void open_framed_for_reading(VX_BinaryFile& file, const VX_FrameKind& kind,
+                             const VX_FrameOwner& owner, const char* remedy);

@@ -111,15 +111,19 @@ class PhaseTest : public vxtest::AnalysisTest {
     return dir.Read("output");
   }
   static int Count(StopWatchPosition watch) { return stop_watch_at(watch)->count; }
-  // The fake's mesh set and boundaries records in the frame of "mesh_data": tag and
-  // version before them, their length and FNV-1a hash after them.
-  static std::string FramedRecords(
-      const std::string& records = std::string("\1\0\0\0\2\0\0\0", 8)) {
+  // The fake's mesh set and boundaries records in the frame of "mesh_data": tag,
+  // version and owner (this process's domain of the run's division) before them, their
+  // length and hash after them.
+  std::string FramedRecords(const std::string& records = std::string("\1\0\0\0\2\0\0\0", 8)) {
     std::string file(mesh_data_frame.tag, sizeof mesh_data_frame.tag);
-    const int32_t head[2] = {mesh_data_frame.version, 0};
+    const VX_FrameOwner owner = mesh_data_owner(Settings().mesh);
+    const int32_t head[4] = {mesh_data_frame.version, owner.domain, owner.domains, 0};
     const int64_t length = static_cast<int64_t>(records.size());
-    const uint64_t hash = fnv1a(fnv1a_start, records.data(), records.size());
+    VX_FrameHash h;
+    h.Add(records.data(), records.size());
+    const uint64_t hash = h.Value();
     file.append(reinterpret_cast<const char*>(head), sizeof head);
+    file.append(reinterpret_cast<const char*>(&owner.division), sizeof owner.division);
     file += records;
     file.append(reinterpret_cast<const char*>(&length), sizeof length);
     file.append(reinterpret_cast<const char*>(&hash), sizeof hash);
@@ -227,6 +231,8 @@ TEST_F(PhaseTest, StatorAndRotorMeshesAreSharedOutByTheirElementCounts) {
   Settings().analysisType.displacement2 = 1;
   for (const Case& c : cases) {
     Open("");
+    // As the earlier run of these cards left it: for the meshes of its split.
+    Settings().mesh.noMeshes = c.meshes;
     WriteMeshData();
     Settings().mesh.noMeshes = 2;
     Settings().analysis.analysis.parallel_no = c.parts;
@@ -509,9 +515,11 @@ TEST_F(PendingServiceTest, WithoutPreprocessingTheMeshComesFromMeshData) {
     box.Fill(mesh.get());
     mesh->GetEdges();
     earlier.PutMesh(0, std::move(mesh));
-    // In the frame that the run's pre-processing writes around the sections.
+    // In the frame that the run's pre-processing writes around the sections, for the
+    // cards of this run (one domain).
+    Settings().mesh.noMeshes = 1;
     ffile_mesh_data->Open("w+");
-    begin_frame(*ffile_mesh_data, mesh_data_frame);
+    begin_frame(*ffile_mesh_data, mesh_data_frame, mesh_data_owner(Settings().mesh));
     earlier.Write(ffile_mesh_data);
     end_frame(*ffile_mesh_data);
     ffile_mesh_data->Close();

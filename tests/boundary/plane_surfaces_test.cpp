@@ -72,6 +72,25 @@ TEST_F(PlaneCardsTest, BadCountsAndZeroNormalsAreCardErrors) {
   }
 }
 
+// A normal of any finite size has a unit vector: rows whose components are so small or
+// so large that their squares underflow or overflow give the plane of the ordinary row
+// (the same unit normal and origin), where they were card errors or frameless planes.
+TEST_F(PlaneCardsTest, ANormalOfAnyFiniteSizeGivesTheSamePlane) {
+  const double s = 1 / std::sqrt(2.0);
+  for (const char* scale : {"1", "1e-154", "1e-161", "1e-170", "3e-310", "1e160", "1e300"}) {
+    SCOPED_TRACE(scale);
+    const std::string row = std::string(scale) + " 0 " + scale + " 0.16\n";
+    VX_Bn0Surfaces planes;
+    planes.Read(Open("1\n" + row), "* NO_BN0_PLANES *\n");
+    ASSERT_EQ(planes.Count(), 1);
+    EXPECT_NEAR(planes[0].zAxis.x, s, 1e-15);
+    EXPECT_EQ(planes[0].zAxis.y, 0.0);
+    EXPECT_NEAR(planes[0].zAxis.z, s, 1e-15);
+    EXPECT_NEAR(planes[0].origin.x, 0.16 * s, 1e-15);
+    EXPECT_NEAR(planes[0].origin.z, 0.16 * s, 1e-15);
+  }
+}
+
 class CubeBoundaryTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -304,7 +304,7 @@ TEST_F(MeshFileTest, ReadMeshDataReloadsTheOwnMesh) {
 
   // The run writes the file in its frame, which the reload checks.
   file.Open("w+");
-  begin_frame(file, mesh_data_frame);
+  begin_frame(file, mesh_data_frame, mesh_data_owner(settings));
   set.Write(&file);
   end_frame(file);
   file.Close();

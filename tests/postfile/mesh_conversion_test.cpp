@@ -440,12 +440,12 @@ TEST_F(MeshConversionTest, NastranElementCardsNotConverted) {
 
 // ABAQUS input: the node block and element blocks after the heading line.
 TEST_F(MeshConversionTest, AbaqusInput) {
-  // Mixed separators; a tab is part of its token (node 5 reads y from "3.0").
+  // Mixed separators; a tab separates like a blank (node 5 is (1, 2, 3)).
   std::string nodes =
       "*Heading\n*NODE\n1, 0.0,0.0 ,1.0\n2 ,1.0, 0.0, 0.0\n3,0.0,1.0,0.0\n"
-      "** a comment\n4, 0.0, 0.0, 0.0\n5, 1.0\t2.0, 3.0, 4.0\n";
+      "** a comment\n4, 0.0, 0.0, 0.0\n5, 1.0\t2.0,\t3.0\n";
   std::string nodeBlock = "GRID    (I8,3E14.5)\n" + node_line(1, 0, 0, 1) + node_line(2, 1, 0, 0) +
-                          node_line(3, 0, 1, 0) + node_line(4, 0, 0, 0) + node_line(5, 1, 3, 4);
+                          node_line(3, 0, 1, 0) + node_line(4, 0, 0, 0) + node_line(5, 1, 2, 3);
   // The further nodes that the second-order elements name.
   for (int id = 6; id <= 20; ++id) {
     nodes += std::to_string(id) + ", 0.0, 0.0, 0.0\n";
@@ -493,8 +493,59 @@ TEST_F(MeshConversionTest, AbaqusInput) {
               nodeBlock + c.records + "          -1\n");
     EXPECT_EQ(status, 0) << line;
   }
-  // The first line is never examined: a node block there is passed over.
-  EXPECT_EQ(Convert(&convert_abaqus_mesh, "*NODE\n1, 0.0, 0.0, 0.0\n"), "          -1\n");
+}
+
+// The forms the format allows convert as the plain file does: tabs after the commas, a
+// keyword line continued after its closing comma, sections whose materials come from a
+// file that *INCLUDE reads, and a file that begins with a keyword instead of *HEADING.
+// A block of solids of a type the conversion does not take would leave a hole in the
+// model: it stops naming its line and type.
+TEST_F(MeshConversionTest, AbaqusFormsOfTheFormatAndSolidTypesNotTaken) {
+  const std::string mesh =
+      "*NODE\n1, 0.0, 0.0, 0.0\n2, 1.0, 0.0, 0.0\n3, 0.0, 1.0, 0.0\n4, 0.0, 0.0, 1.0\n"
+      "*ELEMENT, TYPE=C3D4, ELSET=CORE\n1, 1, 2, 3, 4\n*ELEMENT, TYPE=C3D4, ELSET=AIR\n"
+      "2, 4, 3, 2, 1\n*ELSET, ELSET=ALL\nCORE, AIR\n"
+      "*SOLID SECTION, ELSET=CORE, MATERIAL=IRON\n,\n";
+  const std::string plain = "*HEADING\ncube\n" + mesh + "*MATERIAL, NAME=IRON\n";
+  const std::string expected = Convert(&convert_abaqus_mesh, plain);
+  ASSERT_EQ(status, 0);
+  ASSERT_NE(expected.find("       2     304       2       4       3       2       1\n"),
+            std::string::npos)
+      << expected;
+  const auto tabs = [](std::string text) {
+    for (size_t at = text.find(", "); at != std::string::npos; at = text.find(", ", at))
+      text.replace(at, 2, ",\t");
+    return text;
+  };
+  const auto continued = [](std::string text) {
+    for (size_t at = text.find(", ELSET="); at != std::string::npos;
+         at = text.find(", ELSET=", at + 3))
+      text.replace(at, 2, ",\n  ");
+    return text;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+  } forms[] = {
+      {"tabs after the commas", tabs(plain)},
+      {"keyword lines continued", continued(plain)},
+      {"the material in an included file",
+       "*HEADING\ncube\n" + mesh + "*INCLUDE, INPUT=materials.inp\n"},
+      {"no heading", mesh + "*MATERIAL, NAME=IRON\n"},
+      {"all of them", tabs(continued(mesh)) + "*Include,\tinput=materials.inp\n"},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.what);
+    EXPECT_EQ(Convert(&convert_abaqus_mesh, form.text), expected);
+    EXPECT_EQ(status, 0) << line;
+  }
+  for (const char* type : {"C3D10", "DC3D4", "C3D4E", "C3D8P"}) {
+    SCOPED_TRACE(type);
+    const std::string text = plain + "*ELEMENT, TYPE=" + type + ", ELSET=MORE\n3, 1, 2, 3, 4\n";
+    EXPECT_STOP(Convert(&convert_abaqus_mesh, text), 1,
+                std::string("^Error in line 17 of mesh file in: its \\*ELEMENT block of TYPE=") +
+                    type + " holds solid elements of a type that the conversion does not take");
+  }
 }
 
 // Elements of a type outside the table are passed over, and elements without a set

@@ -8,6 +8,8 @@
 
 #include "analysis_inputs.h"
 #include "box_meshes.h"
+#include "moving_coil_inputs.h"
+#include "support/PeriodicModels.h"
 #include "support/TestSupport.h"
 
 // Damaged work files, input values that meshes show to be unusable and foreign mesh files
@@ -45,12 +47,13 @@ void expect_stop_before_matrices(const RunDirectory& dir, const vxtest::RunResul
 // A run without the pre-processing reads "mesh_data" of the run before it; a file of
 // any process whose bytes changed, that was cut short, or that was written in the former
 // layout (without the frame) stops the run on every process before the matrices, where a
-// damaged file gave NaN or a field of 1e16 T. An intact file still runs.
+// damaged file gave NaN or a field of 1e16 T. An intact file still runs; one of another
+// process's domain or of another division stops.
 TEST(BadInputRun, ADamagedMeshDataStopsTheRunThatReadsIt) {
   using Bytes = std::function<std::string(std::string)>;
   const auto zeroed = [](std::string s) { return s.replace(s.size() / 2, 4000, 4000, '\0'); };
   const auto cut = [](std::string s) { return s.substr(0, s.size() / 2); };
-  const auto former = [](std::string s) { return s.substr(16, s.size() - 32); };
+  const auto former = [](std::string s) { return s.substr(32, s.size() - 48); };
   const std::string tail =
       " Run the pre-processing again (PRE_PROCESSING 1) to write it anew. "
       "Job stops. ****\n";
@@ -93,15 +96,42 @@ TEST(BadInputRun, ADamagedMeshDataStopsTheRunThatReadsIt) {
     dir.Write("mesh_data", c.damage(dir.Read("mesh_data", c.damaged)), c.damaged);
     expect_stop_before_matrices(dir, run_program(dir.Dir(), c.processes, {}, 120), c.message);
   }
+  // Intact files of the wrong owner: the two processes' files exchanged, where each read
+  // the other's domain (0.703 T for 0.561, or an assertion on three processes), and the
+  // files of a cut along x read by a run whose cards cut along y.
+  RunDirectory dir;
+  std::string input = example_on(2);
+  dir.Write("input", input);
+  dir.PrepareSiblings(2, {"input"});
+  ASSERT_EQ(run_program(dir.Dir(), 2, {}, 120).exitCode, 0) << dir.Read("stderr");
+  replace_once(input, "MAKE_SYSTEM_MATRICES *\n1 1\n", "MAKE_SYSTEM_MATRICES *\n0 1\n");
+  for (int p = 0; p < 2; ++p) dir.Write("input", input, p);
+  const std::string files[2] = {dir.Read("mesh_data", 0), dir.Read("mesh_data", 1)};
+  dir.Write("mesh_data", files[1], 0);
+  dir.Write("mesh_data", files[0], 1);
+  expect_stop_before_matrices(
+      dir, run_program(dir.Dir(), 2, {}, 120),
+      "**** Error in file mesh_data of processes 0, 1: it holds domain 1 of a division into 2 "
+      "domains, and this process reads domain 0 of 2 (the work files of the processes were "
+      "exchanged, or come from a run on another number of processes)." +
+          tail);
+  dir.Write("mesh_data", files[0], 0);
+  dir.Write("mesh_data", files[1], 1);
+  replace_once(input, "\n0 0 0 0 2 1 1 1\n", "\n0 0 0 0 1 2 1 1\n");
+  for (int p = 0; p < 2; ++p) dir.Write("input", input, p);
+  expect_stop_before_matrices(
+      dir, run_program(dir.Dir(), 2, {}, 120),
+      "**** Error in file mesh_data of processes 0, 1: it was written for another division of "
+      "the model into domains (other mesh-file, NO_MESH or mesh-division cards than this "
+      "run's)." +
+          tail);
 }
 
 // A DISTANCE_JUDGE that reaches from one node to the next (the example's cells are 10 mm
-// inside the magnet) and a plane normal too short for its length to be computed: card
-// errors with the reason, where the first ended on an internal assertion where domains
-// meet and the second on one when the plane was framed.
+// inside the magnet): a card error with the reason, where it ended on an internal
+// assertion where domains meet.
 TEST(BadInputRun, CardsThatTheMeshesShowUnusableStopWithTheReason) {
   const std::string judge = "* DISTANCE_JUDGE(m) * Distance for judgement (m)\n1.0e-6\n";
-  const std::string planes = "* NO_BN0_PLANES *\n0\n";
   struct Case {
     const char* name;
     std::string from;
@@ -115,13 +145,6 @@ TEST(BadInputRun, CardsThatTheMeshesShowUnusableStopWithTheReason) {
        "smallest distance between two nodes of an element, 1.00000e-02 m: the nodes it takes as "
        "one point would include distinct nodes of the meshes. Give DISTANCE_JUDGE a value below "
        "5.00000e-03 m.\n Job stops.\n"},
-      {"a plane normal whose length underflows", planes,
-       "* NO_BN0_PLANES *\n1\n*     CX        *       CY        *      CZ       *      C(m)   *\n"
-       "1.0e-170 0.0 1.0e-170 0.16\n",
-       "Error in card No.25 in file input\n The plane's normal (CX, CY, CZ) = (1.00000e-170, "
-       "0.00000e+00, 1.00000e-170) has a length that cannot be computed in double precision, so "
-       "it gives the plane no direction: give it components of ordinary size (near 1).\n Job "
-       "stops.\n"},
   };
   for (const Case& c : cases) {
     for (const int processes : {1, 2}) {
@@ -256,6 +279,86 @@ TEST(BadInputRun, AnAbaqusFileCutAtARecordBoundaryStops) {
       const auto result = run_program(dir.Dir(), processes, {}, 120);
       expect_stop_before_matrices(
           dir, result, c.reason + "; the file is incomplete.\n Job stops.\n", processes == 1);
+      EXPECT_FALSE(dir.Exists("magnetic"));
+    }
+  }
+}
+
+// Inputs that ran to a wrong field with exit 0, hung or ended on an internal assertion,
+// each a row run on one process and on two: the run stops with code 1 and the reason
+// naming the motion, the file and line, or the condition, before any matrix is made.
+// A moving coil's motion sent towards infinity (it hung in the arc kernel); infinite
+// elements on a second-order mesh (an assertion); an ABAQUS block of ten-node tetrahedra,
+// which the conversion does not take (a hole in the mesh); a cyclic angle of 120
+// degrees on meshes of a 90-degree sector, which pairs no face node.
+TEST(BadInputRun, InputsThatGaveAWrongFieldOrHungStopWithTheReason) {
+  const std::string mesh = abaqus_cube(false);
+  const std::string tetra10 =
+      "*ELEMENT, TYPE=C3D10, ELSET=MORE\n999, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10\n";
+  struct Case {
+    const char* name;
+    std::function<std::string(int)> input;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string message;
+    bool everyTerminal;  // every process writes the message (not process 0 alone)
+  };
+  const std::vector<Case> cases = {
+      {"a coil's motion sent towards infinity",
+       [](int processes) {
+         return vxtest::replaced(vxtest::loop_over_iron(processes, 0.0, true),
+                                 "\n0 0.01 0 0 0 0 0\n", "\n1e155 0.01 0 0 0 0 0\n");
+       },
+       {},
+       " MOTION ID 1 gives X = 1e+155 m at time 0 s (X_TIME_ID 2): a motion's displacement must "
+       "be finite and at most 10000 m in magnitude\n Job stops.\n",
+       true},
+      {"infinite elements on second-order elements",
+       [](int processes) {
+         std::string input = example_on(processes);
+         replace_once(input, "PARALLEL_NO\n1 1 0 0 0 0 1\n", "PARALLEL_NO\n2 1 0 0 0 0 1\n");
+         replace_once(input, "* FAR_BOUNDARY_CONDITION\n0\n", "* FAR_BOUNDARY_CONDITION\n2\n");
+         return input;
+       },
+       {},
+       "**** FAR_BOUNDARY_CONDITION 2 (infinite elements) is formed on first-order outer facets "
+       "(3 and 4 nodes), and NODE_ORDER 2 makes every element second-order: close the model "
+       "with FAR_BOUNDARY_CONDITION 0 (Bn = 0) or 1 (Ht = 0), or use NODE_ORDER 1. Job stops. "
+       "****\n",
+       true},
+      {"an ABAQUS block of ten-node tetrahedra",
+       [](int processes) { return abaqus_input(processes); },
+       {{"pre_geom.inp", mesh + tetra10}},
+       "Error in line " + std::to_string(line_of(mesh + tetra10, "*ELEMENT, TYPE=C3D10")) +
+           " of mesh file pre_geom.inp: its *ELEMENT block of TYPE=C3D10 holds solid elements of "
+           "a type that the conversion does not take (it takes C3D4, C3D6, C3D8 and C3D20 "
+           "solids, with the letters R, H, I, M, T, S, W after them): the model would have a "
+           "hole where they lie.\n Job stops.\n",
+       false},
+      {"a cyclic angle of 120 degrees on a 90-degree sector",
+       [](int processes) {
+         return vxtest::periodic_input("2 1 0 0 0.0 0 1\n120\n", vxtest::ring_magnet, processes,
+                                       true);
+       },
+       {{"pre_geom", vxtest::ring_mesh(1).Text()}},
+       "**** The periodic conditions (CYCLIC) pair no node of the meshes: no node of a periodic "
+       "face has an image under their transform within DISTANCE_JUDGE. A cyclic condition's "
+       "rotation by ANGLE(deg) must carry one side face of the meshes' sector onto the other, "
+       "so ANGLE(deg) must equal the sector's angle. Job stops. ****\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    for (const int processes : {1, 2}) {
+      SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(processes));
+      RunDirectory dir;
+      dir.Write("input", c.input(processes));
+      std::vector<std::string> copied = {"input"};
+      for (const auto& [name, text] : c.files) {
+        dir.Write(name, text);
+        copied.push_back(name);
+      }
+      dir.PrepareSiblings(processes, copied);
+      const auto result = run_program(dir.Dir(), processes, {}, 120);
+      expect_stop_before_matrices(dir, result, c.message, c.everyTerminal || processes == 1);
       EXPECT_FALSE(dir.Exists("magnetic"));
     }
   }

@@ -328,25 +328,50 @@ TEST(MotionRun, AStepOfADeformedMeshSolvesTheMeshPreDeformedToItsMotionValue) {
 // Positions that no step can take stop the run with exit 1 and the reason, before the
 // field of such a step is solved, on one process and on two: a "deform_mesh" whose UNIT
 // line names metres for a mesh in millimetres (UNIT 1), which was read in millimetres
-// and gave 2.5e3 T; and the air's node at (0.08, 0, 0) put at x = 0.075 at POSITION1,
+// and gave 2.5e3 T; the air's node at (0.08, 0, 0) put at x = 0.075 at POSITION1,
 // which at step 2 (motion value 1) lies beyond its neighbour (stretched to 0.0867) and
-// tangles the elements between them, where step 1 (motion value 0.5) was sound.
+// tangles the elements between them, where step 1 (motion value 0.5) was sound; the whole
+// model, the rigid magnet with it, scaled by one half (a similar model, no fold, where
+// the rigid elements kept their matrices and the field tripled); on two processes a node
+// of the cut that process 1's file places elsewhere than process 0's (the undeformed
+// field, exit 0); and the magnet's material deformable, whose load kept the undeformed
+// shape. A rigid shift of the whole model is a valid neighbour: each step's field is the
+// plain run's.
 TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
   const auto beyond = [](std::vector<double>& p) {
     if (std::fabs(p[0] - 0.12) < 1e-9 && std::fabs(p[1]) < 1e-9 && std::fabs(p[2]) < 1e-9) {
       p[0] = 0.075;
     }
   };
+  const auto half = [](std::vector<double>& p) {
+    for (double& c : p) c *= 0.5;
+  };
+  const auto offCut = [](std::vector<double>& p) {
+    if (std::fabs(p[0]) < 1e-9 && std::fabs(p[1] - 0.04) < 1e-9 && std::fabs(p[2]) < 1e-9) {
+      p[1] = 0.045;
+    }
+  };
+  const std::string rigidAir = "\n0 1 1 1 0 0\n1\n2\n";
   const struct {
     const char* what;
     int unit;
     std::function<void(std::vector<double>&)> move;
+    int movedBy;  // the process whose file moves, -1 every process
+    std::string cards;
     const char* message;
   } cases[] = {
-      {"metres for a mesh in millimetres", 1, nullptr,
+      {"metres for a mesh in millimetres", 1, nullptr, -1, rigidAir,
        "deform_mesh gives the unit M, but the mesh is in MM (UNIT 1 of the mesh-file card)"},
-      {"a node beyond its neighbour", 0, beyond,
+      {"a node beyond its neighbour", 0, beyond, -1, rigidAir,
        "deform_mesh at step 2 (motion value 1) fold an element: Jacobian of Solid element:"},
+      {"the whole model scaled by one half", 0, half, -1, rigidAir,
+       "deform_mesh at step 1 (motion value 0.5) change the shape of Solid element:"},
+      {"a node of the cut placed elsewhere by process 1", 0, offCut, 1, rigidAir,
+       "every process's positions file must place the nodes of the domain cuts alike"},
+      {"the magnet deformable", 0, nullptr, -1, "\n0 1 1 2 0 0\n2\n1 2\n",
+       "**** MAT_ID 1 is deformable (DEFORM_MAT_IDS of DISPLACEMENT 3) and is the region of "
+       "MAGNET SERIES_NO 1: a source's load is formed on the mesh as read, not at each step's "
+       "shape, so a source region must be rigid or fixed. Job stops. ****\n"},
   };
   for (int processes : {1, 2}) {
     RunDirectory plain;
@@ -354,15 +379,20 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
     if (processes == 2) plain.PrepareSiblings(2, {"input"});
     ASSERT_EQ(run_program(plain.Dir(), processes, {}, 120).exitCode, 0) << plain.Read("stderr");
     for (const auto& c : cases) {
+      if (c.movedBy >= processes) continue;
       SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(processes) + " processes");
       RunDirectory dir;
       const std::string rest = std::to_string(processes) + " 0 0 0 0 0 0\n";
-      dir.Write("input", vxtest::replaced(small_box(processes, "0.08", true), "\n0 0 " + rest,
-                                          "\n0 " + std::to_string(c.unit) + " " + rest));
+      std::string input = vxtest::replaced(small_box(processes, "0.08", true), "\n0 0 " + rest,
+                                           "\n0 " + std::to_string(c.unit) + " " + rest);
+      dir.Write("input", vxtest::replaced(input, rigidAir, c.cards));
       if (processes == 2) dir.PrepareSiblings(2, {"input"});
       for (int process = 0; process < processes; ++process) {
-        dir.Write("deform_mesh",
-                  stretched_air(plain.Read("post_geom", process), "UNIT M\n", c.move), process);
+        const bool moved = c.movedBy < 0 || c.movedBy == process;
+        dir.Write(
+            "deform_mesh",
+            stretched_air(plain.Read("post_geom", process), "UNIT M\n", moved ? c.move : nullptr),
+            process);
       }
       const auto result = run_program(dir.Dir(), processes, {}, 120);
       EXPECT_EQ(result.exitCode, 1) << result.err;
@@ -370,6 +400,38 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
       for (int p = 0; p < processes; ++p) stderrTexts += dir.Read("stderr", p);
       EXPECT_NE(stderrTexts.find(c.message), std::string::npos) << stderrTexts;
       EXPECT_FALSE(dir.Exists("magnetic"));
+    }
+    SCOPED_TRACE("a rigid shift of the whole model on " + std::to_string(processes));
+    RunDirectory shifted;
+    shifted.Write("input", small_box(processes, "0.08", true));
+    if (processes == 2) shifted.PrepareSiblings(2, {"input"});
+    for (int process = 0; process < processes; ++process) {
+      std::string deform = "GRID (I8,3E25.17)\n";
+      for (const auto& [id, p] : grid(plain.Read("post_geom", process))) {
+        char line[100];
+        std::snprintf(line, sizeof line, "%8d%25.17e%25.17e%25.17e\n", id, p[0] + 1.0, p[1] - 2.0,
+                      p[2] + 0.5);
+        deform += line;
+      }
+      shifted.Write("deform_mesh", deform + "      -1\n", process);
+    }
+    ASSERT_EQ(run_program(shifted.Dir(), processes, {}, 120).exitCode, 0) << shifted.Read("stderr");
+    for (int process = 0; process < processes; ++process) {
+      const auto reference = element_fields(plain.Read("magnetic", process));
+      const auto steps = element_fields(shifted.Read("magnetic", process));
+      ASSERT_EQ(reference.size(), 1u);
+      ASSERT_EQ(steps.size(), 2u);
+      double largest = 0.0;
+      for (const auto& [id, B] : reference[0]) {
+        for (double b : B) largest = std::max(largest, std::fabs(b));
+      }
+      ASSERT_GT(largest, 0.1);
+      for (const auto& step : steps) {
+        ASSERT_EQ(step.size(), reference[0].size());
+        for (const auto& [id, B] : reference[0]) {
+          for (int k = 0; k < 3; ++k) EXPECT_NEAR(step.at(id)[k], B[k], 2e-5 * largest) << id;
+        }
+      }
     }
   }
 }

@@ -138,12 +138,14 @@ TEST(SourceRun, ASolveThatDoesNotConvergeEndsTheRunWithCodeOneAfterItsFiles) {
 }
 
 // The example's box with a material layer of no thickness along x, so that the magnet's
-// material has no element: on one process and cut in two, the run warns once on the
-// terminal and in "stderr", naming the material and the source, and runs to its end.
-TEST(SourceRun, ASourceWhoseMaterialHasNoElementIsWarnedOnce) {
-  const std::string warning =
-      "**** Warning: MAT_ID 1 of field source SERIES_NO 1 has no element in the mesh: the "
-      "source gives no field. ****\n";
+// only material has no element and the source no field: on one process and cut in two,
+// the run stops once on the terminal and in "stderr", naming the source and the
+// material. (A source of several materials of which only some are meshed, a sector of
+// a model, runs with a warning: the periodic program tests run such magnets.)
+TEST(SourceRun, ASourceWhoseMaterialHasNoElementStops) {
+  const std::string message =
+      "**** Field source SERIES_NO 1 has no element in the mesh (MAT_ID 1): the source would "
+      "give no field. Job stops. ****\n";
   for (int processes : {1, 2}) {
     SCOPED_TRACE(processes);
     std::string input = example_with("X_AIR_UPPER *\n-0.16 -0.02 0.02 0.16\n",
@@ -157,9 +159,9 @@ TEST(SourceRun, ASourceWhoseMaterialHasNoElementIsWarnedOnce) {
     dir.Write("input", input);
     if (processes == 2) dir.PrepareSiblings(2, {"input"});
     const auto result = run_program(dir.Dir(), processes, {}, 60);
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(vxtest::count_of(result.err, warning), 1) << result.err;
-    EXPECT_EQ(dir.Read("stderr"), warning);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(vxtest::count_of(result.err, message), 1) << result.err;
+    EXPECT_EQ(dir.Read("stderr"), message);
   }
 }
 

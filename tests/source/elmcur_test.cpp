@@ -380,8 +380,8 @@ TEST_F(ElmcurTest, ABarCarriesItsCurrentThroughEverySection) {
   EXPECT_NEAR(MidSectionCurrent(Elmcur(), 1), 100.0 * 0.06, 1e-12);
 }
 
-// Equal faces carry nothing; a material without a region element gives no current;
-// CurrentDensity outside every region writes nothing.
+// Equal faces carry nothing; a source whose only material has no element stops, as it
+// would give no field; CurrentDensity outside every region writes nothing.
 TEST_F(ElmcurTest, RegionsWithoutCurrent) {
   Box(1, 1, 2, 0.1, 0.2, 0.5);
   Read("ELMCUR 1 1 0 0\n1 3 3 1.0 4.0\n");
@@ -389,7 +389,13 @@ TEST_F(ElmcurTest, RegionsWithoutCurrent) {
   for (double value : Load(Elmcur())) EXPECT_EQ(value, 0.0);
 
   Read("ELMCUR 1 1 0 0\n2 1 2 1.0 4.0\n");
-  EXPECT_EQ(Make(), 0.0);
+  EXPECT_STOP(
+      Make(), 1,
+      "^\\*\\*\\*\\* Field source SERIES_NO 1 has no element in the mesh \\(MAT_ID 2\\): the "
+      "source would give no field\\. Job stops\\.");
+  (*mesh->solids)[1].property = 1;
+  Read("ELMCUR 1 1 0 0\n2 1 2 1.0 4.0\n");
+  Make();
   double J[3] = {7, 7, 7}, loss = 7;
   EXPECT_FALSE(Elmcur().CurrentDensity(VX_SolidRef(0, mesh), 0.1, 0.2, 0.3, J, &loss));
   EXPECT_EQ(J[0], 7.0);

@@ -176,6 +176,42 @@ TEST_F(MotionTest, UpdateAndMotionValue) {
   EXPECT_NEAR(v.y, -1.0, 1e-15);
 }
 
+// A motion whose function runs away (beyond the bound, or not finite at all) is a card
+// error of the motion naming the component, its TIME_ID and the time, whether found
+// ahead of the steps (check_motions_at) or while stepping (update_motions); values up
+// to the bound pass.
+TEST_F(MotionTest, ARunawayMotionIsACardErrorNamingItsTimeFunction) {
+  // TIME_ID 3: x = 1e155 + 0.01 t; TIME_ID 4: x = 1e308 t; TIME_ID 5: x = 5000 t;
+  // TIME_ID 6: phi = 1e8 t.
+  const std::string runaway =
+      "6\n1 0\n0 1 0 0 0 0 0\n0 0\n2 0\n0 30 0 0 0 0 0\n0 0\n3 0\n1e155 0.01 0 0 0 0 0\n"
+      "0 0\n4 0\n0 1e308 0 0 0 0 0\n0 0\n5 0\n0 5000 0 0 0 0 0\n0 0\n6 0\n"
+      "0 1e8 0 0 0 0 0\n0 0\n";
+  const struct {
+    const char* motion;
+    double t;
+    const char* message;
+  } cases[] = {
+      {"7 0 3 0 0 0", 1.0, "MOTION ID 7 gives Y = 1e\\+155 m at time 1 s \\(Y_TIME_ID 3\\)"},
+      {"7 4 0 0 0 0", 2.0, "MOTION ID 7 gives X = inf m at time 2 s \\(X_TIME_ID 4\\)"},
+      {"7 0 0 5 0 0", 3.0, "MOTION ID 7 gives Z = 15000 m at time 3 s \\(Z_TIME_ID 5\\)"},
+      {"7 0 0 0 6 0", 20.0,
+       "MOTION ID 7 gives PHI = 2e\\+09 degrees at time 20 s \\(PHI_TIME_ID 6\\): a motion's "
+       "angle must be finite and at most 1e\\+09 degrees"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.motion);
+    Read(runaway + "MOTION 1\n" + c.motion + "\n7\n", 1);
+    const std::string expected = std::string("^Error in card No\\.[0-9]+ in file input\n ") +
+                                 c.message + "[^\n]*\n Job stops\\.\n$";
+    EXPECT_STOP(check_motions_at(c.t), 1, expected);
+    EXPECT_STOP(update_motions(c.t), 1, expected);
+  }
+  Read(runaway + "MOTION 1\n7 5 0 0 0 0\n7\n", 1);
+  update_motions(2.0);
+  EXPECT_DOUBLE_EQ(Motion(0).x, motion_max_displacement);
+}
+
 // Random motions about random axes: move_point is undone by inverse_motion_point;
 // motion_point (translation first) is not when the motion also turns.
 TEST_F(MotionTest, PointTransformsAndTheirInverse) {
@@ -526,6 +562,70 @@ TEST_F(DeformationTest, RotationTakesTheShortWayInTheDirectionOfMotion) {
     const double expected = (170 + phi) * pi / 180;
     EXPECT_NEAR(node.x, std::cos(expected), 1e-6) << phi;
     EXPECT_NEAR(node.y, std::sin(expected), 1e-6) << phi;
+  }
+}
+
+// A rigid element must keep its edges at every step's positions: a translation and a
+// turn reached at the step pass (also when the positions carry five digits), a scale
+// and a turn interpolated node by node half-way (which squeezes) stop naming the
+// element, its rigid material, the step and the edge.
+TEST_F(DeformationTest, ARigidElementKeepsItsEdgesAtEveryStep) {
+  MakeMesh();
+  ReadCards("0 1 1 1 0 0\n1\n3\n");
+  set_deform_node_flags(set.get());
+  TIME_EVOLUTION along;
+  MOTION m;
+  m.X = &along;
+  m.direction = 1;
+  deformed_mesh->motion = &m;
+  const double c = std::cos(37 * pi / 180), s = std::sin(37 * pi / 180);
+  const struct {
+    const char* name;
+    VX_3dPoint (*place)(const VX_3dPoint&, double, double);
+    double motionValue;
+    bool stops;
+  } cases[] = {
+      {"translation",
+       [](const VX_3dPoint& p, double, double) {
+         return p + VX_3dPoint{5, -3, 2};
+       },
+       0.5, false},
+      {"turn at the step",
+       [](const VX_3dPoint& p, double c, double s) {
+         return VX_3dPoint{c * p.x - s * p.y + 0.3, s * p.x + c * p.y, p.z};
+       },
+       1.0, false},
+      {"turn half-way",
+       [](const VX_3dPoint& p, double c, double s) {
+         return VX_3dPoint{c * p.x - s * p.y, s * p.x + c * p.y, p.z};
+       },
+       0.5, true},
+      {"scale", [](const VX_3dPoint& p, double, double) { return 0.5 * p; }, 1.0, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string text = "GRID (I8,3E14.5)\n";
+    for (int n = 0; n < mesh->nodes->Count(); ++n) {
+      const VX_Node& node = (*mesh->nodes)[n];
+      const VX_3dPoint q = k.place({node.x, node.y, node.z}, c, s);
+      char line[80];
+      std::snprintf(line, sizeof line, "%8d%14.5E%14.5E%14.5E\n", node.id, q.x, q.y, q.z);
+      text += line;
+    }
+    ReadFile(text);
+    m.x = k.motionValue;
+    interpolate_deformed_mesh();
+    if (k.stops) {
+      EXPECT_STOP(check_deformed_solids(2), 1,
+                  "The node positions of file .*deform_mesh at step 2 \\(motion value [0-9.]+\\) "
+                  "change the shape of Solid element:1 \\(Mesh [0-9]+\\) of the rigid material "
+                  "MAT_ID 1: its edge from node:[0-9]+ to node:[0-9]+ is [0-9.]+ m long at the "
+                  "step and 1 m in the mesh");
+    } else {
+      check_deformed_solids(2);
+    }
+    m.x = 0.0;
+    interpolate_deformed_mesh();
   }
 }
 

@@ -21,10 +21,10 @@ void VX_PlaneSurfaces::Read(VX_TextFile* input, const char* title) {
     double* v = CARD_INPUT.dval;
     std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
     if (v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0) card_error(input);
-    // The frame divides by the normal's length, whose square must be a normal double:
-    // components near 1e-160 or 1e160 leave it without a length or a direction.
-    const double square = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-    if (!(square >= DBL_MIN) || !std::isfinite(square)) {
+    // The plane needs the unit vector of its normal, which any finite normal other than
+    // zero gives (however small or large its components).
+    VX_PlaneSurface probe;
+    if (!probe.SetRow(v[0], v[1], v[2], v[3])) {
       char reason[300];
       std::snprintf(reason, sizeof reason,
                     "The plane's normal (CX, CY, CZ) = (%.5e, %.5e, %.5e) has a length that "

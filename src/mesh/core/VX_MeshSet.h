@@ -9,6 +9,7 @@ class VX_InterMeshBoundary;
 struct VX_MeshPreprocessingInput;
 struct VX_MeshPreprocessingServices;
 struct VX_MeshSettings;
+struct VX_FrameOwner;
 
 // Releases an inter-mesh boundary; the boundary code, which is built on the mesh
 // library, hands its own release over with the boundary it makes.
@@ -147,3 +148,8 @@ class VX_MeshSet {
 // rounded up to the next multiple of 1000, the others 0. The shifted ranges are left
 // in ranges.
 void id_range_shifts(int count, VX_IdRange* ranges, int* shifts);
+
+// The owner that the frame of this process's "mesh_data" names: the process's domain,
+// the count of processes and a stamp of the settings that divide the model into
+// domains, so that a re-run reads only the file of its own domain of its own division.
+VX_FrameOwner mesh_data_owner(const VX_MeshSettings& settings);

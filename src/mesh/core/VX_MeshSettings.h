@@ -21,6 +21,9 @@ struct VX_MeshSettings {
   bool meshless = false;              // MESHLESS not 0
   int divisionMethod = 0;             // 0 none, 1 METIS, 2 blocks
   int blockDivisions[3] = {1, 1, 1};  // NX, NY, NZ of the division into blocks
+  // MESH_NX, MESH_NY, MESH_NZ and DIVIDE of the box division card (box meshes): how the
+  // box is cut into the domains' blocks.
+  int boxBlocks[4] = {1, 1, 1, 0};
   int noStatorMeshes = 0;             // the number of stator domains
   int noRotorMeshes = 0;              // the number of rotor domains
   int refineLevel = 0;                // REFINE: uniform refinement passes

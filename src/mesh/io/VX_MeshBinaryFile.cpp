@@ -12,11 +12,13 @@
 
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
 #include "io/VX_File.h"
 #include "io/VX_FramedFile.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_GapElementSet.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "mesh/data/VX_MeshMaterialList.h"
 
@@ -375,9 +377,25 @@ void VX_MeshSet::Read(VX_BinaryFile* file) {
   impedanceFacetTotal = in.Int("the mesh-set totals are cut short");
 }
 
+VX_FrameOwner mesh_data_owner(const VX_MeshSettings& settings) {
+  const int32_t division[] = {
+      settings.inputMeshFile,     settings.geometryKind,      settings.meshUnit,
+      settings.noMeshes,          settings.meshless ? 1 : 0,  settings.divisionMethod,
+      settings.blockDivisions[0], settings.blockDivisions[1], settings.blockDivisions[2],
+      settings.refineLevel,       settings.nodeOrder,         settings.boxBlocks[0],
+      settings.boxBlocks[1],      settings.boxBlocks[2],      settings.boxBlocks[3]};
+  VX_FrameOwner owner;
+  owner.domain = process_rank;
+  owner.domains = process_count;
+  owner.division = fnv1a(fnv1a_start, division, sizeof division);
+  return owner;
+}
+
 void VX_MeshSet::ReadMeshData() {
   VX_CHECK(ffile_mesh_data != nullptr);
-  open_framed_for_reading(*ffile_mesh_data, mesh_data_frame, mesh_data_remedy);
+  VX_CHECK(settings != nullptr);
+  open_framed_for_reading(*ffile_mesh_data, mesh_data_frame, mesh_data_owner(*settings),
+                          mesh_data_remedy);
   Read(ffile_mesh_data);
   if (runServices && runServices->AnalysisType().displacement2) ffile_mesh_data->Close();
 }

@@ -126,6 +126,27 @@ VX_Twin smallest_squares(const VX_Node* node, const int* const lists[2], int n) 
   return square;
 }
 
+// Collective, after the periodic pairing: a periodic condition whose transform carries
+// no face node onto another node of the meshes pairs nothing, and the run would go on
+// as if the model were closed there by its far boundary. Such a run stops on every
+// process with the reason.
+void refuse_unpaired_periodic_conditions(const VX_Mesh* mesh) {
+  int paired = 0;
+  if (mesh && mesh->nodes) {
+    for (int k = 0; k < mesh->nodes->Count(); ++k) {
+      if ((*mesh->nodes)[k].linkFlags & (VX_Node::OnPeriodic | VX_Node::OnInterMeshPeriodic))
+        ++paired;
+    }
+  }
+  if (sum_over_processes(paired) > 0) return;
+  stop_run_together(
+      1, StopLog::errors_and_check,
+      "**** The periodic conditions (CYCLIC) pair no node of the meshes: no node of a "
+      "periodic face has an image under their transform within DISTANCE_JUDGE. A cyclic "
+      "condition's rotation by ANGLE(deg) must carry one side face of the meshes' sector "
+      "onto the other, so ANGLE(deg) must equal the sector's angle. Job stops. ****\n");
+}
+
 }  // namespace
 
 // Two elements of the same node count at a time. The smallest distance does not depend
@@ -247,7 +268,10 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
       steps.SetUpInterMeshBoundary(*this);
       steps.ExchangeInterfaceMarks(*this);
     }
-    if (input.periodicCount > 0) steps.SetUpPeriodicBoundaries(*this);
+    if (input.periodicCount > 0) {
+      steps.SetUpPeriodicBoundaries(*this);
+      refuse_unpaired_periodic_conditions(nullptr);
+    }
     if (domainCount > 1) {
       steps.ShareFixedInterfaceItems(*this);
       steps.ShareConductorNodeMarks(*this);
@@ -295,7 +319,10 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
     facets = m->surfaceFacets->Count();
     steps.ExchangeInterfaceMarks(*this);
   }
-  if (input.periodicCount > 0) steps.SetUpPeriodicBoundaries(*this);
+  if (input.periodicCount > 0) {
+    steps.SetUpPeriodicBoundaries(*this);
+    refuse_unpaired_periodic_conditions(m);
+  }
   write_face_count(cp932::faces_without_periodic_boundaries, facets - m->surfaceFacets->Count());
 
   start(watch_faces_2);

@@ -13,6 +13,12 @@ void print_loop_error(const char* routine, double rho, double z, double R, doubl
               1, rho, z, R, z0);
 }
 
+// Duplication steps of carlson_RF_RD: each step brings the arguments four times closer
+// once they are within a factor of each other, and arguments that differ by the whole
+// range of doubles get there within some fifteen steps, so the bound is never reached by
+// finite arguments. A NaN argument never meets the exit test; the bound ends it with a
+// NaN result.
+constexpr int carlson_max_steps = 100;
 
 // R_F(x, y, z) and R_D(x, y, z) together: both follow the same duplication steps, so one
 // pass of square roots serves the two. Stops when the arguments agree to 1e-3 of their
@@ -20,7 +26,7 @@ void print_loop_error(const char* routine, double rho, double z, double R, doubl
 void carlson_RF_RD(double x, double y, double z, double* rf, double* rd) {
   double sum = 0.0;
   double factor = 1.0;
-  for (;;) {
+  for (int step = 0;; ++step) {
     const double aF = (x + y + z) / 3.0;
     const double aD = (x + y + 3.0 * z) / 5.0;
     const double fx = 1.0 - x / aF;
@@ -32,7 +38,7 @@ void carlson_RF_RD(double x, double y, double z, double* rf, double* rd) {
     const double deviation = std::fmax(std::fmax(std::fabs(fx), std::fabs(fy)),
                                        std::fmax(std::fmax(std::fabs(fz), std::fabs(dx)),
                                                  std::fmax(std::fabs(dy), std::fabs(dz))));
-    if (deviation < 1e-3) {
+    if (deviation < 1e-3 || step == carlson_max_steps) {
       if (rf) {
         const double e2 = fx * fy - fz * fz;
         const double e3 = fx * fy * fz;

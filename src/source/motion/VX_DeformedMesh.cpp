@@ -9,6 +9,7 @@
 #include "basic/VX_Coordinate.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
+#include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "element/VX_CurvedSolidCheck.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_EditFormat.h"
@@ -26,6 +27,9 @@ std::unique_ptr<VX_DeformedMesh> deformed_mesh;
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
+// Rounding allowed on a coordinate of the positions, relative to its magnitude: a node
+// file with five significant digits (E14.5) rounds a coordinate by up to 5e-5 of it.
+constexpr double position_rounding = 5e-5;
 constexpr uint8_t region_mask = rigid_flag | deformable_flag;
 
 // The region field (bits 4 and 5) of the material of a solid.
@@ -41,6 +45,15 @@ int solid_region(const VX_SolidElementArray& solids, const VX_SolidElement& soli
     }
   }
   return material ? (material->solidFlags & region_mask) >> 4 : 0;
+}
+
+// The MAT_ID of a solid's material (its property field when no material is found).
+int rigid_material_id(const VX_SolidElementArray& solids, const VX_SolidElement& solid) {
+  if (solids.propertyIds || !current_properties || !current_properties->solids) {
+    return solid.property;
+  }
+  const VX_MagneticSolidProperty* material = (*current_properties->solids)[solid.property];
+  return material ? material->id : solid.property;
 }
 
 void set_region(VX_TextFile* input, const char* title, int count, uint8_t flag) {
@@ -145,12 +158,15 @@ void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit) {
   d.nodes1.clear();
   d.solids.clear();
   d.fileName = file->Name();
+  d.slot.clear();
   VX_Mesh* mesh = set->OwnMesh();
   d.mesh = mesh && mesh->nodes ? mesh : nullptr;
   if (d.mesh) {
     VX_Node* node = mesh->nodes->Array();
+    d.slot.assign(static_cast<size_t>(mesh->nodes->Count()), -1);
     for (int k = 0; k < mesh->nodes->Count(); ++k) {
       if (!(node[k].state & VX_Node::OnlyInMovingRegions)) continue;
+      d.slot[static_cast<size_t>(k)] = static_cast<int>(d.nodes.size());
       d.nodes.push_back(&node[k]);
       d.nodes1.push_back({node[k].x, node[k].y, node[k].z});
     }
@@ -230,12 +246,82 @@ void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit) {
   }
 }
 
+namespace {
+
+// Collective: a node on a domain cut moves only when it lies in moving regions in every
+// domain that holds it, as it does on one process, where all its elements are seen.
+void agree_deform_node_flags(VX_MeshSet* set) {
+  if (!set->interMeshBoundary) return;
+  VX_Mesh* mesh = set->OwnMesh();
+  const int count = mesh && mesh->nodes ? mesh->nodes->Count() : 0;
+  std::vector<double> fixed(static_cast<size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    fixed[static_cast<size_t>(k)] =
+        ((*mesh->nodes)[k].state & VX_Node::OnlyInMovingRegions) ? 0.0 : 1.0;
+  }
+  set->interMeshBoundary->SumSharedNodeValues(fixed.data(), 1, count);
+  for (int k = 0; k < count; ++k) {
+    if (fixed[static_cast<size_t>(k)] > 0.0)
+      (*mesh->nodes)[k].state &= ~VX_Node::OnlyInMovingRegions;
+  }
+}
+
+// The global position at POSITION1 of deformable node k.
+VX_3dPoint second_position(const VX_DeformedMesh& d, size_t k) {
+  VX_3dPoint p = {d.nodes2[k][0], d.nodes2[k][1], d.nodes2[k][2]};
+  if (rotates(d)) axis_of(d).CylindricalToGlobal(&p);
+  return p;
+}
+
+// Collective: every domain that holds a node must place it alike at POSITION1, where
+// each process has read its own positions file; the mean over the domains then equals
+// each one's position. A node placed differently stops the job naming it.
+void check_shared_positions(VX_MeshSet* set) {
+  if (!set->interMeshBoundary) return;
+  const VX_DeformedMesh& d = *deformed_mesh;
+  const int count = d.mesh ? d.mesh->nodes->Count() : 0;
+  std::vector<double> rows(static_cast<size_t>(count) * 4);
+  const auto own = [&](int n) {
+    const int k = d.slot[static_cast<size_t>(n)];
+    const VX_Node& node = (*d.mesh->nodes)[n];
+    return k < 0 ? VX_3dPoint{node.x, node.y, node.z} : second_position(d, static_cast<size_t>(k));
+  };
+  for (int n = 0; n < count; ++n) {
+    const VX_3dPoint p = own(n);
+    double* row = &rows[static_cast<size_t>(n) * 4];
+    row[0] = p.x;
+    row[1] = p.y;
+    row[2] = p.z;
+    row[3] = 1.0;
+  }
+  set->interMeshBoundary->SumSharedNodeValues(rows.data(), 4, count);
+  for (int n = 0; n < count; ++n) {
+    const double* row = &rows[static_cast<size_t>(n) * 4];
+    if (row[3] <= 1.0) continue;
+    const VX_3dPoint p = own(n);
+    const VX_3dPoint mean = {row[0] / row[3], row[1] / row[3], row[2] / row[3]};
+    const double size = std::fmax(std::fmax(std::fabs(p.x), std::fabs(p.y)), std::fabs(p.z));
+    if (point_distance(&p, &mean) <= 2.0 * position_rounding * size) continue;
+    stop_runf(1, StopLog::errors_and_check,
+              "**** The node positions of file %s of Mesh %d place node:%d, which %g domains "
+              "share, at (%g, %g, %g) m, where the domains that share it place it at (%g, %g, "
+              "%g) m on average: every process's positions file must place the nodes of the "
+              "domain cuts alike. Job stops. ****\n",
+              d.fileName.c_str(), d.mesh->meshNumber, (*d.mesh->nodes)[n].id, row[3], p.x, p.y, p.z,
+              mean.x, mean.y, mean.z);
+  }
+}
+
+}  // namespace
+
 void prepare_deformed_mesh(VX_MeshSet* set, int meshUnit) {
   if (!deformed_mesh || deformed_mesh->prepared) return;
   set_deform_node_flags(set);
+  agree_deform_node_flags(set);
   // Read once: the first positions are the nodes' coordinates before any step moves them.
   VX_TextFile file("deform_mesh");
   read_deform_mesh(set, &file, meshUnit);
+  check_shared_positions(set);
   deformed_mesh->prepared = true;
 }
 
@@ -256,9 +342,72 @@ void interpolate_deformed_mesh() {
   }
 }
 
+namespace {
+
+// The first edge of a rigid solid whose length at the nodes' present positions differs
+// from its length at their first positions by more than the rounding of the two ends
+// (and a relative 1e-9 for the arithmetic): -1 when every edge keeps its length. For
+// such an edge, before and after receive the two lengths.
+int changed_rigid_edge(const VX_DeformedMesh& d, const VX_SolidElement& solid, double* before,
+                       double* after) {
+  const VX_SolidTypeSizes& type = element_type_table.Solid(solid.typeIndex);
+  if (!type.edgeNodes) return -1;
+  const int* list = d.mesh->solids->nodeList.Array() + solid.nodeStart;
+  const VX_Node* node = d.mesh->nodes->Array();
+  const auto first = [&](int local) {
+    const int n = list[local];
+    const int k = d.slot[static_cast<size_t>(n)];
+    return k < 0 ? VX_3dPoint{node[n].x, node[n].y, node[n].z}
+                 : undeformed_position(d, static_cast<size_t>(k));
+  };
+  const auto now = [&](int local) {
+    const VX_Node& p = node[list[local]];
+    return VX_3dPoint{p.x, p.y, p.z};
+  };
+  const auto size = [](const VX_3dPoint& p) {
+    return std::fmax(std::fmax(std::fabs(p.x), std::fabs(p.y)), std::fabs(p.z));
+  };
+  for (int k = 0; k < type.edges; ++k) {
+    const int a = type.edgeNodes[k][0] - 1;
+    const int b = type.edgeNodes[k][1] - 1;
+    const VX_3dPoint a0 = first(a), b0 = first(b), a1 = now(a), b1 = now(b);
+    const double l0 = point_distance(&a0, &b0);
+    const double l1 = point_distance(&a1, &b1);
+    const double rounding = 2.0 * std::sqrt(3.0) * position_rounding *
+                            std::fmax(std::fmax(size(a0), size(b0)), std::fmax(size(a1), size(b1)));
+    if (std::fabs(l1 - l0) <= rounding + 1e-9 * l0) continue;
+    *before = l0;
+    *after = l1;
+    return k;
+  }
+  return -1;
+}
+
+}  // namespace
+
 void check_deformed_solids(int step) {
   if (!deformed_mesh || !deformed_mesh->mesh) return;
   const VX_DeformedMesh& d = *deformed_mesh;
+  const VX_SolidElementArray& solids = *d.mesh->solids;
+  for (const int e : d.solids) {
+    const VX_SolidElement& solid = solids[e];
+    if (solid_region(solids, solid) != (rigid_flag >> 4)) continue;
+    double before = 0.0, after = 0.0;
+    const int edge = changed_rigid_edge(d, solid, &before, &after);
+    if (edge < 0) continue;
+    const VX_SolidTypeSizes& type = element_type_table.Solid(solid.typeIndex);
+    const int* list = solids.nodeList.Array() + solid.nodeStart;
+    const VX_Node* node = d.mesh->nodes->Array();
+    stop_runf(1, StopLog::errors_and_check,
+              "**** The node positions of file %s at step %d (motion value %g) change the "
+              "shape of Solid element:%d (Mesh %d) of the rigid material MAT_ID %d: its edge "
+              "from node:%d to node:%d is %.6g m long at the step and %.6g m in the mesh. A "
+              "rigid region must move rigidly (a turn as a turn of the motion's cylindrical "
+              "system, not by positions interpolated node by node). Job stops. ****\n",
+              d.fileName.c_str(), step, motion_value(d.motion), solid.id, d.mesh->meshNumber,
+              rigid_material_id(solids, solid), node[list[type.edgeNodes[edge][0] - 1]].id,
+              node[list[type.edgeNodes[edge][1] - 1]].id, after, before);
+  }
   VX_SolidFoldFinder finder;
   for (const int e : d.solids) {
     const VX_SolidFold fold = finder.Any(*d.mesh, e);

@@ -36,6 +36,8 @@ struct VX_DeformedMesh {
   // the check of every step's positions walks and names.
   VX_Mesh* mesh = nullptr;
   std::vector<int> solids;
+  // For each node of that mesh its index in nodes, -1 for a node that does not move.
+  std::vector<int> slot;
   std::string fileName;
   // The control volumes of the first mesh (not owned), with their boxes.
   int controlCount = 0;
@@ -70,7 +72,9 @@ void interpolate_deformed_mesh();
 // own mesh with a deformable node must still be well-shaped at its new node positions
 // (VX_SolidFoldFinder::Any: volume, corners, and for second-order solids integration
 // points and nodes). A fold stops the job naming the positions file, the step, the
-// motion value and the element. Runs once per such element per step.
+// motion value and the element. A solid of a rigid material must keep its shape: an
+// edge whose length changes by more than the rounding of the positions stops the job
+// the same way. Runs once per such element per step.
 void check_deformed_solids(int step);
 // The global position at POSITION0 of deformable node k of the record (its stored
 // cylindrical coordinates converted for a rotating motion).

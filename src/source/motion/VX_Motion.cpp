@@ -184,6 +184,30 @@ void bind_time_functions(MOTION& motion, const int ids[4], bool oneDirection) {
   }
 }
 
+// The value of one of the motion's functions at t, stopping on a value that is not
+// finite or beyond its bound: such a value sends the model or the coils to infinity,
+// where no field is formed and the coil kernels meet overflowing squares. together: every
+// process checks the same value at once (the check at input), so all stop together and
+// the message shows once; while stepping, the process that meets it stops the job.
+void check_motion_value(const MOTION& motion, int component, double t, double value,
+                        bool together) {
+  const bool angle = component == 3;
+  const double bound = angle ? motion_max_angle : motion_max_displacement;
+  if (std::isfinite(value) && std::fabs(value) <= bound) return;
+  const char* names[4] = {"X", "Y", "Z", "PHI"};
+  const TIME_EVOLUTION* functions[4] = {motion.X, motion.Y, motion.Z, motion.PHI};
+  char reason[400];
+  std::snprintf(reason, sizeof reason,
+                "MOTION ID %d gives %s = %g %s at time %g s (%s_TIME_ID %d): a motion's %s must "
+                "be finite and at most %g %s in magnitude",
+                motion.MOTIN_ID, names[component], value, angle ? "degrees" : "m", t,
+                names[component], functions[component]->TIME_ID, angle ? "angle" : "displacement",
+                bound, angle ? "degrees" : "m");
+  const std::string message = card_error_text(motion.cardNo, motion_table.cardFile, reason);
+  if (together) stop_run_together(1, StopLog::errors_and_check, message);
+  stop_run(1, StopLog::errors_and_check, message);
+}
+
 }  // namespace
 
 void MOTION::RotateVector(VX_3dVector* v) const { apply(R, v); }
@@ -216,6 +240,7 @@ void read_motions(VX_TextFile* input, const VX_MotionContext& context) {
     card_error(input);
   }
   table.motions.Allocate(static_cast<size_t>(count));
+  table.cardFile = input->Name();
   std::vector<int> ids(static_cast<size_t>(count) * 4);
   const bool newLayout = context.release >= 7.9;
   for (int i = 0; i < count; ++i) {
@@ -233,6 +258,7 @@ void read_motions(VX_TextFile* input, const VX_MotionContext& context) {
     }
     if (v[0] < 1 || v[1] < 0 || v[2] < 0 || v[3] < 0 || v[4] < 0 || v[5] < 0) card_error(input);
     motion.MOTIN_ID = v[0];
+    motion.cardNo = input->cardCount;
     for (int d = 0; d < 4; ++d) ids[static_cast<size_t>(i) * 4 + static_cast<size_t>(d)] = v[d + 1];
     if (newLayout) {
       motion.axis = find_coordinate(v[5]);
@@ -331,11 +357,28 @@ void update_motions(double t) {
     m.x = time_evolution_value(t, m.X, 0);
     m.y = time_evolution_value(t, m.Y, 0);
     m.z = time_evolution_value(t, m.Z, 0);
+    check_motion_value(m, 0, t, m.x, false);
+    check_motion_value(m, 1, t, m.y, false);
+    check_motion_value(m, 2, t, m.z, false);
     if (!m.PHI) continue;
     m.phi = time_evolution_value(t, m.PHI, 0);
+    check_motion_value(m, 3, t, m.phi, false);
     m.cos = std::cos(m.phi * degree);
     m.sin = std::sin(m.phi * degree);
     m.SetRotation();
+  }
+}
+
+void check_motions_at(double t) {
+  const VX_MotionTable& table = motion_table;
+  for (size_t i = 0; i < table.motions.size(); ++i) {
+    const MOTION& m = table.motions[i];
+    const TIME_EVOLUTION* functions[4] = {m.X, m.Y, m.Z, m.PHI};
+    for (int d = 0; d < 4; ++d) {
+      const TIME_EVOLUTION* f = functions[d];
+      if (!f || dynamic_cast<const DYNAMIC_MOTION*>(f->function.get())) continue;
+      check_motion_value(m, d, t, time_evolution_value(t, f, 0), true);
+    }
   }
 }
 

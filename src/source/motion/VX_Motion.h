@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "basic/VX_3dVector.h"
@@ -40,6 +41,8 @@ struct MOTION {
   // R(+phi) about the axis (row-major), kept with cos and sin so that a transform
   // takes no trigonometric function.
   double R[9] = {};
+  // Number of the motion's card in the card file, for the messages of later checks.
+  int cardNo = 0;
 
   bool Rotates() const { return PHI != nullptr; }
   // v = R(+phi) v; the caller guarantees a rotating motion.
@@ -78,7 +81,15 @@ struct VX_MotionTable {
   bool hasMeshList = false;
   std::vector<VX_Coordinate*> createdAxes;
   std::vector<std::unique_ptr<VX_CoilMotion>> coilMotions;
+  std::string cardFile;  // the card file the motions were read from, for messages
 };
+
+// The largest displacement a motion may give, m: far beyond any model, while the
+// squares and differences of moved coordinates stay well inside the range of doubles.
+constexpr double motion_max_displacement = 1.0e4;
+// The largest angle a motion may give, degrees: millions of turns, while the angle
+// still resolves far below a degree.
+constexpr double motion_max_angle = 1.0e9;
 
 extern VX_MotionTable motion_table;
 
@@ -92,7 +103,14 @@ MOTION* find_motion(int id);
 // mesh list when there is one; null otherwise.
 MOTION* mesh_motion(int motionIndex);
 // Evaluates every motion's functions at t (s); without PHI the angle keeps its value.
+// A value that is not finite or beyond motion_max_displacement (motion_max_angle for
+// the angle) is a card error of the motion naming its TIME_ID and t.
 void update_motions(double t);
+// The same check of the values the motions' time functions give at t, without moving
+// anything; functions that a mechanical system drives are known only while stepping
+// and are left to update_motions. Collective: every process checks the same times and
+// stops together.
+void check_motions_at(double t);
 // x, y, z or phi for direction 1 .. 4; 0 otherwise.
 double motion_value(const MOTION* motion);
 // The current slide of the mesh that owns a sliding surface's edge-position list: its

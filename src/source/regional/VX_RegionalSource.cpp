@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "basic/VX_Check.h"
@@ -233,13 +234,32 @@ void VX_RegionalSource::SetMeshSet(VX_MeshSet* set) {
   meshSet = set;
   for (const auto& region : regions) region->SetMeshSet(set);
   for (const auto& region : regions) region->BuildElementLists();
-  // A material that no process has an element of leaves the source without load: the
-  // field would be zero where the user expects one.
+  // A material that no process has an element of leaves its region without load: the
+  // field would be zero where the user expects one. A source whose every region is
+  // without elements gives no field at all (an element block of the mesh file that was
+  // not read, a material number mistyped): the run stops on every process. An empty
+  // region beside others (a sector model that holds some of the magnets) is warned of.
   std::vector<int> counts(static_cast<size_t>(std::max(process_count, 1)));
+  std::vector<const VX_SolidElementRegion*> empty;
   for (const auto& region : regions) {
     mpi_allgather_int(static_cast<int>(region->elements.size()), counts.data());
     if (std::any_of(counts.begin(), counts.end(), [](int n) { return n > 0; })) continue;
-    if (process_rank != 0 || !region->material) continue;
+    if (region->material) empty.push_back(region.get());
+  }
+  if (empty.empty()) return;
+  if (empty.size() == regions.size()) {
+    std::string ids;
+    for (const VX_SolidElementRegion* region : empty)
+      ids += (ids.empty() ? "" : ", ") + std::to_string(region->material->id);
+    char message[400];
+    std::snprintf(message, sizeof message,
+                  "**** Field source SERIES_NO %d has no element in the mesh (MAT_ID %s): the "
+                  "source would give no field. Job stops. ****\n",
+                  ID, ids.c_str());
+    stop_run_together(1, StopLog::errors_and_check, message);
+  }
+  if (process_rank != 0) return;
+  for (const VX_SolidElementRegion* region : empty) {
     char message[200];
     std::snprintf(message, sizeof message,
                   "**** Warning: MAT_ID %d of field source SERIES_NO %d has no element in the "

@@ -217,4 +217,22 @@ TEST(ArcKernel, OnTheAxisOfAFullCircleOnlyBzRemainsAndOnTheFilamentNothing) {
   EXPECT_EQ(vxtest::norm(arc_A(on, quarter)), 0.0);
 }
 
+// A point that is not finite (a coil sent to infinity) ends every kernel: the result
+// is not finite (or zero) instead of an iteration that never meets its exit test.
+TEST(ArcKernel, APointThatIsNotFiniteEndsEveryKernel) {
+  const double R = 0.1;
+  const double quarter[9] = {0, 0, 0, R, 0, 0, 0, coil_pi / 2, 1000.0};
+  const double nan = std::nan("");
+  const double huge = 1e155;
+  for (const VX_3dPoint& p :
+       {VX_3dPoint{nan, 0.1, 0.2}, VX_3dPoint{0.1, 0.1, nan}, VX_3dPoint{huge, 0.05, 0.0},
+        VX_3dPoint{-huge, huge, 1.0}, VX_3dPoint{HUGE_VAL, 0.0, 0.0}}) {
+    VX_3dVector A, B;
+    arc_kernel(&p.x, quarter, 1, 1, &A.x, &B.x);
+    double Brho = 0.0, Bz = 0.0;
+    loop_flux_density_kernel(std::hypot(p.x, p.y), p.z, R, 0.0, 1000.0, &Brho, &Bz);
+    EXPECT_FALSE(std::isfinite(vxtest::norm(B)) && vxtest::norm(B) > 1e-3) << p.x << " " << p.z;
+  }
+}
+
 }  // namespace

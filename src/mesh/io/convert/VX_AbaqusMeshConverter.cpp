@@ -70,10 +70,19 @@ class AbaqusConverter {
 
   void Convert() {
     Survey();
+    if (unconverted.line != 0) {
+      stop_runf(1, StopLog::errors_and_check,
+                "Error in line %ld of mesh file %s: its *ELEMENT block of TYPE=%s holds solid "
+                "elements of a type that the conversion does not take (it takes C3D4, C3D6, "
+                "C3D8 and C3D20 solids, with the letters R, H, I, M, T, S, W after them): the "
+                "model would have a hole where they lie.\n Job stops.\n",
+                unconverted.line, FileName(), unconverted.type.c_str());
+    }
     std::rewind(in);
     lineNumber = 0;
-    // The heading line is never examined.
-    bool have = NextLine() && NextLine();
+    // The *HEADING keyword and its title lines belong to no block, and a file may begin
+    // with any other keyword.
+    bool have = NextLine();
     while (have && !*status) {
       if (IsKeyword("TRANSFORM") || (IsKeyword("NODE") && !Parameter("SYSTEM").empty() &&
                                      !keyword_equal(Parameter("SYSTEM").c_str(), "R"))) {
@@ -118,16 +127,31 @@ class AbaqusConverter {
   }
 
  private:
-  // Reads the next whole line (without its line end); false at the end of the file,
-  // with the line as it was.
+  // Reads the next whole line (without its line end), a tab read as a blank; a keyword
+  // line that ends with a comma continues on the next line, which is joined to it. False
+  // at the end of the file, with the line as it was.
   bool NextLine() {
+    std::string text;
+    if (!ReadLine(text)) return false;
+    line = text;
+    while (IsKeywordLine() && line.find_last_not_of(' ') != std::string::npos &&
+           line[line.find_last_not_of(' ')] == ',' && ReadLine(text)) {
+      line += text;
+    }
+    position = 0;
+    return true;
+  }
+  // One line of the file into text, tabs made blanks and the line end taken off.
+  bool ReadLine(std::string& text) {
     char chunk[512];
     if (!std::fgets(chunk, sizeof chunk, in)) return false;
-    line = chunk;
+    text = chunk;
     ++lineNumber;
-    while (line.back() != '\n' && std::fgets(chunk, sizeof chunk, in)) line += chunk;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    position = 0;
+    while (text.back() != '\n' && std::fgets(chunk, sizeof chunk, in)) text += chunk;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    for (char& c : text) {
+      if (c == '\t') c = ' ';
+    }
     return true;
   }
 
@@ -257,6 +281,15 @@ class AbaqusConverter {
            token.find_first_not_of("0123456789", digits) == std::string::npos;
   }
 
+  // A three-dimensional continuum type (C3D..., DC3D..., AC3D..., DCC3D...), which fills
+  // the volume of the model: one the conversion does not take would leave a hole.
+  static bool IsSolidFamily(const std::string& type) {
+    for (const char* family : {"C3D", "DC3D", "AC3D", "DCC3D"}) {
+      if (keyword_match_n(type.c_str(), family, static_cast<int>(std::strlen(family)))) return true;
+    }
+    return false;
+  }
+
   // What the file declares, gathered before the conversion: the ids its node and element
   // blocks give, the sets and materials it defines and every reference to them. An
   // ABAQUS file has no end marker, so a file cut at a record boundary reads as a whole
@@ -318,7 +351,6 @@ class AbaqusConverter {
       }
       block = 0;
     };
-    NextLine();  // the heading
     while (NextLine()) {
       if (IsComment()) continue;
       if (IsKeywordLine()) {
@@ -341,6 +373,9 @@ class AbaqusConverter {
           }
           const AbaqusType* type = find_type(Parameter("TYPE").c_str());
           perElement = type ? type->nodes + 1 : 0;
+          if (!type && IsSolidFamily(Parameter("TYPE")) && unconverted.line == 0) {
+            unconverted = {lineNumber, Parameter("TYPE")};
+          }
           tokensLeft = 0;
           continued = false;
         } else if (keyword == "ELSET" || keyword == "NSET") {
@@ -360,6 +395,8 @@ class AbaqusConverter {
             d.references.push_back({lineNumber, 'M', 0, 0, 1, Parameter("MATERIAL"), blockText});
         } else if (keyword == "MATERIAL") {
           d.materials.insert(Name(Parameter("NAME")));
+        } else if (keyword == "INCLUDE") {
+          includes = true;
         } else if (keyword == "PART" || keyword == "ASSEMBLY" || keyword == "INSTANCE" ||
                    keyword == "STEP") {
           open.push_back({keyword, lineNumber});
@@ -420,6 +457,9 @@ class AbaqusConverter {
     if (fault.line != 0) Incomplete(fault.line, fault.reason);
     const Declared& d = declared;
     for (const Reference& r : d.references) {
+      // Materials are often kept in a file of their own that *INCLUDE reads; the
+      // conversion takes none of them, so only a file without *INCLUDE must give them.
+      if (r.kind == 'M' && includes) continue;
       if (r.kind == 'n' || r.kind == 'e') {
         const std::unordered_set<int>& ids = r.kind == 'n' ? d.nodes : d.elements;
         // Stops at the first missing id: the range is walked no further than the ids given.
@@ -533,6 +573,12 @@ class AbaqusConverter {
   std::vector<std::string> sets;
   Declared declared;  // by the whole file, from the first pass
   Fault fault;        // of the blocks, from the first pass
+  // The first *ELEMENT block of a solid type that is not converted, from the first pass.
+  struct Unconverted {
+    long line = 0;
+    std::string type;
+  } unconverted;
+  bool includes = false;  // the file reads another file (*INCLUDE)
   long unnamed = 0;
   int block = 0;
 };
