@@ -21,7 +21,8 @@ literal = re.compile(r'"((?:[^"\\]|\\.)*)"')
 title_like = re.compile(r"^\s*\*[^*]*[A-Z]{2}[^*]*\*")
 word = re.compile(r"[A-Za-z][A-Za-z0-9_]*")
 # Words of titles that are prose or units, not field names.
-prose = {"or", "of", "for", "in", "deg", "m", "s", "Distance", "judgement", "END", "and"}
+prose = {"or", "of", "for", "in", "deg", "m", "s", "Distance", "judgement", "END", "and",
+         "CPU", "Times"}
 
 missing = {}
 for folder, _, files in os.walk(os.path.join(root, "src")):
@@ -35,7 +36,7 @@ for folder, _, files in os.walk(os.path.join(root, "src")):
             if not title_like.match(s) or s.count("*") < 2:
                 continue
             # Messages framed by runs of asterisks are not titles.
-            if s.startswith("**"):
+            if s.startswith("**") or "%" in s:
                 continue
             for w in word.findall(s):
                 if len(w) < 2 or w in prose or not re.search(r"[A-Z]", w):
