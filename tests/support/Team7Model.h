@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PostGeometry.h"
 #include "support/RectangleCoilReference.h"
 
 namespace vxtest {
@@ -174,30 +175,7 @@ inline void read_element_B(const Team7Model& model, const std::string& magnetic,
                            const std::string& geometry, std::map<int, std::vector<double>>* B) {
   std::map<int, std::vector<double>> own;
   read_element_B(magnetic, &own);
-  std::map<int, std::vector<double>> nodes;
-  std::istringstream grid(geometry.substr(0, geometry.find("CONC")));
-  std::string line;
-  std::getline(grid, line);
-  while (std::getline(grid, line)) {
-    std::istringstream fields(line);
-    int id = 0;
-    double p[3];
-    if (fields >> id >> p[0] >> p[1] >> p[2]) nodes[id] = {p[0], p[1], p[2]};
-  }
-  const size_t conc = geometry.find("CONC");
-  if (conc == std::string::npos) return;
-  std::istringstream elements(geometry.substr(geometry.find('\n', conc) + 1));
-  int id = 0, type = 0, property = 0;
-  while (elements >> id && id != -1 && elements >> type >> property) {
-    double c[3] = {0, 0, 0};
-    const int count = type % 100;
-    for (int k = 0; k < count; ++k) {
-      int node = 0;
-      elements >> node;
-      const auto found = nodes.find(node);
-      if (found == nodes.end()) continue;
-      for (int m = 0; m < 3; ++m) c[m] += found->second[static_cast<size_t>(m)] / count;
-    }
+  for (const auto& [id, c] : element_centres(geometry)) {
     const auto result = own.find(id);
     if (result != own.end()) (*B)[model.ElementAt(c[0], c[1], c[2])] = result->second;
   }
