@@ -151,6 +151,31 @@ void VX_Analysis::CreateStopWatches() {
   stop_watches = stopWatches.get();
 }
 
+namespace {
+
+// One process solves each domain; the processes after the last domain hold none and
+// solve nothing, which the user is told rather than left to find in empty results.
+void warn_processes_without_domain(int domains) {
+  if (domains <= 0 || process_count <= domains) return;
+  const int idle = process_count - domains;
+  const std::string idleProcesses =
+      idle == 1 ? "process " + std::to_string(domains) + " holds no domain and solves"
+                : "processes " + std::to_string(domains) + " to " +
+                      std::to_string(process_count - 1) + " hold no domain and solve";
+  const std::string n = std::to_string(domains);
+  const std::string message =
+      "**** Warning: the model has " + n + (domains == 1 ? " domain" : " domains") +
+      " (NO_MESH) and the run " + std::to_string(process_count) + " processes: " + idleProcesses +
+      " nothing; run it with " + n + (domains == 1 ? " process" : " processes") + " (mpiexec -n " +
+      n + "). ****\n";
+  const char* text = message.c_str();
+  if (process_rank == 0) std::fputs(text, stderr);
+  if (stderr_stream) std::fputs(text, stderr_stream);
+  if (check_stream) std::fputs(text, check_stream);
+}
+
+}  // namespace
+
 void VX_Analysis::Preprocessing() {
   VX_AnalysisServices& services = AnalysisServices();
   const VX_AnalysisSettings& settings = Settings().analysis;
@@ -188,6 +213,7 @@ void VX_Analysis::Preprocessing() {
                    "\n *** no_meshes=%d, no_stator_meshes=%d, no_rotor_meshes=%d ***\n\n",
                    meshSettings.noMeshes, meshSettings.noStatorMeshes, meshSettings.noRotorMeshes);
     }
+    warn_processes_without_domain(meshSettings.noMeshes);
     VX_CHECK(ffile_mesh_data != nullptr);
     if (settings.analysis.pre_processing) {
       services.mesh_set_pre_processing(meshSet.get(), Services());

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
 
 // Checks of the analysis cards: a value that fails is a card error on the input file.
 
-inline void require(VX_TextFile* input, bool ok) {
-  if (!ok) card_error(input);
+inline void require(VX_TextFile* input, bool ok, const std::string& reason) {
+  if (!ok) card_error(input, reason);
 }
 
 inline bool in_range(int v, int low, int high) { return v >= low && v <= high; }

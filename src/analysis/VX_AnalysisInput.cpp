@@ -6,6 +6,7 @@
 #include "analysis/VX_AnalysisCards.h"
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_HeatAveraging.h"
 #include "analysis/VX_PostCalculationSetup.h"
 #include "analysis/VX_Settings.h"
 #include "analysis/VX_SourceCards.h"
@@ -27,6 +28,14 @@
 
 namespace {
 
+// The post-file card as read, for a stop that its AVERAGE field decides once the output
+// switches after it are known.
+struct PostFileCardPlace {
+  int cardNo = 0;
+  std::string file;
+  std::string place;
+};
+PostFileCardPlace post_file_card;
 
 // Makes the run's two iteration records, zero-filled (replacing earlier ones).
 void make_iteration_records() {
@@ -47,8 +56,11 @@ void read_formulation_card(VX_TextFile* input, const VX_AnalysisType& type,
             "* POTENTIAL * NODAL_FORCE_OPTION * PHI_OPTION * FIXED_COODINATE * A_SOURCE_METHOD *\n",
             "%d%d%d%d%d");
   std::sscanf(CARD_INPUT.line, "%d%d%d%d%d", &v[0], &v[1], &v[2], &v[3], &v[4]);
-  require(input, in_range(v[0], 0, 4) && is_zero_or_one(v[1]) && is_zero_or_one(v[2]) &&
-                     is_zero_or_one(v[3]) && in_range(v[4], 0, 2));
+  require_fields(input, {{1, in_range(v[0], 0, 4), "0 to 4"},
+                         {2, is_zero_or_one(v[1]), "0 or 1"},
+                         {3, is_zero_or_one(v[2]), "0 or 1"},
+                         {4, is_zero_or_one(v[3]), "0 or 1"},
+                         {5, in_range(v[4], 0, 2), "0, 1 or 2"}});
   settings.analysis.reduced_everywhere_option = 0;
   switch (v[0]) {
     case 0:
@@ -86,8 +98,17 @@ void read_gauge_card(VX_TextFile* input, const VX_AnalysisType& type,
             "MATRIX_ASYMMETRICITY *\n",
             "%d %d %d %d %d %d");
   std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-  require(input, in_range(v[0], -1, 4) && in_range(v[1], 0, 2) && in_range(v[2], -1, 0) &&
-                     in_range(v[3], -1, 0) && is_zero_or_one(v[4]) && is_zero_or_one(v[5]));
+  if (v[5] == 1) {
+    card_error(input,
+               "MATRIX_ASYMMETRICITY 1: the system matrix is not symmetric: no solver of this "
+               "program solves it; set MATRIX_ASYMMETRICITY 0");
+  }
+  require_fields(input, {{1, in_range(v[0], -1, 4), "-1 to 4"},
+                         {2, in_range(v[1], 0, 2), "0, 1 or 2"},
+                         {3, in_range(v[2], -1, 0), "-1 or 0"},
+                         {4, in_range(v[3], -1, 0), "-1 or 0"},
+                         {5, is_zero_or_one(v[4]), "0 or 1"},
+                         {6, is_zero_or_one(v[5]), "0 or 1"}});
   settings.analysis.tree_gauge = v[0];
   settings.analysis.regularization_on = v[1] != 0;
   settings.analysis.regularization_second = v[1] == 2;
@@ -128,9 +149,13 @@ void read_element_order_card(VX_TextFile* input, const VX_AnalysisType& type,
             "%d %d %d %d %d %d %d");
   std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
               &v[6]);
-  require(input, in_range(v[0], 0, 2) && in_range(v[1], 0, 2) && is_zero_or_one(v[2]) &&
-                     is_zero_or_one(v[3]) && is_zero_or_one(v[4]) && is_zero_or_one(v[5]) &&
-                     v[6] >= -1);
+  require_fields(input, {{1, in_range(v[0], 0, 2), "0, 1 or 2"},
+                         {2, in_range(v[1], 0, 2), "0, 1 or 2"},
+                         {3, is_zero_or_one(v[2]), "0 or 1"},
+                         {4, is_zero_or_one(v[3]), "0 or 1"},
+                         {5, is_zero_or_one(v[4]), "0 or 1"},
+                         {6, is_zero_or_one(v[5]), "0 or 1"},
+                         {7, v[6] >= -1, "-1 or more"}});
   if (type.displacement2) refuse_stator_rotor_parts(input, v[6]);
   mesh.nodeOrder = v[0] == 0 ? 1 : v[0];
   element.edge_order = v[1] == 0 ? 1 : v[1];
@@ -155,9 +180,13 @@ void read_solver_card(VX_TextFile* input, const VX_AnalysisType& type,
               &d[3], &d[4], &d[5]);
   const auto unit = [](double x) { return x >= 0.0 && x <= 1.0; };
   const int solver = v[1];
-  require(input, d[0] > 0.0 && d[0] < 1.0 && d[2] > 0.0 && v[0] >= 3 &&
-                     (in_range(solver, 0, 3) || solver == 11) && unit(d[3]) && unit(d[4]) &&
-                     unit(d[5]));
+  require_fields(input, {{1, d[0] > 0.0 && d[0] < 1.0, "more than 0 and less than 1"},
+                         {3, d[2] > 0.0, "more than 0"},
+                         {4, v[0] >= 3, "3 or more"},
+                         {5, in_range(solver, 0, 3) || solver == 11, "0, 1, 2, 3 or 11"},
+                         {6, unit(d[3]), "0 to 1"},
+                         {7, unit(d[4]), "0 to 1"},
+                         {8, unit(d[5]), "0 to 1"}});
   cg.tolerance = d[0];
   cg.negativeAcceleration = d[1] < 0.0;
   cg.accelerationFactor = d[1] == 0.0 ? 1.0 : std::fabs(d[1]);
@@ -196,9 +225,13 @@ void read_newton_card(VX_TextFile* input) {
             "%lf %lf %d %d %lf %lf %d %d");
   std::sscanf(CARD_INPUT.line, "%lf %lf %d %d %lf %lf %d %d", &d[0], &d[1], &v[0], &v[1], &d[2],
               &d[3], &v[2], &v[3]);
-  require(input, d[0] > 0.0 && d[0] < 1.0 && d[1] > 0.0 && d[1] <= 2.0 && in_range(v[0], 2, 100) &&
-                     is_zero_or_one(v[1]) && is_zero_or_one(v[2]) && is_zero_or_one(v[3]) &&
-                     d[2] >= 0.0);
+  require_fields(input, {{1, d[0] > 0.0 && d[0] < 1.0, "more than 0 and less than 1"},
+                         {2, d[1] > 0.0 && d[1] <= 2.0, "more than 0 and at most 2"},
+                         {3, in_range(v[0], 2, 100), "2 to 100"},
+                         {4, is_zero_or_one(v[1]), "0 or 1"},
+                         {5, d[2] >= 0.0, "0 or more"},
+                         {7, is_zero_or_one(v[2]), "0 or 1"},
+                         {8, is_zero_or_one(v[3]), "0 or 1"}});
   newton.convergence = d[0];
   newton.relaxation = newton.lineSearch ? 1.0 : d[1];
   newton.maxIterations = v[0];
@@ -236,9 +269,10 @@ void read_integration_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
   read_card(input, "* POINTS_IN_1D * POINT_IN_TRIANGLE * MAT_POINTS * \n", "%d %d %d");
   std::sscanf(CARD_INPUT.line, "%d %d %d", &v[0], &v[1], &v[2]);
   const int t = v[1];
-  require(input, (in_range(v[0], 1, 10) || v[0] == 12) &&
-                     (t == -3 || t == 1 || t == 3 || t == 4 || t == 6 || t == 7 || t == 12) &&
-                     is_zero_or_one(v[2]));
+  require_fields(input, {{1, in_range(v[0], 1, 10) || v[0] == 12, "1 to 10 or 12"},
+                         {2, t == -3 || t == 1 || t == 3 || t == 4 || t == 6 || t == 7 || t == 12,
+                          "-3, 1, 3, 4, 6, 7 or 12"},
+                         {3, is_zero_or_one(v[2]), "0 or 1"}});
   settings.analysis.mat_points = v[2];
   settings.analysis.points_in_1d = v[0];
   settings.analysis.point_in_triangle = v[1];
@@ -249,7 +283,9 @@ void read_initial_step_card(VX_TextFile* input, const VX_AnalysisType& type,
   int* v = CARD_INPUT.ival;
   read_card(input, "* INITIAL_STEP * DATA_TYPE * INITIAL_PHASE * MULTI * \n", "%d %d %lf %d");
   std::sscanf(CARD_INPUT.line, "%d %d %lf %d", &v[0], &v[1], &CARD_INPUT.dval[0], &v[2]);
-  require(input, v[0] >= -1 && in_range(v[1], 0, 3) && v[2] >= 0);
+  require_fields(input, {{1, v[0] >= -1, "-1 or more"},
+                         {2, in_range(v[1], 0, 3), "0 to 3"},
+                         {4, v[2] >= 0, "0 or more"}});
   settings.analysis.data_type = type.ac ? 1 : v[1];
   settings.analysis.multi = v[2];
 }
@@ -257,21 +293,37 @@ void read_initial_step_card(VX_TextFile* input, const VX_AnalysisType& type,
 void read_frequency_cards(VX_TextFile* input, VX_AnalysisSettings& settings) {
   VX_AcFrequency& f = settings.ac;
   double* d = CARD_INPUT.dval;
-  read_card(input, "* FREQUENCY *\n", settings.inputRelease >= 7.9 ? "%lf %lf %lf %d" : "%d");
+  const char* frequencyFormat = settings.inputRelease >= 7.9 ? "%lf %lf %lf %d" : "%d";
+  read_card(input, "* FREQUENCY *\n", frequencyFormat);
+  // More words than the card has fields: most likely the time-step card of a transient
+  // input switched to AC, whose NO_STEPS would be read as the frequency. Older releases
+  // read the first word of a longer line, which their inputs rely on.
+  bool extra = false;
+  card_fields_given(frequencyFormat, &extra);
+  if (extra && settings.inputRelease >= 7.9) {
+    card_error(input,
+               "the FREQUENCY card takes 4 fields and this line has more: an AC run (AC 1 or 2) "
+               "takes its FREQUENCY and INITIAL_PHASE cards in place of the time-step cards of a "
+               "transient run");
+  }
   if (settings.inputRelease >= 7.9) {
     int& count = CARD_INPUT.ival[0];
     std::sscanf(CARD_INPUT.line, "%lf %lf %lf %d", &d[0], &d[1], &d[2], &count);
-    require(input, d[0] > 0.0 && (d[1] == 0.0 || d[1] >= d[0]) && d[2] >= 0.0 && count >= 0);
+    require_fields(input, {{1, d[0] > 0.0, "more than 0 (Hz)"},
+                           {2, d[1] == 0.0 || d[1] >= d[0], "0 or at least the first frequency"},
+                           {3, d[2] >= 0.0, "0 or more"},
+                           {4, count >= 0, "0 or more"}});
     f.frequency = d[0];
   } else {
     std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
-    require(input, CARD_INPUT.ival[0] > 0);
+    require_fields(input, {{1, CARD_INPUT.ival[0] > 0, "more than 0 (Hz)"}});
     f.frequency = CARD_INPUT.ival[0];
   }
 
   read_card(input, "* INITIAL_PHASE * LAST_PHSE * PHASE_INTERVAL \n", "%lf %lf %lf");
   std::sscanf(CARD_INPUT.line, "%lf %lf %lf", &d[0], &d[1], &d[2]);
-  require(input, d[1] >= d[0] && d[2] > 0.0);
+  require_fields(input,
+                 {{2, d[1] >= d[0], "at least INITIAL_PHASE"}, {3, d[2] > 0.0, "more than 0"}});
   // Each sample of the sweep is a post calculation of its own: a sweep of more than
   // ac_phase_sample_limit samples (or one whose interval is below the spacing of the
   // angles) is a mistake, not a run.
@@ -317,11 +369,13 @@ void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisType& type,
               &v[5], &v[6], &v[7], &v[8]);
   const int noMesh = v[2];
   int metis = v[4];
-  require(input, in_range(v[0], 0, 7) && in_range(v[1], 0, 2));
+  require_fields(input,
+                 {{1, in_range(v[0], 0, 7), "0 to 7"}, {2, in_range(v[1], 0, 2), "0, 1 or 2"}});
   if (noMesh != 0 && !(type.displacement2 && noMesh >= 2)) {
-    require(input, is_zero_or_one(v[3]) || in_range(metis, -1, 1));
+    require_fields(input, {{5, is_zero_or_one(v[3]) || in_range(metis, -1, 1),
+                            "-1, 0 or 1 unless MESHLESS is 0 or 1"}});
   }
-  require(input, v[5] >= 0);
+  require_fields(input, {{6, v[5] >= 0, "0 or more"}});
   if (noMesh < 0) {
     card_error_reason(input, "NO_MESH " + std::to_string(noMesh) +
                                  " is not a number of domains (0 takes the default)");
@@ -376,7 +430,7 @@ void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisType& type,
   if (type.displacement2 && settings.analysis.parallel_no > 2 && metis == 0) {
     read_card(input, "* NO_STATOR_MESH * NO_ROTOR_MESH *\n", "%d %d");
     std::sscanf(CARD_INPUT.line, "%d %d", &v[0], &v[1]);
-    require(input, v[0] >= 1 && v[1] >= 1);
+    require_fields(input, {{1, v[0] >= 1, "1 or more"}, {2, v[1] >= 1, "1 or more"}});
     mesh.noStatorMeshes = v[0];
     mesh.noRotorMeshes = v[1];
   }
@@ -391,7 +445,7 @@ void read_output_materials(VX_TextFile* input, PostFileOut& out, int count) {
   start_value_list();
   for (int k = 0; k < count; ++k) {
     const int id = next_list_int(input);
-    require(input, id >= 1);
+    require(input, id >= 1, "MAT_ID " + std::to_string(id) + ": allowed 1 or more");
     out.mat_nos[k] = id;
   }
 }
@@ -424,10 +478,15 @@ void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_M
               "%d %d %d %d %d %d %d %d %d");
     std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4],
                 &v[5], &v[6], &v[7], &v[8]);
+    post_file_card = PostFileCardPlace{input->cardCount, input->Name(), card_place(input)};
     refuse_mesh_only_post_format(input, v[0]);
-    require(input, (v[0] == 0 || post_data_file_names_type(v[0])) && is_zero_or_one(v[1]) &&
-                       is_zero_or_one(v[2]) && v[3] >= 0 && in_range(v[5], 0, 2) &&
-                       is_zero_or_one(v[6]));
+    require_fields(input, {{1, v[0] == 0 || post_data_file_names_type(v[0]) != 0,
+                            "0 or a post-file type (1, 2, 4, 5, 6, 8, 11 or 15)"},
+                           {2, is_zero_or_one(v[1]), "0 or 1"},
+                           {3, is_zero_or_one(v[2]), "0 or 1"},
+                           {4, v[3] >= 0, "0 or more"},
+                           {6, in_range(v[5], 0, 2), "0, 1 or 2"},
+                           {7, is_zero_or_one(v[6]), "0 or 1"}});
     out.post_data_file = v[0];
     out.elem_out = v[1];
     out.node_out = v[2];
@@ -441,7 +500,7 @@ void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_M
     read_card(input, "* POST_DATA_FILE *\n", "%d");
     std::sscanf(CARD_INPUT.line, "%d", &v[0]);
     refuse_mesh_only_post_format(input, v[0]);
-    require(input, in_range(v[0], 0, 4));
+    require_fields(input, {{1, in_range(v[0], 0, 4), "0 to 4"}});
     out.post_data_file = v[0];
     out.elem_out = 1;
     out.node_out = 1;
@@ -464,10 +523,17 @@ void read_output_switch_card(VX_TextFile* input, const VX_AnalysisType& type,
               "%d %d %d %d %d %d %d %d %d %d %d %d");
     std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2],
                 &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &e, &coilForce);
-    require(input, is_zero_or_one(v[0]) && is_zero_or_one(v[1]) && in_range(v[2], -1, 2) &&
-                       in_range(v[3], -2, 2) && in_range(v[4], -2, 2) && is_zero_or_one(v[5]) &&
-                       in_range(v[6], 0, 2) && is_zero_or_one(v[7]) && in_range(v[8], -1, 1) &&
-                       in_range(v[9], 0, 2) && is_zero_or_one(coilForce));
+    require_fields(input, {{1, is_zero_or_one(v[0]), "0 or 1"},
+                           {2, is_zero_or_one(v[1]), "0 or 1"},
+                           {3, in_range(v[2], -1, 2), "-1 to 2"},
+                           {4, in_range(v[3], -2, 2), "-2 to 2"},
+                           {5, in_range(v[4], -2, 2), "-2 to 2"},
+                           {6, is_zero_or_one(v[5]), "0 or 1"},
+                           {7, in_range(v[6], 0, 2), "0, 1 or 2"},
+                           {8, is_zero_or_one(v[7]), "0 or 1"},
+                           {9, in_range(v[8], -1, 1), "-1, 0 or 1"},
+                           {10, in_range(v[9], 0, 2), "0, 1 or 2"},
+                           {12, is_zero_or_one(coilForce), "0 or 1"}});
     P.mesh = v[0];
     P.current = v[1];
     P.magnetic = v[2];
@@ -492,8 +558,11 @@ void read_output_switch_card(VX_TextFile* input, const VX_AnalysisType& type,
     read_card(input, "* MESH *  CURRENT * MAGNETIC * FORCE_J_B* FORCE_NODAL *\n",
               "%d %d %d %d %d");
     std::sscanf(CARD_INPUT.line, "%d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4]);
-    require(input, is_zero_or_one(v[0]) && is_zero_or_one(v[1]) && in_range(v[2], -2, 2) &&
-                       is_zero_or_one(v[3]) && is_zero_or_one(v[4]));
+    require_fields(input, {{1, is_zero_or_one(v[0]), "0 or 1"},
+                           {2, is_zero_or_one(v[1]), "0 or 1"},
+                           {3, in_range(v[2], -2, 2), "-2 to 2"},
+                           {4, is_zero_or_one(v[3]), "0 or 1"},
+                           {5, is_zero_or_one(v[4]), "0 or 1"}});
     P.force_nodal = v[4];
     P.mesh = v[0];
     P.current = v[1];
@@ -514,8 +583,12 @@ void read_print_cards(VX_TextFile* input, VX_AnalysisSettings& settings, VX_Mesh
   read_card(input, "*   MESH   *   A   *   V   *   B   *   B_INTEG *    J_Q  *\n",
             "%d %d %d %d %d %d");
   std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-  require(input, is_zero_or_one(v[0]) && is_zero_or_one(v[1]) && is_zero_or_one(v[2]) &&
-                     is_zero_or_one(v[3]) && in_range(v[4], 0, 3) && is_zero_or_one(v[5]));
+  require_fields(input, {{1, is_zero_or_one(v[0]), "0 or 1"},
+                         {2, is_zero_or_one(v[1]), "0 or 1"},
+                         {3, is_zero_or_one(v[2]), "0 or 1"},
+                         {4, is_zero_or_one(v[3]), "0 or 1"},
+                         {5, in_range(v[4], 0, 3), "0 to 3"},
+                         {6, is_zero_or_one(v[5]), "0 or 1"}});
   mesh.printMesh = v[0];
   P.print_a = v[1];
   P.print_v = v[2];
@@ -526,8 +599,10 @@ void read_print_cards(VX_TextFile* input, VX_AnalysisSettings& settings, VX_Mesh
 
   read_card(input, "*  Q_AVERAGE * HEAT  *  MAG_FLUX  * CUR_FLUX *\n", "%d %d %d %d");
   std::sscanf(CARD_INPUT.line, "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]);
-  require(input, is_zero_or_one(v[0]) && is_zero_or_one(v[1]) && is_zero_or_one(v[2]) &&
-                     is_zero_or_one(v[3]));
+  require_fields(input, {{1, is_zero_or_one(v[0]), "0 or 1"},
+                         {2, is_zero_or_one(v[1]), "0 or 1"},
+                         {3, is_zero_or_one(v[2]), "0 or 1"},
+                         {4, is_zero_or_one(v[3]), "0 or 1"}});
   P.q_average = v[0];
   P.q_heat = v[1];
   settings.analysis.mag_flux = v[2];
@@ -535,8 +610,10 @@ void read_print_cards(VX_TextFile* input, VX_AnalysisSettings& settings, VX_Mesh
 
   read_card(input, "* FORCE_J_B * FORCE_NODAL * MAGNETIC_ENERGY * IRON_LOSS *\n", "%d %d %d %d");
   std::sscanf(CARD_INPUT.line, "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]);
-  require(input, is_zero_or_one(v[0]) && in_range(v[1], 0, 2) && is_zero_or_one(v[2]) &&
-                     in_range(v[3], 0, 2));
+  require_fields(input, {{1, is_zero_or_one(v[0]), "0 or 1"},
+                         {2, in_range(v[1], 0, 2), "0, 1 or 2"},
+                         {3, is_zero_or_one(v[2]), "0 or 1"},
+                         {4, in_range(v[3], 0, 2), "0, 1 or 2"}});
   P.calc_force_j_b = v[0];
   P.calc_force_nodal = v[1];
   P.calc_magnetic_energy = v[2];
@@ -666,6 +743,30 @@ void refuse_boundaries_not_in_mesh_data(const VX_AnalysisType& type, const Analy
   }
 }
 
+// Averaged output (AVERAGE not 0) writes the period-average Joule heat of a transient
+// run (HEAT, Q_AVERAGE, print HEAT) and the iron loss, in place of the fields of the
+// output steps; an AC run writes nothing averaged. A run that asks for none of them
+// would post-process and write no result, so AVERAGE is refused on its card.
+void refuse_average_without_result(const VX_Settings& settings) {
+  const PostFileOut& file = settings.postFileOut;
+  if (settings.analysis.analysis.post_processing == 0 || file.average == 0) return;
+  const VX_AnalysisType& type = settings.analysisType;
+  const PostOutputOptions& P = settings.analysis.output;
+  const bool transient = type.staticKind == 0 && !type.ac;
+  const bool heat = transient && (P.q_average || P.q_heat || (P.heat && file.post_data_file != 0));
+  // An AC run asking for averaged heat gets the AC analysis's own refusal.
+  if (type.ac ? (P.heat || P.q_heat) : (heat || iron_loss_wanted(type, P, file))) return;
+  const std::string reason =
+      "AVERAGE " + std::to_string(file.average) +
+      ": averaged output writes only the period-average Joule heat of a transient run (HEAT, "
+      "or Q_AVERAGE or HEAT of the print cards) and the iron loss (IRON_LOSS), in place of the "
+      "fields of the output steps, and this run asks for none of them, so it would write no "
+      "result; set AVERAGE 0 for the fields of the output steps";
+  stop_run(
+      1, StopLog::errors_and_check,
+      card_error_text(post_file_card.cardNo, post_file_card.file, reason, post_file_card.place));
+}
+
 // The results of the post calculation that the solution cannot give are refused once
 // the whole input has been checked, before any mesh or matrix is made.
 void refuse_unformable_post_results(const VX_Settings& settings) {
@@ -728,6 +829,7 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   refuse_unprovided_moving_coils(this);
   warn_unregularized_coils(this);
   check_solver_kind();
+  refuse_average_without_result(Settings());
   refuse_boundaries_not_in_mesh_data(type, settings.analysis, mesh);
   refuse_unformable_post_results(Settings());
 }

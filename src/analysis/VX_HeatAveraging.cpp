@@ -30,7 +30,10 @@ void read_iron_loss_parameters(VX_TextFile* input, IronLossParameters& parameter
   read_card(input, "* FREQUENCY * ALPHA * BETA * GAMMA *\n", "%lf %lf %lf %lf");
   double* v = CARD_INPUT.dval;
   std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
-  require(input, v[0] > 0.0 && v[1] >= 0.0 && v[2] >= 0.0 && v[3] >= 0.0);
+  require_fields(input, {{1, v[0] > 0.0, "more than 0"},
+                         {2, v[1] >= 0.0, "0 or more"},
+                         {3, v[2] >= 0.0, "0 or more"},
+                         {4, v[3] >= 0.0, "0 or more"}});
   parameters = IronLossParameters{v[0], v[1], v[2], v[3]};
 }
 

@@ -31,7 +31,7 @@ void read_regular_meshes(VX_TextFile* input) {
   read_card(input, "* NO_REGULAR_MESH *\n", "%d");
   int count = 0;
   std::sscanf(CARD_INPUT.line, "%d", &count);
-  if (count < 0) card_error(input);
+  if (count < 0) card_error(input, "NO_REGULAR_MESH must be 0 or more");
   const VX_Cyclic* condition = count > 0 ? regular_mesh_condition() : nullptr;
   if (count > 0 && !condition) {
     card_error_reason(input,
@@ -44,13 +44,13 @@ void read_regular_meshes(VX_TextFile* input) {
     double velocity = 0.0;
     int ndiv = 0, nmat = 0;
     std::sscanf(CARD_INPUT.line, "%lf %d %d", &velocity, &ndiv, &nmat);
-    if (ndiv < 1 || nmat < 1) card_error(input);
+    if (ndiv < 1 || nmat < 1) card_error(input, "REGULAR_NDIV and REGULAR_NMAT must be at least 1");
     read_card(input, "* MAT_ID_NOS *\n");
     start_value_list();
     mesh.regionIds.resize(static_cast<size_t>(nmat));
     for (int& id : mesh.regionIds) {
       id = next_list_int(input);
-      if (id < 1) card_error(input);
+      if (id < 1) card_error(input, "a material ID must be at least 1");
     }
     // The condition turns the velocity into its periodic coordinate (degrees into
     // radians for a rotation) and sets the pitch.

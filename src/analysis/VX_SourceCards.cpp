@@ -154,8 +154,10 @@ void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh, VX_Setti
   if (type.displacement3 && (type.ac || type.transient || type.electricKind)) {
     stop_runf(1, StopLog::errors_and_check,
               "**** DISPLACEMENT 3 (mesh deformation) is solved in magnetostatic runs only: "
-              "the motional terms of a deforming region in an AC, transient or electrostatic "
-              "run are not specified. Job stops. ****\n");
+              "this program does not solve the motional terms (the eddy currents) of a "
+              "deforming region, which an AC, transient or electrostatic run would need. Deform "
+              "the mesh in a magnetostatic run (STATIC 1), or move rigid parts with DISPLACEMENT "
+              "1 or 2. Job stops. ****\n");
   }
 }
 

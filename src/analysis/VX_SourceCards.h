@@ -35,7 +35,7 @@ void read_time_evolution_cards(VX_TextFile* input, VX_Settings& run);
 // Reads the MOTION block with the release of run, the analysis's kind, the mesh count of
 // mesh and whether a mechanical system was read; a deformation card block sets
 // run.deformedMesh. A DISPLACEMENT 3 run that is not magnetostatic is refused once the
-// block is read: the motional terms of a deforming region are not specified.
+// block is read: the motional terms of a deforming region are not solved.
 void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh, VX_Settings& run);
 // Binds the analysis's field sources to their time functions.
 void bind_field_source_time_evolutions(VX_Analysis* analysis);

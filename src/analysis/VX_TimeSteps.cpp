@@ -72,10 +72,17 @@ void read_time_steps(TimeSteps* t, VX_TextFile* input, VX_AnalysisSettings& sett
   double initial = 0.0, dt = 0.0;
   if (std::sscanf(CARD_INPUT.line, "%d %lf %lf %d %d %d %d %d", &steps, &initial, &dt, &groups,
                   &cycle, &correct, &back, &option) < 3) {
-    card_error(input);
+    card_error(input, "NO_STEPS, INITIAL_TIME and DELTA_TIME are wanted");
   }
-  require(input, steps >= 1 && dt > 0.0 && groups >= 0 && back >= 0 && option <= 1);
-  if (cycle != 0) require(input, cycle > 0 && groups <= 1);
+  require_fields(input, {{1, steps >= 1, "1 or more"},
+                         {3, dt > 0.0, "more than 0"},
+                         {4, groups >= 0, "0 or more"},
+                         {7, back >= 0, "0 or more"},
+                         {8, option <= 1, "1 or less"}});
+  if (cycle != 0) {
+    require_fields(input,
+                   {{5, cycle > 0, "0 or more"}, {4, groups <= 1, "0 or 1 when CYCLE is not 0"}});
+  }
   if (groups == 0) groups = 1;
   // Each further group takes a card of at least "1 1\n"; a count the rest of the input
   // cannot hold is refused before its table is made.
@@ -103,9 +110,11 @@ void read_time_steps(TimeSteps* t, VX_TextFile* input, VX_AnalysisSettings& sett
     read_card(input, "* NO_STEPS *  DELTA_TIME(s) * \n", "%d %lf");
     int n = 0;
     double step = 0.0;
-    if (std::sscanf(CARD_INPUT.line, "%d %lf", &n, &step) != 2) card_error(input);
-    require(input, n >= 1 && step > 0.0);
-    require(input, n <= INT_MAX - t->totalSteps);
+    if (std::sscanf(CARD_INPUT.line, "%d %lf", &n, &step) != 2)
+      card_error(input, "NO_STEPS and DELTA_TIME are wanted");
+    require_fields(input, {{1, n >= 1, "1 or more"}, {2, step > 0.0, "more than 0"}});
+    require_fields(
+        input, {{1, n <= INT_MAX - t->totalSteps, "steps that keep the total below 2147483648"}});
     t->groups[static_cast<size_t>(g)] = TimeStepGroup{0, n, step};
     t->totalSteps += n;
   }
@@ -139,11 +148,15 @@ void read_output_steps(VX_TextFile* input, VX_AnalysisSettings& settings) {
   int v[6] = {0, 0, 0, 0, 0, 0};
   if (std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4],
                   &v[5]) < 3) {
-    card_error(input);
+    card_error(input, "at least the first three values are wanted");
   }
   const int total = time_steps ? time_steps->totalSteps : 0;
-  require(input, v[0] >= 1 && v[0] <= total && v[1] >= v[0] && v[2] >= 1 &&
-                     is_zero_or_one(v[4]) && v[5] >= 0);
+  const std::string steps = "1 to NO_STEPS (" + std::to_string(total) + ")";
+  require_fields(input, {{1, v[0] >= 1 && v[0] <= total, steps.c_str()},
+                         {2, v[1] >= v[0], "INITIAL_STEP or more"},
+                         {3, v[2] >= 1, "1 or more"},
+                         {5, is_zero_or_one(v[4]), "0 or 1"},
+                         {6, v[5] >= 0, "0 or more"}});
   MULTI_OUTPUT_STEPS& outputSteps = settings.outputSteps;
   const int count = v[5] == 0 ? 1 : v[5];
   outputSteps.steps.Allocate(static_cast<size_t>(count));
@@ -154,9 +167,12 @@ void read_output_steps(VX_TextFile* input, VX_AnalysisSettings& settings) {
     read_card(input, "* INITIAL_STEP * LAST_STEP * STEP_INTERVAL *\n", "%d %d %d");
     int first = 0, last = 0, interval = 0;
     if (std::sscanf(CARD_INPUT.line, "%d %d %d", &first, &last, &interval) != 3) {
-      card_error(input);
+      card_error(input, "INITIAL_STEP, LAST_STEP and STEP_INTERVAL are wanted");
     }
-    require(input, first >= outputSteps.steps[r - 1].last && last >= first && interval >= 1);
+    require_fields(input, {{1, first >= outputSteps.steps[r - 1].last,
+                            "the LAST_STEP of the range before or more"},
+                           {2, last >= first, "INITIAL_STEP or more"},
+                           {3, interval >= 1, "1 or more"}});
     outputSteps.steps[r] = OutputStepRange{first, last, interval};
   }
 }
@@ -172,8 +188,9 @@ void read_phase_material_lists(VX_TextFile* input, VX_AnalysisSettings& settings
   index->phases = std::abs(correction->tp_eec_option);
   read_card(input, "* NO_MAT_IDS_IN_PHASE *\n", "%d");
   int perPhase = 0;
-  if (std::sscanf(CARD_INPUT.line, "%d", &perPhase) != 1) card_error(input);
-  require(input, perPhase >= 1);
+  if (std::sscanf(CARD_INPUT.line, "%d", &perPhase) != 1)
+    card_error(input, "NO_MAT_IDS_IN_PHASE is wanted");
+  require_fields(input, {{1, perPhase >= 1, "1 or more"}});
   index->per_phase = perPhase;
   lists.propIndex.Allocate(static_cast<size_t>(index->phases) * static_cast<size_t>(perPhase));
   index->prop_index = lists.propIndex.get();
@@ -182,7 +199,7 @@ void read_phase_material_lists(VX_TextFile* input, VX_AnalysisSettings& settings
     start_value_list();
     for (int k = 0; k < perPhase; ++k) {
       const int id = next_list_int(input);
-      require(input, id != 0);
+      require(input, id != 0, "MAT_ID 0: allowed a non-zero material ID");
       index->prop_index[p * perPhase + k] = id;
     }
   }

@@ -20,6 +20,7 @@ struct VX_GeometrySettings {
   // refuses it once the meshes show it too large; card 0 when no card gave it.
   int distanceJudgeCard = 0;
   std::string distanceJudgeFile;
+  std::string distanceJudgePlace;  // its line in the file, from card_place
 };
 inline void set_distance_judge(VX_GeometrySettings& geometry, double tolerance) {
   geometry.distanceJudge = tolerance;

@@ -25,10 +25,11 @@ void read_distance_judge(VX_TextFile* input, VX_GeometrySettings& geometry) {
   read_card(input, "* DISTANCE_JUDGE(m) * Distance for judgement (m)\n", "%lf");
   std::sscanf(CARD_INPUT.line, "%lf", &CARD_INPUT.dval[0]);
   // Every coincidence test is strict, so a tolerance of 0 would match nothing.
-  if (!(CARD_INPUT.dval[0] > 0.0)) card_error(input);
+  if (!(CARD_INPUT.dval[0] > 0.0)) card_error(input, "DISTANCE_JUDGE must be more than 0");
   set_distance_judge(geometry, CARD_INPUT.dval[0]);
   geometry.distanceJudgeCard = input->cardCount;
   geometry.distanceJudgeFile = input->Name();
+  geometry.distanceJudgePlace = card_place(input);
 }
 
 // The end faces of a one-layer two-dimensional model: true when they need the periodic
@@ -53,7 +54,7 @@ void read_fixed_lines(VX_TextFile* input) {
   read_card(input, "* NO_A0_LINE *\n", "%d");
   std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
   const int count = CARD_INPUT.ival[0];
-  if (count < 0) card_error(input);
+  if (count < 0) card_error(input, "NO_A0_LINE must be 0 or more");
   if (count == 0) return;
   auto lines = std::make_unique<A_FixedLines>(count);
   for (int n = 0; n < count; ++n) {
@@ -101,7 +102,10 @@ CyclicCard read_cyclic_card(VX_TextFile* input, bool sliding) {
     valid = c.kind >= 1 && c.kind <= 3 && is_symmetricity(c.symmetricity) && surface &&
             is_zero_or_one(c.lineInput) && c.conditions >= 0;
   }
-  if (!valid) card_error(input);
+  if (!valid)
+    card_error(input,
+               "the kind must be 1 to 3, the symmetricity, surface, line input and condition "
+               "values valid (see the card's title)");
   if (c.conditions == 0) c.conditions = 1;
   return c;
 }
@@ -134,7 +138,7 @@ void read_sliding_line(VX_TextFile* input, SlideSurfaceData& data) {
   double* v = CARD_INPUT.dval;
   std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf %lf %lf %d", &v[0], &v[1], &v[2], &v[3], &v[4],
               &v[5], &CARD_INPUT.ival[0]);
-  if (CARD_INPUT.ival[0] < 0) card_error(input);
+  if (CARD_INPUT.ival[0] < 0) card_error(input, "the last value must be 0 or more");
   data.hasLine = true;
   data.line = {{v[0], v[1], v[2]}, {v[3], v[4], v[5]}};
 }
@@ -186,7 +190,7 @@ void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input,
       condition = new_infinite_condition(magnetostatic, integrands);
       break;
     default:
-      card_error(input);
+      card_error(input, "the boundary kind must be 0, 1 or 2");
   }
   settings.far_boundary_condition = kind;
   condition->ReadParameters(input);

@@ -11,12 +11,37 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
 #include "io/VX_File.h"
 
 CardInput CARD_INPUT = {};
 int token_cursor = 0;
 
 namespace {
+
+// The stop at the end of the file where a card was wanted (a further line of the card
+// when continuation).
+[[noreturn]] void stop_insufficient(VX_TextFile* file, const char* title, bool continuation);
+
+// A card title as one line: the line end dropped and runs of blanks made one.
+std::string card_title_text(const char* title) {
+  std::string text;
+  if (!title) return text;
+  for (const char* c = title; *c; ++c) {
+    const bool blank = std::isspace(static_cast<unsigned char>(*c));
+    if (blank && (text.empty() || text.back() == ' ')) continue;
+    text += blank ? ' ' : *c;
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// A card line without its line end.
+std::string line_text(const char* line) {
+  std::string text(line);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
 
 // Blanks inside a line; "\r" and "\n" end it.
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
@@ -159,7 +184,11 @@ std::string title_column(const char* title, int field, int fields) {
   for (std::string& column : columns) {
     while (!column.empty() && column.back() == ' ') column.pop_back();
   }
-  if (static_cast<int>(columns.size()) != fields) return {};
+  // A title with fewer columns than the format's fields names the leading ones (the
+  // trailing fields are optional); one with more does not match the fields.
+  if (static_cast<int>(columns.size()) > fields || field > static_cast<int>(columns.size())) {
+    return {};
+  }
   return columns[static_cast<size_t>(field - 1)];
 }
 
@@ -197,7 +226,7 @@ void field_word(const char* format, const char* text, int field, char* out, size
 }
 
 // Names the bad value on the terminal, in "stderr" and in "check", then stops with the
-// card error, whose message stays the one every card error writes.
+// card error, whose reason names the value again.
 [[noreturn]] void stop_bad_value(VX_TextFile* file, const std::string& what, const char* word,
                                  CardFieldKind kind) {
   char text[256];
@@ -207,7 +236,81 @@ void field_word(const char* format, const char* text, int field, char* out, size
   std::fputs(text, stderr);
   if (stderr_stream) std::fputs(text, stderr_stream);
   if (check_stream) std::fputs(text, check_stream);
-  card_error(file);
+  card_error(file, what + " \"" + word + "\": allowed a valid " +
+                       (kind == CardFieldKind::integer ? "integer" : "finite real number"));
+}
+
+// The fields of text that format reads (a field left out at the end is not counted) and
+// whether words follow the last field.
+void count_card_fields(const char* format, const char* text, int& present, bool& extra) {
+  present = 0;
+  extra = false;
+  const char* c = text;
+  for (const char* f = format; *f;) {
+    if (std::isspace(static_cast<unsigned char>(*f))) {
+      c = skip_space(c);
+      ++f;
+      continue;
+    }
+    if (*f != '%' || f[1] == '%') {
+      if (*f == '%') ++f;
+      if (*c != *f) return;
+      ++c;
+      ++f;
+      continue;
+    }
+    ++f;
+    while (std::isdigit(static_cast<unsigned char>(*f)) || *f == 'l' || *f == 'h') ++f;
+    if (*f) ++f;
+    c = skip_space(c);
+    if (*c == '\0') return;
+    ++present;
+    while (*c && !std::isspace(static_cast<unsigned char>(*c))) ++c;
+  }
+  extra = *skip_space(c) != '\0';
+}
+
+// The number of columns of a card title ("* A * B *" has 2), 0 without a title.
+int title_column_count(const char* title) {
+  if (!title) return 0;
+  int count = 0;
+  bool inColumn = false;
+  for (const char* c = title; *c && *c != '\n'; ++c) {
+    if (*c == '*') {
+      inColumn = false;
+    } else if (!std::isspace(static_cast<unsigned char>(*c)) && !inColumn) {
+      inColumn = true;
+      ++count;
+    }
+  }
+  return count;
+}
+
+// A card line with fewer or more fields than its format is read as it stands (left-out
+// fields stay 0, extra words are not read), which inputs written that way rely on; the
+// warning names the line so a slip is seen.
+void warn_field_count(VX_TextFile* file, const char* format) {
+  int present = 0;
+  bool extra = false;
+  count_card_fields(format, CARD_INPUT.line, present, extra);
+  const int fields = format_field_count(format);
+  // Fields of the format beyond the title's columns are optional (later releases added
+  // them), so a line may stop at the title's last column.
+  const int columns = title_column_count(CARD_INPUT.title ? CARD_INPUT.title : file->cardTitle);
+  const int wanted = columns > 0 && columns < fields ? columns : fields;
+  if (present >= wanted && !extra) return;
+  // An empty line is an empty card (a list of none), not a short one.
+  if (present == 0 && !extra) return;
+  std::string text = "**** Warning: " + card_place(file) + "\n     ";
+  if (present < wanted) {
+    text += "the card has " + std::to_string(wanted) + " fields and this line gives " +
+            std::to_string(present) + "; the fields left out read as 0. ****\n";
+  } else {
+    text += "words after the card's " + std::to_string(fields) + " fields are not read. ****\n";
+  }
+  if (process_rank == 0) std::fputs(text.c_str(), stderr);
+  if (stderr_stream) std::fputs(text.c_str(), stderr_stream);
+  if (check_stream) std::fputs(text.c_str(), check_stream);
 }
 
 }  // namespace
@@ -224,9 +327,15 @@ void check_card_fields(VX_TextFile* file, const char* format) {
   stop_bad_value(file, what, word, kind);
 }
 
-char* read_card_line(char* buffer, int length, FILE* stream) {
+char* read_card_line(char* buffer, int length, FILE* stream, VX_TextFile* file) {
   VX_CHECK(length >= 2);
+  // A line read for a card reader has no title until its reader gives it one.
+  if (file) {
+    CARD_INPUT.title = nullptr;
+    file->cardTitle = nullptr;
+  }
   for (;;) {
+    if (file) file->cardLineStart = std::ftell(stream);
     if (read_line(buffer, length, stream) == 0) {
       buffer[0] = ' ';
       buffer[1] = '\0';
@@ -239,27 +348,35 @@ char* read_card_line(char* buffer, int length, FILE* stream) {
 void echo_card(VX_TextFile* file, const char* title, const char* format) {
   CARD_INPUT.title = title;
   CARD_INPUT.format = format;
+  if (title) file->cardTitle = title;
   if (check_stream) {
     std::fputs(title, check_stream);
     std::fputs(CARD_INPUT.line, check_stream);
   }
   check_card_fields(file, format);
+  warn_field_count(file, format);
 }
 
 char* read_card(VX_TextFile* file, const char* title, const char* format) {
   for (int& v : CARD_INPUT.ival) v = 0;
   for (int i = 0; i < 7; ++i) CARD_INPUT.dval[i] = 0.0;
-  CARD_INPUT.format = format;
-  CARD_INPUT.title = title;
+  // A continuation line (no title) belongs to the last card that had one.
+  const char* lineTitle = title ? title : file->cardTitle;
   if (title && check_stream) std::fputs(title, check_stream);
   VX_CHECK(file->Stream() != nullptr);
-  if (!read_card_line(CARD_INPUT.line, card_line_length, file->Stream())) {
-    stop_run(1, StopLog::errors_and_check, "input is insufficient.\n");
+  if (!read_card_line(CARD_INPUT.line, card_line_length, file->Stream(), file)) {
+    stop_insufficient(file, lineTitle, title == nullptr);
   }
+  CARD_INPUT.format = format;
+  CARD_INPUT.title = title;
+  file->cardTitle = lineTitle;
   token_cursor = 0;
   ++file->cardCount;
   if (check_stream) std::fputs(CARD_INPUT.line, check_stream);
-  if (format) check_card_fields(file, format);
+  if (format) {
+    check_card_fields(file, format);
+    warn_field_count(file, format);
+  }
   return CARD_INPUT.line;
 }
 
@@ -271,7 +388,8 @@ int scan_card_keyword(VX_TextFile* file) {
     return static_cast<int>(std::strlen(line));
   }
   if (!std::isspace(static_cast<unsigned char>(line[end])) && line[end] != '\0') {
-    card_error(file);
+    card_error(file, std::string("the keyword \"") + CARD_INPUT.keyword +
+                         "...\" is longer than the 31 characters a keyword can have");
   }
   return end;
 }
@@ -309,31 +427,106 @@ double next_list_real(VX_TextFile* file) {
   return next_list_number<double>(file, "%lf", CardFieldKind::real);
 }
 
-void card_error(VX_TextFile* file) {
-  stop_runf(1, StopLog::errors_and_check, "Error in card No.%d in file %s\n Job stops.\n",
-            file->cardCount, file->Name().c_str());
+int card_line_number(VX_TextFile* file) {
+  FILE* stream = file->Stream();
+  if (!stream || file->cardLineStart < 0) return 0;
+  const long here = std::ftell(stream);
+  if (here < 0) return 0;
+  std::rewind(stream);
+  int line = 1;
+  for (long n = 0; n < file->cardLineStart; ++n) {
+    const int c = std::getc(stream);
+    if (c == EOF) break;
+    if (c == '\n') ++line;
+  }
+  std::fseek(stream, here, SEEK_SET);
+  return line;
 }
 
-std::string card_error_text(int cardNo, const std::string& fileName, const std::string& reason) {
-  return "Error in card No." + std::to_string(cardNo) + " in file " + fileName + "\n " + reason +
-         "\n Job stops.\n";
+std::string card_place(VX_TextFile* file) {
+  std::string text = "Line " + std::to_string(card_line_number(file)) + " of file " + file->Name();
+  const std::string title = card_title_text(CARD_INPUT.title ? CARD_INPUT.title : file->cardTitle);
+  if (!title.empty()) text += ", card \"" + title + "\"";
+  return text + ": " + line_text(CARD_INPUT.line);
+}
+
+std::string card_error_text(int cardNo, const std::string& fileName, const std::string& reason,
+                            const std::string& place) {
+  std::string text = "Error in card No." + std::to_string(cardNo) + " in file " + fileName + "\n";
+  if (!place.empty()) text += " " + place + "\n";
+  return text + " " + reason + "\n Job stops.\n";
 }
 
 namespace {
 
 std::string card_error_text(VX_TextFile* file, const std::string& reason) {
-  return ::card_error_text(file->cardCount, file->Name(), reason);
+  return ::card_error_text(file->cardCount, file->Name(), reason, card_place(file));
 }
 
 }  // namespace
 
-void card_error_reason(VX_TextFile* file, const std::string& reason) {
+void card_error(VX_TextFile* file, const std::string& reason) {
   stop_run(1, StopLog::errors_and_check, card_error_text(file, reason));
+}
+
+void card_error_reason(VX_TextFile* file, const std::string& reason) { card_error(file, reason); }
+
+int card_fields_given(const char* format, bool* extra) {
+  int present = 0;
+  bool more = false;
+  count_card_fields(format, CARD_INPUT.line, present, more);
+  if (extra) *extra = more;
+  return present;
+}
+
+std::string card_field_name(VX_TextFile* file, int field) {
+  const char* format = CARD_INPUT.format ? CARD_INPUT.format : "";
+  std::string name = title_column(CARD_INPUT.title ? CARD_INPUT.title : file->cardTitle, field,
+                                  format_field_count(format));
+  return name.empty() ? "field " + std::to_string(field) : name;
+}
+
+void card_field_error(VX_TextFile* file, int field, const std::string& allowed) {
+  const char* format = CARD_INPUT.format ? CARD_INPUT.format : "";
+  char word[64];
+  field_word(format, CARD_INPUT.line, field, word, sizeof word);
+  card_error(file, card_field_name(file, field) + " " +
+                       (word[0] ? std::string(word) : std::string("(left out, read as 0)")) +
+                       ": allowed " + allowed);
 }
 
 void card_error_reason_together(VX_TextFile* file, const std::string& reason) {
   stop_run_together(1, StopLog::errors_and_check, card_error_text(file, reason));
 }
+
+void input_insufficient(VX_TextFile* file, const char* title) {
+  stop_insufficient(file, title, false);
+}
+
+namespace {
+
+void stop_insufficient(VX_TextFile* file, const char* title, bool continuation) {
+  const std::string title_text = card_title_text(title);
+  const std::string wanted = title_text.empty() ? std::string("a card it needs")
+                             : continuation ? "a further line of the card \"" + title_text + "\""
+                                            : "the card \"" + title_text + "\"";
+  int lines = 0;
+  if (FILE* stream = file->Stream()) {
+    const long here = std::ftell(stream);
+    std::rewind(stream);
+    int last = '\n';
+    for (int c; (c = std::getc(stream)) != EOF; last = c) {
+      if (c == '\n') ++lines;
+    }
+    if (last != '\n') ++lines;
+    std::fseek(stream, here, SEEK_SET);
+  }
+  stop_run(1, StopLog::errors_and_check,
+           "input is insufficient.\n File " + file->Name() + " ends at line " +
+               std::to_string(lines) + " before " + wanted + ".\n");
+}
+
+}  // namespace
 
 long long remaining_card_bytes(VX_TextFile* file) {
   FILE* stream = file->Stream();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 class VX_TextFile;
@@ -15,7 +16,7 @@ class VX_TextFile;
 // A typical reader:
 //   read_card(input, "* NO_STEPS *  DELTA_TIME(s) * \n", "%d %lf");
 //   std::sscanf(CARD_INPUT.line, "%d %lf", &CARD_INPUT.ival[0], &CARD_INPUT.dval[0]);
-//   if (CARD_INPUT.ival[0] <= 0) card_error(input);
+//   if (CARD_INPUT.ival[0] <= 0) card_error(input, "NO_STEPS must be at least 1");
 // Value lists that may continue over several lines are read word by word with
 // start_value_list and next_list_token.
 
@@ -46,8 +47,10 @@ constexpr int card_line_length = card_line_characters + 1;
 // rule); the rest of a longer line is read as the next line. A "\r\n" line end is read
 // as "\n" and a "\r" before the end of the file is dropped, so files written on Windows
 // read the same. Returns buffer, or null at the end of the file (buffer then holds
-// " ").
-char* read_card_line(char* buffer, int length, FILE* stream);
+// " "). With file (the card file of stream), the line is the file's current card line:
+// its offset is kept for a card error's line number and it has no title until its reader
+// gives it one.
+char* read_card_line(char* buffer, int length, FILE* stream, VX_TextFile* file = nullptr);
 
 // True when the stream holds a further data line (one that does not begin with "*");
 // the stream position is kept.
@@ -113,18 +116,62 @@ void check_card_fields(VX_TextFile* file, const char* format);
 // checks the line's fields against the format.
 void echo_card(VX_TextFile* file, const char* title, const char* format);
 
-// Writes "Error in card No.%d in file %s\n Job stops.\n" with the file's card counter
-// and name to "check" and stops the job with code 1.
-[[noreturn]] void card_error(VX_TextFile* file);
-// The same with the reason on a line of its own before " Job stops.": "Error in card
-// No.%d in file %s\n %s\n Job stops.\n".
+// The card error, the one form of every stop on a bad card: writes
+//   "Error in card No.%d in file %s\n"             (the head line logs are matched on)
+//   " Line %d of file %s, card \"%s\": %s\n"         (the line number in the file, the
+//                                                    card's title and its line as read)
+//   " %s\n Job stops.\n"                             (the reason: the field and value at
+//                                                    fault, and what is allowed)
+// to the terminal, "stderr" and "check" and stops the job with code 1. The reason is
+// required: a card error always says why.
+[[noreturn]] void card_error(VX_TextFile* file, const std::string& reason);
+// The same as card_error (the older name, kept for its callers).
 [[noreturn]] void card_error_reason(VX_TextFile* file, const std::string& reason);
-// The text of that card error for card cardNo of file fileName, for a stop decided after
-// the card file has moved on (the card's number and file kept from its reading).
-std::string card_error_text(int cardNo, const std::string& fileName, const std::string& reason);
+// A card error on field `field` (1-based) of the current card: the reason names the
+// field's column (from the card's title) and its value as written, then what is
+// allowed: "SOLVER 4: allowed 0, 1, 2, 3 or 11".
+[[noreturn]] void card_field_error(VX_TextFile* file, int field, const std::string& allowed);
+// One rule of a card's field: field (1-based), whether its value keeps the rule, and
+// what the rule allows ("0 or 1").
+struct CardFieldRule {
+  int field;
+  bool ok;
+  const char* allowed;
+};
+// card_field_error on the first rule that is not kept.
+inline void require_fields(VX_TextFile* file, std::initializer_list<CardFieldRule> rules) {
+  for (const CardFieldRule& rule : rules) {
+    if (!rule.ok) card_field_error(file, rule.field, rule.allowed);
+  }
+}
+// The fields of the current card line that format reads (fields left out at the end are
+// not counted); extra, when not null, receives whether words follow the last field.
+int card_fields_given(const char* format, bool* extra = nullptr);
+// The name of field `field` (1-based) of the current card: its column in the card's title
+// (the last title for a continuation line) when the title's columns match the fields of
+// the card's format, else "field N".
+std::string card_field_name(VX_TextFile* file, int field);
+// Where the current card of file stands: "Line %d of file %s, card \"%s\": %s" (no line
+// end), for a stop decided after the card that names it.
+std::string card_place(VX_TextFile* file);
+// The 1-based number of the line of the file that holds the current card (0 when the
+// file cannot tell).
+int card_line_number(VX_TextFile* file);
+// The text of a card error for card cardNo of file fileName, for a stop decided after
+// the card file has moved on (the card's number, file and place, from card_place, kept
+// from its reading; an empty place leaves its line out).
+std::string card_error_text(int cardNo, const std::string& fileName, const std::string& reason,
+                            const std::string& place = std::string());
 // The same for a card that every process reads in step and refuses alike: collective,
 // the processes end together (stop_run_together) and the message shows once.
 [[noreturn]] void card_error_reason_together(VX_TextFile* file, const std::string& reason);
+
+// The stop at the end of the file where a card was wanted: "input is insufficient.\n"
+// then " File %s ends at line %d before the card \"%s\".\n" ("before a further line of
+// the card" for a continuation line, "before a card it needs" without a title) to the terminal,
+// "stderr" and "check", exit code 1. title is the wanted card's title (null for a
+// continuation line of the last card).
+[[noreturn]] void input_insufficient(VX_TextFile* file, const char* title);
 
 // The bytes of the card file after its read position: what later cards can still hold,
 // for checking a count before it sizes a table (LLONG_MAX when the file cannot tell).

@@ -27,7 +27,8 @@ void read_coordinates(VX_TextFile* input) {
   const int rest = scan_card_keyword(input);
   std::sscanf(CARD_INPUT.line + rest, "%d", &CARD_INPUT.ival[1]);
   const int count = CARD_INPUT.ival[1];
-  if (!keyword_match_n(CARD_INPUT.keyword, "COORDINATE", 5) || count < 0) card_error(input);
+  if (!keyword_match_n(CARD_INPUT.keyword, "COORDINATE", 5) || count < 0)
+    card_error(input, "the keyword must be COORDINATE and the count 0 or more");
   // Each system takes three cards of at least a number and a line end each.
   if (count > remaining_card_bytes(input) / 6) {
     card_error_reason(input, "NO_COORDINATES " + std::to_string(count) +
@@ -52,7 +53,8 @@ void read_coordinates(VX_TextFile* input) {
                 &dv[2], &iv[2], &iv[3], &iv[4]);
     const int id = iv[0];
     const int type = iv[1];
-    if (id <= 0 || (type != 1 && type != 2)) card_error(input);
+    if (id <= 0 || (type != 1 && type != 2))
+      card_error(input, "the ID must be at least 1 and the type 1 or 2");
     const VX_3dPoint origin = {dv[0], dv[1], dv[2]};
     VX_Coordinate* system;
     if (type == 1) {
@@ -69,7 +71,8 @@ void read_coordinates(VX_TextFile* input) {
     system->ez = read_axis_card(
         input, "*                           *    EZ_X  *    EZ_Y   *   EZ_Z  *\n");
     // A zero z axis or an x axis along it leaves no frame.
-    if (!system->Orthonormalize()) card_error(input);
+    if (!system->Orthonormalize())
+      card_error(input, "the axes leave no frame: EZ must not be zero and EX not along it");
   }
 }
 
@@ -77,9 +80,9 @@ void read_symmetry(VX_TextFile* input) {
   read_card(input, "* XSYMMETRY * YSYMMETRY * ZSYMMETRY * ROTATION *\n", "%d %d %d %d");
   int* iv = CARD_INPUT.ival;
   std::sscanf(CARD_INPUT.line, "%d %d %d %d", &iv[0], &iv[1], &iv[2], &iv[3]);
-  if (!is_mirror_flag(iv[0]) || !is_mirror_flag(iv[1]) || !is_mirror_flag(iv[2])) {
-    card_error(input);
-  }
+  require_fields(input, {{1, is_mirror_flag(iv[0]), "-1, 0 or 1"},
+                         {2, is_mirror_flag(iv[1]), "-1, 0 or 1"},
+                         {3, is_mirror_flag(iv[2]), "-1, 0 or 1"}});
   const int rotation = iv[3] == 0 ? 1 : iv[3];
   global_coordinate->SetSymmetry({iv[0], iv[1], iv[2], rotation, 0});
   SYMMETRY_MATRICES* images = make_symmetry_matrices(iv[0], iv[1], iv[2], rotation);

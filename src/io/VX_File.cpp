@@ -33,13 +33,19 @@ FILE* VX_File::Open(const char* mode) {
   }
   const std::string runMode = OpenMode(mode);
   fullPath = run_directory + name;
+  // Every process reads and writes its files in its own run directory: the message says
+  // whose directory lacks the file.
   if (mode[0] == 'r' && is_directory(fullPath)) {
-    stop_runf(1, StopLog::errors, "****  file %s cannot be read: it is a directory **** \n",
-              name.c_str());
+    stop_runf(1, StopLog::errors,
+              "****  process %d (run directory %s): file %s cannot be read: it is a directory "
+              "**** \n",
+              process_rank, run_directory.c_str(), name.c_str());
   }
   stream = std::fopen(fullPath.c_str(), runMode.c_str());
   if (!stream) {
-    stop_runf(1, StopLog::errors, "****  file %s cannot be opened **** \n", name.c_str());
+    stop_runf(1, StopLog::errors,
+              "****  process %d (run directory %s): file %s cannot be opened **** \n", process_rank,
+              run_directory.c_str(), name.c_str());
   }
   state = (mode[0] == 'r') ? 1 : 2;
   return stream;
@@ -56,6 +62,8 @@ int VX_File::Close() {
 FILE* VX_TextFile::Open(const char* mode) {
   FILE* opened = VX_File::Open(mode);
   cardCount = 0;
+  cardLineStart = -1;
+  cardTitle = nullptr;
   return opened;
 }
 

@@ -23,9 +23,9 @@ class VX_File {
 
   // Opens the file with the mode and returns its stream. On a file that is already
   // open, only rewinds the stream and returns it (the mode is not looked at). A file
-  // that cannot be opened stops the job with "****  file NAME cannot be opened **** ";
-  // a directory opened for reading with "****  file NAME cannot be read: it is a
-  // directory **** ".
+  // that cannot be opened stops the job with "****  process P (run directory DIR): file
+  // NAME cannot be opened **** "; a directory opened for reading with "... file NAME
+  // cannot be read: it is a directory **** ".
   virtual FILE* Open(const char* mode);
   // The run-time mode for a requested mode.
   virtual std::string OpenMode(const char* mode) const = 0;
@@ -50,11 +50,17 @@ class VX_File {
 class VX_TextFile : public VX_File {
  public:
   using VX_File::VX_File;
-  // Opens as VX_File does and sets the card counter to 0.
+  // Opens as VX_File does and sets the card counter to 0 (and forgets the last card).
   FILE* Open(const char* mode) override;
   std::string OpenMode(const char* mode) const override;
 
   int cardCount = 0;
+  // Offset in the file of the first character of the last card line read, or -1: a card
+  // error finds the card's line number from it.
+  long cardLineStart = -1;
+  // The title of the last card read that had one (a continuation line belongs to it);
+  // null for a line read without a title. Not owned: titles are string literals.
+  const char* cardTitle = nullptr;
 };
 
 // A binary run file in the machine's byte order (4-byte ints, 8-byte doubles). The

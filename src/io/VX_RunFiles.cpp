@@ -157,7 +157,8 @@ StartUpState check_start_up(const std::string& inputName) {
     std::fputs(report.c_str(), stderr);
     if (stderr_stream) std::fputs(report.c_str(), stderr_stream);
   } else if (stderr_stream && !problem.empty()) {
-    std::fprintf(stderr_stream, "****  %s **** \n", problem.c_str());
+    std::fprintf(stderr_stream, "****  process %d (run directory %s): %s **** \n", process_rank,
+                 run_directory.c_str(), problem.c_str());
   }
   if (stderr_stream) std::fclose(stderr_stream);
   stderr_stream = nullptr;
@@ -189,10 +190,7 @@ std::string start_up_report(const std::vector<std::string>& problems,
   std::string report;
   for (size_t k = 0; k < problems.size(); ++k) {
     if (problems[k].empty()) continue;
-    report += "****  ";
-    if (problems.size() > 1) {
-      report += "process " + std::to_string(k) + " (run directory " + directories[k] + "): ";
-    }
+    report += "****  process " + std::to_string(k) + " (run directory " + directories[k] + "): ";
     report += problems[k] + " **** \n";
   }
   return report;

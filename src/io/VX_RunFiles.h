@@ -92,8 +92,7 @@ int process_sharing_directory(const std::vector<DirectoryIdentity>& identities, 
 // every process then ends with exit code 1. Otherwise returns the gathered state.
 StartUpState check_start_up(const std::string& inputName);
 // The report of the failing processes: problems[k] is "" for a process that passed.
-// One process: "****  PROBLEM **** \n"; several: one line "****  process K (run
-// directory DIR): PROBLEM **** \n" per failing process.
+// One line "****  process K (run directory DIR): PROBLEM **** \n" per failing process.
 std::string start_up_report(const std::vector<std::string>& problems,
                             const std::vector<std::string>& directories);
 // The FNV-1a 64-bit checksum of the bytes of the file at path (that of no bytes when

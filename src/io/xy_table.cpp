@@ -19,14 +19,16 @@ xy_table* read_xy_table(VX_TextFile* input, int id, int count, const char* heade
   table->count = count;
   table->x = allocate_doubles(static_cast<size_t>(count), "table->x");
   table->y = allocate_doubles(static_cast<size_t>(count), "table->y");
-  if (header && check_stream) std::fputs(header, check_stream);
+  // The header is the title of the first row, so a row that is missing names it.
+  if (count == 0 && header && check_stream) std::fputs(header, check_stream);
 
   for (int k = 0; k < count; ++k) {
-    read_card(input, nullptr, "%lf %lf");
+    read_card(input, k == 0 ? header : nullptr, "%lf %lf");
     std::sscanf(CARD_INPUT.line, "%lf %lf", &CARD_INPUT.dval[0], &CARD_INPUT.dval[1]);
     table->x[k] = CARD_INPUT.dval[0];
     table->y[k] = CARD_INPUT.dval[1];
-    if (k > 0 && !(table->x[k] >= table->x[k - 1])) card_error(input);
+    if (k > 0 && !(table->x[k] >= table->x[k - 1]))
+      card_error(input, "the x values must not fall from row to row");
   }
   return owned.release();
 }

@@ -55,7 +55,7 @@ void read_id_list(VX_TextFile* input, const char* title, int count, VX_OwnedArra
   start_value_list();
   for (int k = 0; k < count; ++k) {
     const int id = next_list_int(input);
-    if (id < 1) card_error(input);
+    if (id < 1) card_error(input, "a material or series ID must be at least 1");
     (*ids)[static_cast<size_t>(k)] = id;
   }
 }
@@ -75,11 +75,14 @@ void read_B_integration_points(VX_TextFile* input) {
   if (r.count < 0 || r.materialCount < 0 || r.coilSeriesCount < 0 ||
       r.materialCount + r.coilSeriesCount < 1 || !is_zero_or_one(r.integOpt) ||
       !is_zero_or_one(r.meshInput)) {
-    card_error(input);
+    card_error(input,
+               "the counts must be 0 or more with at least one material or coil series, INTEG_OPT "
+               "and MESH_INPUT 0 or 1");
   }
   if (r.meshInput == 1) r.count = 0;
   // Every point takes a line of at least six characters.
-  if (r.count > remaining_card_bytes(input) / 6 + 1) card_error(input);
+  if (r.count > remaining_card_bytes(input) / 6 + 1)
+    card_error(input, "the number of points is more than the rest of the input holds");
   if (r.count > 0) {
     r.points.Allocate(3 * static_cast<size_t>(r.count));
     const char* pointFormat = "%lf %lf %lf";

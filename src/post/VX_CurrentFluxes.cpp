@@ -22,14 +22,15 @@ void read_current_surfaces(VX_TextFile* input) {
   read_card(input, "* NO_SURFACES *\n", "%d");
   int count = 0;
   std::sscanf(CARD_INPUT.line, "%d", &count);
-  if (count < 0 || count > remaining_card_bytes(input) + 1) card_error(input);
+  if (count < 0 || count > remaining_card_bytes(input) + 1)
+    card_error(input, "NO_SURFACES must be 0 or more and no more than the rest of the input holds");
   if (count == 0) return;
   auto record = std::make_unique<VX_CurrentSurfaces>();
   read_card(input, "* MAT_ID_NOS *\n");
   start_value_list();
   for (int k = 0; k < count; ++k) {
     const int id = next_list_int(input);
-    if (id == 0) card_error(input);
+    if (id == 0) card_error(input, "a surface ID of 0 names no surface");
     VX_CurrentSurface surface;
     surface.material = std::abs(id);
     surface.side = id > 0 ? 1 : 0;

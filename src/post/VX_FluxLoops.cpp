@@ -25,9 +25,10 @@ void read_flux_loops(VX_TextFile* input) {
   read_card(input, "* NO_LOOPS *  READ_OPTION *\n", "%d %d");
   int count = 0, option = 0;
   std::sscanf(CARD_INPUT.line, "%d %d", &count, &option);
-  if (count < 0 || count > remaining_card_bytes(input) + 1) card_error(input);
+  if (count < 0 || count > remaining_card_bytes(input) + 1)
+    card_error(input, "NO_LOOPS must be 0 or more and no more than the rest of the input holds");
   if (count == 0) return;
-  if (option < 0 || option > 2) card_error(input);
+  if (option < 0 || option > 2) card_error(input, "READ_OPTION must be 0, 1 or 2");
   auto loops = std::make_unique<VX_FluxLoops>();
   loops->readOption = option;
   if (option == 0) {
@@ -35,7 +36,9 @@ void read_flux_loops(VX_TextFile* input) {
       read_card(input, "* NO_NODES *\n", "%d");
       int nodes = 0;
       std::sscanf(CARD_INPUT.line, "%d", &nodes);
-      if (nodes < 2 || nodes > remaining_card_bytes(input) + 1) card_error(input);
+      if (nodes < 2 || nodes > remaining_card_bytes(input) + 1)
+        card_error(input,
+                   "NO_NODES must be at least 2 and no more than the rest of the input holds");
       loops->nodePaths.push_back(read_material_ids(input, "* NODE_IDS *\n", nodes));
     }
   } else {

@@ -35,7 +35,9 @@ void read_nodal_force_regions(VX_TextFile* input) {
   read_card(input, "* NO_FORCE_REGIONS *\n", "%d");
   int count = 0;
   std::sscanf(CARD_INPUT.line, "%d", &count);
-  if (count < 0 || count > remaining_card_bytes(input)) card_error(input);
+  if (count < 0 || count > remaining_card_bytes(input))
+    card_error(input,
+               "NO_FORCE_REGIONS must be 0 or more and no more than the rest of the input holds");
   if (count == 0) return;
   auto record = std::make_unique<VX_ForceRegions>();
   record->regions.resize(static_cast<size_t>(count));
@@ -43,7 +45,9 @@ void read_nodal_force_regions(VX_TextFile* input) {
     read_card(input, "* NO_MAT_IDS *\n", "%d");
     int materials = 0;
     std::sscanf(CARD_INPUT.line, "%d", &materials);
-    if (materials <= 0 || materials > remaining_card_bytes(input) + 1) card_error(input);
+    if (materials <= 0 || materials > remaining_card_bytes(input) + 1)
+      card_error(input,
+                 "NO_MAT_IDS must be at least 1 and no more than the rest of the input holds");
     region.matIds = read_material_ids(input, "* MAT_IDS *\n", materials);
   }
   nodal_force_regions = std::move(record);

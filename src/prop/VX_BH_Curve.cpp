@@ -312,10 +312,12 @@ std::unique_ptr<VX_BH_Curve> read_bh_curve(VX_TextFile* input) {
   const int points = iv[1];
   const int method = iv[2];
   const double ms = dv[0];
-  if (curveId < 1 || points < 2 || (method != 0 && method != 1)) card_error(input);
+  if (curveId < 1 || points < 2 || (method != 0 && method != 1))
+    card_error(input, "B_H_CURVE_ID must be at least 1, NO_POINTS at least 2, the method 0 or 1");
   // The Akima end slopes take the last three points kept; with MS = 0 the last point
   // read only fixes MS.
-  if (method == 1 && points < (ms == 0.0 ? 4 : 3)) card_error(input);
+  if (method == 1 && points < (ms == 0.0 ? 4 : 3))
+    card_error(input, "the Akima method needs at least 3 points (4 with MS 0)");
 
   std::unique_ptr<VX_BH_Curve> curve;
   if (method == 0) {
@@ -334,11 +336,15 @@ std::unique_ptr<VX_BH_Curve> read_bh_curve(VX_TextFile* input) {
     h[i] = dv[0];
     b[i] = dv[1];
     if (i == 0) {
-      if (h[0] != 0.0 || b[0] != 0.0) card_error(input);
+      if (h[0] != 0.0 || b[0] != 0.0)
+        card_error(input, "the first point of a B-H curve must be H 0, B 0");
       continue;
     }
     // B must rise from point to point: the interval search needs an increasing table.
-    if (h[i] <= 0.0 || b[i] <= 0.0 || b[i] <= b[i - 1]) card_error(input);
+    if (h[i] <= 0.0 || b[i] <= 0.0 || b[i] <= b[i - 1])
+      card_error(
+          input,
+          "H and B must be more than 0 after the first point, and B must rise from point to point");
     if ((b[i] - b[i - 1]) / (h[i] - h[i - 1]) / mu0 < 1.0 && check_stream) {
       std::fprintf(check_stream, "Warning:Differential relative permeability is less than 1.\n");
     }
@@ -352,7 +358,7 @@ std::unique_ptr<VX_BH_Curves> read_bh_curves(VX_TextFile* input) {
   int* iv = CARD_INPUT.ival;
   std::sscanf(CARD_INPUT.line, "%d %d %d", &iv[0], &iv[1], &iv[2]);
   const int curves = iv[0];
-  if (curves < 0 || iv[1] < 0 || iv[2] < 0) card_error(input);
+  if (curves < 0 || iv[1] < 0 || iv[2] < 0) card_error(input, "the counts must be 0 or more");
   bh_curve_block.noTDependCurves = iv[1];
   bh_curve_block.no2dBH = iv[2];
 

@@ -13,8 +13,8 @@ namespace {
 
 constexpr double degree = 0.0174532925199433;
 
-void require(VX_TextFile* input, bool valid) {
-  if (!valid) card_error(input);
+void require(VX_TextFile* input, bool valid, const std::string& reason) {
+  if (!valid) card_error(input, reason);
 }
 
 // One table after its title: nB rows of B and nA values. The B of row 0 must be 0 and
@@ -28,7 +28,8 @@ void read_table(VX_TextFile* input, const char* title, VX_BH_Curve2D& c, std::ve
   start_value_list();
   for (unsigned j = 0; j < c.nB; ++j) {
     const double flux = next_list_real(input);
-    require(input, j == 0 ? flux == 0.0 : flux > 0.0);
+    require(input, j == 0 ? flux == 0.0 : flux > 0.0,
+            "the flux density must be 0 on the first row and more than 0 after it");
     if (b && j > 0 && !(flux > b[j - 1])) {
       char reason[160];
       std::snprintf(reason, sizeof reason,
@@ -40,7 +41,9 @@ void read_table(VX_TextFile* input, const char* title, VX_BH_Curve2D& c, std::ve
     if (b) b[j] = flux;
     for (unsigned a = 0; a < c.nA; ++a) {
       const double v = next_list_real(input);
-      require(input, j == 0 ? rowZero(v) : later(v));
+      require(input, j == 0 ? rowZero(v) : later(v),
+              "a value of the table is outside what its row allows (the first row holds the values "
+              "at B 0)");
       out[static_cast<size_t>(a) * c.nB + j] = v;
     }
   }
@@ -63,7 +66,10 @@ VX_BH_Curve2D read_curve_2d(VX_TextFile* input) {
   read_card(input, "* BH_2D_ID * NO_B_DATA * NO_ANGLE_DATA * TYPE *\n", "%d %d %d %d");
   int* iv = CARD_INPUT.ival;
   std::sscanf(CARD_INPUT.line, "%d %d %d %d", &iv[0], &iv[1], &iv[2], &iv[3]);
-  require(input, iv[0] >= 1 && iv[1] >= 2 && iv[2] >= 2 && iv[3] <= 1);
+  require_fields(input, {{1, iv[0] >= 1, "1 or more"},
+                         {2, iv[1] >= 2, "2 or more"},
+                         {3, iv[2] >= 2, "2 or more"},
+                         {4, iv[3] <= 1, "1 or less"}});
   VX_BH_Curve2D c;
   c.id = iv[0];
   c.nB = static_cast<unsigned>(iv[1]);

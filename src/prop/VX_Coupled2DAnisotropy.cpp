@@ -40,7 +40,9 @@ std::unique_ptr<Coupled2DAnisotropy> Coupled2DAnisotropy::Read(VX_TextFile* inpu
   // Without a z curve H_z = B_z / mu_z needs a positive MU_z.
   if (iv[0] < 0 || iv[1] < 1 || iv[2] < 0 || dv[0] < 0.0 || (iv[2] == 0 && !(dv[0] > 0.0)) ||
       (dv[0] != 0.0 && !relative_permeability_possible(dv[0]))) {
-    card_error(input);
+    card_error(input,
+               "the curve IDs must be 0 or more (the first at least 1) and MU_z 0 or more, a "
+               "possible relative permeability, and more than 0 without a z curve");
   }
   auto model = std::make_unique<Coupled2DAnisotropy>();
   model->coordinate = find_coordinate(iv[0]);

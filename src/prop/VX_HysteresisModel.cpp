@@ -80,7 +80,7 @@ JilesAthertonAxis read_axis(VX_TextFile* input, const char* title) {
   // A zero MS, K or A divides by zero in the update.
   if (!(axis.ms > 0.0 && axis.k > 0.0 && axis.a > 0.0 && axis.c >= 0.0 && axis.c <= 1.0 &&
         axis.alpha >= 0.0)) {
-    card_error(input);
+    card_error(input, "MS, K and A must be more than 0, C from 0 to 1 and ALPHA 0 or more");
   }
   return axis;
 }
@@ -99,7 +99,9 @@ std::unique_ptr<J_A_2D_parameter> J_A_2D_parameter::Read(VX_TextFile* input) {
   double* dv = CARD_INPUT.dval;
   std::sscanf(CARD_INPUT.line, "%d %lf %lf", &iv[0], &dv[0], &dv[1]);
   if (iv[0] < 0 || !(dv[0] >= 1.0) || !relative_permeability_possible(dv[0]) || !(dv[1] > 0.0)) {
-    card_error(input);
+    card_error(input,
+               "the ID must be 0 or more, the relative permeability at least 1 and possible, the "
+               "last value more than 0");
   }
   auto model = std::make_unique<J_A_2D_parameter>();
   model->coordinate = find_coordinate(iv[0]);

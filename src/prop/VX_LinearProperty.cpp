@@ -22,7 +22,8 @@ std::unique_ptr<VX_LinearProperty<double>> read_tensor_card(VX_TextFile* input, 
   int* iv = CARD_INPUT.ival;
   double* dv = CARD_INPUT.dval;
   std::sscanf(CARD_INPUT.line, "%d %lf %lf %lf", &iv[0], &dv[0], &dv[1], &dv[2]);
-  if (iv[0] < 0 || dv[0] < 0.0 || dv[1] < 0.0 || dv[2] < 0.0) card_error(input);
+  if (iv[0] < 0 || dv[0] < 0.0 || dv[1] < 0.0 || dv[2] < 0.0)
+    card_error(input, "the ID and the three values must be 0 or more");
   const double fx = dv[0], fy = dv[1], fz = dv[2];
   return std::make_unique<VX_LinearProperty<double>>(-v * fx, -v * fy, -v * fz,
                                                      find_coordinate(iv[0]));

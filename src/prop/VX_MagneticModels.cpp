@@ -72,7 +72,8 @@ std::unique_ptr<LaminatedCore> LaminatedCore::ReadDirection(VX_TextFile* input, 
   int* iv = CARD_INPUT.ival;
   double* dv = CARD_INPUT.dval;
   std::sscanf(CARD_INPUT.line, "%d %lf %lf %lf", &iv[0], &dv[0], &dv[1], &dv[2]);
-  if (iv[0] < 0 || (dv[0] == 0.0 && dv[1] == 0.0 && dv[2] == 0.0)) card_error(input);
+  if (iv[0] < 0 || (dv[0] == 0.0 && dv[1] == 0.0 && dv[2] == 0.0))
+    card_error(input, "the ID must be 0 or more and the three components not all 0");
   VX_3dVector direction{dv[0], dv[1], dv[2]};
   double length = vector_length(&direction);
   if (!(length > DBL_MIN)) {
@@ -217,7 +218,10 @@ std::unique_ptr<AnisotropicNonlinear> AnisotropicNonlinear::Read(VX_TextFile* in
     valid = valid && iv[1 + i] >= 0 && dv[i] >= 0.0 && (iv[1 + i] != 0 || dv[i] > 0.0) &&
             (dv[i] == 0.0 || relative_permeability_possible(dv[i]));
   }
-  if (!valid) card_error(input);
+  if (!valid)
+    card_error(input,
+               "each axis needs a curve ID 0 or more and a permeability 0 or more that is "
+               "possible, and more than 0 where the curve ID is 0");
   auto model = std::make_unique<AnisotropicNonlinear>();
   model->coordinate = find_coordinate(iv[0]);
   for (int i = 0; i < 3; ++i) {

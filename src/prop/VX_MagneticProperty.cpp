@@ -17,7 +17,8 @@ std::unique_ptr<LOSS_PROPERTY> read_loss_property(VX_TextFile* input) {
   int* iv = CARD_INPUT.ival;
   double* dv = CARD_INPUT.dval;
   std::sscanf(CARD_INPUT.line, "%d %lf %lf %lf", &iv[0], &dv[0], &dv[1], &dv[2]);
-  if (iv[0] < 0 || dv[0] <= 0.0 || dv[1] <= 0.0 || dv[2] <= 0.0) card_error(input);
+  if (iv[0] < 0 || dv[0] <= 0.0 || dv[1] <= 0.0 || dv[2] <= 0.0)
+    card_error(input, "the ID must be 0 or more and the three values more than 0");
   return std::make_unique<LOSS_PROPERTY>(
       LOSS_PROPERTY{find_coordinate(iv[0]), dv[1], dv[2], dv[0]});
 }

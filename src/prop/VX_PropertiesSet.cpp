@@ -17,8 +17,8 @@ VX_PropertiesSet* current_properties = nullptr;
 
 namespace {
 
-void require(VX_TextFile* input, bool valid) {
-  if (!valid) card_error(input);
+void require(VX_TextFile* input, bool valid, const std::string& reason) {
+  if (!valid) card_error(input, reason);
 }
 
 void print_line(FILE* file, char c) {
@@ -73,7 +73,10 @@ void VX_MagneticSolidProperty::ReadElectric(VX_TextFile* input, const MaterialAn
   const int iop = iv[1];
   double eps = dv[0];
   double sigma = dv[1];
-  require(input, matId >= 1 && eps >= 0.0 && sigma >= 0.0 && iop >= 0 && iop <= 2);
+  require_fields(input, {{1, matId >= 1, "1 or more"},
+                         {2, eps >= 0.0, "0 or more"},
+                         {3, sigma >= 0.0, "0 or more"},
+                         {4, iop >= 0 && iop <= 2, "0, 1 or 2"}});
   id = matId;
   if (eps == 0.0) eps = 1.0;
   permittivity = std::make_unique<VX_LinearProperty<double>>(eps * eps0);
@@ -124,11 +127,16 @@ void VX_MagneticSolidProperty::Read(VX_TextFile* input, const MaterialAnalysis& 
   const double eps = dv[3] * eps0;
   // POTENTIAL has the two flag bits 6-7; a negative curve id names no curve; a packing
   // factor is a fraction of the core.
-  require(input, matId >= 1 && potential >= 0 && potential <= 3 && curveId >= 0 &&
-                     (curveId >= 1 || mu != 0.0) &&
-                     (mu == 0.0 || relative_permeability_possible(dv[1])) && anisotropy >= 0 &&
-                     anisotropy <= 4 && is_zero_or_one(ironLoss) && packing >= 0.0 &&
-                     packing <= 1.0);
+  require_fields(input, {{1, matId >= 1, "1 or more"},
+                         {2, potential >= 0 && potential <= 3, "0 to 3"},
+                         {3, curveId >= 0, "0 or more"},
+                         {5, curveId >= 1 || mu != 0.0,
+                          "a relative permeability more than 0 when B_H_CURVE_ID is 0"},
+                         {5, mu == 0.0 || relative_permeability_possible(dv[1]),
+                          "a relative permeability a solve can take"},
+                         {7, anisotropy >= 0 && anisotropy <= 4, "0 to 4"},
+                         {8, is_zero_or_one(ironLoss), "0 or 1"},
+                         {6, packing >= 0.0 && packing <= 1.0, "0 to 1"}});
 
   if (analysis.acOption2) permittivity = read_linear_property(input, eps);
   id = matId;
@@ -155,12 +163,14 @@ void VX_MagneticSolidProperty::Read(VX_TextFile* input, const MaterialAnalysis& 
   } else {
     // A zero permeability (a curve id in a linear analysis with MU 0) would give an
     // infinite reluctivity; so would, in effect, one too small to solve with.
-    require(input, relative_permeability_possible(dv[1]));
+    require_fields(input, {{5, relative_permeability_possible(dv[1]),
+                            "a relative permeability more than 0 that a solve can take"}});
     std::unique_ptr<LinearMagneticProperty> linear =
         LinearMagneticProperty::ReadPermeability(input, mu, analysis.magnetization);
     // A tensor card's factors must leave each component possible too.
     for (int i = 0; i < 3; ++i) {
-      require(input, relative_permeability_possible(linear->Value(i) / mu0));
+      require(input, relative_permeability_possible(linear->Value(i) / mu0),
+              "the permeability tensor's factors leave a component a solve cannot take");
     }
     model = std::move(linear);
   }
@@ -229,7 +239,9 @@ void VX_PropertiesSet::Read(VX_TextFile* input, VX_MeshSettings& meshSettings) {
   std::sscanf(CARD_INPUT.line, "%d %d %d", &iv[0], &iv[1], &iv[2]);
   const int solidCount = iv[0];
   const int faceCount = iv[2];
-  require(input, solidCount >= 0 && is_zero_or_one(iv[1]) && faceCount >= 0);
+  require_fields(input, {{1, solidCount >= 0, "0 or more"},
+                         {2, is_zero_or_one(iv[1]), "0 or 1"},
+                         {3, faceCount >= 0, "0 or more"}});
   meshSettings.extendTotal = iv[1] != 0;
   material_block.noSmatIds = faceCount;
 
@@ -264,14 +276,16 @@ void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input, VX_MeshSettings& 
   const double mu = dv[1];
   const double fifth = dv[2];
   const double frequency = dv[3];
-  require(input, smatId >= 1);
+  require_fields(input, {{1, smatId >= 1, "1 or more"}});
 
   std::unique_ptr<VX_FaceProperty> property;
   switch (type) {
     case 1: {
       const int impType = shortCard ? 0 : static_cast<int>(fifth);
-      require(input, sigma > 0.0 && mu >= 1.0 &&
-                         (shortCard ? fifth == 0.0 : (fifth >= 0.0 && impType <= 4)));
+      require_fields(input, {{3, sigma > 0.0, "more than 0"},
+                             {4, mu >= 1.0, "1 or more"},
+                             {5, shortCard ? fifth == 0.0 : (fifth >= 0.0 && impType <= 4),
+                              shortCard ? "0 for an impedance surface" : "IMP_TYPE 0 to 4"}});
       material_block.impedanceSurfaces = true;
       if (impType != 0 && analysis.nonLinear) {
         // Its card carries no curve nor parameters: the analysis refuses it after input.
@@ -285,12 +299,14 @@ void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input, VX_MeshSettings& 
       break;
     }
     case 2:
-      require(input, mu >= 1.0 && fifth >= 0.0);
+      require_fields(input, {{4, mu >= 1.0, "1 or more"}, {5, fifth >= 0.0, "0 or more"}});
       property = std::make_unique<VX_GapProperty>(mu * mu0, fifth);
       meshSettings.gapSurfaces = true;
       break;
     case 3: {
-      require(input, sigma != 0.0 && mu == 1.0 && fifth > 0.0);
+      require_fields(input, {{3, sigma != 0.0, "a non-zero conductivity"},
+                             {4, mu == 1.0, "1 for a thin conductor"},
+                             {5, fifth > 0.0, "a thickness more than 0"}});
       property = std::make_unique<ThinConductorProperty>(mu * mu0,
                                                          read_linear_property(input, sigma), fifth);
       if (!material_block.thinConductorElements) {
@@ -304,14 +320,17 @@ void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input, VX_MeshSettings& 
           analysis.ac ? analysis.frequency->AngularFrequency() : frequency * 6.283185307179586;
       // Both cards need a positive skin depth: a zero conductivity, permeability or
       // frequency would make it infinite.
-      require(input, sigma > 0.0 && mu >= 1.0 && fifth > 0.0 && w > 0.0);
+      require_fields(input, {{3, sigma > 0.0, "more than 0"},
+                             {4, mu >= 1.0, "1 or more"},
+                             {5, fifth > 0.0, "more than 0"},
+                             {6, w > 0.0, "a frequency more than 0"}});
       property = std::make_unique<VX_PolinomialImpedanceProperty>(sigma, mu * mu0, w,
                                                                   static_cast<int>(fifth));
       material_block.impedanceSurfaces = true;
       break;
     }
     default:
-      card_error(input);
+      card_error(input, "the property kind is none of those the card takes");
   }
   property->id = smatId;
   faces->Append(property.release());
@@ -347,7 +366,7 @@ VX_MatPropertyRegion read_mat_property_region(VX_TextFile* input, int count) {
   start_value_list();
   for (int k = 0; k < count; ++k) {
     const int matId = next_list_int(input);
-    require(input, matId >= 1);
+    require(input, matId >= 1, "MAT_ID " + std::to_string(matId) + ": allowed 1 or more");
     region->nos[k] = matId;
   }
   return region;
@@ -364,7 +383,7 @@ void read_thin_criterion(VX_TextFile* input) {
   std::sscanf(CARD_INPUT.line, "%lf %d", &CARD_INPUT.dval[0], &CARD_INPUT.ival[0]);
   const double criterion = CARD_INPUT.dval[0];
   const int count = CARD_INPUT.ival[0];
-  require(input, criterion >= 2.0 && count > 0);
+  require_fields(input, {{1, criterion >= 2.0, "2 or more"}, {2, count > 0, "1 or more"}});
   read_mat_property_region(input, count);
 }
 

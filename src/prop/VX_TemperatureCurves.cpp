@@ -11,15 +11,17 @@ TemperatureCurveSets t_dependent_bh_curves;
 
 namespace {
 
-void require(VX_TextFile* input, bool valid) {
-  if (!valid) card_error(input);
+void require(VX_TextFile* input, bool valid, const std::string& reason) {
+  if (!valid) card_error(input, reason);
 }
 
 std::unique_ptr<TemperatureCurveSet> read_set(VX_TextFile* input) {
   read_card(input, "* BH_CURVE_ID * NO_DATA * NO_CURVES *\n", "%d %d %d");
   int* iv = CARD_INPUT.ival;
   std::sscanf(CARD_INPUT.line, "%d %d %d", &iv[0], &iv[1], &iv[2]);
-  require(input, iv[0] >= 1 && iv[1] >= 2 && iv[2] >= 2);
+  require_fields(
+      input,
+      {{1, iv[0] >= 1, "1 or more"}, {2, iv[1] >= 2, "2 or more"}, {3, iv[2] >= 2, "2 or more"}});
   auto set = std::make_unique<TemperatureCurveSet>();
   set->id = iv[0];
   set->nP = iv[1];
@@ -31,7 +33,8 @@ std::unique_ptr<TemperatureCurveSet> read_set(VX_TextFile* input) {
   set->T.resize(static_cast<size_t>(nT));
   for (int i = 0; i < nT; ++i) {
     const double t = next_list_real(input);
-    require(input, i == 0 ? t > 0.0 : t > set->T[static_cast<size_t>(i - 1)]);
+    require(input, i == 0 ? t > 0.0 : t > set->T[static_cast<size_t>(i - 1)],
+            "the temperatures must be more than 0 and rise from value to value");
     set->T[static_cast<size_t>(i)] = t;
   }
 
@@ -48,11 +51,13 @@ std::unique_ptr<TemperatureCurveSet> read_set(VX_TextFile* input) {
   start_value_list();
   for (int k = 0; k < nP; ++k) {
     const double h = next_list_real(input);
-    require(input, k == 0 ? h == 0.0 : h > 0.0);
+    require(input, k == 0 ? h == 0.0 : h > 0.0,
+            "H must be 0 on the first row and more than 0 after it");
     set->working->H[k] = h;
     for (int i = 0; i < nT; ++i) {
       const double b = next_list_real(input);
-      require(input, k == 0 ? b == 0.0 : b > 0.0);
+      require(input, k == 0 ? b == 0.0 : b > 0.0,
+              "B must be 0 on the first row and more than 0 after it");
       VX_BH_Curve& curve = *set->curves[static_cast<size_t>(i)];
       curve.H[k] = h;
       curve.B[k] = b;
@@ -61,7 +66,8 @@ std::unique_ptr<TemperatureCurveSet> read_set(VX_TextFile* input) {
 
   read_card(input, "* NO_BM_DATA *  HM    *\n", "%d %lf");
   std::sscanf(CARD_INPUT.line, "%d %lf", &iv[0], &CARD_INPUT.dval[0]);
-  require(input, iv[0] >= 3 && CARD_INPUT.dval[0] > 0.0);
+  require_fields(input,
+                 {{1, iv[0] >= 3, "3 or more"}, {2, CARD_INPUT.dval[0] > 0.0, "more than 0"}});
   BmVersusTemperature& bm = set->bm;
   bm.nB = iv[0];
   bm.hm = CARD_INPUT.dval[0];
@@ -74,7 +80,7 @@ std::unique_ptr<TemperatureCurveSet> read_set(VX_TextFile* input) {
   start_value_list();
   for (double& b : bm.Bm) {
     b = next_list_real(input);
-    require(input, b > 0.0);
+    require(input, b > 0.0, "BM must be more than 0");
   }
 
   for (auto& curve : set->curves) curve->MakeEnergyTable();

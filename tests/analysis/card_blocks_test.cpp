@@ -63,8 +63,10 @@ class CardBlockTest : public vxtest::AnalysisTest {
 
 TEST_F(CardBlockTest, EveryBlockInItsOrderWhenTheInputAsksForAll) {
   AnalysisInput in;
-  // Transient steady current with motion and nonlinear materials; no mesh file.
-  in[AnalysisInput::kKind] = "0 0 0 1 1 1 0 1";
+  // Transient with motion and nonlinear materials, whose several data types (DATA_TYPE 2,
+  // MULTI 1) read the regular meshes; no mesh file.
+  in[AnalysisInput::kKind] = "0 0 0 1 1 1 0 0";
+  in[AnalysisInput::kInitialStep] = "0 2 0 1";
   in[AnalysisInput::kMesh] = "0 0 1 0 0 0 0 0 0";
   in[AnalysisInput::kPrint] = "0 0 0 0 1 0";
   in[AnalysisInput::kFlux] = "0 0 1 1";
@@ -87,9 +89,7 @@ TEST_F(CardBlockTest, EveryBlockInItsOrderWhenTheInputAsksForAll) {
                                            "time evolutions",
                                            "motions",
                                            "B-H curves"};
-  // The whole input is read before the steady current's non-symmetric system is
-  // refused.
-  EXPECT_STOP(ReadCards(in, blocks), 1, "The system matrix is not symmetric");
+  ReadCards(in, blocks);
   EXPECT_EQ(fakes.blocks, blocks) << Blocks();
   EXPECT_TRUE(fakes.postFileTypeMade);
   EXPECT_EQ(fakes.integrationRules, (std::vector<int>{2, 3, 5}));
@@ -97,9 +97,20 @@ TEST_F(CardBlockTest, EveryBlockInItsOrderWhenTheInputAsksForAll) {
   EXPECT_TRUE(fakes.elementTypesSelected);
   // The links and the release of the expression text come after the input is closed.
   EXPECT_TRUE(fakes.forceRegionsLinked);
-  EXPECT_TRUE(fakes.regularMeshesLinked);
   EXPECT_FALSE(fakes.inputOpenAtLinks);
   EXPECT_TRUE(fakes.equationFreed);
+}
+
+// A steady-current analysis, whose system no solver solves, is refused on its own card
+// (the analysis kind), before any block is read: its later cards (the regular meshes)
+// cannot stop it first with an error of their own.
+TEST_F(CardBlockTest, ASteadyCurrentRunStopsOnItsKindCardBeforeAnyBlock) {
+  AnalysisInput in;
+  in[AnalysisInput::kKind] = "0 0 0 1 1 1 0 1";
+  EXPECT_STOP(ReadCards(in, {"time steps", "regular meshes"}), 1,
+              "^Error in card No\\.4 in file input\n Line [0-9]+ of file input, card \"\\* STATIC "
+              "[^\n]*\": 0 0 0 1 1 1 0 1\n STEADY_CURRENT 1: the system matrix is not symmetric");
+  EXPECT_TRUE(fakes.blocks.empty()) << Blocks();
 }
 
 TEST_F(CardBlockTest, OnlyTheBlocksOfEveryRunWhenTheInputAsksForNone) {

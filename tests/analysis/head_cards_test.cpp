@@ -13,6 +13,7 @@
 #include "analysis/stress/VX_StressAnalysis.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
+#include "support/CardErrorPattern.h"
 #include "support/JobStop.h"
 #include "support/TestRun.h"
 
@@ -68,9 +69,6 @@ TEST_F(HeadCardTest, TheFourthCardChoosesTheAnalysisAndFillsTheTypeRecord) {
       // STEP makes a static analysis driven through steps.
       {"0 1 1 0 0 0 0 0", statics, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"1 1 0 1 0 0 0 0", statics, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      // A steady current without time dependence is static, with it transient.
-      {"0 0 0 0 0 0 0 1", statics, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
-      {"0 0 0 1 0 0 0 1", transient, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
       {"1 0 0 0 1 0 0 0", statics, {1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0}},
       {"0 0 0 1 2 1 0 0", transient, {0, 0, 0, 1, 0, 1, 0, 1, 1, 1, 0, 0, 0}},
       {"0 0 1 0 3 0 0 0", acs, {0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0}},
@@ -84,6 +82,15 @@ TEST_F(HeadCardTest, TheFourthCardChoosesTheAnalysisAndFillsTheTypeRecord) {
     EXPECT_EQ(fields(Settings().analysisType), fields(c.type)) << c.card;
     EXPECT_EQ(current_analysis, a);
     EXPECT_EQ(a->stressAnalysis, nullptr);
+  }
+  // A steady current, static or transient, has a system no solver solves: it is refused
+  // on this card.
+  for (const char* card : {"0 0 0 0 0 0 0 1", "0 0 0 1 0 0 0 1"}) {
+    SCOPED_TRACE(card);
+    EXPECT_STOP(CreateFrom(head(card)), 1,
+                std::string("^Error in card No\\.4 in file input\n Line [0-9]+ of file input, card "
+                            "\"\\* STATIC [^\n]*\": ") +
+                    card + "\n STEADY_CURRENT 1: the system matrix is not symmetric");
   }
 }
 
@@ -160,9 +167,7 @@ TEST_F(HeadCardTest, OutOfRangeValuesAreCardErrorsNamingTheirCard) {
     SCOPED_TRACE(c.text);
     EXPECT_STOP(CreateFrom(c.text), 1, "^Error in card No\\.");
     const std::string check = Check();
-    const std::string error =
-        "Error in card No." + std::to_string(c.number) + " in file input\n Job stops.\n";
-    EXPECT_EQ(check.substr(check.size() - std::min(check.size(), error.size())), error)
+    EXPECT_TRUE(vxtest::contains_match(check, vxtest::card_error_pattern(c.number) + "$"))
         << c.text << check;
   }
 }
@@ -170,9 +175,12 @@ TEST_F(HeadCardTest, OutOfRangeValuesAreCardErrorsNamingTheirCard) {
 TEST_F(HeadCardTest, MissingHeadCardsAreInsufficientInput) {
   for (const char* text : {"* no cards at all\n", "r9.0 0\n1 1\n* two cards only\n",
                            "r9.0 0\n1 1\n1 1\n"}) {
-    EXPECT_STOP(CreateFrom(text), 1, "^input is insufficient\\.\n$");
+    EXPECT_STOP(CreateFrom(text), 1,
+                "^input is insufficient\\.\n File input ends at line [0-9]+ before the card \"\\* "
+                "[^\n]*\"\\.\n$");
     const std::string check = Check();
-    EXPECT_EQ(check.substr(check.size() - 23), "input is insufficient.\n") << text;
+    EXPECT_NE(check.find("input is insufficient.\n File input ends at line"), std::string::npos)
+        << text;
   }
 }
 

@@ -17,6 +17,7 @@
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "support/CardErrorPattern.h"
 #include "support/JobStop.h"
 #include "support/TestRun.h"
 
@@ -46,11 +47,10 @@ class InputCardTest : public vxtest::AnalysisTest {
   void ExpectCardError(const AnalysisInput& in, Card card) {
     SCOPED_TRACE(in.cards.at(card));
     EXPECT_STOP(Read(in), 1, "^Error in card No\\.");
-    const std::string check = Check();
-    const std::string error =
-        "Error in card No." + std::to_string(in.Number(card)) + " in file input\n Job stops.\n";
-    EXPECT_EQ(check.substr(check.size() - std::min(check.size(), error.size())), error)
-        << in.cards.at(card);
+    // The head line, the card's place and a reason end "check".
+    EXPECT_TRUE(vxtest::contains_match(Check(), vxtest::card_error_pattern(in.Number(card)) + "$"))
+        << in.cards.at(card) << "\n"
+        << Check();
   }
 
   const cg_iteration& cg() const { return *cg_iteration_record; }
@@ -65,36 +65,31 @@ class InputCardTest : public vxtest::AnalysisTest {
 const char* const transientKind = "0 0 0 1 0 0 0 0";
 const char* const acKind = "0 0 1 0 0 0 0 0";
 
-// No solver solves a non-symmetric system: the input is read to its end and the run
-// stops with a message instead of failing later in the solver set-up.
-constexpr const char* asymmetric_refusal =
-    "^\\*\\*\\*\\* The system matrix is not symmetric \\(MATRIX_ASYMMETRICITY or STEADY_CURRENT; "
-    "solver kind 8\\)";
-
+// No solver solves a non-symmetric system: the card that asks for one (MATRIX_ASYMMETRICITY
+// 1, or STEADY_CURRENT 1 on the analysis-kind card) is refused, before the cards after it.
 TEST_F(InputCardTest, EverySolverValueGivesTheDistributedSolverKind) {
   for (const char* solver : {"0", "1", "2", "3", "11"}) {
-    for (const char* asymmetric : {"0", "1"}) {
-      SCOPED_TRACE(std::string(solver) + asymmetric);
-      AnalysisInput in;
-      in[AnalysisInput::kSolver] = std::string("1.0e-8 1.2 1.5 100 ") + solver + " 0 0 0";
-      in[AnalysisInput::kGauge] = std::string("0 0 0 0 0 ") + asymmetric;
-      if (asymmetric[0] == '1') {
-        EXPECT_STOP(Read(in), 1, asymmetric_refusal);
-        EXPECT_NE(Check().find("The system matrix is not symmetric"), std::string::npos);
-      } else {
-        Read(in);
-      }
-      EXPECT_EQ(cg().solverKind, asymmetric[0] == '0' ? 14 : 8);
-      EXPECT_EQ(cg().solver, 2);
-      EXPECT_EQ(cg().solverFlag, 1);
-      EXPECT_EQ(cg().newtonMode, 0);
-    }
+    SCOPED_TRACE(solver);
+    AnalysisInput in;
+    in[AnalysisInput::kSolver] = std::string("1.0e-8 1.2 1.5 100 ") + solver + " 0 0 0";
+    Read(in);
+    EXPECT_EQ(cg().solverKind, 14);
+    EXPECT_EQ(cg().solver, 2);
+    EXPECT_EQ(cg().solverFlag, 1);
+    EXPECT_EQ(cg().newtonMode, 0);
+    in[AnalysisInput::kGauge] = "0 0 0 0 0 1";
+    EXPECT_STOP(Read(in), 1,
+                "^Error in card No\\.6 in file input\n Line [0-9]+ of file input, card "
+                "\"\\* TREE_GAUGE [^\n]*\": 0 0 0 0 0 1\n MATRIX_ASYMMETRICITY 1: the system "
+                "matrix is not symmetric: no solver of this program solves it");
+    EXPECT_NE(Check().find("MATRIX_ASYMMETRICITY 1: the system matrix is not symmetric"),
+              std::string::npos);
   }
-  // A steady-current analysis always counts as asymmetric.
   AnalysisInput steady;
   steady[AnalysisInput::kKind] = "0 0 0 0 0 0 0 1";
-  EXPECT_STOP(Read(steady), 1, asymmetric_refusal);
-  EXPECT_EQ(Settings().analysis.analysis.matrix_asymmetric, 1);
+  EXPECT_STOP(Read(steady), 1,
+              "^Error in card No\\.4 in file input\n[^\n]*\n STEADY_CURRENT 1: the system "
+              "matrix is not symmetric");
 }
 
 TEST_F(InputCardTest, SolverCardValues) {
@@ -234,14 +229,14 @@ TEST_F(InputCardTest, AReleaseBeforeTwoFiveReadsTheNextLineRawAsTheSolverLine) {
   EXPECT_NE(Check().find("**** Solver kind 0 of the input is solved as kind 14"),
             std::string::npos);
   EXPECT_EQ(cg().tolerance, 0.0);
-  // An asymmetric system of such a release is refused like any other.
+  // An asymmetric system of such a release is refused like any other, on its card.
   in[AnalysisInput::kSolver] = "2  1e-7  30 1e-4 0.8";
   in[AnalysisInput::kGauge] = "0 0 0 0 0 1";
-  EXPECT_STOP(Read(in), 1,
-              "not symmetric \\(MATRIX_ASYMMETRICITY or STEADY_CURRENT; solver kind 8\\)");
+  EXPECT_STOP(Read(in), 1, "\n MATRIX_ASYMMETRICITY 1: the system matrix is not symmetric");
 
   // A comment line is not skipped there: it is the solver line, and the solver values
   // are then read as the integration card.
+  in[AnalysisInput::kGauge] = "0 0 0 0 0 0";
   in[AnalysisInput::kSolver] = "* a comment\n11  1e-7  30 1e-4 0.8";
   ExpectCardError(in, AnalysisInput::kIntegration);
 }
@@ -323,10 +318,11 @@ TEST_F(InputCardTest, APhaseSweepOfTooManySamplesIsACardError) {
   for (const char* phase : {"0 1e308 30", "0 1 1e-300", "0 1000000 1"}) {
     SCOPED_TRACE(phase);
     in[AnalysisInput::kPhase] = phase;
-    EXPECT_STOP(Read(in), 1,
-                "^Error in card No\\." + std::to_string(in.Number(AnalysisInput::kPhase)) +
-                    " in file input\n the phases from INITIAL_PHASE .* are more than 1000000 "
-                    "samples");
+    EXPECT_STOP(
+        Read(in), 1,
+        "^Error in card No\\." + std::to_string(in.Number(AnalysisInput::kPhase)) +
+            " in file input\n[^\n]*\n the phases from INITIAL_PHASE .* are more than 1000000 "
+            "samples");
   }
   in[AnalysisInput::kPhase] = "0 999998 1";
   Read(in);
@@ -466,7 +462,7 @@ TEST_F(InputCardTest, MeshCardsTheRunCannotCarryOutAreCardErrors) {
     in[AnalysisInput::kMesh] = c.card;
     EXPECT_STOP(Read(in), 1,
                 "^Error in card No\\." + std::to_string(in.Number(AnalysisInput::kMesh)) +
-                    " in file input\n " + c.reason);
+                    " in file input\n[^\n]*\n " + c.reason);
   }
   // As many domains as processes, or fewer (a process without a domain), are read.
   for (const char* card : {"2 0 2 0 0 0 0 0 0", "2 0 1 0 0 0 0 0 0", "2 0 0 0 0 0 0 0 0"}) {
@@ -515,13 +511,16 @@ TEST_F(InputCardTest, AStatorRotorRunHasTwoDomainsAtLeastAndAProcessForEach) {
     }
     EXPECT_STOP(Read(in), 1,
                 "^Error in card No\\." + std::to_string(in.Number(AnalysisInput::kOrder)) +
-                    " in file input\n " + c.reason);
+                    " in file input\n[^\n]*\n " + c.reason);
   }
 }
 
 TEST_F(InputCardTest, PostFileCardWithItsMaterialList) {
   AnalysisInput in;
   in[AnalysisInput::kPost] = "5 0 1 5 1 2 1 7 1\n* MAT_ID_NOS *\n 11 12\n* more\n13 14 15 16";
+  // AVERAGE 1 averages the heat of a transient run (Q_AVERAGE of the print card).
+  in[AnalysisInput::kKind] = transientKind;
+  in[AnalysisInput::kFlux] = "1 0 0 0";
   Read(in);
   EXPECT_EQ(vxtest::test_run().Settings().postFileOut.post_data_file, 5);
   EXPECT_EQ(vxtest::test_run().Settings().postFileOut.elem_out, 0);
@@ -558,7 +557,7 @@ TEST_F(InputCardTest, PostFileCodesWithoutARunResultFormatAreCardErrors) {
     in[AnalysisInput::kPost] = c.first;
     EXPECT_STOP(Read(in), 1,
                 "^Error in card No\\." + std::to_string(in.Number(AnalysisInput::kPost)) +
-                    " in file input\n POST_DATA_FILE " + c.second);
+                    " in file input\n[^\n]*\n POST_DATA_FILE " + c.second);
   }
 }
 
@@ -743,7 +742,7 @@ TEST_F(InputCardTest, ValuesOutOfRangeAreCardErrorsOnTheirDataLine) {
   AnalysisInput blocks;
   blocks[AnalysisInput::kMesh] = "2 0 4 0 2 0 2 0 2";
   EXPECT_STOP(Read(blocks), 1,
-              "^Error in card No\\.[0-9]+ in file input\n METIS 2 divides the mesh into "
+              "^Error in card No\\.[0-9]+ in file input\n[^\n]*\n METIS 2 divides the mesh into "
               "NX\\*NY\\*NZ = 2\\*0\\*2 = 0 blocks, one per domain: .*\\(NO_MESH 4\\)\n Job "
               "stops\\.\n$");
   AnalysisInput ac;
@@ -767,7 +766,7 @@ TEST_F(InputCardTest, ValuesOutOfRangeAreCardErrorsOnTheirDataLine) {
     AnalysisInput nastran = form;
     nastran[AnalysisInput::kPost] = line;
     EXPECT_STOP(Read(nastran), 1,
-                "^Error in card No\\.[0-9]+ in file input\n POST_DATA_FILE 3: the NASTRAN "
+                "^Error in card No\\.[0-9]+ in file input\n[^\n]*\n POST_DATA_FILE 3: the NASTRAN "
                 "post-file type writes meshes only, no results");
   }
 }

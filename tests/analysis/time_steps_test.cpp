@@ -114,17 +114,21 @@ TEST_F(TimeStepCards, CountsAndTimesBeyondReachAreCardErrors) {
     const char* message;
   };
   const Case cases[] = {
-      {"5 0 1e-3 2 0 0 0 0\n", "^Error in card No\\.1 in file input\n NO_DATA 2 is more than"},
+      {"5 0 1e-3 2 0 0 0 0\n",
+       "^Error in card No\\.1 in file input\n[^\n]*\n NO_DATA 2 is more than"},
       {"5 0 1e-3 2147483647 0 0 0 0\n5 1e-3\n",
-       "^Error in card No\\.1 in file input\n NO_DATA 2147483647 is more than the rest"},
-      {"2147483647 0 1e-9 2 0 0 0 0\n1 1e-9\n", "^Error in card No\\.2 in file input\n Job"},
+       "^Error in card No\\.1 in file input\n[^\n]*\n NO_DATA 2147483647 is more than the rest"},
+      {"2147483647 0 1e-9 2 0 0 0 0\n1 1e-9\n",
+       "^Error in card No\\.2 in file input\n[^\n]*\n NO_STEPS 1: allowed steps that keep the "
+       "total"},
       {"2147483647 0 1e300 1 0 0 0 0\n",
-       "^Error in card No\\.1 in file input\n the time of the last step is not finite"},
+       "^Error in card No\\.1 in file input\n[^\n]*\n the time of the last step is not finite"},
       {"5 1e308 1e308 2 0 0 0 0\n5 1e308\n", "the time of the last step is not finite"},
       {"5 1e10 5e-7 1 0 0 0 0\n",
-       "^Error in card No\\.1 in file input\n DELTA_TIME\\(s\\) 5e-07 is lost in rounding "
+       "^Error in card No\\.1 in file input\n[^\n]*\n DELTA_TIME\\(s\\) 5e-07 is lost in rounding "
        "against the time 1e\\+10 s it is added to \\(INITIAL_TIME\\(s\\) 1e\\+10\\)"},
-      {"5 0 1 2 0 0 0 0\n5 1e-17\n", "DELTA_TIME\\(s\\) 1e-17 is lost in rounding against the time 5 s"},
+      {"5 0 1 2 0 0 0 0\n5 1e-17\n",
+       "DELTA_TIME\\(s\\) 1e-17 is lost in rounding against the time 5 s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cards);

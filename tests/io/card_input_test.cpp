@@ -10,6 +10,7 @@
 #include "basic/VX_Process.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "support/CardErrorPattern.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
@@ -96,26 +97,76 @@ TEST_F(CardInputTest, WindowsLineEndsReadAndEchoExactlyLikeUnixLineEnds) {
   }
 }
 
-TEST_F(CardInputTest, ACardErrorNamesTheNumberOfDataLinesReadAndStopsTheJob) {
-  const char* content = "* header 1\n* header 2\n1\n2\n3\n-4\n";
+// The head line keeps the card's number (logs are matched on it); the next line names the
+// card's line in the file (comment lines counted), its title and its text, then the
+// reason with the field's column and value.
+TEST_F(CardInputTest, ACardErrorNamesTheLineTitleFieldAndReason) {
+  const char* content = "* header 1\n* header 2\n1\n2\n* comment\n3\n\n-4\n";
   VX_TextFile* file = Open(content);
   const auto read_positive_values = [file] {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
       read_card(file, "* VALUE *\n", "%d");
       std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
-      if (CARD_INPUT.ival[0] <= 0) card_error(file);
+      if (i == 3) continue;  // the empty line reads as 0 and is let pass
+      require_fields(file, {{1, CARD_INPUT.ival[0] > 0, "1 or more"}});
     }
   };
-  EXPECT_STOP(read_positive_values(), 1, "^Error in card No\\.4 in file input\n Job stops\\.\n$");
-  EXPECT_EQ(Check(),
-            "* VALUE *\n1\n* VALUE *\n2\n* VALUE *\n3\n* VALUE *\n-4\n"
-            "Error in card No.4 in file input\n Job stops.\n");
+  const std::string message =
+      "Error in card No.5 in file input\n Line 8 of file input, card \"* VALUE *\": -4\n"
+      " VALUE -4: allowed 1 or more\n Job stops.\n";
+  try {
+    read_positive_values();
+    ADD_FAILURE() << "the job did not stop";
+  } catch (const VX_JobStop& stop) {
+    EXPECT_EQ(stop.code, 1);
+    EXPECT_EQ(std::string(stop.what()), message);
+  }
+  const std::string check = Check();
+  ASSERT_GE(check.size(), message.size());
+  EXPECT_EQ(check.substr(check.size() - message.size()), message);
+  // A reason of the reader's own takes the place of the field's.
+  VX_TextFile* other = Open("* c\r\n7 8\r\n");
+  read_card(other, "* A * B *\n", "%d %d");
+  EXPECT_STOP(card_error(other, "A and B must differ by 2"), 1,
+              "^Error in card No\\.1 in file input\n Line 2 of file input, card \"\\* A \\* B "
+              "\\*\": 7 8\n A and B must differ by 2\n Job stops\\.\n$");
+}
+
+// A line with fewer or more fields than its card's format is read as it stands (the
+// left-out fields 0, the extra words unread) and named in a warning in "stderr" and
+// "check"; a full line, an empty one and a card without a format are not.
+TEST_F(CardInputTest, ALineWithFewerOrMoreFieldsThanItsCardIsAWarning) {
+  VX_TextFile* file = Open("* magnet\n1 0 0 0\n1 0 0 0 1.5\n1 0 0 0 1.5 7\n\n2 3\n");
+  OpenErrorLog();
+  const char* title = "* MAT_ID * COORD_ID * MX * MY * MZ *\n";
+  const char* format = "%d %d %lf %lf %lf";
+  read_card(file, title, format);
+  EXPECT_EQ(CARD_INPUT.line, std::string("1 0 0 0\n"));
+  read_card(file, title, format);
+  read_card(file, title, format);
+  read_card(file, title, format);
+  read_card(file, "* A * B *\n");
+  const std::string short_line =
+      "**** Warning: Line 2 of file input, card \"* MAT_ID * COORD_ID * MX * MY * MZ *\": "
+      "1 0 0 0\n     the card has 5 fields and this line gives 4; the fields left out read as "
+      "0. ****\n";
+  const std::string long_line =
+      "**** Warning: Line 4 of file input, card \"* MAT_ID * COORD_ID * MX * MY * MZ *\": "
+      "1 0 0 0 1.5 7\n     words after the card's 5 fields are not read. ****\n";
+  EXPECT_EQ(ErrorLog(), short_line + long_line);
+  const std::string check = Check();
+  EXPECT_NE(check.find("1 0 0 0\n" + short_line), std::string::npos) << check;
+  EXPECT_NE(check.find("1 0 0 0 1.5 7\n" + long_line), std::string::npos) << check;
 }
 
 TEST_F(CardInputTest, AFileOfCommentsOnlyIsInsufficientInput) {
   VX_TextFile* file = Open("* one\n* two\n*three");
-  EXPECT_STOP(read_card(file, "* RLS_NO *\n", "%lf"), 1, "^input is insufficient\\.\n$");
-  EXPECT_EQ(Check(), "* RLS_NO *\ninput is insufficient.\n");
+  const std::string message =
+      "input is insufficient.\n File input ends at line 3 before the card \"* RLS_NO *\".\n";
+  EXPECT_STOP(read_card(file, "* RLS_NO *\n", "%lf"), 1,
+              "^input is insufficient\\.\n File input ends at line 3 before the card \"\\* RLS_NO "
+              "\\*\"\\.\n$");
+  EXPECT_EQ(Check(), "* RLS_NO *\n" + message);
 }
 
 TEST_F(CardInputTest, AValueListRunsOverUntitledContinuationLines) {
@@ -153,7 +204,10 @@ TEST_F(CardInputTest, KeywordsLongerThanTheirBufferAreCardErrors) {
   VX_TextFile* f = Open("* source block\n" + tooLong + " 1 2\n");
   read_card(f, nullptr);
   EXPECT_STOP(scan_card_keyword(f), 1, "Error in card No\\.1 in file input");
-  EXPECT_EQ(Check(), tooLong + " 1 2\nError in card No.1 in file input\n Job stops.\n");
+  EXPECT_EQ(Check(),
+            tooLong + " 1 2\nError in card No.1 in file input\n Line 2 of file input: " + tooLong +
+                " 1 2\n the keyword \"" + tooLong.substr(0, 31) +
+                "...\" is longer than the 31 characters a keyword can have\n Job stops.\n");
 }
 
 TEST(CardText, TheFirstFieldThatIsNotANumberOfItsKindIsFound) {
@@ -204,11 +258,13 @@ TEST_F(CardInputTest, ACardWithAFieldBeyondItsTypeIsACardErrorBeforeTheReaderSca
   VX_TextFile* file = Open("7 1.5\n7 4294967297\n");
   read_card(file, "* N * X *\n", "%d %lf");
   EXPECT_STOP(read_card(file, "* N * M *\n", "%d %d"), 1,
-              "^Error in card No\\.2 in file input\n Job stops\\.\n$");
+              "^" + vxtest::card_error_pattern(2) + "$");
   EXPECT_EQ(Check(),
             "* N * X *\n7 1.5\n* N * M *\n7 4294967297\n"
             "Field 2 (M) of card No.2 in file input is not a valid integer: "
-            "\"4294967297\".\nError in card No.2 in file input\n Job stops.\n");
+            "\"4294967297\".\nError in card No.2 in file input\n Line 2 of file input, card \"* "
+            "N * M *\": 7 4294967297\n Field 2 (M) \"4294967297\": allowed a valid integer\n Job "
+            "stops.\n");
   // Without a format nothing is checked: value lists check word by word.
   file = Open("inf 99999999999\n");
   read_card(file, nullptr);
@@ -229,12 +285,13 @@ TEST_F(CardInputTest, AWordInANumericFieldIsACardErrorNamingCardAndField) {
                         &CARD_INPUT.dval[0], &CARD_INPUT.dval[1], &CARD_INPUT.dval[2]),
             3);
   EXPECT_EQ(CARD_INPUT.dval[2], 0.0);
-  EXPECT_STOP(read_card(file, title, format), 1,
-              "^Error in card No\\.2 in file input\n Job stops\\.\n$");
+  EXPECT_STOP(read_card(file, title, format), 1, "^" + vxtest::card_error_pattern(2) + "$");
   const std::string check = Check();
   EXPECT_EQ(check.substr(check.find("1 0 0 0 l.0\n")),
             "1 0 0 0 l.0\nField 5 (MZ) of card No.2 in file input is not a valid real number: "
-            "\"l.0\".\nError in card No.2 in file input\n Job stops.\n");
+            "\"l.0\".\nError in card No.2 in file input\n Line 2 of file input, card \"* MAT_ID "
+            "* COORD_ID * MX(MR) * MY(MT) * MZ *\": 1 0 0 0 l.0\n Field 5 (MZ) \"l.0\": allowed a "
+            "valid finite real number\n Job stops.\n");
 
   struct Case {
     const char* title;

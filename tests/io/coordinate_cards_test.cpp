@@ -6,6 +6,7 @@
 #include "basic/VX_Coordinate.h"
 #include "basic/VX_Symmetry.h"
 #include "io/VX_CoordinateCards.h"
+#include "support/CardErrorPattern.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 
@@ -132,10 +133,7 @@ TEST_F(CoordinateCardsTest, BadCardsStopTheJobNamingTheCard) {
     VX_TextFile* file = Open(c.cards);
     EXPECT_STOP(read_coordinates(file), 1, "");
     const std::string check = Check();
-    const std::string error =
-        "Error in card No." + std::to_string(c.card) + " in file input\n Job stops.\n";
-    ASSERT_GE(check.size(), error.size());
-    EXPECT_EQ(check.substr(check.size() - error.size()), error);
+    EXPECT_TRUE(vxtest::contains_match(check, vxtest::card_error_pattern(c.card) + "$")) << check;
   }
 }
 
@@ -146,9 +144,10 @@ TEST_F(CoordinateCardsTest, ACountBeyondTheInputIsACardErrorBeforeAnyAllocation)
        {"COORDINATE 2147483647\n 3 1 0 0 0 0 0 0\n 1 0 0\n 0 0 1\n", "COORDINATE 1000\n"}) {
     SCOPED_TRACE(cards);
     VX_TextFile* file = Open(cards);
-    EXPECT_STOP(read_coordinates(file), 1,
-                "^Error in card No\\.1 in file input\n NO_COORDINATES [0-9]+ is more than the "
-                "rest of the input holds\n Job stops\\.\n$");
+    EXPECT_STOP(
+        read_coordinates(file), 1,
+        "^Error in card No\\.1 in file input\n[^\n]*\n NO_COORDINATES [0-9]+ is more than the "
+        "rest of the input holds\n Job stops\\.\n$");
     EXPECT_EQ(coordinate_systems, nullptr);
   }
 }
@@ -157,7 +156,11 @@ TEST_F(CoordinateCardsTest, MissingAxisCardIsInsufficientInput) {
   VX_TextFile* file = Open("COORDINATE 1\n 3 1 0 0 0 0 0 0\n 1 0 0\n");
   EXPECT_STOP(read_coordinates(file), 1, "");
   const std::string check = Check();
-  EXPECT_EQ(check.substr(check.size() - 23), "input is insufficient.\n");
+  const std::string message =
+      "input is insufficient.\n File input ends at line 3 before the card \"* * EZ_X * EZ_Y * EZ_Z "
+      "*\".\n";
+  ASSERT_GE(check.size(), message.size());
+  EXPECT_EQ(check.substr(check.size() - message.size()), message);
 }
 
 TEST_F(CoordinateCardsTest, MirrorInXGivesTheIdentityAndItsMirrorImage) {
@@ -257,13 +260,21 @@ TEST_F(CoordinateCardsTest, ReadingTheCardAgainReplacesTheImages) {
 }
 
 TEST_F(CoordinateCardsTest, AMirrorFlagOutsideMinusOneToOneIsACardError) {
-  const char* cards[] = {"2 0 0 0\n", "0 -2 0 1\n", "0 0 5 1\n"};
-  for (const char* card : cards) {
-    SCOPED_TRACE(card);
-    VX_TextFile* file = Open(card);
+  struct Case {
+    std::string line;
+    const char* reason;  // the field and its value
+  };
+  const Case cards[] = {
+      {"2 0 0 0\n", "XSYMMETRY 2"}, {"0 -2 0 1\n", "YSYMMETRY -2"}, {"0 0 5 1\n", "ZSYMMETRY 5"}};
+  for (const Case& card : cards) {
+    SCOPED_TRACE(card.line);
+    VX_TextFile* file = Open(card.line);
     EXPECT_STOP(read_symmetry(file), 1, "^Error in card No\\.1 in file input\n");
-    EXPECT_EQ(Check(), std::string(symmetry_title) + card +
-                           "Error in card No.1 in file input\n Job stops.\n");
+    EXPECT_EQ(Check(), std::string(symmetry_title) + card.line +
+                           "Error in card No.1 in file input\n Line 1 of file input, card \"* "
+                           "XSYMMETRY * YSYMMETRY * ZSYMMETRY * ROTATION *\": " +
+                           card.line.substr(0, card.line.size() - 1) + "\n " + card.reason +
+                           ": allowed -1, 0 or 1\n Job stops.\n");
   }
 }
 

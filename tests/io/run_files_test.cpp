@@ -90,16 +90,27 @@ TEST_F(RunFilesTest, TextFileOpenResetsTheCardCounter) {
 TEST_F(RunFilesTest, AFileThatCannotBeOpenedStopsTheJob) {
   stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
   VX_TextFile file("input");
-  EXPECT_STOP(file.Open("r"), 1, "^\\*\\*\\*\\*  file input cannot be opened \\*\\*\\*\\* \n$");
+  // The message names the process and the run directory it read the file from.
+  const std::string message =
+      "****  process 0 (run directory " + run_directory + "): file input cannot be opened **** \n";
+  try {
+    file.Open("r");
+    ADD_FAILURE() << "the job did not stop";
+  } catch (const VX_JobStop& stop) {
+    EXPECT_EQ(stop.code, 1);
+    EXPECT_EQ(std::string(stop.what()), message);
+  }
   std::fclose(stderr_stream);
   stderr_stream = nullptr;
-  EXPECT_EQ(dir.Read("stderr"), "****  file input cannot be opened **** \n");
+  EXPECT_EQ(dir.Read("stderr"), message);
 }
 
 TEST_F(RunFilesTest, ADirectoryOpenedForReadingIsReportedAsUnreadable) {
   std::filesystem::create_directory(dir.File("input"));
   VX_TextFile file("input");
-  EXPECT_STOP(file.Open("r"), 1, "^\\*\\*\\*\\*  file input cannot be read: it is a directory \\*\\*\\*\\* \n$");
+  EXPECT_STOP(file.Open("r"), 1,
+              "^\\*\\*\\*\\*  process 0 \\(run directory .*\\): file input cannot be read: it is a "
+              "directory \\*\\*\\*\\* \n$");
   EXPECT_EQ(file.State(), 0);
   EXPECT_EQ(input_problem("input"), "file input cannot be read: it is a directory");
   EXPECT_EQ(input_problem("absent"), "file absent cannot be opened");
@@ -121,7 +132,7 @@ TEST_F(RunFilesTest, OneProcessStartsWithStderrAndAReadableInput) {
 
 TEST(StartUpReport, NamesEachFailingProcessByRankAndDirectory) {
   EXPECT_EQ(start_up_report({"file input cannot be opened"}, {"/r/"}),
-            "****  file input cannot be opened **** \n");
+            "****  process 0 (run directory /r/): file input cannot be opened **** \n");
   EXPECT_EQ(start_up_report({"", "file stderr cannot be created in the run directory /r1/", "",
                              "file input cannot be opened"},
                             {"/r/", "/r1/", "/r2/", "/r3/"}),

@@ -5,6 +5,7 @@
 
 #include "io/VX_CardInput.h"
 #include "io/xy_table.h"
+#include "support/CardErrorPattern.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 
@@ -63,28 +64,30 @@ TEST_F(XyTableTest, DecreasingAbscissaIsACardErrorAtItsCard) {
     const char* cards;
     int count;
     int card;
+    int line;  // in the file, comments counted
   };
   const Case cases[] = {
-      {"0 1\n2 1\n1 1\n", 3, 3},
-      {"5 1\n* comment\n4.999 1\n", 2, 2},
-      {"0 1\nnan 2\n3 3\n", 3, 2},
+      {"0 1\n2 1\n1 1\n", 3, 3, 3},
+      {"5 1\n* comment\n4.999 1\n", 2, 2, 3},
+      {"0 1\nnan 2\n3 3\n", 3, 2, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cards);
     VX_TextFile* file = Open(c.cards);
     EXPECT_STOP(read_xy_table(file, 1, c.count, nullptr), 1, "^Error in card No\\.");
     const std::string check = Check();
-    const std::string error =
-        "Error in card No." + std::to_string(c.card) + " in file input\n Job stops.\n";
-    ASSERT_GE(check.size(), error.size());
-    EXPECT_EQ(check.substr(check.size() - error.size()), error);
+    EXPECT_TRUE(vxtest::contains_match(check, vxtest::card_error_pattern(c.card) + "$")) << check;
+    EXPECT_NE(check.find(" Line " + std::to_string(c.line) + " of file input"), std::string::npos);
   }
 }
 
 TEST_F(XyTableTest, MissingPointIsInsufficientInput) {
   VX_TextFile* file = Open("0 1\n1 2\n");
-  EXPECT_STOP(read_xy_table(file, 1, 3, "* T *\n"), 1, "^input is insufficient\\.\n$");
-  EXPECT_EQ(Check(), "* T *\n0 1\n1 2\ninput is insufficient.\n");
+  const std::string message =
+      "input is insufficient.\n File input ends at line 2 before a further line of the card \"* "
+      "T *\".\n";
+  EXPECT_STOP(read_xy_table(file, 1, 3, "* T *\n"), 1, "^input is insufficient\\.\n File input");
+  EXPECT_EQ(Check(), "* T *\n0 1\n1 2\n" + message);
 }
 
 }  // namespace

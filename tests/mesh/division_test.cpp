@@ -201,8 +201,9 @@ TEST_F(DivisionTest, ValuesAgainstTheRulesAreCardErrors) {
     SCOPED_TRACE(text);
     cards = DivisionCards();
     cards.lines[line] = text;
-    EXPECT_STOP(Read(cards), 1,
-                "Error in card No\\." + std::to_string(line + 1) + " in file input" + reason);
+    EXPECT_STOP(
+        Read(cards), 1,
+        "Error in card No\\." + std::to_string(line + 1) + " in file input\n[^\n]*" + reason);
   }
   // Equal bounds are accepted around a layer without cells.
   cards = DivisionCards();
@@ -241,7 +242,8 @@ TEST_F(DivisionTest, DivideNeedsOneProcessPerBlockUnlessAMeshDividerCutsTheBox) 
   cards.lines[0] = "0 0 0 0 2 2 1 1";
   process_count = 3;
   EXPECT_STOP(Read(cards), 1,
-              "Error in card No\\.1 in file input: DIVIDE 1 makes one block of the box on "
+              "Error in card No\\.1 in file input\n Line 2 of file input, card \"\\* ELEMENT_TYPE "
+              "[^\n]*\": 0 0 0 0 2 2 1 1\n DIVIDE 1 makes one block of the box on "
               "each process, so the 2 x 2 x 1 = 4 blocks need 4 processes, but the run has 3");
   for (int processes : {1, 3, 5}) {
     SCOPED_TRACE(processes);

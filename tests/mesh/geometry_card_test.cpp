@@ -31,7 +31,12 @@ class GeometryCardTest : public vxtest::CardFileTest {
 TEST_F(GeometryCardTest, EachKindBuildsItsGeometryAndEchoesTheCard) {
   VX_Geometry* g = Read("1 0.01");
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(Check(), std::string(geometry_title) + "1 0.01\n");
+  // NO_LAYERS left out reads as 0, with a warning naming the line.
+  EXPECT_EQ(Check(),
+            std::string(geometry_title) +
+                "1 0.01\n**** Warning: Line 2 of file input, card \"* GEOMETRY * DELTA_Z(m) "
+                "or DETLA_THETA(deg)* NO_LAYERS *\": 1 0.01\n     the card has 3 fields and "
+                "this line gives 2; the fields left out read as 0. ****\n");
   EXPECT_EQ(g->kind, 1);
   EXPECT_TRUE(g->IsTwoDimensional());
   EXPECT_TRUE(g->IsPlanar());
@@ -105,7 +110,9 @@ TEST_F(GeometryCardTest, AMeshlessRunHasNoGeometryAndReadsAsKindZero) {
 
 TEST_F(GeometryCardTest, AMissingCardStopsTheJob) {
   EXPECT_STOP(read_geometry(Open("* only a comment\n"), settings), 1, "");
-  EXPECT_EQ(Check(), std::string(geometry_title) + "input is insufficient.\n");
+  EXPECT_EQ(Check(), std::string(geometry_title) +
+                         "input is insufficient.\n File input ends at line 1 before the card \"* "
+                         "GEOMETRY * DELTA_Z(m) or DETLA_THETA(deg)* NO_LAYERS *\".\n");
 }
 
 }  // namespace

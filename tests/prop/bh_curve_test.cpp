@@ -10,6 +10,7 @@
 #include "prop/VX_BH_Curve2D.h"
 #include "prop/VX_MaterialConstants.h"
 #include "prop/VX_TemperatureCurves.h"
+#include "support/CardErrorPattern.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 
@@ -291,9 +292,7 @@ TEST_F(BHCurveTest, BadCurveCardsAreCardErrorsOnTheirLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cards);
-    EXPECT_STOP(
-        Curve(c.cards), 1,
-        "^Error in card No\\." + std::to_string(c.card) + " in file input\n Job stops\\.\n$");
+    EXPECT_STOP(Curve(c.cards), 1, "^" + vxtest::card_error_pattern(c.card) + "$");
   }
 }
 

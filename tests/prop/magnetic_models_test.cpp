@@ -15,6 +15,7 @@
 #include "prop/VX_MagneticModels.h"
 #include "prop/VX_MaterialConstants.h"
 #include "support/AllocationCount.h"
+#include "support/CardErrorPattern.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 
@@ -304,8 +305,7 @@ TEST_F(MagneticModelTest, LaminationAndAnisotropyCardErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_STOP(c.reader(Open(c.cards), card), 1,
-                "^Error in card No\\.1 in file input\n Job stops\\.\n$");
+    EXPECT_STOP(c.reader(Open(c.cards), card), 1, "^" + vxtest::card_error_pattern(1) + "$");
   }
 }
 

@@ -11,6 +11,7 @@
 #include "prop/VX_MaterialConstants.h"
 #include "prop/VX_PropertiesSet.h"
 #include "prop/VX_TemperatureCurves.h"
+#include "support/CardErrorPattern.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 
@@ -212,18 +213,17 @@ TEST_F(MaterialCardTest, ValuesOutsideTheirChecksAreCardErrorsOnTheirLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_STOP(
-        Read(c.cards, c.analysis), 1,
-        "^Error in card No\\." + std::to_string(c.card) + " in file input\n Job stops\\.\n$");
+    EXPECT_STOP(Read(c.cards, c.analysis), 1, "^" + vxtest::card_error_pattern(c.card) + "$");
   }
 }
 
 // The temperature model needs the element temperatures that only a TEMP_DEPEND run
 // reads: without it the card is refused, not the first evaluation.
 TEST_F(MaterialCardTest, TheTemperatureModelWithoutTemperatureDependenceIsACardError) {
-  EXPECT_STOP(Read("1 0 0\n1 0 4 0.0 0.0 0.0 2 0\n", nonlinear_static()), 1,
-              "^Error in card No\\.2 in file input\n ANISOTROPY 2 \\(temperature-dependent B-H "
-              "curves\\) needs TEMP_DEPEND 1\\.\n Job stops\\.\n$");
+  EXPECT_STOP(
+      Read("1 0 0\n1 0 4 0.0 0.0 0.0 2 0\n", nonlinear_static()), 1,
+      "^Error in card No\\.2 in file input\n[^\n]*\n ANISOTROPY 2 \\(temperature-dependent B-H "
+      "curves\\) needs TEMP_DEPEND 1\\.\n Job stops\\.\n$");
   EXPECT_TRUE(made.empty());
 }
 

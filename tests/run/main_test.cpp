@@ -86,7 +86,8 @@ TEST(Program, MissingInputStopsEveryProcess) {
   RunDirectory dir;
   const auto single = run_program(dir.Dir(), 1, {});
   EXPECT_EQ(single.exitCode, 1);
-  EXPECT_EQ(dir.Read("stderr"), "****  file input cannot be opened **** \n");
+  EXPECT_EQ(dir.Read("stderr"), "****  process 0 (run directory " + dir.Dir(0) +
+                                    "/): file input cannot be opened **** \n");
 
   RunDirectory four;
   four.PrepareSiblings(4, {});
@@ -135,7 +136,10 @@ TEST(Program, ACardErrorReachesTheTerminalStderrAndCheck) {
   // The value is named before the card error.
   const std::string message =
       "Field 7 (PARALLEL_NO) of card No.7 in file input is not a valid integer: "
-      "\"99999999999\".\nError in card No.7 in file input\n Job stops.\n";
+      "\"99999999999\".\nError in card No.7 in file input\n Line 9 of file input, card \"* "
+      "NODE_ORDER * "
+      "EDGE_ORDER * METRIC_MOD * QUAD_TRI * CALC_IND * THIN_ELEM * PARALLEL_NO\": 1 1 0 0 0 0 "
+      "99999999999\n Field 7 (PARALLEL_NO) \"99999999999\": allowed a valid integer\n Job stops.\n";
   EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
   EXPECT_EQ(dir.Read("stderr"), message);
   const std::string check = dir.Read("check");
@@ -148,7 +152,8 @@ TEST(Program, AnInputThatIsADirectoryIsReportedAsUnreadable) {
   std::filesystem::create_directory(dir.File("input"));
   const auto result = run_program(dir.Dir(), 1, {});
   EXPECT_EQ(result.exitCode, 1);
-  const std::string message = "****  file input cannot be read: it is a directory **** \n";
+  const std::string message = "****  process 0 (run directory " + dir.Dir(0) +
+                              "/): file input cannot be read: it is a directory **** \n";
   EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
   EXPECT_EQ(dir.Read("stderr"), message);
   EXPECT_FALSE(dir.Exists("check"));
@@ -182,7 +187,8 @@ TEST(ProgramMpi, StartUpProblemsOfEveryProcessAreReportedByProcessZero) {
       "****  process 1 (run directory " + run1 + "): file input cannot be opened **** \n";
   EXPECT_NE(unreadable.err.find(both), std::string::npos) << unreadable.err;
   EXPECT_EQ(dir.Read("stderr"), both);
-  EXPECT_EQ(dir.Read("stderr", 1), "****  file input cannot be opened **** \n");
+  EXPECT_EQ(dir.Read("stderr", 1),
+            "****  process 1 (run directory " + run1 + "): file input cannot be opened **** \n");
 }
 
 TEST(ProgramMpi, InputsThatDifferBetweenProcessesAreAWarning) {

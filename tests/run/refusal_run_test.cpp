@@ -189,7 +189,9 @@ TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
       {"POST_DATA_FILE 3",
        [] { return vxtest::replaced(example(), "\n2 1 1 0 0 0 0 0 0\n", "\n3 1 1 0 0 0 0 0 0\n"); },
        {},
-       "Error in card No.15 in file input\n POST_DATA_FILE 3: the NASTRAN post-file type writes "
+       "Error in card No.15 in file input\n Line 35 of file input, card \"* POST_DATA_FILE * "
+       "ELEM_OUT * NODE_OUT *NUMBER_OUTPUT_MATS * AVERAGE * WIDE * SUF_OPTION * POST_COORDINATE * "
+       "COIL_OPTION *\": 3 1 1 0 0 0 0 0 0\n POST_DATA_FILE 3: the NASTRAN post-file type writes "
        "meshes only, no results (POST_DATA_FILE 8, from release 6.0 on, writes the mesh as "
        "NASTRAN bulk data and the results as HyperView ASCII)\n Job stops.\n"},
       {"POST_DATA_FILE 7",
@@ -219,9 +221,11 @@ TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
                 "0 1 1 1 0 0\n1\n2\n";
        },
        {},
-       "**** DISPLACEMENT 3 (mesh deformation) is solved in magnetostatic runs only: the "
-       "motional terms of a deforming region in an AC, transient or electrostatic run are not "
-       "specified. Job stops. ****\n"},
+       "**** DISPLACEMENT 3 (mesh deformation) is solved in magnetostatic runs only: this "
+       "program does not solve the motional terms (the eddy currents) of a deforming region, "
+       "which an AC, transient or electrostatic run would need. Deform the mesh in a "
+       "magnetostatic run (STATIC 1), or move rigid parts with DISPLACEMENT 1 or 2. Job stops. "
+       "****\n"},
       {"moving coil in an AC run",
        moving_coil_ac_input,
        {},

@@ -90,9 +90,10 @@ TEST_F(FieldSourcesTest, AnEmptyBlockEchoesTheLinesBeforeItAndPrintsTheTableHead
 
 TEST_F(FieldSourcesTest, AWordThatIsNoKeywordIsACardErrorWithItsNumber) {
   EXPECT_STOP(ReadBlock("SOURCE\nMAGNETS 1 0 1 0\nEND\n"), 1, "");
-  EXPECT_NE(Check().find("Error in card No.2 in file input\n no source kind is named MAGNETS\n"
-                         " Job stops.\n"),
-            std::string::npos);
+  EXPECT_NE(
+      Check().find("Error in card No.2 in file input\n Line 2 of file input: MAGNETS 1 0 1 0\n"
+                   " no source kind is named MAGNETS\n Job stops.\n"),
+      std::string::npos);
 }
 
 // A misspelt SOURCE keyword leaves the search for the block running to the end of the
@@ -131,7 +132,9 @@ TEST_F(FieldSourcesTest, TheInputEndingInsideTheBlockStops) {
 
   OpenErrorLog();
   EXPECT_STOP(ReadBlock("SOURCE\n"), 1, "input is insufficient");
-  EXPECT_EQ(ErrorLog(), "input is insufficient.\n");
+  EXPECT_EQ(ErrorLog(),
+            "input is insufficient.\n File input ends at line 1 before the card \"* source card or "
+            "END of SOURCE *\".\n");
 }
 
 TEST_F(FieldSourcesTest, IndicesFollowTheOrderOfAdding) {

@@ -102,10 +102,13 @@ TEST_F(MotionTest, MotionCardsByReleaseAndDisplacement) {
       {"MOTION 1\n0 1 0 0 0 0\n1\n", 1, 9.0, card_error},
       {"MOTION 1\n1 1 0 0 0 0\n0\n", 3, 9.0, card_error},
       {"MOTION 1\n1 1 0 0 0 0\n7\n", 1, 9.0,
-       "^\\*\\*\\*\\* MOTION ID 7 is not found\\. \\*\\*\\*\\*\\*\\*\\*\n$"},
+       "^\\*\\*\\*\\* MOTION ID 7 is not found \\(the GLOBAL_MOTION_ID, Line [0-9]+ of file input, "
+       "card \"\\* GLOBAL_MOTION_ID \\*\": 7\\): no MOTION card has MOTIN_ID 7\\. "
+       "\\*\\*\\*\\*\\*\\*\\*\n$"},
       {"MOTION 1\n1 1 0 0 2 0\n1\n0 90 1 1 0 0\n1\n2\n", 3, 9.0,
        "^MOTION data is invalid\\. Motion must be one directional\\. Job is stopped\\.\n$"},
-      {"MOTION 1\n1 0 0 0 9 0\n1\n", 1, 9.0, "Time Evolution ID 9 is not found"},
+      {"MOTION 1\n1 0 0 0 9 0\n1\n", 1, 9.0,
+       "Time Evolution ID 9 is not found \\(the PHI_TIME_ID of MOTION 1\\)"},
   };
   for (const auto& c : stops) {
     SCOPED_TRACE(c.cards);

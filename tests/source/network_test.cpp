@@ -140,7 +140,8 @@ TEST_F(NetworkTest, BadCardsStop) {
   // A block without its END.
   sources = std::make_unique<VX_FieldSources>();
   EXPECT_STOP(ReadSources(Open("SOURCE\nNETWORK 0\nR 1 1 2 1\n"), SourceAnalysis{}), 1,
-              "^input is insufficient.\n$");
+              "^input is insufficient.\n File input ends at line 3 before the card \"\\* NETWORK "
+              "element card or END \\*\"\\.\n$");
   // The TAB with no table before it names its TABLE_ID.
   EXPECT_STOP(Read("TAB 1 1 2 4\n"), 1, "");
   EXPECT_NE(Check().find("no TABLE card before it defines TABLE_ID 4"), std::string::npos);

@@ -113,7 +113,9 @@ VARIABLE variable_of(VX_FieldSource& source, VX_MeshPotentials& own) {
 
 TEST_F(SurfaceSourcesTest, CardsOfSurfaceSources) {
   const char* const sufcurStatic =
-      "Error in card No.2 in file input\n SUFCUR: a fixed-current surface drives its current "
+      "Error in card No.2 in file input\n Line 2 of file input, card \"*SUFCUR * SERIES_NO * "
+      "TIME_ID * SURFACE_MAT_ID * VARIABLE::CURRENT * IN_ROTOR *\": SUFCUR 4 1 6 0 0\n SUFCUR: a "
+      "fixed-current surface drives its current "
       "through the voltage across its cut, which only AC and transient analyses solve\n";
   const struct {
     const char* cards;

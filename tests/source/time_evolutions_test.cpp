@@ -307,7 +307,12 @@ TEST_F(TimeEvolutionCards, AUserDefinedFunctionIsReadFromItsDefinitionLines) {
 TEST_F(TimeEvolutionCards, FindStopsOnAnAbsentIdAndTheFirstOfTwoIsUsed) {
   TIME_EVOLUTIONS& t = Read("2\n3 0\n1 0 0 0 0 0 0\n0 0\n3 0\n2 0 0 0 0 0 0\n0 0\n");
   EXPECT_EQ(time_evolution_value(0, t.Find(3), 0), 1);
-  EXPECT_STOP(t.Find(8), 1, "^\\*\\*\\*\\* Time Evolution ID 8 is not found\\. \\*\\*\\*\\*\\*\\*\\*\n$");
+  EXPECT_STOP(t.Find(8), 1,
+              "^\\*\\*\\*\\* Time Evolution ID 8 is not found: no TIME_ID card of the time "
+              "functions has it\\. \\*\\*\\*\\*\\*\\*\\*\n$");
+  EXPECT_STOP(t.Find(8, "TIME_ID of source SERIES_NO 2"), 1,
+              "^\\*\\*\\*\\* Time Evolution ID 8 is not found \\(the TIME_ID of source SERIES_NO "
+              "2\\): no TIME_ID card");
   EXPECT_NE(Check().find("Time Evolution ID 3 is given twice"), std::string::npos);
 }
 

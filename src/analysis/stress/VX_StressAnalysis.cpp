@@ -44,7 +44,8 @@ void VX_StressAnalysis::ReadMaterials(VX_TextFile* input) {
   read_card(input, "* NO_MAT_IDS *\n", "%d");
   int count = 0;
   std::sscanf(CARD_INPUT.line, "%d", &count);
-  if (count < 0 || count > remaining_card_bytes(input)) card_error(input);
+  if (count < 0 || count > remaining_card_bytes(input))
+    card_error(input, "NO_MAT_IDS must be 0 or more and no more than the rest of the input holds");
   reset(materials);
   materials.SetCapacity(count);
   for (int i = 0; i < count; ++i) {
@@ -52,7 +53,8 @@ void VX_StressAnalysis::ReadMaterials(VX_TextFile* input) {
     int id = 0;
     double young = 0.0, poisson = 0.0;
     std::sscanf(CARD_INPUT.line, "%d %lf %lf", &id, &young, &poisson);
-    if (id < 1 || !(young > 0) || !(poisson > 0)) card_error(input);
+    if (id < 1 || !(young > 0) || !(poisson > 0))
+      card_error(input, "MAT_ID must be at least 1, YOUNG_MODULE and POISSON_RATIO more than 0");
     materials.Append(stress_material(id, young, poisson).release());
   }
 }

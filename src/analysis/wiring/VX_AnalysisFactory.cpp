@@ -76,8 +76,11 @@ std::unique_ptr<VX_Analysis> VX_Analysis::Create(VX_TextFile* input,
   const int stress = CARD_INPUT.ival[0];
   VX_CHECK(services.settings != nullptr);
   VX_AnalysisSettings& settings = services.settings->analysis;
-  require(input, std::strlen(word) < sizeof settings.release_text);
-  require(input, (word[0] == 'r' || word[0] == 'R') && is_zero_or_one(stress));
+  require(input, std::strlen(word) < sizeof settings.release_text,
+          "RLS_NO " + std::string(word) + ": a release name has at most " +
+              std::to_string(sizeof settings.release_text - 1) + " characters");
+  require_fields(input, {{1, word[0] == 'r' || word[0] == 'R', "a release name such as r9.0"},
+                         {2, is_zero_or_one(stress), "0 or 1"}});
   settings.inputRelease = release_number(settings, word);
   if (check_stream) {
     std::fprintf(check_stream, "**** Execution module: %s  r%s.%d  %s ****\n",
@@ -89,16 +92,16 @@ std::unique_ptr<VX_Analysis> VX_Analysis::Create(VX_TextFile* input,
   read_card(input, "* PRE_PROCESSING * MAKE_SYSTEM_MATRICES *\n", "%d %d");
   std::sscanf(CARD_INPUT.line, "%d %d", &v[0], &v[1]);
   if (v[0] == -1) {
-    require(input, is_zero_or_one(v[1]));
+    require_fields(input, {{2, is_zero_or_one(v[1]), "0 or 1"}});
   } else {
-    require(input, is_zero_or_one(v[0]));
+    require_fields(input, {{1, is_zero_or_one(v[0]), "-1, 0 or 1"}});
   }
   settings.analysis.pre_processing = v[0];
   settings.analysis.make_system_matrices = v[1];
 
   read_card(input, "* SOLVE_EQUATION * POST_PROCESSING *\n", "%d %d %d");
   std::sscanf(CARD_INPUT.line, "%d %d %d", &v[0], &v[1], &v[2]);
-  require(input, is_zero_or_one(v[0]) && is_zero_or_one(v[1]));
+  require_fields(input, {{1, is_zero_or_one(v[0]), "0 or 1"}, {2, is_zero_or_one(v[1]), "0 or 1"}});
   settings.analysis.solve_equation = v[0];
   settings.analysis.post_processing = v[1];
 
@@ -109,10 +112,22 @@ std::unique_ptr<VX_Analysis> VX_Analysis::Create(VX_TextFile* input,
   std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4],
               &v[5], &v[6], &v[7]);
   const AnalysisKindCard card = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
-  require(input, in_range(card.staticValue, 0, 3) && is_zero_or_one(card.step) &&
-                     in_range(card.ac, 0, 2) && is_zero_or_one(card.transient) &&
-                     in_range(card.displacement, 0, 3) && is_zero_or_one(card.nonLinear) &&
-                     is_zero_or_one(card.tempDepend) && is_zero_or_one(card.steadyCurrent));
+  require_fields(input, {{1, in_range(card.staticValue, 0, 3), "0 to 3"},
+                         {2, is_zero_or_one(card.step), "0 or 1"},
+                         {3, in_range(card.ac, 0, 2), "0, 1 or 2"},
+                         {4, is_zero_or_one(card.transient), "0 or 1"},
+                         {5, in_range(card.displacement, 0, 3), "0 to 3"},
+                         {6, is_zero_or_one(card.nonLinear), "0 or 1"},
+                         {7, is_zero_or_one(card.tempDepend), "0 or 1"},
+                         {8, is_zero_or_one(card.steadyCurrent), "0 or 1"}});
+  // Refused on its own card: the later cards of a steady-current input (its regular
+  // meshes) would otherwise stop the run first with an error of their own.
+  if (card.steadyCurrent) {
+    card_error(input,
+               "STEADY_CURRENT 1: the system matrix is not symmetric (a steady-current analysis "
+               "always has such a system): no solver of this program solves it; a steady-current "
+               "analysis is not available");
+  }
   fill_analysis_type(card, services.settings->analysisType);
 
   std::unique_ptr<VX_Analysis> analysis = new_analysis(services.settings->analysisType);

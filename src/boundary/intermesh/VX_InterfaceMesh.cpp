@@ -1,12 +1,14 @@
 #include "boundary/intermesh/VX_InterfaceMesh.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
+#include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/data/VX_ElementTypeTable.h"
@@ -55,16 +57,18 @@ struct NewMatch {
 // would pair an arbitrary one of them: the DISTANCE_JUDGE card is too large for the mesh.
 [[noreturn]] void several_coincident_nodes(const SimpleMesh::Node& node, size_t found, int domain,
                                            const VX_GeometrySettings& geometry) {
-  const std::string card = geometry.distanceJudgeCard > 0
-                               ? "Error in card No." + std::to_string(geometry.distanceJudgeCard) +
-                                     " in file " + geometry.distanceJudgeFile + "\n"
-                               : std::string();
-  stop_runf(1, StopLog::errors_and_check,
-            "%s %zu nodes of this domain lie within DISTANCE_JUDGE %.5e m of the node at "
-            "(%.5e, %.5e, %.5e) on the cut with domain %d, which must match one node.\n Give "
-            "DISTANCE_JUDGE a value below half the smallest distance between nodes.\n Job "
-            "stops.\n",
-            card.c_str(), found, geometry.distanceJudge, node.x, node.y, node.z, domain);
+  char reason[400];
+  std::snprintf(reason, sizeof reason,
+                "%zu nodes of this domain lie within DISTANCE_JUDGE %.5e m of the node at "
+                "(%.5e, %.5e, %.5e) on the cut with domain %d, which must match one node.\n Give "
+                "DISTANCE_JUDGE a value below half the smallest distance between nodes.",
+                found, geometry.distanceJudge, node.x, node.y, node.z, domain);
+  if (geometry.distanceJudgeCard > 0) {
+    stop_run(1, StopLog::errors_and_check,
+             card_error_text(geometry.distanceJudgeCard, geometry.distanceJudgeFile, reason,
+                             geometry.distanceJudgePlace));
+  }
+  stop_runf(1, StopLog::errors_and_check, " %s\n Job stops.\n", reason);
 }
 
 }  // namespace

@@ -77,7 +77,10 @@ void read_bounds(VX_Division::Axis& axis, VX_TextFile* input, const char* title)
   read_card(input, title, "%lf %lf %lf %lf");
   double* v = CARD_INPUT.dval;
   std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
-  if (!(v[0] <= v[1] && v[1] <= v[2] && v[2] <= v[3])) card_error(input);
+  if (!(v[0] <= v[1] && v[1] <= v[2] && v[2] <= v[3]))
+    card_error(input,
+               "the four coordinates must not fall: air start <= material start <= material end <= "
+               "air end");
   axis.airLower = v[0];
   axis.matLower = v[1];
   axis.matUpper = v[2];
@@ -91,14 +94,16 @@ void read_counts(VX_Division::Axis& axis, VX_TextFile* input, const char* title)
   VX_Division::Interval* intervals[3] = {&axis.lowerAir, &axis.material, &axis.upperAir};
   for (int m = 0; m < 3; ++m) {
     // -INT_MIN has no int value.
-    if (v[m] == INT_MIN) card_error(input);
+    if (v[m] == INT_MIN)
+      card_error(input, "a division count of -2147483648 is beyond what a count can take");
     intervals[m]->count = v[m] < 0 ? -v[m] : v[m];
     intervals[m]->uniform = v[m] >= 0;
   }
   // Cells in a layer of zero thickness would be elements of zero volume.
   const double bounds[4] = {axis.airLower, axis.matLower, axis.matUpper, axis.airUpper};
   for (int m = 0; m < 3; ++m) {
-    if (intervals[m]->count > 0 && !(bounds[m + 1] > bounds[m])) card_error(input);
+    if (intervals[m]->count > 0 && !(bounds[m + 1] > bounds[m]))
+      card_error(input, "an interval of zero thickness cannot be divided into cells");
   }
   // A material layer with a thickness but no cells would leave the material without
   // an element (an air layer without cells just leaves that side of the box out).
@@ -158,7 +163,9 @@ void VX_Division::Read(VX_TextFile* input) {
               &v[5], &v[6], &v[7]);
   if (v[0] < 0 || v[0] > 3 || v[1] < 0 || v[1] > 2 || !is_zero_or_one(v[2]) || v[4] < 0 ||
       v[5] < 0 || v[6] < 0 || !is_zero_or_one(v[7])) {
-    card_error(input);
+    card_error(input,
+               "the first field takes 0 to 3, the second 0 to 2, the third and the last 0 or 1, "
+               "the division counts 0 or more");
   }
   ELEMENT_TYPE = v[0];
   DIVISION_TYPE = v[1];
@@ -169,16 +176,20 @@ void VX_Division::Read(VX_TextFile* input) {
   MESH_NZ = v[6] == 0 ? 1 : v[6];
   DIVIDE = v[7] != 0;
   const int64_t blocks = int64_t{MESH_NX} * MESH_NY * MESH_NZ;
-  if (DIVIDE && !meshDivider && process_count > blocks) card_error(input);
+  if (DIVIDE && !meshDivider && process_count > blocks)
+    card_error(input,
+               (std::string("DIVIDE 1 makes one domain of each of the ") + std::to_string(blocks) +
+                " mesh blocks, fewer than the " + std::to_string(process_count) + " processes"));
   if (DIVIDE && !meshDivider && process_count < blocks) {
-    stop_runf(1, StopLog::errors_and_check,
-              "Error in card No.%d in file %s: DIVIDE 1 makes one block of the box on each "
-              "process, so the %d x %d x %d = %lld blocks need %lld processes, but the run "
-              "has %d; blocks without a process would be left out of the model. Run on %lld "
-              "processes, or let a mesh divider (METIS) cut the box.\n Job stops.\n",
-              input->cardCount, input->Name().c_str(), MESH_NX, MESH_NY, MESH_NZ,
-              static_cast<long long>(blocks), static_cast<long long>(blocks), process_count,
-              static_cast<long long>(blocks));
+    char reason[400];
+    std::snprintf(reason, sizeof reason,
+                  "DIVIDE 1 makes one block of the box on each process, so the %d x %d x %d = "
+                  "%lld blocks need %lld processes, but the run has %d; blocks without a process "
+                  "would be left out of the model. Run on %lld processes, or let a mesh divider "
+                  "(METIS) cut the box.",
+                  MESH_NX, MESH_NY, MESH_NZ, static_cast<long long>(blocks),
+                  static_cast<long long>(blocks), process_count, static_cast<long long>(blocks));
+    card_error(input, reason);
   }
 
   read_bounds(x, input, "* X_AIR_LOWER  * X_MAT_LOWER * X_MAT_UPPER * X_AIR_UPPER *\n");
@@ -192,7 +203,7 @@ void VX_Division::Read(VX_TextFile* input) {
   const int64_t ex = cells_of(x), ey = cells_of(y), ez = cells_of(z);
   if (ex > INT_MAX || ey > INT_MAX || ez > INT_MAX || (ex + 1) * (ey + 1) > INT_MAX ||
       (ex + 1) * (ey + 1) * (ez + 1) > INT_MAX || ex * ey * ez > INT_MAX / 24) {
-    card_error(input);
+    card_error(input, "the divisions make more nodes or elements than a mesh can hold");
   }
 
   // A layer of cells must have a thickness: a zero one is a card error on the card that
@@ -207,7 +218,8 @@ void VX_Division::Read(VX_TextFile* input) {
                    {&axis->upperAir, axis->matUpper, axis->airUpper}};
     for (const auto& layer : layers) {
       ReadRatios(*layer.interval, input);
-      if (!cells_have_thickness(*layer.interval, layer.start, layer.end)) card_error(input);
+      if (!cells_have_thickness(*layer.interval, layer.start, layer.end))
+        card_error(input, "the division ratios leave cells of zero thickness");
     }
   }
 }
@@ -228,7 +240,7 @@ void VX_Division::ReadRatios(Interval& interval, VX_TextFile* input) {
     read_card(input, "* DIVISION_RATIO *\n", "%lf");
     std::sscanf(CARD_INPUT.line, "%lf", &CARD_INPUT.dval[0]);
     const double last = CARD_INPUT.dval[0];
-    if (!(last > 0.0)) card_error(input);
+    if (!(last > 0.0)) card_error(input, "DIVISION_RATIO must be more than 0");
     ratio[0] = 1.0;
     if (count == 1) return;
     const double step = std::pow(last, 1.0 / (count - 1));
@@ -239,7 +251,7 @@ void VX_Division::ReadRatios(Interval& interval, VX_TextFile* input) {
   start_value_list();
   for (int m = 0; m < count; ++m) {
     const double value = next_list_real(input);
-    if (!(value > 0.0)) card_error(input);
+    if (!(value > 0.0)) card_error(input, "a division ratio must be more than 0");
     ratio[m] = value;
   }
 }

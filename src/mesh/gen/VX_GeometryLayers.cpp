@@ -32,7 +32,8 @@ void read_boundary_list(VX_2dTo3dLayers& layers, VX_TextFile* file) {
   double* z = layers.z_coordinates;
   for (int k = 0; k <= layers.NO_LAYERS; ++k) {
     z[k] = next_list_real(file);
-    if (k > 0 && !(z[k] > z[k - 1])) card_error(file);
+    if (k > 0 && !(z[k] > z[k - 1]))
+      card_error(file, "the layer z coordinates must rise from value to value");
   }
 }
 
@@ -45,7 +46,8 @@ void read_graded_boundaries(VX_2dTo3dLayers& layers, VX_TextFile* file, int card
   int layer = 0;
   double z = 0.0, ratio = 0.0;
   std::sscanf(CARD_INPUT.line, format, &layer, &z, &ratio);
-  if (layer != 1 || ratio == 0.0) card_error(file);
+  if (layer != 1 || ratio == 0.0)
+    card_error(file, "the first layer card must be LAYER 1 with a non-zero RATIO");
   double* boundary = layers.z_coordinates;
   boundary[0] = z;
   const int last = layers.NO_LAYERS + 1;
@@ -55,9 +57,13 @@ void read_graded_boundaries(VX_2dTo3dLayers& layers, VX_TextFile* file, int card
     read_card(file, nullptr, format);
     std::sscanf(CARD_INPUT.line, format, &nextLayer, &nextZ, &nextRatio);
     const bool lastCard = card == cards;
-    if (nextLayer <= layer || nextLayer > last || !(nextZ > z)) card_error(file);
-    if (!lastCard && nextRatio == 0.0) card_error(file);
-    if (lastCard && nextLayer != last) card_error(file);
+    if (nextLayer <= layer || nextLayer > last || !(nextZ > z))
+      card_error(file,
+                 "the layer numbers must rise up to NO_LAYERS and the z coordinates with them");
+    if (!lastCard && nextRatio == 0.0)
+      card_error(file, "RATIO 0: allowed a non-zero ratio on every layer card but the last");
+    if (lastCard && nextLayer != last)
+      card_error(file, "the last layer card must name the last layer (NO_LAYERS)");
     const double q = ratio > 0.0 ? ratio : -1.0 / ratio;
     const int n = nextLayer - layer;
     double sum = 0.0, power = 1.0;
@@ -79,7 +85,7 @@ void read_base_materials(VX_2dTo3dLayers& layers, VX_TextFile* file) {
   start_value_list();
   for (int g = 0; g < layers.NO_BASE_MAT; ++g) {
     const int id = next_list_int(file);
-    if (id <= 0) card_error(file);
+    if (id <= 0) card_error(file, "a base material ID must be at least 1");
     layers.base_material_IDs[g] = id;
   }
   for (int j = 0; j < layers.NO_LAYERS; ++j) {
@@ -97,14 +103,14 @@ void read_layer_materials(VX_2dTo3dLayers& layers, VX_TextFile* file) {
     start_value_list();
     int from = next_list_int(file);
     int to = next_list_int(file);
-    if (to < from) card_error(file);
+    if (to < from) card_error(file, "the last layer of the range is before the first");
     if (from < 1) from = 1;
     if (to > layers.NO_LAYERS) to = layers.NO_LAYERS;
-    if (from > to) card_error(file);
+    if (from > to) card_error(file, "the layer range holds no layer between 1 and NO_LAYERS");
     int* row = layers.material_IDs[from - 1];
     for (int g = 0; g < layers.NO_BASE_MAT; ++g) {
       row[g] = next_list_int(file);
-      if (row[g] < 0) card_error(file);
+      if (row[g] < 0) card_error(file, "a material ID of a layer row must be 0 or more");
     }
     for (int j = from; j < to; ++j) {
       for (int g = 0; g < layers.NO_BASE_MAT; ++g) layers.material_IDs[j][g] = row[g];
@@ -120,7 +126,9 @@ void read_surfaces(VX_2dTo3dLayers& layers, VX_TextFile* file) {
     int base = 0, material = 0, position = 0;
     std::sscanf(CARD_INPUT.line, format, &base, &material, &position);
     if (base <= 0 || material <= 0 || position == 0 || position < -limit || position > limit) {
-      card_error(file);
+      card_error(file,
+                 "BASE_MAT and MAT_ID must be at least 1 and POSITION a non-zero surface number "
+                 "within the layers");
     }
     layers.surface_base_mat_nos[s] = base;
     layers.surface_mat_nos[s] = material;
@@ -147,7 +155,9 @@ void read_2d_to_3d_layers(VX_2dTo3dLayers* layers, VX_TextFile* file) {
               &layers->NO_LAYER_DATA, &zData, &coordinateId, &layers->NO_SURFS, &layers->EX_DIREC);
   if (layers->NO_LAYERS <= 0 || layers->NO_BASE_MAT <= 0 || layers->NO_LAYER_DATA <= 0 ||
       zData < 0 || coordinateId < 0 || layers->NO_SURFS < 0 || !is_zero_or_one(layers->EX_DIREC)) {
-    card_error(file);
+    card_error(file,
+               "NO_LAYERS, NO_BASE_MAT and NO_LAYER_DATA must be at least 1, the other counts and "
+               "IDs 0 or more, EX_DIREC 0 or 1");
   }
   allocate(*layers);
   layers->coordinate = find_coordinate(coordinateId);

@@ -71,7 +71,8 @@ void refuse_distance_judge_above(const VX_GeometrySettings& geometry, double sma
                 "distinct nodes of the meshes. Give DISTANCE_JUDGE a value below %.5e m.",
                 geometry.distanceJudge, smallest, 0.5 * smallest);
   stop_run_together(1, StopLog::errors_and_check,
-                    card_error_text(geometry.distanceJudgeCard, geometry.distanceJudgeFile, reason));
+                    card_error_text(geometry.distanceJudgeCard, geometry.distanceJudgeFile, reason,
+                                    geometry.distanceJudgePlace));
 }
 
 // The deformed-mesh file of a deformation whose node positions come from a file: the

@@ -54,8 +54,8 @@ void read_raw_line(VX_TextFile* input) {
   for (int i = 0; i < 7; ++i) CARD_INPUT.dval[i] = 0.0;
   CARD_INPUT.title = nullptr;
   CARD_INPUT.format = nullptr;
-  if (!read_card_line(CARD_INPUT.line, card_line_length, input->Stream())) {
-    stop_run(1, StopLog::errors_and_check, "input is insufficient.\n");
+  if (!read_card_line(CARD_INPUT.line, card_line_length, input->Stream(), input)) {
+    input_insufficient(input, "* CIRCUIT card *");
   }
   token_cursor = 0;
   ++input->cardCount;
@@ -152,7 +152,10 @@ void VX_PowerSupply::Read(VX_TextFile* input, double release) {
   double initial = 0.0;
   std::sscanf(CARD_INPUT.line, "%d %d %d %lf %d", &id, &type, &timeId, &initial, &rotor);
   if (!withRotor) rotor = 0;
-  if (id < 1 || !is_zero_or_one(type) || timeId < 0 || !is_zero_or_one(rotor)) card_error(input);
+  if (id < 1 || !is_zero_or_one(type) || timeId < 0 || !is_zero_or_one(rotor))
+    card_error(
+        input,
+        "the ID must be at least 1, the type 0 or 1, TIME_ID 0 or more, the rotor flag 0 or 1");
   PS_ID = id;
   TYPE = type;
   TIME_ID = timeId;
@@ -160,7 +163,10 @@ void VX_PowerSupply::Read(VX_TextFile* input, double release) {
   current = {initial, 0.0};
 }
 
-void VX_PowerSupply::SetTimeEvolution() { timeEvolution = time_evolutions.Find(TIME_ID); }
+void VX_PowerSupply::SetTimeEvolution() {
+  timeEvolution = time_evolutions.Find(
+      TIME_ID, "TIME_ID of CIRCUIT power supply PS_ID " + std::to_string(PS_ID));
+}
 
 void VX_PowerSupply::Print(FILE* file) const {
   std::fprintf(file, "       %5d       %13.5e      %13.5e\n", PS_ID, current.real(),
@@ -204,7 +210,9 @@ void VX_Circuit::ReadDefinition(VX_FieldSources& sources, VX_TextFile* input,
               &mode[2]);
   if (n[0] < 1 || n[1] < 1 || factor < 0.0 || mode[0] < 0 || mode[0] > 2 || mode[1] < 0 ||
       mode[1] > 2 || !is_zero_or_one(mode[2])) {
-    card_error(input);
+    card_error(input,
+               "NO_SERIES and NO_POWER_SUPPLIES must be at least 1, the factor 0 or more, the two "
+               "connection modes 0 to 2, the last flag 0 or 1");
   }
   // The unit connection pairs series i with supply i.
   if (mode[2] == 1 && n[0] != n[1]) {
@@ -229,7 +237,7 @@ void VX_Circuit::ReadDefinition(VX_FieldSources& sources, VX_TextFile* input,
   start_list_line(input);
   for (int s = 0; s < NO_SERIES; ++s) {
     const int id = next_list_int(input);
-    if (id < 1) card_error(input);
+    if (id < 1) card_error(input, "a field source ID must be at least 1");
     VX_FieldSource* source = nullptr;
     for (int i = 0; i < sources.Count() && !source; ++i) {
       if (sources.Source(i)->ID == id) source = sources.Source(i);

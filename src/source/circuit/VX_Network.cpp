@@ -112,8 +112,8 @@ void VX_Network::Read(VX_TextFile* input, VX_FieldSources& sources) {
   char word[sizeof CARD_INPUT.line];
   bool couplings[2] = {false, false};  // M, TR
   for (;;) {
-    if (!read_card_line(CARD_INPUT.line, card_line_length, input->Stream())) {
-      stop_run(1, StopLog::errors, "input is insufficient.\n");
+    if (!read_card_line(CARD_INPUT.line, card_line_length, input->Stream(), input)) {
+      input_insufficient(input, "* NETWORK element card or END *");
     }
     ++input->cardCount;
     word[0] = '\0';
@@ -134,7 +134,9 @@ void VX_Network::Read(VX_TextFile* input, VX_FieldSources& sources) {
       int id = 0, first = 0, second = 0;
       double m = 0.0;
       std::sscanf(CARD_INPUT.line, "%*s %d %d %d %lf", &id, &first, &second, &m);
-      if (id < 1 || first < 1 || second < 1 || first == second) card_error(input);
+      if (id < 1 || first < 1 || second < 1 || first == second)
+        card_error(input,
+                   "the ID and both element IDs must be at least 1, and the two elements differ");
       NetworkCoupling coupling;
       coupling.MUTUAL_INDUCTANCE = m;
       coupling.first = Find(first);
@@ -154,7 +156,7 @@ void VX_Network::Read(VX_TextFile* input, VX_FieldSources& sources) {
       int id = 0;
       double value = 0.0;
       std::sscanf(CARD_INPUT.line, "%*s %d %lf", &id, &value);
-      if (id < 1) card_error(input);
+      if (id < 1) card_error(input, "the ID must be at least 1");
       NetworkElement* element = Find(id);
       if (!element) element_not_found(id);
       if (setV) {
@@ -221,38 +223,42 @@ void VX_Network::ReadElement(VX_TextFile* input, const NetworkElementCard& card,
   } else {
     std::sscanf(CARD_INPUT.line, "%*s %d %d %d %lf %lf", &id, &node1, &node2, &d[0], &d[1]);
   }
-  if (id < 1 || node1 < 1 || node2 < 1 || node1 == node2) card_error(input);
+  if (id < 1 || node1 < 1 || node2 < 1 || node1 == node2)
+    card_error(input, "the ID and both node numbers must be at least 1, and the two nodes differ");
 
   auto owned = std::make_unique<NetworkElement>();
   NetworkElement& element = *owned;
   element.ID = id;
   element.type = card.type;
   if (keyword_equal(word, "R") || keyword_equal(word, "L") || keyword_equal(word, "C")) {
-    if (!(d[0] >= 0.0)) card_error(input);
+    if (!(d[0] >= 0.0)) card_error(input, "the value of R, L or C must be 0 or more");
     element.value = d[0];
   } else if (keyword_equal(word, "SWITCH")) {
-    if (!(d[0] >= 0.0 && d[0] <= d[1])) card_error(input);
+    if (!(d[0] >= 0.0 && d[0] <= d[1]))
+      card_error(input,
+                 "a SWITCH needs an on resistance 0 or more and no more than its off resistance");
     element.onResistance = d[0];
     element.offResistance = d[1];
   } else if (keyword_equal(word, "FEM")) {
-    if (intValue < 1) card_error(input);
+    if (intValue < 1) card_error(input, "FEM needs a field source ID of at least 1");
     element.source = field_source_by_series(sources, intValue);
     element.source->inCircuit = true;
     // The coil's inductances are made as for a coil of a circuit series.
     if (element.source->typeCode == coil_source) sources.coilInCircuit = true;
   } else if (keyword_equal(word, "VR") || keyword_equal(word, "VPS") ||
              keyword_equal(word, "CPS")) {
-    if (intValue < 0) card_error(input);
+    if (intValue < 0) card_error(input, "the TIME_ID must be 0 or more");
     element.TIME_ID = intValue;
   } else if (keyword_equal(word, "D1") || keyword_equal(word, "D2")) {
     const bool d1 = keyword_equal(word, "D1") != 0;
-    if (d1 ? !(d[0] >= 0.0 && d[1] >= 0.0) : !(d[0] > 0.0 && d[1] > 0.0)) card_error(input);
+    if (d1 ? !(d[0] >= 0.0 && d[1] >= 0.0) : !(d[0] > 0.0 && d[1] > 0.0))
+      card_error(input, "a D1 diode needs two values 0 or more, a D2 diode two values more than 0");
     element.nonlinear = std::make_unique<NonlinearNetworkElement>(
         d1 ? NonlinearNetworkElement::two_slope : NonlinearNetworkElement::diode);
     element.nonlinear->p1 = d[0];
     element.nonlinear->p2 = d[1];
   } else if (keyword_equal(word, "TAB")) {
-    if (intValue < 1) card_error(input);
+    if (intValue < 1) card_error(input, "TAB needs a TABLE_ID of at least 1");
     const xy_table* found = nullptr;
     for (size_t k = tablesStart; k < tables.size(); ++k) {
       if (tables[k]->id == intValue) found = tables[k].get();
@@ -292,7 +298,9 @@ void VX_Network::ReadSwitchTiming(VX_TextFile* input, NetworkElement& element) {
               &timing->TIME_ID);
   const bool phaseOk = timing->PHASE_OP == 0 || (timing->PHASE_OP == 1 && timing->CYCLE > 0.0);
   if (timing->NO_DATA < 1 || !(timing->CYCLE >= 0.0) || timing->TIME_ID < 0 || !phaseOk) {
-    card_error(input);
+    card_error(input,
+               "NO_DATA must be at least 1, CYCLE and TIME_ID 0 or more, PHASE_OP 0, or 1 with a "
+               "CYCLE more than 0");
   }
   timing->timeIdGiven = timing->TIME_ID != 0 ? 1 : 0;
   // Phase angles in degrees of one cycle are kept in seconds.
@@ -302,7 +310,9 @@ void VX_Network::ReadSwitchTiming(VX_TextFile* input, NetworkElement& element) {
     read_card(input, k == 0 ? "* ON_TIME   *   OFF_TIME  *\n" : nullptr, "%lf %lf");
     double on = 0.0, off = 0.0;
     std::sscanf(CARD_INPUT.line, "%lf %lf", &on, &off);
-    if (!(on < off) || (k > 0 && !(on > previousOff))) card_error(input);
+    if (!(on < off) || (k > 0 && !(on > previousOff)))
+      card_error(input,
+                 "each ON_TIME must be before its OFF_TIME and after the OFF_TIME before it");
     previousOff = off;
     timing->onTimes.push_back(on * scale);
     timing->offTimes.push_back(off * scale);
@@ -313,13 +323,14 @@ void VX_Network::ReadSwitchTiming(VX_TextFile* input, NetworkElement& element) {
 void VX_Network::ReadTables(VX_TextFile* input) {
   int number = -1;
   std::sscanf(CARD_INPUT.line, "%*s %d", &number);
-  if (number < 0) card_error(input);
+  if (number < 0) card_error(input, "the number of tables must be 0 or more");
   tablesStart = tables.size();
   for (int k = 0; k < number; ++k) {
     read_card(input, "*ID  * NO_DATA *\n", "%d %d");
     int id = 0, count = 0;
     std::sscanf(CARD_INPUT.line, "%d %d", &id, &count);
-    if (id < 1 || count < 2) card_error(input);
+    if (id < 1 || count < 2)
+      card_error(input, "the table ID must be at least 1 and NO_DATA at least 2");
     tables.emplace_back(
         read_xy_table(input, id, count, "* VARIABLE::CURRENT * VARIABLE::VOLTAGE *\n"));
   }
@@ -335,10 +346,13 @@ void VX_Network::BindTimeEvolutions() {
   for (const auto& element : elements) {
     const int type = element->type;
     if (type == network_vps || type == network_cps || type == network_var_resistor) {
-      element->timeEvolution = time_evolutions.Find(element->TIME_ID);
+      element->timeEvolution = time_evolutions.Find(
+          element->TIME_ID, "TIME_ID of NETWORK element " + std::to_string(element->ID));
     }
     if (element->timing) {
-      element->timing->timeEvolution = time_evolutions.Find(element->timing->TIME_ID);
+      element->timing->timeEvolution = time_evolutions.Find(
+          element->timing->TIME_ID,
+          "TIME_ID of the switch timing of NETWORK element " + std::to_string(element->ID));
     }
   }
 }
@@ -347,7 +361,7 @@ void read_network_card(VX_FieldSources& sources, VX_TextFile* input) {
   echo_card(input, "*NETWORK * REGION_FACTOR *\n", "%s %lf");
   double factor = 0.0;
   std::sscanf(CARD_INPUT.line, "%*s %lf", &factor);
-  if (factor < 0.0) card_error(input);
+  if (factor < 0.0) card_error(input, "REGION_FACTOR must be 0 or more");
   const SourceAnalysis& settings = sources.readSettings;
   if (settings.ac || settings.transient) {
     stop_runf(1, StopLog::errors_and_check,

@@ -63,13 +63,13 @@ bool read_sub_card(const char* word, VX_TextFile* input, VX_CoilSettings& s) {
     echo_coil_card(input, "*COORDID * COORDINATE_ID *\n", "%s %d");
     int id = -1;
     std::sscanf(CARD_INPUT.line, "%*s %d", &id);
-    if (id < 0) card_error(input);
+    if (id < 0) card_error(input, "COORDINATE_ID must be 0 or more");
     s.coordinate = find_coordinate(id);
   } else if (keyword_equal(word, "LINE_APPROX")) {
     echo_coil_card(input, "*LINE_APPROX * LIMIT *\n", "%s %lf");
     double limit = -1.0;
     std::sscanf(CARD_INPUT.line, "%*s %lf", &limit);
-    if (!(limit >= 0.0)) card_error(input);
+    if (!(limit >= 0.0)) card_error(input, "LIMIT must be 0 or more");
     if (limit != 0.0) {
       // The limit is one value for every coil element of the run, evaluated after all
       // cards are read: a second card may repeat it but not change it.
@@ -88,7 +88,7 @@ bool read_sub_card(const char* word, VX_TextFile* input, VX_CoilSettings& s) {
     echo_coil_card(input, "*DELTA   * DELTA(m) *\n", "%s %lf");
     double delta = 0.0;
     std::sscanf(CARD_INPUT.line, "%*s %lf", &delta);
-    if (!(delta > 0.0)) card_error(input);
+    if (!(delta > 0.0)) card_error(input, "DELTA must be more than 0");
     s.delta = delta;
   } else if (keyword_equal(word, "INTEG")) {
     echo_coil_card(input, "*INTEG   * NDIV *  INTX *  INTY  * INTZ  *\n", "%s %d  %d  %d  %d");
@@ -97,7 +97,9 @@ bool read_sub_card(const char* word, VX_TextFile* input, VX_CoilSettings& s) {
     // The ranges of the integration card: every count must select a Gauss rule.
     if (r.NDIV < 0 || r.INT_X < 1 || r.INT_X > coil_max_gauss_points || r.INT_Y < 1 ||
         r.INT_Y > coil_max_gauss_points || r.INT_Z < 0 || r.INT_Z > coil_max_gauss_points) {
-      card_error(input);
+      card_error(input,
+                 "NDIV must be 0 or more and INT_X, INT_Y from 1 (INT_Z from 0) to the Gauss "
+                 "points a rule has");
     }
     if (r.NDIV > coil_max_divisions) {
       card_error_reason(input, "NDIV " + std::to_string(r.NDIV) + " of INTEG is more than the " +
@@ -110,14 +112,15 @@ bool read_sub_card(const char* word, VX_TextFile* input, VX_CoilSettings& s) {
     SYMMETRY_FLAGS flags{0, 0, 0, 1, 0};
     std::sscanf(CARD_INPUT.line, "%*s %d  %d  %d", &flags.x, &flags.y, &flags.z);
     const auto flag = [](int v) { return v >= -1 && v <= 1; };
-    if (!flag(flags.x) || !flag(flags.y) || !flag(flags.z)) card_error(input);
+    if (!flag(flags.x) || !flag(flags.y) || !flag(flags.z))
+      card_error(input, "the symmetry flags must be -1, 0 or 1");
     s.hasSymmetry = true;
     s.symmetry = flags;
   } else if (keyword_equal(word, "CONDUCTIVITY")) {
     echo_coil_card(input, "*SYMMETRY * (S/m)  **\n", "%s %lf");
     double sigma = -1.0;
     std::sscanf(CARD_INPUT.line, "%*s %lf", &sigma);
-    if (!(sigma >= 0.0)) card_error(input);
+    if (!(sigma >= 0.0)) card_error(input, "the conductivity must be 0 or more");
     s.conductivity = sigma;
   } else {
     return false;
@@ -127,8 +130,8 @@ bool read_sub_card(const char* word, VX_TextFile* input, VX_CoilSettings& s) {
 
 // Reads the next card line of the block (counted, not yet echoed) and its first word.
 void next_block_line(VX_TextFile* input, char* word) {
-  if (!read_card_line(CARD_INPUT.line, card_line_length, input->Stream())) {
-    stop_run(1, StopLog::errors_and_check, "input is insufficient.\n");
+  if (!read_card_line(CARD_INPUT.line, card_line_length, input->Stream(), input)) {
+    input_insufficient(input, "* COIL element card or END of COIL *");
   }
   ++input->cardCount;
   word[0] = '\0';
@@ -152,7 +155,9 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
   // reduced-potential region.
   if (v[0] < 1 || v[1] < 0 || v[2] < 1 || v[3] < 0 || (v[4] != 0 && v[4] != 1) || potential < 0 ||
       (potential != 0 && (potential & 3) == 0)) {
-    card_error(input);
+    card_error(input,
+               "the series number and the count must be at least 1, TIME_ID and the coordinate ID "
+               "0 or more, the flag 0 or 1, the potential a valid kind");
   }
   const int count = v[2];
   ID = v[0];
@@ -182,7 +187,7 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
     next_block_line(input, word);
     if (read_sub_card(word, input, s)) continue;
     std::unique_ptr<VX_COIL_Element> element = make_element(word, settings);
-    if (!element) card_error(input);
+    if (!element) card_error(input, (std::string("no coil element or coil card is named ") + word));
     element->SetSettings(s);
     element->Read(input);
     const size_t length = std::strlen(word);
@@ -195,7 +200,7 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
   read_card(input, "*END of COIL *\n", "%s");
   word[0] = '\0';
   std::sscanf(CARD_INPUT.line, "%511s", word);
-  if (!keyword_equal(word, "END")) card_error(input);
+  if (!keyword_equal(word, "END")) card_error(input, "the coil block must end with an END card");
 }
 
 void VX_COIL::AddElement(std::unique_ptr<VX_COIL_Element> element, const VX_Coordinate* system) {

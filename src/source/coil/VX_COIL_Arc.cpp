@@ -237,7 +237,8 @@ void VX_COIL_Arc::Read(VX_TextFile* input) {
             format);
   std::sscanf(CARD_INPUT.line, format, &centre.x, &centre.y, &centre.z, &radius, &axialWidth,
               &radialWidth);
-  if (!(radius > 0.0) || !(axialWidth > 0.0) || !(radialWidth > 0.0)) card_error(input);
+  if (!(radius > 0.0) || !(axialWidth > 0.0) || !(radialWidth > 0.0))
+    card_error(input, "the radius and the two widths must be more than 0");
   check_coil_extents(input, {{"X(m)", centre.x},
                              {"Y(m)", centre.y},
                              {"Z(m)", centre.z},
@@ -247,7 +248,7 @@ void VX_COIL_Arc::Read(VX_TextFile* input) {
   const char* angles = "%lf %lf %lf %lf";
   read_card(input, "*          ALPHA(deg)* BETA(deg) * PHI1(deg)   * PHI2(deg) *\n", angles);
   std::sscanf(CARD_INPUT.line, angles, &alpha, &beta, &phi1, &phi2);
-  if (!(phi1 < phi2)) card_error(input);
+  if (!(phi1 < phi2)) card_error(input, "PHI1 must be less than PHI2");
   check_coil_angles(input, alpha, beta, phi1, phi2);
   alpha *= degree;
   beta *= degree;
@@ -557,7 +558,8 @@ void VX_COIL_Loop::Read(VX_TextFile* input) {
                  format);
   std::sscanf(CARD_INPUT.line, "%*s %lf %lf %lf %lf %lf", &current, &radius, &centre.z,
               &radialWidth, &axialWidth);
-  if (!(radius > 0.0) || !(radialWidth >= 0.0) || !(axialWidth >= 0.0)) card_error(input);
+  if (!(radius > 0.0) || !(radialWidth >= 0.0) || !(axialWidth >= 0.0))
+    card_error(input, "the radius must be more than 0 and the two widths 0 or more");
   check_coil_extents(input, {{"RADIUS(m)", radius},
                              {"CENTER_Z(m)", centre.z},
                              {"RADIAL_W(m)", radialWidth},

@@ -210,7 +210,7 @@ void VX_RectangleCOIL::Read(VX_TextFile* input) {
   std::sscanf(CARD_INPUT.line, format, &centre.x, &centre.y, &centre.z, &A, &B, &R, &width,
               &height);
   if (!(A > 0.0) || !(B > 0.0) || !(R > 0.0) || !(width > 0.0) || !(height > 0.0)) {
-    card_error(input);
+    card_error(input, "A, B, R, W and H must be more than 0");
   }
   check_coil_extents(input, {{"X(m)", centre.x},
                              {"Y(m)", centre.y},
@@ -247,7 +247,8 @@ void VX_RaceTrackCOIL::Read(VX_TextFile* input) {
             "*   X(m)   *   Y(m)   *   Z(m)   *   A(m)   *   R(m)   *   W(m)   *   H(m)   *\n",
             format);
   std::sscanf(CARD_INPUT.line, format, &centre.x, &centre.y, &centre.z, &A, &R, &width, &height);
-  if (!(A > 0.0) || !(R > 0.0) || !(width > 0.0) || !(height > 0.0)) card_error(input);
+  if (!(A > 0.0) || !(R > 0.0) || !(width > 0.0) || !(height > 0.0))
+    card_error(input, "A, R, W and H must be more than 0");
   check_coil_extents(input, {{"X(m)", centre.x},
                              {"Y(m)", centre.y},
                              {"Z(m)", centre.z},

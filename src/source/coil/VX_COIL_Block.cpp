@@ -57,7 +57,8 @@ void VX_COIL_Block::Read(VX_TextFile* input) {
   read_card(input, "*            XS(m)  *   YS(m)  *  ZS(m)  *  XE(m)  *  YE(m)  *  ZE(m)  * \n",
             format);
   std::sscanf(CARD_INPUT.line, format, &start.x, &start.y, &start.z, &end.x, &end.y, &end.z);
-  if (start.x == end.x && start.y == end.y && start.z == end.z) card_error(input);
+  if (start.x == end.x && start.y == end.y && start.z == end.z)
+    card_error(input, "the start and end points must differ");
   check_coil_extents(input, {{"XS(m)", start.x},
                              {"YS(m)", start.y},
                              {"ZS(m)", start.z},
@@ -67,7 +68,8 @@ void VX_COIL_Block::Read(VX_TextFile* input) {
   read_card(input, "*            W1X(m) *   W1Y(m) *  W1Z(m) *  W2X(m) *  W2Y(m) *  W2Z(m) *\n",
             format);
   std::sscanf(CARD_INPUT.line, format, &w1.x, &w1.y, &w1.z, &w2.x, &w2.y, &w2.z);
-  if (vector_dot(&w1, &w1) == 0.0 || vector_dot(&w2, &w2) == 0.0) card_error(input);
+  if (vector_dot(&w1, &w1) == 0.0 || vector_dot(&w2, &w2) == 0.0)
+    card_error(input, "the two width vectors must not be zero");
   check_coil_extents(input, {{"W1X(m)", w1.x},
                              {"W1Y(m)", w1.y},
                              {"W1Z(m)", w1.z},
@@ -78,7 +80,8 @@ void VX_COIL_Block::Read(VX_TextFile* input) {
   VX_3dVector t = end - start;
   vector_normalize(&t);
   const VX_3dVector across = w1 - vector_dot(&w1, &t) * t;
-  if (vector_length(&across) <= 1e-12 * vector_length(&w1)) card_error(input);
+  if (vector_length(&across) <= 1e-12 * vector_length(&w1))
+    card_error(input, "the width vector W1 must not lie along the block's axis");
 }
 
 void VX_COIL_Block::Setup() {

@@ -73,7 +73,9 @@ void VX_COIL_Element::ReadIntegrationRecord(CoilIntegration* record, VX_TextFile
   const auto rule = [](int n) { return n >= 1 && n <= coil_max_gauss_points; };
   if ((r.NDIV < 1 && r.NDIV != -1) || !rule(r.INT_X) || !rule(r.INT_Y) || r.INT_Z < 0 ||
       r.INT_Z > coil_max_gauss_points) {
-    card_error(input);
+    card_error(input,
+               "NDIV must be at least 1 (or -1) and INT_X, INT_Y from 1 (INT_Z from 0) to the "
+               "Gauss points a rule has");
   }
   if (r.NDIV > coil_max_divisions) {
     card_error_reason(input, "NDIV " + std::to_string(r.NDIV) + " is more than the " +

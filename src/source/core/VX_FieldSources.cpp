@@ -105,8 +105,8 @@ void VX_FieldSources::Read(VX_TextFile* input, const SourceAnalysis& settings) {
     }
   }
   for (;;) {
-    if (!read_card_line(CARD_INPUT.line, card_line_length, input->Stream())) {
-      stop_run(1, StopLog::errors, "input is insufficient.\n");
+    if (!read_card_line(CARD_INPUT.line, card_line_length, input->Stream(), input)) {
+      input_insufficient(input, "* source card or END of SOURCE *");
     }
     ++input->cardCount;
     // The keyword line of a source card has no title of its own.
@@ -137,7 +137,8 @@ void VX_FieldSources::BindTimeEvolutions() {
     // Coils of a DISPLACEMENT 1 run follow the global motion and their own.
     if (readSettings.displacement) source_readers().bindMotion(*source);
     if (!source->TakesTimeFunction()) continue;
-    source->timeEvolution = time_evolutions.Find(source->TIME_ID);
+    source->timeEvolution = time_evolutions.Find(
+        source->TIME_ID, "TIME_ID of source SERIES_NO " + std::to_string(source->ID));
     if (!source->timeEvolution && !source->inCircuit && check_stream) {
       std::fprintf(check_stream,
                    "**** Warning: field source SERIES_NO %d has no time function (TIME_ID 0): "

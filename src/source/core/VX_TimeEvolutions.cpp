@@ -27,16 +27,17 @@ constexpr double pi = 3.141592653589793;
 void scan_reals(VX_TextFile* input, const char* format, int count, double* values) {
   if (std::sscanf(CARD_INPUT.line, format, &values[0], &values[1], &values[2], &values[3],
                   &values[4], &values[5], &values[6]) != count) {
-    card_error(input);
+    card_error(input, (std::to_string(count) + " real values are wanted"));
   }
   for (int i = 0; i < count; ++i) {
-    if (!std::isfinite(values[i])) card_error(input);
+    if (!std::isfinite(values[i])) card_error(input, "the values must be finite");
   }
 }
 
 // Scans count ints of the current card; a missing value is a card error.
 void scan_ints(VX_TextFile* input, const char* format, int count, int* values) {
-  if (std::sscanf(CARD_INPUT.line, format, &values[0], &values[1]) != count) card_error(input);
+  if (std::sscanf(CARD_INPUT.line, format, &values[0], &values[1]) != count)
+    card_error(input, (std::to_string(count) + " integers are wanted"));
 }
 
 double* new_table_array(int n, const char* name) {
@@ -74,11 +75,13 @@ void VX_SimpleFunction::Read(VX_TextFile* input) {
   }
   read_card(input, "*  TEXP   *   TCYCLE  *\n", "%lf %lf");
   scan_reals(input, "%lf %lf", 2, c);
-  if (c[0] < 0 || c[1] < 0) card_error(input);
+  if (c[0] < 0 || c[1] < 0) card_error(input, "TEXP and TCYCLE must be 0 or more");
   // A term that decays or oscillates needs a time constant or a period it can divide by.
   const bool decaying = C2 != 0 || C5 != 0 || C6 != 0;
   const bool periodic = C3 != 0 || C4 != 0 || C5 != 0 || C6 != 0;
-  if (decaying && c[0] == 0) card_error(input);
+  if (decaying && c[0] == 0)
+    card_error(input,
+               "TEXP 0: the terms C2, C5 and C6 decay with TEXP, which must then be more than 0");
   if (periodic && c[1] == 0) {
     const int term = C3 != 0 ? 3 : C4 != 0 ? 4 : C5 != 0 ? 5 : 6;
     char reason[200];
@@ -168,7 +171,7 @@ void PhaserFunction::Read(VX_TextFile* input) {
   read_card(input, "*  AMPLITUDE   *  TCYCLE(s)   *   PHASE(deg)  *\n", "%lf %lf %lf");
   double v[7];
   scan_reals(input, "%lf %lf %lf", 3, v);
-  if (v[1] <= 0) card_error(input);
+  if (v[1] <= 0) card_error(input, "TCYCLE must be more than 0");
   phasor.amplitude = v[0];
   phasor.angularFrequency =
       context.ac && context.release >= 7.9 ? context.frequency->AngularFrequency() : two_pi / v[1];
@@ -214,7 +217,7 @@ void TIME_TABLE::Read(VX_TextFile* input) {
   double cycle = 0;
   if (std::sscanf(CARD_INPUT.line, "%d %lf", &n, &cycle) != 2 || n < 2 || !(cycle >= 0) ||
       !std::isfinite(cycle)) {
-    card_error(input);
+    card_error(input, "the number of points must be at least 2 and the cycle 0 or more");
   }
   N = n;
   CYCLE = cycle;
@@ -226,7 +229,8 @@ void TIME_TABLE::Read(VX_TextFile* input) {
     double v[7];
     scan_reals(input, "%lf %lf", 2, v);
     // The interval search needs non-decreasing times.
-    if (i > 0 && v[0] < time[i - 1]) card_error(input);
+    if (i > 0 && v[0] < time[i - 1])
+      card_error(input, "the times must not fall from point to point");
     time[i] = v[0];
     value[i] = v[1];
   }
@@ -312,7 +316,8 @@ void PSIM_TYPE::Read(VX_TextFile* input) {
   read_card(input, "* PSIM_ID* PSIM_OUT_ID \n", "%d %d");
   int v[2];
   scan_ints(input, "%d %d", 2, v);
-  if (v[0] < 1 || v[1] < 0) card_error(input);
+  if (v[0] < 1 || v[1] < 0)
+    card_error(input, "PSIM_ID must be at least 1 and PSIM_OUT_ID 0 or more");
   PSIM_ID = v[0];
   PSIM_OUT_ID = v[1];
   ++psim_function_count;
@@ -343,7 +348,8 @@ void TIME_EVOLUTIONS::Read(VX_TextFile* input, const TimeFunctionContext& contex
   SetCount(0);
   read_card(input, "* NO_DATA *\n", "%d");
   int count = 0;
-  if (std::sscanf(CARD_INPUT.line, "%d", &count) != 1 || count <= 0) card_error(input);
+  if (std::sscanf(CARD_INPUT.line, "%d", &count) != 1 || count <= 0)
+    card_error(input, "NO_DATA must be at least 1");
   for (int i = 0; i < count; ++i) {
     auto entry = std::make_unique<TIME_EVOLUTION>();
     read_card(input, "* TIME_ID * OPTION *\n", "%d %d");
@@ -352,7 +358,7 @@ void TIME_EVOLUTIONS::Read(VX_TextFile* input, const TimeFunctionContext& contex
     const int option = v[1];
     if (v[0] < 1 || (option != 0 && option != 1 && option != 2 && option != 3 && option != 4 &&
                      option != 11)) {
-      card_error(input);
+      card_error(input, "the ID must be at least 1 and OPTION 0, 1, 2, 3, 4 or 11");
     }
     entry->TIME_ID = v[0];
     entry->OPTION = option;
@@ -394,12 +400,16 @@ void TIME_EVOLUTIONS::Read(VX_TextFile* input, const TimeFunctionContext& contex
   SetCapacity(Count());
 }
 
-TIME_EVOLUTION* TIME_EVOLUTIONS::Find(int id) const {
+TIME_EVOLUTION* TIME_EVOLUTIONS::Find(int id, const std::string& asker) const {
   if (id == 0) return nullptr;
   for (int i = 0; i < Count(); ++i) {
     if ((*this)[i]->TIME_ID == id) return (*this)[i];
   }
-  stop_runf(1, StopLog::errors, "**** Time Evolution ID %d is not found. *******\n", id);
+  const std::string by = asker.empty() ? std::string() : " (the " + asker + ")";
+  stop_runf(1, StopLog::errors_and_check,
+            "**** Time Evolution ID %d is not found%s: no TIME_ID card of the time functions "
+            "has it. *******\n",
+            id, by.c_str());
 }
 
 TIME_EVOLUTION* TIME_EVOLUTIONS::FindPsim(int id) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "basic/VX_AcFrequency.h"
@@ -145,8 +146,10 @@ class TIME_EVOLUTIONS : public VX_PointerArray<TIME_EVOLUTION> {
   // Reads NO_DATA entries, each a TIME_ID and OPTION card followed by the cards of its
   // kind. A TIME_ID given twice gets a warning in "check"; Find takes the first.
   void Read(VX_TextFile* input, const TimeFunctionContext& context);
-  // None for id 0; else the first entry of the id. An absent id stops the job.
-  TIME_EVOLUTION* Find(int id) const;
+  // None for id 0; else the first entry of the id. An absent id stops the job with
+  // "**** Time Evolution ID %d is not found (the ASKER). *******", asker naming the card
+  // field that gave the id ("PHI_TIME_ID of MOTION 1"); an empty asker is left out.
+  TIME_EVOLUTION* Find(int id, const std::string& asker = std::string()) const;
   // None for id 0 or when no PSIM_TYPE entry has that PSIM_ID.
   TIME_EVOLUTION* FindPsim(int id) const;
 };

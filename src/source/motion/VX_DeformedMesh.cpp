@@ -108,10 +108,13 @@ void read_deformed_mesh(VX_TextFile* input, const MOTION* motion, VX_Deformation
   int v[4] = {0, 0, 0, 0};
   std::sscanf(CARD_INPUT.line, "%lf %lf %d %d %d %d", &p[0], &p[1], &v[0], &v[1], &v[2], &v[3]);
   const long long cards = remaining_card_bytes(input);
-  if (p[0] == p[1] || v[0] < 1 || v[1] < 1 || v[0] > cards || v[1] > cards || v[2] < 0 ||
-      (v[3] != 0 && v[3] != 1)) {
-    card_error(input);
-  }
+  require_fields(input, {{2, p[0] != p[1], "a value other than POSITION0"},
+                         {3, v[0] >= 1, "1 or more: a deformation needs rigid materials"},
+                         {4, v[1] >= 1, "1 or more: a deformation needs deformable materials"},
+                         {3, v[0] <= cards, "no more than the rest of the input holds"},
+                         {4, v[1] <= cards, "no more than the rest of the input holds"},
+                         {5, v[2] >= 0, "0 or more"},
+                         {6, v[3] == 0 || v[3] == 1, "0 or 1"}});
   d.POSITION0 = p[0];
   d.POSITION1 = p[1];
   d.CONTROL_VOLUME_ID = v[2];

@@ -30,7 +30,8 @@ VX_XyTablePtr read_points_table(VX_TextFile* input, const char* header) {
   read_card(input, "* NO_POINTS *\n", "%d");
   int n = 0;
   std::sscanf(CARD_INPUT.line, "%d", &n);
-  if (n < 1 || n > remaining_card_bytes(input)) card_error(input);
+  if (n < 1 || n > remaining_card_bytes(input))
+    card_error(input, "NO_POINTS must be at least 1 and no more than the rest of the input holds");
   return VX_XyTablePtr(read_xy_table(input, 0, n, header));
 }
 
@@ -38,7 +39,8 @@ void read_range_card(VX_TextFile* input, const char* title, int* type, double* l
                      double* upper) {
   scan_card(title, "%d %lf %lf ", input);
   std::sscanf(CARD_INPUT.line, "%d %lf %lf ", type, lower, upper);
-  if ((*type != 0 && *type != 1) || *upper < *lower) card_error(input);
+  if ((*type != 0 && *type != 1) || *upper < *lower)
+    card_error(input, "the type must be 0 or 1 and the upper limit not below the lower");
 }
 
 }  // namespace
@@ -49,7 +51,7 @@ std::vector<int> read_material_ids(VX_TextFile* input, const char* title, int co
   start_value_list();
   for (int& id : ids) {
     id = next_list_int(input);
-    if (id < 1) card_error(input);
+    if (id < 1) card_error(input, "a material ID must be at least 1");
   }
   return ids;
 }
@@ -69,7 +71,8 @@ std::unique_ptr<DYNAMIC_MOTION> read_dynamic_motion(VX_TextFile* input, bool mot
   int p[5] = {0, 0, 0, 0, 0};
   std::sscanf(CARD_INPUT.line, "%lf %lf %lf %d %d %d %d %d", &r[0], &r[1], &r[2], &p[0], &p[1],
               &p[2], &p[3], &p[4]);
-  if (r[2] < 0 || p[0] < 0 || p[1] < 0 || p[2] < 0 || p[3] < 0 || p[4] < 0) card_error(input);
+  if (r[2] < 0 || p[0] < 0 || p[1] < 0 || p[2] < 0 || p[3] < 0 || p[4] < 0)
+    card_error(input, "the third value and the five integers must be 0 or more");
   dynamic->INITIAL_POSITION = r[0];
   dynamic->INITIAL_VELOCITY = r[1];
   dynamic->POSITION_ERROR = r[2];
@@ -91,7 +94,9 @@ std::unique_ptr<DYNAMIC_MOTION> read_dynamic_motion(VX_TextFile* input, bool mot
   const double x0 = dynamic->INITIAL_POSITION;
   if ((l[0] != -999.0 && x0 < l[0]) || (l[1] != 999.0 && l[1] < x0) || l[2] < 0 || l[2] > 1 ||
       l[3] < 0 || l[3] > 1) {
-    card_error(input);
+    card_error(input,
+               "the initial position must lie within the limits (-999 and 999 for none) and the "
+               "two factors from 0 to 1");
   }
   system.LOWER_LIMIT = l[0];
   system.UPPER_LIMIT = l[1];
@@ -103,7 +108,10 @@ std::unique_ptr<DYNAMIC_MOTION> read_dynamic_motion(VX_TextFile* input, bool mot
   double m[3] = {0, 0, 0};
   int timeConstForce = 0;
   std::sscanf(CARD_INPUT.line, "%lf %lf %lf %d", &m[0], &m[1], &m[2], &timeConstForce);
-  if (m[0] <= 0 || m[2] < 0 || timeConstForce < 0) card_error(input);
+  if (m[0] <= 0 || m[2] < 0 || timeConstForce < 0)
+    card_error(
+        input,
+        "the mass must be more than 0, the third value and the time-constant flag 0 or more");
   system.MASS = m[0];
   system.CONST_FORCE = m[1];
   system.STATIC_FRICTION = m[2];
@@ -114,7 +122,9 @@ std::unique_ptr<DYNAMIC_MOTION> read_dynamic_motion(VX_TextFile* input, bool mot
   std::sscanf(CARD_INPUT.line, "%d %d %d", &c[0], &c[1], &c[2]);
   const long long cards = remaining_card_bytes(input);
   if (c[0] < 0 || c[1] < 0 || (c[2] != 0 && c[2] != 1) || c[0] > cards || c[1] > cards) {
-    card_error(input);
+    card_error(input,
+               "the two counts must be 0 or more and no more than the rest of the input holds, the "
+               "flag 0 or 1");
   }
   system.NO_SPRINGS = c[0];
   system.NO_DAMPERS = c[1];
@@ -162,7 +172,9 @@ std::unique_ptr<DYNAMIC_MOTION> read_dynamic_motion(VX_TextFile* input, bool mot
   std::sscanf(CARD_INPUT.line, "%d %lf %d", &forceType, &factor, &materials);
   if ((forceType != 0 && forceType != 1) || factor < 0 ||
       (forceType == 0 && (materials < 1 || materials > remaining_card_bytes(input) + 1))) {
-    card_error(input);
+    card_error(input,
+               "the force type must be 0 or 1 and the factor 0 or more; type 0 needs a material "
+               "count of at least 1 that the rest of the input can hold");
   }
   dynamic->REGEON_FACTOR = factor;
   if (forceType == 1) {

@@ -106,7 +106,8 @@ int read_id_card(VX_TextFile* input, const char* title, int lowest) {
   read_card(input, title, "%d");
   int id = 0;
   std::sscanf(CARD_INPUT.line, "%d", &id);
-  if (id < lowest) card_error(input);
+  if (id < lowest)
+    card_error(input, (std::string("the ID must be at least ") + std::to_string(lowest)));
   return id;
 }
 
@@ -159,9 +160,11 @@ void check_periodic_compatibility(const MOTION& motion, const VX_MotionComponent
 // Replaces the TIME_IDs by their time functions and finds the moving direction.
 void bind_time_functions(MOTION& motion, const int ids[4], bool oneDirection) {
   TIME_EVOLUTION** slots[4] = {&motion.X, &motion.Y, &motion.Z, &motion.PHI};
+  static const char* const columns[4] = {"X_TIME_ID", "Y_TIME_ID", "Z_TIME_ID", "PHI_TIME_ID"};
   int given = 0;
   for (int d = 0; d < 4; ++d) {
-    *slots[d] = time_evolutions.Find(ids[d]);
+    *slots[d] = time_evolutions.Find(
+        ids[d], std::string(columns[d]) + " of MOTION " + std::to_string(motion.MOTIN_ID));
     if (!*slots[d]) continue;
     ++given;
     motion.direction = d + 1;
@@ -237,7 +240,9 @@ void read_motions(VX_TextFile* input, const VX_MotionContext& context) {
   std::sscanf(CARD_INPUT.line, "%31s %d", word, &count);
   // Every motion takes at least one card of a few characters.
   if (!keyword_match_n(word, "MOTION", 5) || count < 1 || count > remaining_card_bytes(input)) {
-    card_error(input);
+    card_error(input,
+               "the keyword must be MOTION and the count at least 1 and no more than the rest of "
+               "the input holds");
   }
   table.motions.Allocate(static_cast<size_t>(count));
   table.cardFile = input->Name();
@@ -256,7 +261,8 @@ void read_motions(VX_TextFile* input, const VX_MotionContext& context) {
                 "%d %d %d %d %d");
       std::sscanf(CARD_INPUT.line, "%d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4]);
     }
-    if (v[0] < 1 || v[1] < 0 || v[2] < 0 || v[3] < 0 || v[4] < 0 || v[5] < 0) card_error(input);
+    if (v[0] < 1 || v[1] < 0 || v[2] < 0 || v[3] < 0 || v[4] < 0 || v[5] < 0)
+      card_error(input, "the motion ID must be at least 1 and the other IDs 0 or more");
     motion.MOTIN_ID = v[0];
     motion.cardNo = input->cardCount;
     for (int d = 0; d < 4; ++d) ids[static_cast<size_t>(i) * 4 + static_cast<size_t>(d)] = v[d + 1];
@@ -268,7 +274,8 @@ void read_motions(VX_TextFile* input, const VX_MotionContext& context) {
       double c[6] = {0, 0, 0, 0, 0, 0};
       std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf %lf %lf", &c[0], &c[1], &c[2], &c[3], &c[4],
                   &c[5]);
-      if (c[3] == 0.0 && c[4] == 0.0 && c[5] == 0.0) card_error(input);
+      if (c[3] == 0.0 && c[4] == 0.0 && c[5] == 0.0)
+        card_error(input, "the axis direction (the last three values) must not be all 0");
       VX_Coordinate* axis = create_axis_coordinate(c[0], c[1], c[2], c[3], c[4], c[5]);
       if (axis != global_coordinate) table.createdAxes.push_back(axis);
       motion.axis = axis;
@@ -278,7 +285,7 @@ void read_motions(VX_TextFile* input, const VX_MotionContext& context) {
 
   if (context.displacement == 1) {
     const int id = read_id_card(input, "* GLOBAL_MOTION_ID *\n", 0);
-    table.global = find_motion(id);
+    table.global = find_motion(id, "GLOBAL_MOTION_ID, " + card_place(input));
   } else if (context.displacement == 2) {
     const int further = context.noMeshes - 1;
     table.hasMeshList = true;
@@ -289,11 +296,12 @@ void read_motions(VX_TextFile* input, const VX_MotionContext& context) {
       if (context.ac) {
         read_card(input, "* GLOBAL_MOTION_ID * SUBERI_S *\n", "%d%lf");
         std::sscanf(CARD_INPUT.line, "%d%lf", &id, &slip);
-        if (id < 1) card_error(input);
+        if (id < 1) card_error(input, "GLOBAL_MOTION_ID must be at least 1");
       } else {
         id = read_id_card(input, "* GLOBAL_MOTION_ID *\n", 1);
       }
-      MOTION* motion = find_motion(id);
+      MOTION* motion = find_motion(
+          id, "GLOBAL_MOTION_ID of mesh " + std::to_string(m + 2) + ", " + card_place(input));
       if (context.ac) motion->SUBERI_S = slip;
       table.meshMotions[static_cast<size_t>(m)] = motion;
       const int index = static_cast<int>(motion - table.motions.get());
@@ -302,7 +310,7 @@ void read_motions(VX_TextFile* input, const VX_MotionContext& context) {
     }
   } else if (context.displacement == 3) {
     const int id = read_id_card(input, "* GLOBAL_MOTION_ID *\n", 1);
-    table.global = find_motion(id);
+    table.global = find_motion(id, "GLOBAL_MOTION_ID, " + card_place(input));
     VX_CHECK(context.deformedMesh != nullptr);
     read_deformed_mesh(input, table.global, *context.deformedMesh);
   }
@@ -314,13 +322,16 @@ void read_motions(VX_TextFile* input, const VX_MotionContext& context) {
   }
 }
 
-MOTION* find_motion(int id) {
+MOTION* find_motion(int id, const std::string& asker) {
   if (id == 0) return nullptr;
   VX_MotionTable& table = motion_table;
   for (size_t i = 0; i < table.motions.size(); ++i) {
     if (table.motions[i].MOTIN_ID == id) return &table.motions[i];
   }
-  stop_runf(1, StopLog::errors, "**** MOTION ID %d is not found. *******\n", id);
+  const std::string by = asker.empty() ? std::string() : " (the " + asker + ")";
+  stop_runf(1, StopLog::errors_and_check,
+            "**** MOTION ID %d is not found%s: no MOTION card has MOTIN_ID %d. *******\n", id,
+            by.c_str(), id);
 }
 
 MOTION* mesh_motion(int motionIndex) {
@@ -478,7 +489,7 @@ const double* motion_rotation_of_mesh(const VX_Mesh& mesh) {
 
 const VX_CoilMotion* bind_coil_motion(int MOTIN_ID) {
   VX_MotionTable& table = motion_table;
-  const MOTION* own = find_motion(MOTIN_ID);
+  const MOTION* own = find_motion(MOTIN_ID, "MOTION_ID of a coil");
   if (!table.global && !own) return nullptr;
   table.coilMotions.push_back(std::make_unique<CoilMotion>(table.global, own));
   return table.coilMotions.back().get();

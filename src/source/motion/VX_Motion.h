@@ -97,8 +97,9 @@ extern VX_MotionTable motion_table;
 // for DISPLACEMENT 3. Reads from the current card position; card errors stop the job.
 void read_motions(VX_TextFile* input, const VX_MotionContext& context);
 // Null for id 0; the first record with the id; an unknown id writes "**** MOTION ID %d
-// is not found. *******\n" to "stderr" and stops the job with code 1.
-MOTION* find_motion(int id);
+// is not found (the ASKER) ... *******\n" to "stderr" and "check" and stops the job with
+// code 1; asker names the card field that gave the id, empty leaves it out.
+MOTION* find_motion(int id, const std::string& asker = std::string());
 // The motion that moves a mesh: index 0 the global motion, k the item k - 1 of the
 // mesh list when there is one; null otherwise.
 MOTION* mesh_motion(int motionIndex);

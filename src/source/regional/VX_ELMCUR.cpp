@@ -198,7 +198,8 @@ void read_elmcur_card(VX_FieldSources& sources, VX_TextFile* input) {
   char keyword[sizeof CARD_INPUT.line];
   int v[4] = {0, 0, -1, -1};
   std::sscanf(CARD_INPUT.line, "%511s %d %d %d %d", keyword, &v[0], &v[1], &v[2], &v[3]);
-  if (v[0] < 1 || v[1] < 1 || !is_zero_or_one(v[2]) || !is_zero_or_one(v[3])) card_error(input);
+  if (v[0] < 1 || v[1] < 1 || !is_zero_or_one(v[2]) || !is_zero_or_one(v[3]))
+    card_error(input, "SERIES_NO and the count must be at least 1, the two flags 0 or 1");
   source.ID = v[0];
   source.IN_ROTOR = v[3];
   source.conductor = 0;
@@ -216,7 +217,7 @@ void read_elmcur_card(VX_FieldSources& sources, VX_TextFile* input) {
     double sigma = 0.0;
     std::sscanf(CARD_INPUT.line, format, &matId, &in, &out, &current, &sigma);
     if (matId < 1 || in < 1 || in > 6 || out < 1 || out > 6 || !(sigma >= 0.0)) {
-      card_error(input);
+      card_error(input, "MAT_ID must be at least 1, the in and out faces 1 to 6, SIGMA 0 or more");
     }
     VX_MagneticSolidProperty* material = get_mat_property(matId);
     auto region =

@@ -90,7 +90,8 @@ const VX_Coordinate& system_of(const VX_MagnetElementRegion& region) {
 // The region of one data line: MAT_ID and COORD_ID checked, the material linear.
 std::unique_ptr<VX_MagnetElementRegion> new_region(VX_TextFile* input, const VX_MAGNET& magnet,
                                                    int matId, int coordId, int inputType) {
-  if (matId <= 0 || coordId < 0) card_error(input);
+  if (matId <= 0 || coordId < 0)
+    card_error(input, "MAT_ID must be at least 1 and COORD_ID 0 or more");
   VX_MagneticSolidProperty* material = get_mat_property(matId);
   if (!material->model || !material->model->LinearProperty()) {
     char what[200];
@@ -106,6 +107,19 @@ std::unique_ptr<VX_MagnetElementRegion> new_region(VX_TextFile* input, const VX_
   return region;
 }
 
+// A magnetisation line cut short whose components read all 0: the left-out component
+// was the magnet's only one, and without it the magnet would drive no field.
+void refuse_short_zero_magnetization(VX_TextFile* input, const char* format, const double M[3]) {
+  int fields = 0;
+  for (const char* f = format; *f; ++f) fields += *f == '%';
+  const int given = card_fields_given(format);
+  if (given >= fields || M[0] != 0.0 || M[1] != 0.0 || M[2] != 0.0) return;
+  card_error(input, card_field_name(input, given + 1) +
+                        " is left out and read as 0, so the magnetisation of the line is zero "
+                        "and the magnet would drive no field: give the line all " +
+                        std::to_string(fields) + " fields");
+}
+
 // Reads "MAT_ID COORD_ID MX MY MZ" of the current line into a new region.
 std::unique_ptr<VX_MagnetElementRegion> read_region_line(VX_TextFile* input,
                                                          const VX_MAGNET& magnet, int inputType) {
@@ -113,6 +127,7 @@ std::unique_ptr<VX_MagnetElementRegion> read_region_line(VX_TextFile* input,
   int coordId = 0;
   double M[3] = {0.0, 0.0, 0.0};
   std::sscanf(CARD_INPUT.line, "%d %d %lf %lf %lf", &matId, &coordId, &M[0], &M[1], &M[2]);
+  if (inputType == 0) refuse_short_zero_magnetization(input, "%d %d %lf %lf %lf", M);
   auto region = new_region(input, magnet, matId, coordId, inputType);
   for (int k = 0; k < 3; ++k) region->M[k] = M[k];
   return region;
@@ -141,7 +156,8 @@ void read_magnetization(VX_MAGNET& magnet, VX_TextFile* input, int noData, int i
       MagnetElementEntry entry = {0, {0.0, 0.0, 0.0}};
       std::sscanf(CARD_INPUT.line, "%d %lf %lf %lf", &entry.ELEM_ID, &entry.M[0], &entry.M[1],
                   &entry.M[2]);
-      if (entry.ELEM_ID < 1) card_error(input);
+      if (entry.ELEM_ID < 1) card_error(input, "ELEM_ID must be at least 1");
+      refuse_short_zero_magnetization(input, "%d %lf %lf %lf", entry.M);
       region->table.push_back(entry);
     }
     magnet.regions.push_back(std::move(region));
@@ -150,12 +166,13 @@ void read_magnetization(VX_MAGNET& magnet, VX_TextFile* input, int noData, int i
     int noOrders = 0;
     auto sine = std::make_shared<MagnetSineDistribution>();
     std::sscanf(CARD_INPUT.line, "%d %d %lf", &noOrders, &sine->NO_POLES, &sine->ANGLE);
-    if (noOrders < 1 || sine->NO_POLES < 1) card_error(input);
+    if (noOrders < 1 || sine->NO_POLES < 1)
+      card_error(input, "NO_ORDERS and NO_POLES must be at least 1");
     for (int i = 0; i < noOrders; ++i) {
       read_card(input, i == 0 ? "* ORDER_NO * AMPLITUDE *\n" : nullptr, "%d %lf");
       MagnetOrder order = {0, 0.0};
       std::sscanf(CARD_INPUT.line, "%d %lf", &order.ORDER_NO, &order.AMPLITUDE);
-      if (order.ORDER_NO < 1) card_error(input);
+      if (order.ORDER_NO < 1) card_error(input, "ORDER_NO must be at least 1");
       sine->orders.push_back(order);
     }
     for (int i = 0; i < noData; ++i) {
@@ -231,7 +248,10 @@ void read_magnet_card(VX_FieldSources& sources, VX_TextFile* input) {
   char keyword[sizeof CARD_INPUT.line];
   int v[4] = {0, -1, 0, -1};
   std::sscanf(CARD_INPUT.line, "%511s %d %d %d %d", keyword, &v[0], &v[1], &v[2], &v[3]);
-  if (v[0] <= 0 || v[1] < 0 || v[2] <= 0 || v[3] < 0 || v[3] > 3) card_error(input);
+  if (v[0] <= 0 || v[1] < 0 || v[2] <= 0 || v[3] < 0 || v[3] > 3)
+    card_error(input,
+               "the series number, the time ID and the count must be valid (at least 1, 0 or more, "
+               "at least 1) and the input type 0 to 3");
   magnet.ID = v[0];
   magnet.TIME_ID = v[1];
   magnet.cardNumber = input->cardCount;

@@ -48,14 +48,20 @@ void ELECTRIC_POTENTIAL_SURFACE::Read(VX_TextFile* input, VX_FieldSources& sourc
     if (check_stream)
       std::fputs("**** EPOTSUF can be used only in electro_static calculation.****\n",
                  check_stream);
-    card_error(input);
+    card_error(input,
+               "EPOTSUF: an electric potential surface is a source of electrostatic analyses only, "
+               "and this system does not solve electrostatic analyses; drive the conductors with "
+               "a fixed current (SUFCUR, PHICOIL) in an AC or transient analysis instead");
   }
   const char* format = "%s %d %d %d %d %d";
   echo_card(input, "*EPOTSUF  *  SERIES_NO  * SURFACE_MAT_ID * POT_OR_CHARGE * TIME_ID *\n",
             format);
   int v[5] = {0, 0, -1, 0, 0};
   std::sscanf(CARD_INPUT.line, "%*s %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4]);
-  if (v[0] < 1 || v[1] < 1 || !is_zero_or_one(v[2]) || v[4] < 0) card_error(input);
+  if (v[0] < 1 || v[1] < 1 || !is_zero_or_one(v[2]) || v[4] < 0)
+    card_error(input,
+               "SERIES_NO and the surface ID must be at least 1, the flag 0 or 1, the last value 0 "
+               "or more");
   ID = v[0];
   SURFACE_MAT_ID = v[1];
   POT_OR_CHARGE = v[2];
@@ -119,7 +125,10 @@ void CURRENT_FIX_SURFACE::Read(VX_TextFile* input, const SourceAnalysis& setting
   double current = 0.0;
   std::sscanf(CARD_INPUT.line, "%*s %d %d %d %lf %d %d", &id, &time, &surface, &current, &rotor,
               &opt);
-  if (id < 1 || time < 0 || surface < 1 || !is_zero_or_one(rotor)) card_error(input);
+  if (id < 1 || time < 0 || surface < 1 || !is_zero_or_one(rotor))
+    card_error(
+        input,
+        "the ID and the surface ID must be at least 1, TIME_ID 0 or more, the rotor flag 0 or 1");
   ID = id;
   TIME_ID = time;
   SURFACE_MAT_ID = surface;

@@ -39,7 +39,10 @@ void WAVE_GUIDE_MODE::Read(VX_TextFile* input) {
             "%s %d %d %d %d %d");
   int v[5] = {0, 0, -1, -1, -1};
   std::sscanf(CARD_INPUT.line, "%*s %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4]);
-  if (v[0] < 1 || v[1] < 1 || v[2] < 0 || v[3] < 0 || !is_zero_or_one(v[4])) card_error(input);
+  if (v[0] < 1 || v[1] < 1 || v[2] < 0 || v[3] < 0 || !is_zero_or_one(v[4]))
+    card_error(input,
+               "SERIES_NO and the surface ID must be at least 1, the next two values 0 or more, "
+               "the last 0 or 1");
   ID = v[0];
   SURFACE_MAT_ID = v[1];
   TYPE = v[3];
@@ -56,16 +59,19 @@ void WAVE_GUIDE_MODE::Read(VX_TextFile* input) {
   Mode m;
   m.kind = -1;
   std::sscanf(CARD_INPUT.line, modeFormat, &m.kind, &m.A, &m.B, &m.M, &m.N);
-  if (m.M < 0 || m.N < 0) card_error(input);
+  if (m.M < 0 || m.N < 0) card_error(input, "the mode numbers M and N must be 0 or more");
   if (rectangular) {
     if ((m.kind != te && m.kind != tm) || !(m.A > 0.0) || !(m.B > 0.0) || (m.M == 0 && m.N == 0))
-      card_error(input);
+      card_error(input,
+                 "a rectangular guide takes a TE or TM mode, sides A and B more than 0, and M and "
+                 "N not both 0");
     if (m.kind == tm && (m.M == 0 || m.N == 0)) {
       card_error_reason(input, "WGMODE SERIES_NO " + std::to_string(ID) +
                                    ": a TM mode of a rectangular guide needs M >= 1 and N >= 1");
     }
   } else {
-    if (m.kind < te || m.kind > tem || !(m.A > 0.0) || !(m.A < m.B)) card_error(input);
+    if (m.kind < te || m.kind > tem || !(m.A > 0.0) || !(m.A < m.B))
+      card_error(input, "a coaxial guide takes a TE, TM or TEM mode and radii 0 < A < B");
     if (m.kind != tem) {
       card_error_reason(input, "WGMODE SERIES_NO " + std::to_string(ID) +
                                    ": a coaxial guide has a field pattern for its TEM mode "

@@ -118,7 +118,8 @@ TEST_F(CoilBlockTest, BadCardsStop) {
       // A second LINE_APPROX may repeat the limit but not change it.
       {std::string("COIL 1 0 3 0 0\nLINE_APPROX 20\n") + segment + "LINE_APPROX 20\n" + segment +
            "LINE_APPROX 30\n",
-       "Error in card No.9 in file input\n LINE_APPROX 30 differs from the LIMIT 20 of an earlier "
+       "Error in card No.9 in file input\n[^\n]*\n LINE_APPROX 30 differs from the LIMIT 20 of an "
+       "earlier "
        "card"},
       {std::string("COIL 1 0 1 0 0\nINTEG 1 13 5 3\n") + segment,
        "Error in card No.3 in file input"},

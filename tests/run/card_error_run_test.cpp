@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis_inputs.h"
+#include "support/StatorRotorModel.h"
+#include "support/TestSupport.h"
+
+// Every stop on a bad card names its place: the head line "Error in card No.n in file
+// input" stays, then the card's line in the file, its title and its text, then the
+// reason with the value at fault and what is allowed.
+namespace {
+
+using vxtest::replace_once;
+using vxtest::run_program;
+using vxtest::RunDirectory;
+
+std::string example() { return vxtest::read_file(vxtest::source_path("examples/input")); }
+
+std::string example_with(const std::vector<std::pair<std::string, std::string>>& edits) {
+  std::string input = example();
+  for (const auto& [what, with] : edits) replace_once(input, what, with);
+  return input;
+}
+
+const char* const static_kind = "\n1 0 0 0 0 0 0 0\n";
+const char* const magnet_line = "* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n";
+
+struct Stop {
+  const char* name;
+  std::function<std::string()> input;
+  std::vector<std::string> parts;  // each in "stderr" and on the terminal, in order
+};
+
+// Each input stops with code 1 before the matrices; "stderr" and the terminal hold the
+// card's head line, its place and the reason (the parts in order), and "check" the same.
+TEST(CardErrorRun, EachStopNamesTheLineTitleAndReason) {
+  const std::string postTitle =
+      "card \"* POST_DATA_FILE * ELEM_OUT * NODE_OUT *NUMBER_OUTPUT_MATS * AVERAGE * WIDE * "
+      "SUF_OPTION * POST_COORDINATE * COIL_OPTION *\"";
+  const std::vector<Stop> stops = {
+      {"SOLVER 4",
+       [] {
+         return example_with(
+             {{"\n1.0e-8 1.03 1.5 100 2 0 0 0\n", "\n1.0e-8 1.03 1.5 100 4 0 0 0\n"}});
+       },
+       {"Error in card No.8 in file input\n Line 21 of file input, card \"* ICCG_CONV * "
+        "ACCEL_FACTOR * DIV_FACTOR * DIV_ITERATIONS * SOLVER * THETA * THETA_NETWOEK * "
+        "THETA_MOTION *\": 1.0e-8 1.03 1.5 100 4 0 0 0\n SOLVER 4: allowed 0, 1, 2, 3 or 11\n "
+        "Job stops.\n"}},
+      {"a material card cut short",
+       [] {
+         return example_with({{"\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 0 0 0.0\n"}});
+       },
+       {"Line 78 of file input, card \"* MAT_ID * POTENTIAL * B_H_CURVE_ID * SIGMA * MU * "
+        "PACKING * ANISOTROPY * IRON_LOSS *\": 2 0 0 0.0\n MU (left out, read as 0): allowed a "
+        "relative permeability more than 0 when B_H_CURVE_ID is 0\n"}},
+      {"MAGNET line without MZ",
+       [] {
+         return example_with({{magnet_line, "* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0\n"}});
+       },
+       {"Error in card No.40 in file input\n Line 84 of file input, card \"* MAT_ID * COORD_ID * "
+        "MX(MR) * MY(MT) * MZ *\": 1 0 0 0\n",
+        " MZ is left out and read as 0, so the magnetisation of the line is zero and the magnet "
+        "would drive no field: give the line all 5 fields\n"}},
+      {"EPOTSUF in a magnetostatic run",
+       [] {
+         return example_with(
+             {{"MAGNET 1 1 1 0\n" + std::string(magnet_line), "EPOTSUF 1 1 0 1 0\n"}});
+       },
+       {"Line 82 of file input",
+        " EPOTSUF: an electric potential surface is a source of "
+        "electrostatic analyses only"}},
+      {"STEADY_CURRENT 1",
+       [] {
+         return example_with({{static_kind, "\n1 0 0 0 0 0 0 1\n"}});
+       },
+       {"Error in card No.4 in file input\n Line 13 of file input, card \"* STATIC * STEP * AC "
+        "* TRANSIENT * DISPLACEMENT * NON_LINEAR * TEMP_DEPEND * STEADY_CURRENT *\": 1 0 0 0 0 "
+        "0 0 1\n STEADY_CURRENT 1: the system matrix is not symmetric"}},
+      {"a transient's time card read as an AC frequency",
+       [] {
+         return example_with({{static_kind, "\n0 0 1 0 0 0 0 0\n"}});
+       },
+       {"Line 29 of file input, card \"* FREQUENCY *\": 1 0.0 1.0 1 0 0 0 0\n the FREQUENCY "
+        "card takes 4 fields and this line has more"}},
+      {"AVERAGE with nothing to average",
+       [] {
+         return example_with({{"\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 -1 0 0 0 0\n"}});
+       },
+       {"Error in card No.15 in file input\n Line 35 of file input, " + postTitle +
+        ": 2 1 1 0 -1 0 0 0 0\n AVERAGE -1: averaged output writes only"}},
+      {"deformation without rigid materials",
+       [] {
+         return example_with({{static_kind, "\n1 0 0 0 3 0 0 0\n"}}) +
+                "* MOTION * NO_MOTIONS *\nMOTION 1\n1 1 0 0 0 0\n* GLOBAL_MOTION_ID *\n1\n"
+                "* POSITION0 * POSITION1 * NO_RIGID_MAT_IDS * NO_DEFORM_MAT_IDS * "
+                "CONTROL_VOLUME_ID *\n0.0 1.0 0 1 0\n1\n";
+       },
+       {"Line 101 of file input, card \"* POSITION0 * POSITION1 * NO_RIGID_MAT_IDS * "
+        "NO_DEFORM_MAT_IDS * CONTROL_VOLUME_ID *\": 0.0 1.0 0 1 0\n NO_RIGID_MAT_IDS 0: allowed "
+        "1 or more: a deformation needs rigid materials\n"}},
+      {"a time function that no card defines",
+       [] {
+         return example_with({{static_kind, "\n1 0 0 0 1 0 0 0\n"}}) +
+                "* MOTION * NO_MOTIONS *\nMOTION 1\n1 0 0 0 2 0\n* GLOBAL_MOTION_ID *\n1\n";
+       },
+       {"**** Time Evolution ID 2 is not found (the PHI_TIME_ID of MOTION 1)"}},
+  };
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.name);
+    RunDirectory dir;
+    dir.Write("input", stop.input());
+    const auto result = run_program(dir.Dir(), 1, {}, 60);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const std::string err = dir.Read("stderr");
+    const std::string check = dir.Read("check");
+    size_t at = 0;
+    for (const std::string& part : stop.parts) {
+      at = err.find(part, at);
+      EXPECT_NE(at, std::string::npos) << "stderr lacks: " << part << "\n" << err;
+      EXPECT_NE(result.err.find(part), std::string::npos) << result.err;
+      EXPECT_NE(check.find(part), std::string::npos) << check;
+      if (at == std::string::npos) break;
+    }
+    EXPECT_EQ(check.find("enter MakeSystemMatrices"), std::string::npos);
+    EXPECT_FALSE(dir.Exists("solution"));
+  }
+}
+
+// A card line with a field left out that the run can go without is read as it stands,
+// and its line is named in a warning.
+TEST(CardErrorRun, AShortLineIsAWarningNamingItsLine) {
+  RunDirectory dir;
+  // COIL_FORCE of the output switches left out reads as 0, as written; the box is cut
+  // coarsely to keep the run short.
+  dir.Write("input", example_with({{"\n1 0 1 0 0 0 0 0 0 0 0 0\n", "\n1 0 1 0 0 0 0 0 0 0 0\n"},
+                                   {"\n6 4 6\n", "\n2 2 2\n"},
+                                   {"\n6 4 6\n", "\n2 2 2\n"},
+                                   {"\n6 4 6\n", "\n2 2 2\n"}}));
+  const auto result = run_program(dir.Dir(), 1, {}, 60);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const std::string warning =
+      "**** Warning: Line 37 of file input, card \"* MESH * CURRENT * MAGNETIC * FORCE_J_B * "
+      "FORCE_NODAL * DISP * ELEM * HEAT * MAGNETIZATION * IRON_LOSS * E * COIL_FORCE *\": 1 0 1 "
+      "0 0 0 0 0 0 0 0\n     the card has 12 fields and this line gives 11; the fields left out "
+      "read as 0. ****\n";
+  EXPECT_EQ(vxtest::count_of(dir.Read("stderr"), warning), 1) << dir.Read("stderr");
+  EXPECT_EQ(vxtest::count_of(dir.Read("check"), warning), 1);
+  EXPECT_EQ(vxtest::count_of(result.err, warning), 1) << result.err;
+}
+
+// Processes beyond the model's domains say that they solve nothing.
+TEST(CardErrorRun, ProcessesWithoutADomainSaySo) {
+  RunDirectory dir;
+  dir.Write("input", example_with({{"\n6 4 6\n", "\n2 2 2\n"},
+                                   {"\n6 4 6\n", "\n2 2 2\n"},
+                                   {"\n6 4 6\n", "\n2 2 2\n"}}));
+  dir.PrepareSiblings(2, {"input"});
+  const auto result = run_program(dir.Dir(), 2, {}, 60);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const std::string warning =
+      "**** Warning: the model has 1 domain (NO_MESH) and the run 2 processes: process 1 holds "
+      "no domain and solves nothing; run it with 1 process (mpiexec -n 1). ****\n";
+  EXPECT_EQ(vxtest::count_of(result.err, warning), 1) << result.err;
+  for (int p = 0; p < 2; ++p) {
+    EXPECT_EQ(vxtest::count_of(dir.Read("stderr", p), warning), 1);
+    EXPECT_EQ(vxtest::count_of(dir.Read("check", p), warning), 1);
+  }
+}
+
+// Process k reads its files in its own run directory: a stator/rotor run whose sibling
+// directory lacks "rotor_mesh" stops naming process 1 and that directory.
+TEST(CardErrorRun, AMissingFileNamesTheProcessAndItsDirectory) {
+  RunDirectory dir;
+  vxtest::StatorRotorRun run;
+  dir.Write("input", vxtest::stator_rotor_input(run));
+  dir.Write("pre_geom", vxtest::sector_mesh(run, false));
+  dir.Write("rotor_mesh", vxtest::sector_mesh(run, true));
+  dir.PrepareSiblings(2, {"input", "pre_geom"});
+  const auto result = run_program(dir.Dir(), 2, {}, 60);
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string message = "****  process 1 (run directory " + dir.Dir(1) +
+                              "/): file rotor_mesh cannot be opened **** \n";
+  EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+  EXPECT_NE(dir.Read("stderr", 1).find(message), std::string::npos) << dir.Read("stderr", 1);
+}
+
+}  // namespace
