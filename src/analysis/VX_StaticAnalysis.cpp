@@ -240,7 +240,6 @@ void VX_StaticAnalysis::Step() {
 void VX_StaticAnalysis::RenewSlideBlock() {
   VX_AnalysisServices& services = AnalysisServices();
   StopWatchScope watch(watch_set_matrix_profile);
-  const double loadScale = equation->LoadScale();
   equation.reset();
   referenceVector.reset();
   matrices.reset();
@@ -254,7 +253,6 @@ void VX_StaticAnalysis::RenewSlideBlock() {
   services.add_sliding_profiles(globalPotentials.get());
   CreateSystemEquation(matrixProfile.get());
   VX_CHECK(equation != nullptr && matrices != nullptr);
-  equation->TakeLoadScale(loadScale);
   SaveMatrices();
   number_of_unknowns = equation->GetDimension();
   // Only the start of the solve: the initial record of a transient run is not written again.

@@ -312,20 +312,24 @@ TEST_F(DomainCG, ZeroRightHandSideGivesTheZeroSolution) {
       << check;
 }
 
-// A source that passes through zero after a non-zero step, and the solve starts from
-// the previous solution. Its load is the previous one times sin(pi), zero up to
-// rounding, or, in a theta step, (1 - theta) = 1/2 times the residual that the previous
-// solve left: within the tolerance of the loads solved so far, though not rounding.
-// Every process takes the zero solution at once, converged, with no report of a failed
-// solve.
-TEST_F(DomainCG, ALoadAtTheScaleOfZeroAfterANonZeroOneGivesTheZeroSolution) {
-  for (const bool residual : {false, true}) {
-    SCOPED_TRACE(residual ? "half the residual" : "sin(pi) times the load");
+// A load that follows a non-zero one, the solve starting from the previous solution.
+// Its load is the previous one times sin(pi), zero up to rounding: every process takes
+// the zero solution at once. Or it is 1e-12 times the previous one, or (as a theta step
+// after a source passed through zero carried it) half the residual that the previous
+// solve left: a load that is not zero, solved to the tolerance relative to itself. The
+// previous solution leaves a residual far above such a load, so every process starts
+// from zero alike (iteration 0 reports the relative residual 1), and the solve
+// converges with no report of a failed solve.
+TEST_F(DomainCG, ALoadFarBelowThePreviousOneIsSolvedFromZeroUnlessItIsRounding) {
+  enum Kind { rounding, tiny, residual };
+  for (const Kind kind : {rounding, tiny, residual}) {
+    SCOPED_TRACE(kind == rounding ? "sin(pi) times the load"
+                                  : (kind == tiny ? "1e-12 times the load" : "half the residual"));
     vxtest::SolverFiles files;
     vxtest::SlabSystem s(8, mpi_size(), mpi_rank());
     auto A = s.Matrix<double>();
     // Unscaled for the residual: scaling would leave the matrix scaled after the solve.
-    cg_iteration record = residual ? record_of(1e-8, 0) : record_of(1e-12, 1);
+    cg_iteration record = kind == residual ? record_of(1e-8, 0) : record_of(1e-12, 1);
     VX_DomainEquations<double> equation(&record, A.get(), &s);
     const std::vector<double> want = manufactured<double>(s.slab);
     const std::vector<double> b = global_rhs(s.slab, want, 0.0);
@@ -333,11 +337,11 @@ TEST_F(DomainCG, ALoadAtTheScaleOfZeroAfterANonZeroOneGivesTheZeroSolution) {
     equation.Solve();
     ASSERT_EQ(record.status, cg_converged);
     ASSERT_LT(relative_error(*equation.GetSolutionVector(), s.slab, want),
-              residual ? 1e-5 : 1e-9);
+              kind == residual ? 1e-5 : 1e-9);
 
     VX_Vector<double>& load = *equation.GetLoadVector();
-    if (residual) {
-      std::unique_ptr<VX_Vector<double>> product = equation.CreateVector();
+    std::unique_ptr<VX_Vector<double>> product = equation.CreateVector();
+    if (kind == residual) {
       A->Multiply(*equation.GetSolutionVector(), *product, false, 1.0);
       product->Accumulate();
       set_global(load, s.slab, b, true);
@@ -345,21 +349,42 @@ TEST_F(DomainCG, ALoadAtTheScaleOfZeroAfterANonZeroOneGivesTheZeroSolution) {
       load *= 0.5;
       ASSERT_GT(load.SquaredNorm(), 0.0);
     } else {
-      std::vector<double> zero = b;
-      for (double& v : zero) v *= std::sin(3.141592653589793);
-      set_global(load, s.slab, zero, false);
+      std::vector<double> small = b;
+      const double factor = kind == rounding ? std::sin(3.141592653589793) : 1e-12;
+      for (double& v : small) v *= factor;
+      set_global(load, s.slab, small, false);
     }
+    std::unique_ptr<VX_Vector<double>> given = equation.CreateVector();
+    *given = load;
+    given->Accumulate();
     const size_t before = files.Check().size();
     equation.Solve();
     EXPECT_EQ(record.status, cg_converged);
-    EXPECT_EQ(record.bestIteration, 0);
-    EXPECT_EQ(equation.GetSolutionVector()->SquaredNorm(), 0.0);
     const std::string check = files.Check().substr(before);
-    EXPECT_NE(check.find(" *** warning *** RHS of equation=0. \n*** ICCG converges ***\n"),
-              std::string::npos)
-        << check;
     EXPECT_EQ(check.find("doesn't converge"), std::string::npos);
     expect_same_everywhere(record.status);
+    expect_same_everywhere(record.bestIteration);
+    if (kind == rounding) {
+      EXPECT_EQ(record.bestIteration, 0);
+      EXPECT_EQ(equation.GetSolutionVector()->SquaredNorm(), 0.0);
+      EXPECT_NE(check.find(" *** warning *** RHS of equation=0. \n*** ICCG converges ***\n"),
+                std::string::npos)
+          << check;
+      continue;
+    }
+    EXPECT_EQ(check.find("RHS of equation=0"), std::string::npos);
+    EXPECT_NE(check.find("\n         0   1.00000e+00\n"), std::string::npos) << check;
+    if (kind == tiny) {
+      std::vector<double> scaled = want;
+      for (double& v : scaled) v *= 1e-12;
+      EXPECT_LT(relative_error(*equation.GetSolutionVector(), s.slab, scaled), 1e-9);
+      continue;
+    }
+    // The true residual of the returned solution, relative to the load.
+    A->Multiply(*equation.GetSolutionVector(), *product, false, 1.0);
+    product->Accumulate();
+    product->AddScaled(*given, -1.0);
+    EXPECT_LT(std::sqrt(product->SquaredNorm() / given->SquaredNorm()), 1e-7);
   }
 }
 

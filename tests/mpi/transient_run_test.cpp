@@ -103,11 +103,12 @@ TEST(TransientRuns, ScalingLeavesTheFieldsOfARunWhoseIncrementChanges) {
 
 // The slab as a magnet in air (nothing conducts) whose magnetisation follows
 // cos(2 pi t / 20 s), six steps of 1 s: with Ht = 0 on its faces the field is the
-// magnetisation itself, B = b0 cos(2 pi t / 20 s) along y, at every step. At step 5 the
-// source is cos(pi/2) = 6e-17 and a theta step's load is (1 - theta) times the residual
-// that step 4's solve left, within the tolerance of the loads solved before: it gives
-// the zero field exactly. As one domain and cut into blocks, for THETA 1/2 and 2/3,
-// every step holds that field, and the cut run the one-domain fields.
+// magnetisation itself, B = b0 cos(2 pi t / 20 s) along y, at every step. Nothing
+// conducts, so a theta step loads every row with theta times the sources at its own
+// time alone, and at step 5 that is cos(pi/2) = 6e-17 times the magnet's load: zero up
+// to rounding, which gives the zero field exactly. As one domain and cut into blocks,
+// for THETA 1/2 and 2/3, every step holds that field, and the cut run the one-domain
+// fields.
 TEST(TransientRuns, AMagnetInAirPassingThroughZeroGivesItsFieldAtEveryStepOnEveryDivision) {
   for (const double theta : {0.5, 2.0 / 3.0}) {
     SCOPED_TRACE(theta);

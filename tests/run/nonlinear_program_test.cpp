@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -200,6 +201,39 @@ TEST(NonlinearProgram, PerPointMaterialsGiveTheOneStepFieldAfterSteps) {
   ASSERT_GT(fluxes[1][0], 1e-3);
   EXPECT_GT(std::fabs(fluxes[1][0] - fluxes[0][0]), 1e-4 * fluxes[1][0]);
   EXPECT_NEAR(fluxes[0][1], fluxes[1][0], 1e-7 * fluxes[1][0]);
+}
+
+// Nothing conducts in the bar's model, so as a transient run (a Newton equation per
+// step, THETA 1/2 or 2/3) each step solves the static field of its current: through two
+// periods of 20 steps, crossing zero four times, every step's flux is that of the static
+// step run. Carrying (1 - theta) times the start-of-step residual, which the Newton
+// iteration leaves (step 2 ends at its iteration limit), it drifted up to 15 % away.
+TEST(NonlinearProgram, ATransientRunWithoutConductorsFollowsTheStaticSteps) {
+  std::string input = sine_driven_bar(0, 0);
+  input = replaced(input, "\n3 -0.002 0.001 1 0 0 0 0\n", "\n40 0.0 0.001 1 0 0 0 0\n");
+  input = replaced(input, "\n1 3 1 2 0 1\n", "\n1 40 1 2 0 1\n");
+  const std::string transient = replaced(input, "\n1 1 0 0 0 1 0 0\n", "\n0 0 0 1 0 1 0 0\n");
+  std::vector<double> fluxes[3];
+  const std::string runs[] = {
+      input, transient,
+      replaced(transient, "\n1e-12 1.0 1.5 100000 2 0.5 0.5 0\n",
+               "\n1e-12 1.0 1.5 100000 2 0 0.5 0\n")};
+  for (int k = 0; k < 3; ++k) {
+    RunDirectory dir;
+    dir.Write("input", runs[k]);
+    const auto result = run_program(dir.Dir(), 1, {});
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    fluxes[k] = source_fluxes(dir.Read("output"));
+    ASSERT_EQ(fluxes[k].size(), 40u);
+  }
+  double largest = 0.0;
+  for (double f : fluxes[0]) largest = std::max(largest, std::fabs(f));
+  ASSERT_GT(largest, 1e-3);
+  for (int k = 1; k < 3; ++k) {
+    SCOPED_TRACE(k == 1 ? "THETA 1/2" : "THETA 2/3");
+    for (size_t step = 0; step < 40; ++step)
+      EXPECT_NEAR(fluxes[k][step], fluxes[0][step], 1e-9 * largest) << "step " << step + 1;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -214,31 +218,300 @@ TEST(TransientProgram, EveryThetaGivesTheStaticFieldOfAMagnetInAirFromTheFirstSt
   }
 }
 
-// The same magnet in air following cos(2 pi t / 20 s) (time function OPTION 0, C4 = 1,
-// TCYCLE 20) for six steps of 1 s: every step's field is the static field times the
-// cosine. At step 5 the source is cos(pi/2) = 6e-17, and a theta step's load there is
-// (1 - theta) times the residual that step 4's solve left: within the tolerance of the
-// loads solved before, it gives the zero field and the run ends normally, whatever
-// THETA (0: the default 2/3).
-TEST(TransientProgram, AMagnetInAirPassingThroughZeroGivesItsFieldAtEveryStep) {
-  const auto [input, centre] = static_magnet_in_air();
-  ASSERT_GT(centre, 0.0);
-  const std::string cosine = replaced(input, "\n1.0 0 0 0 0 0 0\n* TEXP * TCYCLE *\n0 0\n",
-                                      "\n0 0 0 0 1.0 0 0\n* TEXP * TCYCLE *\n0 20\n");
-  for (const char* theta : {"0.5", "0", "1.0"}) {
-    SCOPED_TRACE(theta);
-    RunDirectory dir;
-    dir.Write("input", magnet_in_air_transient(cosine, 6, theta));
-    const auto result = run_program(dir.Dir(), 1, {});
-    EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
-    EXPECT_EQ(dir.Read("stderr"), "");
-    const std::vector<double> steps = centre_fields(dir.Read("magnetic"));
-    ASSERT_EQ(steps.size(), 6u);
-    for (size_t k = 0; k < steps.size(); ++k) {
-      const double factor = std::cos(2.0 * 3.141592653589793 * static_cast<double>(k + 1) / 20.0);
-      // Both fields are read with the result file's six digits.
-      EXPECT_NEAR(steps[k], centre * factor, 2e-6 * centre) << "step " << k + 1;
+using Point = std::array<long, 3>;
+using NodeField = std::pair<Point, std::array<double, 3>>;
+
+// The nodes of a "post_geom" (its GRID block): id -> point in micrometres.
+std::map<int, Point> grid_points(const std::string& geometry) {
+  std::map<int, Point> points;
+  std::istringstream in(geometry);
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line) && line.rfind("CONC", 0) != 0) {
+    std::istringstream fields(line);
+    int id = 0;
+    double x[3];
+    if (fields >> id >> x[0] >> x[1] >> x[2])
+      points[id] = {std::lround(x[0] * 1e6), std::lround(x[1] * 1e6), std::lround(x[2] * 1e6)};
+  }
+  return points;
+}
+
+// Per step, B at the nodes of the node blocks (STRE) of "magnetic" of every process of a
+// run, by their points (a node on a cut once per process that writes it; a node whose
+// field is zero is left out by the result file).
+std::vector<std::vector<NodeField>> node_fields(const RunDirectory& dir, int processes) {
+  std::vector<std::vector<NodeField>> steps;
+  for (int k = 0; k < processes; ++k) {
+    const std::map<int, Point> points = grid_points(dir.Read("post_geom", k));
+    std::istringstream in(dir.Read("magnetic", k));
+    std::string line;
+    size_t step = 0;
+    bool nodes = false;
+    while (std::getline(in, line)) {
+      if (line.rfind("STEP", 0) == 0) {
+        if (++step > steps.size()) steps.emplace_back();
+        nodes = false;
+        continue;
+      }
+      if (line.rfind("EVAL", 0) == 0 || line.rfind("STRE", 0) == 0) {
+        nodes = line.rfind("STRE", 0) == 0;
+        continue;
+      }
+      std::istringstream fields(line);
+      int id = 0;
+      std::array<double, 3> B{};
+      if (!nodes || !(fields >> id >> B[0] >> B[1] >> B[2])) continue;
+      const auto point = points.find(id);
+      EXPECT_NE(point, points.end()) << "node " << id << " of process " << k;
+      if (point != points.end()) steps[step - 1].emplace_back(point->second, B);
     }
+  }
+  return steps;
+}
+
+// The magnet in air of static_magnet_in_air with its results in nine digits (WIDE 1).
+std::string wide_magnet_in_air(const std::string& input) {
+  return replaced(input, "\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 0 1 0 0 0\n");
+}
+
+using FieldByPoint = std::pair<std::map<Point, std::array<double, 3>>, double>;
+
+// One step's node fields by their points, and their largest component.
+FieldByPoint as_field(const std::vector<NodeField>& nodes) {
+  FieldByPoint field;
+  for (const NodeField& node : nodes) {
+    field.first[node.first] = node.second;
+    for (double b : node.second) field.second = std::max(field.second, std::fabs(b));
+  }
+  return field;
+}
+
+// The magnet's static field at every node (solved to 1e-12, nine digits), and its
+// largest component.
+FieldByPoint static_node_fields(
+    const std::string& input) {
+  RunDirectory dir;
+  dir.Write("input", replaced(wide_magnet_in_air(input), "\n1.0e-8 1.03 1.5 100 2 0 0 0\n",
+                              "\n1.0e-12 1.03 1.5 100 2 0 0 0\n"));
+  const auto result = run_program(dir.Dir(), 1, {});
+  EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+  const std::vector<std::vector<NodeField>> steps = node_fields(dir, 1);
+  return as_field(steps.empty() ? std::vector<NodeField>{} : steps[0]);
+}
+
+// Every node's B of each step is factor(step) times the static field to within
+// tolerance times the static field's largest component, and that times |factor(step)|
+// when relative (a node that a result leaves out is zero there).
+void expect_scaled_fields(const std::vector<std::vector<NodeField>>& steps,
+                          const FieldByPoint& statics,
+                          const std::function<double(int)>& factor, double tolerance,
+                          bool relative) {
+  const auto& [field, largest] = statics;
+  ASSERT_GT(largest, 0.5);
+  for (size_t k = 0; k < steps.size(); ++k) {
+    const int step = static_cast<int>(k) + 1;
+    const double f = factor(step);
+    double worst = 0.0;
+    for (const auto& [point, B] : steps[k]) {
+      const auto reference = field.find(point);
+      for (int i = 0; i < 3; ++i) {
+        const double want = reference == field.end() ? 0.0 : f * reference->second[i];
+        worst = std::max(worst, std::fabs(B[i] - want));
+      }
+    }
+    EXPECT_LE(worst, tolerance * largest * (relative ? std::fabs(f) : 1.0))
+        << "step " << step << " (factor " << f << ")";
+  }
+}
+
+// A division of the magnet's box into one domain per process.
+struct Cut {
+  int processes;
+  const char* meshCard;      // INPUT_MESH_FILE ... NZ
+  const char* divisionCard;  // ELEMENT_TYPE ... DIVIDE
+};
+const Cut one_domain{1, "0 0 1 0 0 0 0 0 0", "0 0 0 0 1 1 1 0"};
+const Cut two_blocks{2, "0 0 2 0 0 0 0 0 0", "0 0 0 0 2 1 1 1"};
+const Cut four_blocks{4, "0 0 4 0 0 0 0 0 0", "0 0 0 0 2 2 1 1"};
+const Cut four_metis{4, "0 0 4 0 1 0 0 0 0", "0 0 0 0 1 1 1 0"};
+
+// Runs the cards of the magnet's box divided by cut in dir; the run must end normally.
+// Returns the node fields of its steps.
+std::vector<std::vector<NodeField>> run_divided(const RunDirectory& dir, std::string cards,
+                                                const Cut& cut) {
+  SCOPED_TRACE(std::to_string(cut.processes) + " processes, mesh card " + cut.meshCard +
+               ", division " + cut.divisionCard);
+  cards = replaced(cards, "\n0 0 1 0 0 0 0 0 0\n", std::string("\n") + cut.meshCard + "\n");
+  cards = replaced(cards, "\n0 0 0 0 1 1 1 0\n", std::string("\n") + cut.divisionCard + "\n");
+  dir.Write("input", cards);
+  dir.PrepareSiblings(cut.processes, {"input"});
+  const auto result = run_program(dir.Dir(), cut.processes, {});
+  EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+  EXPECT_EQ(dir.Read("stderr"), "");
+  return node_fields(dir, cut.processes);
+}
+
+// The same magnet in air following cos(2 pi t / 20 s) (time function OPTION 0, C4 = 1,
+// TCYCLE 20) through three periods of 20 steps of 1 s, ICCG_CONV 1e-8: nothing conducts,
+// so every step's field is the static field times the cosine, also at the six crossings
+// through zero (steps 5, 15, ..., 55, where the source is 6e-17 or so). A theta step
+// loads the rows without conductivity with theta times the sources at its own time
+// alone: carrying (1 - theta) (f - K a)(n) there, the previous solve's residual, let it
+// alternate and grow at THETA 1/2 until the crossings, where it is all of the load and
+// partly outside the range of the step matrix, stalled the solves. With THETA 1/2, 2/3
+// (the solver card's 0) and 1, on one process, two and four blocks and four METIS
+// domains, the run ends normally with every node at the static field times the cosine to
+// the solver's tolerance (the largest deviation is about 2e-9 of the largest field).
+TEST(TransientProgram, AMagnetInAirPassingThroughZeroGivesItsFieldAtEveryStepOnEveryCut) {
+  const std::string constant = static_magnet_in_air().first;
+  const auto statics = static_node_fields(constant);
+  const std::string input = replaced(constant, "\n1.0 0 0 0 0 0 0\n* TEXP * TCYCLE *\n0 0\n",
+                                     "\n0 0 0 0 1.0 0 0\n* TEXP * TCYCLE *\n0 20\n");
+  const struct {
+    const char* theta;
+    Cut cut;
+  } cases[] = {{"0.5", one_domain}, {"0.5", two_blocks}, {"0.5", four_blocks},
+               {"0.5", four_metis}, {"0", one_domain},  {"0", two_blocks},
+               {"0", four_blocks},  {"0", four_metis},  {"1.0", one_domain}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("THETA ") + c.theta);
+    RunDirectory dir;
+    const std::vector<std::vector<NodeField>> steps = run_divided(
+        dir, magnet_in_air_transient(wide_magnet_in_air(input), 60, c.theta), c.cut);
+    ASSERT_EQ(steps.size(), 60u);
+    const auto cosine = [](int step) {
+      return std::cos(2.0 * 3.141592653589793 * static_cast<double>(step) / 20.0);
+    };
+    expect_scaled_fields(steps, statics, cosine, 1e-8, false);
+  }
+}
+
+// The magnet in air as a linear static step run (STEP 1) whose magnet follows a time
+// table of 1, 1e-3, 1e-6, 1e-7 and 1e-12 at its steps: a static step carries nothing from
+// the step before, so every step's field is the static field times the table's value,
+// to 1e-6 of that value, at ICCG_CONV 1e-8 on one process, two blocks and four METIS
+// domains. Each solve is measured against its own load; from the previous step's field
+// it would start with a residual up to 1e9 times that load, so it starts from zero.
+// With ICCG_CONV 1e-5 (whose first field is itself only that accurate) every step is
+// the first step's field times the value.
+TEST(TransientProgram, AStaticStepRunScalesWithItsSourceDownToTinyValues) {
+  const std::string input = static_magnet_in_air().first;
+  const auto statics = static_node_fields(input);
+  const double table[] = {1.0, 1e-3, 1e-6, 1e-7, 1e-12};
+  std::string cards = replaced(wide_magnet_in_air(input), "\n1 0 0 0 0 0 0 0\n",
+                               "\n0 1 0 0 0 0 0 0\n");
+  cards = replaced(cards, "\n1 0.0 1.0 1 0 0 0 0\n", "\n5 0.0 1.0 1 0 0 0 0\n");
+  cards = replaced(cards, "\n1 1 1 3 0 1\n", "\n1 5 1 3 0 1\n");
+  cards = replaced(cards,
+                   "\n1 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n1.0 0 0 0 0 0 0\n"
+                   "* TEXP * TCYCLE *\n0 0\n",
+                   "\n1 1\n* NO_TIME_POINTS * CYCLE *\n6 0\n* Time (sec) * Value *\n0.0 1.0\n"
+                   "1.0 1.0\n2.0 1e-3\n3.0 1e-6\n4.0 1e-7\n5.0 1e-12\n");
+  const struct {
+    const char* iccg;
+    Cut cut;
+  } cases[] = {{"1.0e-8", one_domain}, {"1.0e-8", two_blocks}, {"1.0e-8", four_metis},
+               {"1.0e-5", one_domain}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("ICCG_CONV ") + c.iccg);
+    RunDirectory dir;
+    const std::vector<std::vector<NodeField>> steps = run_divided(
+        dir,
+        replaced(cards, "\n1.0e-8 1.03 1.5 100 2 0 0 0\n",
+                 std::string("\n") + c.iccg + " 1.03 1.5 100 2 0 0 0\n"),
+        c.cut);
+    EXPECT_EQ(dir.Read("check").find("RHS of equation=0"), std::string::npos);
+    ASSERT_EQ(steps.size(), 5u);
+    const auto value = [&](int step) { return table[step - 1]; };
+    const bool loose = c.iccg[5] == '5';
+    expect_scaled_fields(steps, loose ? as_field(steps[0]) : statics, value, 1e-6, true);
+  }
+}
+
+// Per step, B of the elements of the element blocks (EVAL) of a "magnetic" result by
+// their ids (an element whose field is zero is left out by the result file).
+std::vector<std::map<int, std::array<double, 3>>> element_fields(const std::string& magnetic) {
+  std::vector<std::map<int, std::array<double, 3>>> steps;
+  std::istringstream in(magnetic);
+  std::string line;
+  bool elements = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("STEP", 0) == 0 || line.rfind("EVAL", 0) == 0 || line.rfind("STRE", 0) == 0) {
+      if (line.rfind("STEP", 0) == 0) steps.emplace_back();
+      elements = line.rfind("EVAL", 0) == 0;
+      continue;
+    }
+    std::istringstream fields(line);
+    int id = 0;
+    std::array<double, 3> B{};
+    if (elements && !steps.empty() && fields >> id >> B[0] >> B[1] >> B[2]) steps.back()[id] = B;
+  }
+  return steps;
+}
+
+// examples/slab_transient with 5 mm of air on either side of the slab (x from -20 to
+// 20 mm), its magnet following cos(2 pi t / 10 us) through 20 periods (400 steps of
+// 0.5 us), the element flux densities of every step in nine digits, the solves to
+// iccg and THETA theta.
+std::string slab_in_air_under_a_cosine(const std::string& iccg, const std::string& theta) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/slab_transient"));
+  input = replaced(input, "\n1.0e-10 1.2 1.5 100000 2 1.0 0 0\n",
+                   "\n" + iccg + " 1.2 1.5 100000 2 " + theta + " 0 0\n");
+  // Card by card: steps, output steps, WIDE, the x lines and divisions, the materials
+  // and the time function.
+  const char* const edits[][2] = {
+      {"\n100 0.0 5.0e-7 1 0 0 0 0\n", "\n400 0.0 5.0e-7 1 0 0 0 0\n"},
+      {"\n50 100 50 3 0 1\n", "\n1 400 1 3 0 1\n"},
+      {"\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 0 1 0 0 0\n"},
+      {"\n-0.01 -0.01 0.01 0.01\n", "\n-0.02 -0.01 0.01 0.02\n"},
+      {"\n0 20 0\n", "\n5 20 5\n"},
+      {"\n1 0 0\n* MAT_ID", "\n2 0 0\n* MAT_ID"},
+      {"\n1 0 0 1.0e6 1.0 1.0 0 0\n", "\n1 0 0 1.0e6 1.0 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n"},
+      {"\n1.0 0 0 0 0 0 0\n* TEXP * TCYCLE *\n0 0\n",
+       "\n0 0 0 0 1.0 0 0\n* TEXP * TCYCLE *\n0 1.0e-5\n"}};
+  for (const auto& edit : edits) input = replaced(input, edit[0], edit[1]);
+  return input;
+}
+
+// A conductor and air: the slab's rows take the theta scheme's old level, the air's rows
+// only the sources at each step's time. Through 20 periods of the cosine, at THETA 1/2,
+// 2/3 and 1, the run to ICCG_CONV 1e-8 gives the element fields of a run to 1e-13 at
+// every step to 1e-8 of the largest. (Carrying the previous solve's residual on the
+// air's rows, THETA 1/2 drifted to 1.5e-8 by the 20th period.)
+TEST(TransientProgram, AConductorInAirUnderACosineHasTheFieldsOfATightRunAtEveryStep) {
+  for (const char* theta : {"0.5", "0.6666667", "1.0"}) {
+    SCOPED_TRACE(std::string("THETA ") + theta);
+    std::vector<std::map<int, std::array<double, 3>>> fields[2];
+    const char* tolerances[] = {"1.0e-8", "1.0e-13"};
+    for (int k = 0; k < 2; ++k) {
+      RunDirectory dir;
+      dir.Write("input", slab_in_air_under_a_cosine(tolerances[k], theta));
+      const auto result = run_program(dir.Dir(), 1, {});
+      ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+      fields[k] = element_fields(dir.Read("magnetic"));
+      ASSERT_EQ(fields[k].size(), 400u);
+    }
+    // An element that a step leaves out has B = 0 there.
+    const auto at = [&](int k, size_t step, int id) {
+      const auto found = fields[k][step].find(id);
+      return found == fields[k][step].end() ? std::array<double, 3>{} : found->second;
+    };
+    double largest = 0.0;
+    double worst = 0.0;
+    for (size_t step = 0; step < 400; ++step) {
+      for (int k = 0; k < 2; ++k) {
+        for (const auto& [id, B] : fields[k][step]) {
+          const std::array<double, 3> other = at(1 - k, step, id);
+          for (int i = 0; i < 3; ++i) {
+            largest = std::max(largest, std::fabs(B[i]));
+            worst = std::max(worst, std::fabs(B[i] - other[i]));
+          }
+        }
+      }
+    }
+    EXPECT_GT(largest, 0.5);
+    EXPECT_LE(worst, 1e-8 * largest);
   }
 }
 

@@ -323,7 +323,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepMatrix() {
   if (timeSteps->dtChanged || theta != formedTheta) {
     StopWatchScope watch(watch_set_matrix);
     const double rate = 1.0 / timeSteps->dt;
-    if (stator_rotor(AnalysisType()) && !staticRowsFound) FindStaticRows();
+    if (theta != 1.0 && !staticRowsFound) FindStaticRows();
     FormFromStoredMatrices(*rMatrix, theta - 1.0, rate);
     write_matrix_file(*rMatrixFile, *rMatrix);
     FormFromStoredMatrices(*T, theta, rate);
@@ -371,7 +371,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepRHS() {
       AddSupplySlideFlux(theta, *load);
     }
   }
-  if (stator_rotor(AnalysisType()) && theta != 1.0) LoadStaticRowsAtNewTime(theta, *load);
+  if (theta != 1.0 && staticRowsAnywhere) LoadStaticRowsAtNewTime(theta, *load);
 }
 
 void VX_QuasiStaticMagneticTransientAnalysis::FindStaticRows() {
@@ -403,6 +403,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::FindStaticRows() {
   }
   diagonal->Accumulate();
   staticRowsFound = true;
+  int found = 0;
   staticRows.assign(rows ? static_cast<size_t>(rows->NumBlocks()) : 0, {});
   for (const int b : fieldBlocks) {
     if (!rows || b < 0 || b >= rows->NumBlocks() || !rows->GetBlock(b)) continue;
@@ -410,8 +411,12 @@ void VX_QuasiStaticMagneticTransientAnalysis::FindStaticRows() {
     std::vector<unsigned char>& flags = staticRows[static_cast<size_t>(b)];
     flags.resize(static_cast<size_t>(d.GetDimension()));
     const double* v = d.GetData();
-    for (size_t i = 0; i < flags.size(); ++i) flags[i] = v[i] == 0.0 ? 1 : 0;
+    for (size_t i = 0; i < flags.size(); ++i) {
+      flags[i] = v[i] == 0.0 ? 1 : 0;
+      found |= flags[i];
+    }
   }
+  staticRowsAnywhere = mpi_largest_int(found) != 0;
 }
 
 void VX_QuasiStaticMagneticTransientAnalysis::LoadStaticRowsAtNewTime(double theta,

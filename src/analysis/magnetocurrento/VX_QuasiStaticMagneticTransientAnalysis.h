@@ -48,14 +48,16 @@ class VX_DomainSymmetricMatrices;
 // time derivative: there the scheme reads theta (K a - f)(n+1) = -(1 - theta) (K a -
 // f)(n), and from the implicit first step on both sides are 0. What R a(n), the carried
 // gap terms and (1 - theta) f(n) still bring to those rows is the previous solve's
-// residual, which on a fixed mesh lies in the range of the step matrix. Across the new
-// links of a sliding step it does not: the gradients of the node potentials of the
-// non-conducting regions that the gap joins differently at each angle (the null space
-// of T) see it, and the conjugate gradients stall above a tight tolerance where theta
-// 1/2 keeps adding it up step after step. A stator/rotor step therefore loads those rows
-// with theta times the sources at its own time alone (and the Newton equation leaves out
-// the element residuals of the step's start there): the scheme of exact arithmetic,
-// with a load in the range of T.
+// residual, which the scheme passes on with the factor -(1 - theta)/theta: at theta 1/2
+// undamped, alternating in sign and growing over the run. Where the sources pass
+// through zero it is all that is left of the load, and part of it lies outside the
+// range of the step matrix (the gradients of the node potentials of the non-conducting
+// regions, the null space of T; across the new links of a sliding step also those that
+// the gap joins differently at each angle), so the conjugate gradients stall above the
+// tolerance. Every step with theta below 1 therefore loads those rows with theta times
+// the sources at its own time alone (and the Newton equation leaves out the element
+// residuals of the step's start there): the scheme of exact arithmetic, with a load in
+// the range of T, which solves the non-conducting parts for the sources at each step.
 //
 // A voltage-driven power supply j of a stator/rotor run loads the slide unknowns with
 // g_j(n) at unit current, its series' loads on the sliding edges through the links of
@@ -110,10 +112,11 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // leaves a consistent state for the steps after it.
   double StepTheta() const;
   // Zeroes the field rows without conductivity of a distributed vector of the step's
-  // layout (nothing before they are found, or outside a stator/rotor run). Local.
+  // layout (nothing before they are found). Local.
   void ClearStaticRows(VX_Vector<double>& v) const;
-  // Whether the own domain's field rows have been sorted by FindStaticRows.
-  bool HasStaticRows() const { return !staticRows.empty(); }
+  // Whether FindStaticRows found field rows without conductivity on any process (alike
+  // on every process; false before, and in a run with THETA 1).
+  bool HasStaticRows() const { return staticRowsAnywhere; }
   // Whether the start-of-step residuals of the B-H elements along the sliding surface
   // come from the element carry (the Newton equation then passes them over).
   bool CarriesSurfaceResiduals() const { return nonlinearSurface; }
@@ -175,7 +178,7 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // Finds the field rows (the first block and the mesh set's interface block) without
   // conductivity from the record of C in "system_matrices", read into rMatrix (which
   // must be formed afterwards): a row whose diagonal of C is 0 on every domain. Once per
-  // run. Collective.
+  // run, at its first step with theta below 1. Collective.
   void FindStaticRows();
   // The step's load on the field rows without conductivity: theta times the sources at
   // the step's time alone (the old level dropped). Local.
@@ -191,10 +194,11 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // supply with an unknown here.
   std::vector<std::pair<int, double>> slideFlux;
   std::unique_ptr<VX_SlidingElementCarry> elementCarry;
-  // Stator/rotor runs: per block of the own domain vector, 1 on the field rows without
-  // conductivity (empty for the other blocks); empty before FindStaticRows.
+  // Per block of the own domain vector, 1 on the field rows without conductivity (empty
+  // for the other blocks); empty before FindStaticRows.
   std::vector<std::vector<unsigned char>> staticRows;
   bool staticRowsFound = false;
+  bool staticRowsAnywhere = false;  // any flag set on any process
   bool conductingSurface = false;
   bool nonlinearSurface = false;
 };

@@ -41,7 +41,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation::AssembleResidua
     AddNonlinearElements(*previous, F, nullptr, factor, split);
     return;
   }
-  // The rows without conductivity hold no old level in a stator/rotor step.
+  // The rows without conductivity hold no old level in a step with theta below 1.
   std::unique_ptr<VX_Vector<double>> start = CreateVector();
   start->SetAccumulated(false);
   AddNonlinearElements(*previous, *start, nullptr, factor, split);

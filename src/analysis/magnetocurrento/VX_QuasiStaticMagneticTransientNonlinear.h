@@ -29,8 +29,8 @@ class VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation
   // (distributed); nothing with theta 1. u, the iterate the step starts from, is not
   // used.
   // In a run that carries the B-H elements along the sliding surface, their part is the
-  // carry's and the loop passes them over; a stator/rotor step leaves the rows without
-  // conductivity out (the analysis's ClearStaticRows).
+  // carry's and the loop passes them over; the rows without conductivity are left out
+  // (the analysis's ClearStaticRows).
   void AssembleResidual(VX_Vector<double>& u, VX_Vector<double>& F) override;
   // The residual vectors of the B-H elements along the sliding surface at a (accumulated,
   // read through the current slide links), unweighted, written to their slots of the

@@ -157,16 +157,6 @@ bool VX_MatrixSolver<T>::InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x)
     return false;
   };
   if (Agreed(bb < 1e-60 ? 1 : 0) != 0) return zeroSolution();
-  // A load within the tolerance of the loads solved before is their residual carried
-  // on (a theta step after a source passed through zero takes (1 - theta) times the
-  // previous step's residual): the relative criterion would ask for a residual far
-  // below what the earlier solves left, and x = 0 meets the tolerance at the
-  // equation's scale. The norms are global, so every process decides alike.
-  if (!referenceVector) largestRhsSquaredNorm = std::max(largestRhsSquaredNorm, bb);
-  const bool withinTolerance = !referenceVector && record.newtonMode == 0 &&
-                               record.tolerance < 1.0 &&
-                               bb <= record.tolerance * record.tolerance * largestRhsSquaredNorm;
-  if (Agreed(withinTolerance ? 1 : 0) != 0) return zeroSolution();
 
   initialSquaredResidual = Residual(b, x, *r);
   if (!std::isfinite(initialSquaredResidual)) {
@@ -184,6 +174,16 @@ bool VX_MatrixSolver<T>::InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x)
       !referenceVector && bb <= zero_rhs_ratio * zero_rhs_ratio * initialSquaredResidual;
   if (Agreed(zeroAtScale ? 1 : 0) != 0) {
     return zeroSolution();
+  }
+  // A load that fell by orders since the solve that left x (a source of 1e-12 after
+  // one of 1) leaves from x a residual far above it, and the conjugate gradients cannot
+  // shed in double precision what the criterion relative to the new load asks. The
+  // zero start, whose residual is the load itself, is then the better one. The norms
+  // are global, so every process starts alike.
+  const double zeroStart = referenceVector ? b.SquaredNorm() : bb;
+  if (Agreed(zeroStart < initialSquaredResidual ? 1 : 0) != 0) {
+    x.Zero();
+    initialSquaredResidual = Residual(b, x, *r);
   }
   const double e0 = std::sqrt(initialSquaredResidual / bb);
   residual_line(solver_check_stream(), 0, e0);

@@ -86,11 +86,10 @@ class VX_MatrixSolver {
   // side of squared norm below 1e-60 gives x = 0 and status 1 with a warning in
   // "check"; so does one without a reference vector whose norm is at most
   // zero_rhs_ratio times the residual of the starting guess x (zero up to rounding at
-  // the scale of the system), or, outside Newton mode and with a tolerance below 1, at
-  // most the tolerance times the largest right-hand side of the solves so far
-  // (largestRhsSquaredNorm, which this raises): the residual that an earlier solve was
-  // allowed to leave.
-  // Otherwise the residual r = b - A x gives e0, printed as iteration 0; the
+  // the scale of the system). Otherwise the solve starts from x, or from zero when the
+  // norm of b (the zero start's residual) is below that of b - A x, so that a load far
+  // below the one that left x can still be solved to the tolerance relative to it.
+  // The residual r = b - A x of that start gives e0, printed as iteration 0; the
   // threshold is the tolerance, or in Newton mode min(0.2, convRatio) x e0 raised to
   // the tolerance unless the change of B is tested (checkBStop); there a tolerance
   // above e0 without that test ends the solve with status -1 and x untouched. An e0
@@ -139,9 +138,6 @@ class VX_MatrixSolver {
   int dimension = 0;
   VX_Vector<T>* referenceVector = nullptr;
   double rhsSquaredNorm = 0.0;
-  // The largest squared norm of the right-hand sides (scaled, without a reference
-  // vector) of the solves so far: the load scale of the equation.
-  double largestRhsSquaredNorm = 0.0;
   VX_Vector<T>* p = nullptr;
   VX_Vector<T>* z = nullptr;
   VX_Vector<T>* q = nullptr;

@@ -40,14 +40,6 @@ void VX_Equation<T>::MatrixChanged() {
 }
 
 template <class T>
-double VX_Equation<T>::LoadScale() const {
-  return 0.0;
-}
-
-template <class T>
-void VX_Equation<T>::TakeLoadScale(double) {}
-
-template <class T>
 VX_LinearEquation<T>::VX_LinearEquation(cg_iteration* record, VX_Matrix<T>* borrowedMatrix)
     : matrix(borrowedMatrix), parameters(record) {
   VX_CHECK(record != nullptr);
@@ -152,16 +144,6 @@ template <class T>
 void VX_LinearEquation<T>::MatrixChanged() {
   factorized = false;
   scaled = false;
-}
-
-template <class T>
-double VX_LinearEquation<T>::LoadScale() const {
-  return solver ? solver->largestRhsSquaredNorm : 0.0;
-}
-
-template <class T>
-void VX_LinearEquation<T>::TakeLoadScale(double squaredNorm) {
-  if (solver) solver->largestRhsSquaredNorm = squaredNorm;
 }
 
 template <class T>

@@ -45,13 +45,6 @@ class VX_Equation {
   // The matrix was re-formed or restored in place: its values are no longer the ones
   // the last solve scaled and factorised, so the next solve must do both again.
   virtual void MatrixChanged();
-  // The load scale of the equation's solves: the largest squared norm of the scaled
-  // loads solved so far (0 before the first, and for an equation without a solver).
-  // A load within the tolerance of it counts as zero. An equation made in place of
-  // another of the same system takes the old one's scale over (TakeLoadScale), so the
-  // scale holds for the whole run.
-  virtual double LoadScale() const;
-  virtual void TakeLoadScale(double squaredNorm);
 
  protected:
   VX_Equation() = default;
@@ -99,9 +92,6 @@ class VX_LinearEquation : public VX_Equation<T> {
   void SetReferenceVector(VX_Vector<T>* v) override;
   // factorized = scaled = false; x and b are kept.
   void MatrixChanged() override;
-  // The solver's largest right-hand side (0 without a solver).
-  double LoadScale() const override;
-  void TakeLoadScale(double squaredNorm) override;
 
   // Solves A x = b, x holding the initial guess; b is left scaled. A system of
   // dimension 0 returns at once and prints nothing. An equation without a solver

@@ -293,13 +293,13 @@ TYPED_TEST(EquationTest, ALoadAddedAfterTheNextSetUpSolvesThatSystem) {
   EXPECT_LT(record.initialError, 1e-8);
 }
 
-// A source that passes through zero after a non-zero step: the load is the previous
-// one times sin(k pi), zero up to rounding, or (a theta step) a part of the residual
-// that the previous solve left, within the tolerance (1e-10) of the largest load solved
-// so far, even when a smaller load was solved in between; the solve starts from the
-// previous solution. It converges at once with the zero solution; a small load that is
-// not within the tolerance (1e-6 of the largest) is still solved to the tolerance.
-TYPED_TEST(EquationTest, ALoadThatIsZeroAtTheScaleOfTheLoadsSolvedConvergesToZero) {
+// The solve of a load that follows a non-zero one starts from the previous solution.
+// A load that is the previous one times sin(k pi), zero up to rounding, converges at
+// once with the zero solution. A small load that is not rounding (1e-6 to 1e-12 of the
+// previous, also after one of 1e-6) is solved to the tolerance relative to itself: the
+// previous solution leaves a residual far above it, so the solve starts from zero (its
+// iteration 0 reports the relative residual 1).
+TYPED_TEST(EquationTest, ALoadFarBelowThePreviousOneIsSolvedFromZeroUnlessItIsRounding) {
   using T = TypeParam;
   const int n = 6;
   const int unknowns = n * n * n;
@@ -310,8 +310,8 @@ TYPED_TEST(EquationTest, ALoadThatIsZeroAtTheScaleOfTheLoadsSolvedConvergesToZer
   };
   const double pi = 3.141592653589793;
   for (const Case c : {Case{0.0, std::sin(pi), true}, Case{0.0, std::sin(2.0 * pi), true},
-                       Case{0.0, 0.5e-10, true}, Case{1e-6, 1e-11, true},
-                       Case{0.0, 1e-6, false}}) {
+                       Case{0.0, 0.5e-10, false}, Case{1e-6, 1e-11, false},
+                       Case{0.0, 1e-6, false}, Case{0.0, 1e-12, false}}) {
     SCOPED_TRACE(testing::Message() << c.between << " " << c.factor);
     cg_iteration record = equation_record(0, 1);
     VX_LinearEquation<T> equation(&record, laplace_matrix<T>(n));
@@ -345,35 +345,8 @@ TYPED_TEST(EquationTest, ALoadThatIsZeroAtTheScaleOfTheLoadsSolvedConvergesToZer
     } else {
       EXPECT_LT(laplace_relative_residual(n, *equation.GetSolutionVector(), second), 1e-8);
       EXPECT_EQ(check.find("RHS of equation=0"), std::string::npos);
+      EXPECT_NE(check.find("\n         0   1.00000e+00\n"), std::string::npos) << check;
     }
-  }
-}
-
-// An equation made in place of another (a renewed profile) that takes its load scale
-// over treats a load within the tolerance of the old one's loads as zero from its first
-// solve on; without the scale that load is its largest and is solved.
-TYPED_TEST(EquationTest, AnEquationInPlaceOfAnotherKeepsItsLoadScale) {
-  using T = TypeParam;
-  const int n = 4;
-  cg_iteration record = equation_record(0, 1);
-  const std::vector<T> first = laplace_rhs<T>(n * n * n);
-  VX_LinearEquation<T> before(&record, laplace_matrix<T>(n));
-  before.SetUp();
-  fill(*before.GetLoadVector(), first);
-  before.Solve();
-  ASSERT_EQ(record.status, 1);
-  ASSERT_GT(before.LoadScale(), 0.0);
-  std::vector<T> small = first;
-  for (T& v : small) v *= 0.5e-10;
-  for (const bool taken : {true, false}) {
-    SCOPED_TRACE(taken);
-    VX_LinearEquation<T> after(&record, laplace_matrix<T>(n));
-    if (taken) after.TakeLoadScale(before.LoadScale());
-    after.SetUp();
-    fill(*after.GetLoadVector(), small);
-    after.Solve();
-    EXPECT_EQ(record.status, 1);
-    EXPECT_EQ(after.GetSolutionVector()->SquaredNorm() == 0.0, taken);
   }
 }
 
