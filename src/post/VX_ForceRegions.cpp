@@ -189,7 +189,8 @@ void region_force_and_torque(VX_ForceRegion& region, const VX_PostField& field, 
         const int node = element.NodeIndex(i);
         if (!marked[static_cast<size_t>(node)]) continue;
         if (periodic && periodic->Partnered(node)) {
-          for (int d = 0; d < 3; ++d) faceForces[3 * static_cast<size_t>(node) + d] += forces[3 * i + d];
+          for (int d = 0; d < 3; ++d)
+            faceForces[3 * static_cast<size_t>(node) + d] += forces[3 * i + d];
           continue;
         }
         add_node_force(*mesh, node, &forces[3 * i], 1.0, force, torque);

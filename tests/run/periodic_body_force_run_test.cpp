@@ -39,7 +39,8 @@ ToothRows tooth_rows(const std::string& output) {
   EXPECT_EQ(rows.region.size(), 6u) << output;
   for (const char* label : {"   MAT       1", "   MAT       2", " Total        ", " Stator       ",
                             " Rotor        ", "   RGN No.   1"}) {
-    for (double v : vxtest::table_row(output, label)) rows.largest = std::max(rows.largest, std::fabs(v));
+    for (double v : vxtest::table_row(output, label))
+      rows.largest = std::max(rows.largest, std::fabs(v));
   }
   return rows;
 }
@@ -74,11 +75,10 @@ std::string one_mesh(const StatorRotorRun& run, int sectors, double from) {
 ToothRows run_one_mesh(const StatorRotorRun& run, int sectors, double from,
                        const std::string& cyclic, int processes) {
   RunDirectory dir;
-  dir.Write("input", with_tooth_region(vxtest::periodic_input(cyclic,
-                                                              vxtest::eight_pole_stator_magnet,
-                                                              processes, true,
-                                                              vxtest::material_cards(run)),
-                                       "\n0 0 0 0\n"));
+  dir.Write("input",
+            with_tooth_region(vxtest::periodic_input(cyclic, vxtest::eight_pole_stator_magnet,
+                                                     processes, true, vxtest::material_cards(run)),
+                              "\n0 0 0 0\n"));
   dir.Write("pre_geom", one_mesh(run, sectors, from));
   if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
   const vxtest::RunResult result = vxtest::run_program(dir.Dir(), processes, {}, 120);
@@ -173,17 +173,19 @@ TEST_P(PeriodicBodyForce, AToothOnThePeriodicFaceHasTheForceOfTheToothOffIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PeriodicBodyForceRun, PeriodicBodyForce,
-    testing::Values(PeriodCase{90.0, 0, 1, false}, PeriodCase{90.0, 0, 2, false},
-                    PeriodCase{45.0, 1, 1, false}, PeriodCase{45.0, 1, 2, false},
-                    PeriodCase{90.0, 0, 2, true}, PeriodCase{45.0, 1, 2, true},
-                    PeriodCase{90.0, 0, 4, true}),
-    [](const testing::TestParamInfo<PeriodCase>& info) {
-      const PeriodCase& c = info.param;
-      return std::string(c.symmetricity ? "Antiperiodic" : "Periodic") +
-             std::to_string(static_cast<int>(c.sector)) + (c.sliding ? "Sliding" : "OneMesh") +
-             "On" + std::to_string(c.processes);
-    });
+INSTANTIATE_TEST_SUITE_P(PeriodicBodyForceRun, PeriodicBodyForce,
+                         testing::Values(PeriodCase{90.0, 0, 1, false},
+                                         PeriodCase{90.0, 0, 2, false},
+                                         PeriodCase{45.0, 1, 1, false},
+                                         PeriodCase{45.0, 1, 2, false},
+                                         PeriodCase{90.0, 0, 2, true}, PeriodCase{45.0, 1, 2, true},
+                                         PeriodCase{90.0, 0, 4, true}),
+                         [](const testing::TestParamInfo<PeriodCase>& info) {
+                           const PeriodCase& c = info.param;
+                           return std::string(c.symmetricity ? "Antiperiodic" : "Periodic") +
+                                  std::to_string(static_cast<int>(c.sector)) +
+                                  (c.sliding ? "Sliding" : "OneMesh") + "On" +
+                                  std::to_string(c.processes);
+                         });
 
 }  // namespace

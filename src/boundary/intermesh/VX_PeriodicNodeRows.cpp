@@ -101,8 +101,7 @@ void VX_PeriodicNodeRows::AddPartnerRows(double* values, int width, bool vector)
   for (int k = 0; k < count; ++k) {
     const VX_Cyclic& condition = conditions->Condition(k);
     // Every partner's row as it stood before this condition.
-    const std::vector<double> before(values,
-                                     values + static_cast<size_t>(nodeCount) * width);
+    const std::vector<double> before(values, values + static_cast<size_t>(nodeCount) * width);
     Received received(nodeCount, width);
     for (const auto& [source, image] : ownPairs[static_cast<size_t>(k)]) {
       received.Add(condition, true, &before[static_cast<size_t>(source) * width], image, width,
