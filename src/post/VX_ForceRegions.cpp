@@ -99,18 +99,19 @@ void build_force_region_lists(VX_ForceRegion& region, const VX_Mesh* mesh,
   if (borders) borders->SumSharedNodeValues(regionNodes.data(), 1, nodeCount);
   if (periodic) {
     // The region's copies of each node over its periodic images, and the domains
-    // holding it: a partnered region node takes 1 / (copies x holders) of its completed
-    // force, so that the region counts it once.
+    // holding it. A region node whose partner is not one takes its completed force
+    // (1 / holders of it, so that the region counts it once); where both are region
+    // nodes, each keeps the force of its own side's layer, as for a node off the faces.
     std::vector<double> copies(static_cast<size_t>(nodeCount), 0.0);
     std::vector<double> holders(static_cast<size_t>(nodeCount), 1.0);
     for (int k = 0; k < nodeCount; ++k) copies[static_cast<size_t>(k)] = regionNodes[k] > 0.0;
     periodic->AddPartnerRows(copies.data(), 1, false);
     if (borders) borders->SumSharedNodeValues(holders.data(), 1, nodeCount);
-    region.faceShares.assign(static_cast<size_t>(nodeCount), 0.0);
+    region.faceShares.assign(static_cast<size_t>(nodeCount), -1.0);
     for (int k = 0; k < nodeCount; ++k) {
       const size_t at = static_cast<size_t>(k);
-      if (periodic->Partnered(k) && regionNodes[at] > 0.0) {
-        region.faceShares[at] = 1.0 / (copies[at] * holders[at]);
+      if (periodic->Partnered(k) && copies[at] < 1.5) {
+        region.faceShares[at] = regionNodes[at] > 0.0 ? 1.0 / holders[at] : 0.0;
       }
       regionNodes[at] = copies[at];
     }
@@ -188,7 +189,7 @@ void region_force_and_torque(VX_ForceRegion& region, const VX_PostField& field, 
       for (int i = 0; i < element.Type()->num_nodes; ++i) {
         const int node = element.NodeIndex(i);
         if (!marked[static_cast<size_t>(node)]) continue;
-        if (periodic && periodic->Partnered(node)) {
+        if (!region.faceShares.empty() && region.faceShares[static_cast<size_t>(node)] >= 0.0) {
           for (int d = 0; d < 3; ++d)
             faceForces[3 * static_cast<size_t>(node) + d] += forces[3 * i + d];
           continue;
@@ -202,7 +203,7 @@ void region_force_and_torque(VX_ForceRegion& region, const VX_PostField& field, 
   periodic->AddPartnerRows(faceForces.data(), 3, true);
   for (int node = 0; node < ownNodes && !region.faceShares.empty(); ++node) {
     const double share = region.faceShares[static_cast<size_t>(node)];
-    if (share == 0.0) continue;
+    if (share <= 0.0) continue;
     add_node_force(*own, node, &faceForces[3 * static_cast<size_t>(node)], share, force, torque);
   }
 }

@@ -17,7 +17,8 @@ class VX_TextFile;
 // boundary; the torque is about the origin. On a periodic face the region's nodes are
 // completed across the face: a node whose partner is a region node counts as one, the
 // elements around it join the layer, and what they give it goes to the region node,
-// carried over by the period (see build_force_region_lists). The lists are built on the
+// carried over by the period, unless the node is a region node itself (a region cut by
+// the face), whose sides then keep their own layers' forces. The lists are built on the
 // own domain mesh at the first evaluation and kept.
 struct VX_ForceRegion {
   std::vector<int> matIds;                                 // MAT_IDs as read
@@ -26,9 +27,9 @@ struct VX_ForceRegion {
   std::vector<int> elements;  // the layer outside the region (solid indices)
   std::vector<int> nodes;     // the region's boundary nodes (node indices)
   const VX_Mesh* mesh = nullptr;
-  // With periodic partners, per own node: the part of a partnered node's completed force
-  // that the region takes (1 / the region's copies of the node / the domains holding
-  // it; 0 for a node of no region element); empty otherwise.
+  // With periodic partners, per own node whose partner alone or which alone is a region
+  // node: the part of its completed force that the region takes (1 / the domains
+  // holding it; 0 for the partner); -1 for every other node; empty without partners.
   std::vector<double> faceShares;
 };
 

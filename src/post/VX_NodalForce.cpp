@@ -339,14 +339,28 @@ void VX_NodalForce::force_symmerry() {
   }
   if (borders) borders->SumSharedNodeValues(rows.data(), 4, nodeCount);
   if (periodicRows) {
-    // The total takes each node with the forces of the modelled elements alone; the
-    // nodes on periodic faces then take their partners' rows for the bodies' shares.
+    // The total takes each node with the forces of the modelled elements alone. A node
+    // on a periodic face whose partner's side holds no force-bearing element takes the
+    // partner's row (force and volume weight) as well, so that the bodies on its own
+    // side get the force of the elements of both sides; where both sides hold
+    // force-bearing elements, each side's bodies keep the force of their own side's
+    // elements, as the elements of a body cut by the face sum it. Each row carries a
+    // mark of force-bearing volume, which the partner's adds to.
     sectorForces.resize(3 * static_cast<size_t>(nodeCount));
     sectorFactors.resize(static_cast<size_t>(nodeCount));
+    std::vector<double> completed(5 * static_cast<size_t>(nodeCount));
     for (int i = 0; i < nodeCount; ++i) {
-      for (int d = 0; d < 3; ++d) sectorForces[3 * static_cast<size_t>(i) + d] = rows[4 * i + d];
+      const size_t at = static_cast<size_t>(i);
+      for (int d = 0; d < 3; ++d) sectorForces[3 * at + d] = rows[4 * at + d];
+      for (int c = 0; c < 4; ++c) completed[5 * at + c] = rows[4 * at + c];
+      completed[5 * at + 4] = rows[4 * at + 3] > 0.0 ? 1.0 : 0.0;
     }
-    periodicRows->AddPartnerRows(rows.data(), 4, true);
+    periodicRows->AddPartnerRows(completed.data(), 5, true);
+    for (int i = 0; i < nodeCount; ++i) {
+      const size_t at = static_cast<size_t>(i);
+      if (rows[4 * at + 3] > 0.0 && completed[5 * at + 4] > 1.5) continue;
+      for (int c = 0; c < 4; ++c) rows[4 * at + c] = completed[5 * at + c];
+    }
   }
   for (int i = 0; i < nodeCount; ++i) {
     for (int d = 0; d < 3; ++d) nodal_forces[3 * static_cast<size_t>(i) + d] = rows[4 * i + d];

@@ -73,12 +73,14 @@ struct VX_NodalForceOptions {
 // process computes the nodes of its own domain mesh; the forces, volume weights and
 // region marks of nodes that several domains hold are summed over those domains, and
 // the sums are gathered and added in rank order, so every process holds and prints the
-// values of the whole model whatever the cut. A node on a periodic face takes the force
-// and the volume weight of the elements of both sides of the face (its partner's, carried
-// over by the period), so that a material's and a force region's rows are those of the
-// body whether or not it lies on such a face; the total stays the sum over the modelled
-// part, each node with the forces of its own elements. Collective: every process makes
-// the same calls (a process without a domain takes part with nothing).
+// values of the whole model whatever the cut. A node on a periodic face whose partner's
+// side holds no force-bearing element takes the force and the volume weight of the
+// elements there too (its partner's, carried over by the period), so that a material's
+// and a force region's rows are those of the body whether or not it lies on such a face;
+// where both sides hold force-bearing elements each side keeps its own. The total stays
+// the sum over the modelled part, each node with the forces of its own elements.
+// Collective: every process makes the same calls (a process without a domain takes part
+// with nothing).
 class VX_NodalForce {
  public:
   // geometry: the run's tolerance of the symmetry corrections (borrowed).
