@@ -5,6 +5,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_MPI_Impl.h"
 #include "boundary/intermesh/VX_InterMeshBoundary.h"
+#include "boundary/intermesh/VX_PeriodicNodeRows.h"
 #include "element/VX_SolidMetric.h"
 #include "element/type/VX_SolidElementType.h"
 #include "io/VX_CardInput.h"
@@ -76,10 +77,12 @@ void free_nodal_force_regions(int all) {
 }
 
 void build_force_region_lists(VX_ForceRegion& region, const VX_Mesh* mesh,
-                              const VX_InterMeshBoundary* borders) {
+                              const VX_InterMeshBoundary* borders,
+                              const VX_PeriodicNodeRows* periodic) {
   region.listsBuilt = true;
   region.elements.clear();
   region.nodes.clear();
+  region.faceShares.clear();
   region.mesh = nullptr;
   const bool held = mesh && mesh->solids;
   const int nodeCount = held ? mesh->nodes->Count() : 0;
@@ -98,6 +101,25 @@ void build_force_region_lists(VX_ForceRegion& region, const VX_Mesh* mesh,
     nodes_of(e, [&](int node) { regionNodes[static_cast<size_t>(node)] = 1.0; });
   }
   if (borders) borders->SumSharedNodeValues(regionNodes.data(), 1, nodeCount);
+  if (periodic) {
+    // The region's copies of each node over its periodic images, and the domains
+    // holding it. A region node whose partner is not one takes its completed force
+    // (1 / holders of it, so that the region counts it once); where both are region
+    // nodes, each keeps the force of its own side's layer, as for a node off the faces.
+    std::vector<double> copies(static_cast<size_t>(nodeCount), 0.0);
+    std::vector<double> holders(static_cast<size_t>(nodeCount), 1.0);
+    for (int k = 0; k < nodeCount; ++k) copies[static_cast<size_t>(k)] = regionNodes[k] > 0.0;
+    periodic->AddPartnerRows(copies.data(), 1, false);
+    if (borders) borders->SumSharedNodeValues(holders.data(), 1, nodeCount);
+    region.faceShares.assign(static_cast<size_t>(nodeCount), -1.0);
+    for (int k = 0; k < nodeCount; ++k) {
+      const size_t at = static_cast<size_t>(k);
+      if (periodic->Partnered(k) && copies[at] < 1.5) {
+        region.faceShares[at] = regionNodes[at] > 0.0 ? 1.0 / holders[at] : 0.0;
+      }
+      regionNodes[at] = copies[at];
+    }
+  }
   if (!held) return;
   std::vector<short> nodeFlags(static_cast<size_t>(nodeCount), 0);
   for (int k = 0; k < nodeCount; ++k) nodeFlags[static_cast<size_t>(k)] = regionNodes[k] > 0.0;
@@ -118,57 +140,85 @@ void build_force_region_lists(VX_ForceRegion& region, const VX_Mesh* mesh,
   if (!region.elements.empty()) region.mesh = mesh;
 }
 
+namespace {
+
+// Adds the force f (N) at the node of the mesh, both turned by the mesh's motion, to
+// the force and the torque about the origin.
+void add_node_force(const VX_Mesh& mesh, int node, const double* f, double scale, double* force,
+                    double* torque) {
+  const MOTION* motion = mesh_motion(mesh.motionIndex);
+  VX_3dVector F{scale * f[0], scale * f[1], scale * f[2]};
+  const VX_Node& n = (*mesh.nodes)[node];
+  VX_3dVector r{n.x, n.y, n.z};
+  rotate_vector_by_motion(&F, motion);
+  rotate_vector_by_motion(&r, motion);
+  VX_3dVector m;
+  vector_cross(&r, &F, &m);
+  force[0] += F.x;
+  force[1] += F.y;
+  force[2] += F.z;
+  torque[0] += m.x;
+  torque[1] += m.y;
+  torque[2] += m.z;
+}
+
+}  // namespace
+
 void region_force_and_torque(VX_ForceRegion& region, const VX_PostField& field, bool atPoints,
-                             double* force, double* torque) {
+                             double* force, double* torque, const VX_PeriodicNodeRows* periodic) {
   for (int d = 0; d < 3; ++d) force[d] = torque[d] = 0.0;
   const VX_Mesh* own = field.meshSet ? field.meshSet->OwnMesh() : nullptr;
-  if (!region.listsBuilt) {
-    build_force_region_lists(region, own,
-                             field.meshSet ? field.meshSet->interMeshBoundary.get() : nullptr);
-  }
-  const VX_Mesh* mesh = region.mesh;
-  if (!mesh) return;
-  std::vector<char> marked(static_cast<size_t>(mesh->nodes->Count()), 0);
-  for (int node : region.nodes) marked[static_cast<size_t>(node)] = 1;
-  const MOTION* motion = mesh_motion(mesh->motionIndex);
-  VX_SolidMetric<VX_MetricSolidRef> metric(kMaxSolidNodes, kMaxSolidEdges);
-  VX_MetricSolidRef element(0, mesh, &metric);
-  double values[kMaxSolidEdges];
-  double forces[3 * kMaxSolidNodes];
-  const VX_SolidElementArray& solids = *mesh->solids;
-  for (int e : region.elements) {
-    element.index = e;
-    element.BindMetric();
-    const VX_MagneticSolidProperty* material = solid_material(solids, solids[e]);
-    VX_CHECK(material != nullptr && material->model != nullptr);
-    field.EdgeValues(element, values);
-    nodal_force_kernel(element, values, *material->model, atPoints, forces);
-    for (int i = 0; i < element.Type()->num_nodes; ++i) {
-      const int node = element.NodeIndex(i);
-      if (!marked[static_cast<size_t>(node)]) continue;
-      VX_3dVector f{forces[3 * i], forces[3 * i + 1], forces[3 * i + 2]};
-      const VX_Node& n = (*mesh->nodes)[node];
-      VX_3dVector r{n.x, n.y, n.z};
-      rotate_vector_by_motion(&f, motion);
-      rotate_vector_by_motion(&r, motion);
-      VX_3dVector m;
-      vector_cross(&r, &f, &m);
-      force[0] += f.x;
-      force[1] += f.y;
-      force[2] += f.z;
-      torque[0] += m.x;
-      torque[1] += m.y;
-      torque[2] += m.z;
+  const VX_InterMeshBoundary* borders =
+      field.meshSet ? field.meshSet->interMeshBoundary.get() : nullptr;
+  if (!region.listsBuilt) build_force_region_lists(region, own, borders, periodic);
+  // With periodic partners, the forces at the partnered nodes, summed per node and
+  // completed across the domains and the periodic faces before the region takes them.
+  const int ownNodes = own && own->solids ? own->nodes->Count() : 0;
+  std::vector<double> faceForces(periodic ? 3 * static_cast<size_t>(ownNodes) : 0, 0.0);
+  if (const VX_Mesh* mesh = region.mesh) {
+    std::vector<char> marked(static_cast<size_t>(mesh->nodes->Count()), 0);
+    for (int node : region.nodes) marked[static_cast<size_t>(node)] = 1;
+    VX_SolidMetric<VX_MetricSolidRef> metric(kMaxSolidNodes, kMaxSolidEdges);
+    VX_MetricSolidRef element(0, mesh, &metric);
+    double values[kMaxSolidEdges];
+    double forces[3 * kMaxSolidNodes];
+    const VX_SolidElementArray& solids = *mesh->solids;
+    for (int e : region.elements) {
+      element.index = e;
+      element.BindMetric();
+      const VX_MagneticSolidProperty* material = solid_material(solids, solids[e]);
+      VX_CHECK(material != nullptr && material->model != nullptr);
+      field.EdgeValues(element, values);
+      nodal_force_kernel(element, values, *material->model, atPoints, forces);
+      for (int i = 0; i < element.Type()->num_nodes; ++i) {
+        const int node = element.NodeIndex(i);
+        if (!marked[static_cast<size_t>(node)]) continue;
+        if (!region.faceShares.empty() && region.faceShares[static_cast<size_t>(node)] >= 0.0) {
+          for (int d = 0; d < 3; ++d)
+            faceForces[3 * static_cast<size_t>(node) + d] += forces[3 * i + d];
+          continue;
+        }
+        add_node_force(*mesh, node, &forces[3 * i], 1.0, force, torque);
+      }
     }
+  }
+  if (!periodic) return;
+  if (borders) borders->SumSharedNodeValues(faceForces.data(), 3, ownNodes);
+  periodic->AddPartnerRows(faceForces.data(), 3, true);
+  for (int node = 0; node < ownNodes && !region.faceShares.empty(); ++node) {
+    const double share = region.faceShares[static_cast<size_t>(node)];
+    if (share <= 0.0) continue;
+    add_node_force(*own, node, &faceForces[3 * static_cast<size_t>(node)], share, force, torque);
   }
 }
 
-std::vector<double> force_region_results(const VX_PostField& field, bool atPoints) {
+std::vector<double> force_region_results(const VX_PostField& field, bool atPoints,
+                                         const VX_PeriodicNodeRows* periodic) {
   if (!nodal_force_regions) return {};
   std::vector<double> own;
   for (VX_ForceRegion& region : nodal_force_regions->regions) {
     double F[3], M[3];
-    region_force_and_torque(region, field, atPoints, F, M);
+    region_force_and_torque(region, field, atPoints, F, M, periodic);
     own.insert(own.end(), F, F + 3);
     own.insert(own.end(), M, M + 3);
   }

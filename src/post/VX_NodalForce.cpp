@@ -10,6 +10,7 @@
 #include "boundary/cards/VX_PlaneSurfaces.h"
 #include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
+#include "boundary/intermesh/VX_PeriodicNodeRows.h"
 #include "element/VX_IntegrationRules.h"
 #include "element/VX_SolidMetric.h"
 #include "element/type/VX_SolidElementType.h"
@@ -223,7 +224,14 @@ VX_NodalForce::VX_NodalForce(const VX_PostField& field_, const VX_NodalForceOpti
   }
   force_to_region.assign(3 * static_cast<size_t>(solidCount + face_material_count()), 0.0);
   torque_by_force_to_region.assign(force_to_region.size(), 0.0);
+  const VX_PeriodicConditions* periodic =
+      run_boundaries ? run_boundaries->periodicConditions.get() : nullptr;
+  if (periodic && periodic->Count() > 0) {
+    periodicRows = std::make_unique<VX_PeriodicNodeRows>(field.meshSet, periodic, geometry);
+  }
 }
+
+VX_NodalForce::~VX_NodalForce() = default;
 
 void VX_NodalForce::AddVolumeWeights(const VX_Mesh& mesh, double* rows, int width) {
   const VX_SolidElementArray& solids = *mesh.solids;
@@ -330,6 +338,30 @@ void VX_NodalForce::force_symmerry() {
     holdersCounted = true;
   }
   if (borders) borders->SumSharedNodeValues(rows.data(), 4, nodeCount);
+  if (periodicRows) {
+    // The total takes each node with the forces of the modelled elements alone. A node
+    // on a periodic face whose partner's side holds no force-bearing element takes the
+    // partner's row (force and volume weight) as well, so that the bodies on its own
+    // side get the force of the elements of both sides; where both sides hold
+    // force-bearing elements, each side's bodies keep the force of their own side's
+    // elements, as the elements of a body cut by the face sum it. Each row carries a
+    // mark of force-bearing volume, which the partner's adds to.
+    sectorForces.resize(3 * static_cast<size_t>(nodeCount));
+    sectorFactors.resize(static_cast<size_t>(nodeCount));
+    std::vector<double> completed(5 * static_cast<size_t>(nodeCount));
+    for (int i = 0; i < nodeCount; ++i) {
+      const size_t at = static_cast<size_t>(i);
+      for (int d = 0; d < 3; ++d) sectorForces[3 * at + d] = rows[4 * at + d];
+      for (int c = 0; c < 4; ++c) completed[5 * at + c] = rows[4 * at + c];
+      completed[5 * at + 4] = rows[4 * at + 3] > 0.0 ? 1.0 : 0.0;
+    }
+    periodicRows->AddPartnerRows(completed.data(), 5, true);
+    for (int i = 0; i < nodeCount; ++i) {
+      const size_t at = static_cast<size_t>(i);
+      if (rows[4 * at + 3] > 0.0 && completed[5 * at + 4] > 1.5) continue;
+      for (int c = 0; c < 4; ++c) rows[4 * at + c] = completed[5 * at + c];
+    }
+  }
   for (int i = 0; i < nodeCount; ++i) {
     for (int d = 0; d < 3; ++d) nodal_forces[3 * static_cast<size_t>(i) + d] = rows[4 * i + d];
     weights[static_cast<size_t>(i)] = rows[4 * static_cast<size_t>(i) + 3];
@@ -341,9 +373,16 @@ void VX_NodalForce::force_symmerry() {
     nodal_force_symmetry_factors(*mesh, boundaries ? boundaries->ht0Planes.get() : nullptr,
                                  boundaries ? boundaries->bn0Planes.get() : nullptr, options.axis2d,
                                  boundaries, nodal_forces.data(), factors.data(), geometry);
+    if (periodicRows) {
+      nodal_force_symmetry_factors(*mesh, boundaries ? boundaries->ht0Planes.get() : nullptr,
+                                   boundaries ? boundaries->bn0Planes.get() : nullptr,
+                                   options.axis2d, boundaries, sectorForces.data(),
+                                   sectorFactors.data(), geometry);
+    }
+    const std::vector<double>& modelled = periodicRows ? sectorForces : nodal_forces;
     for (int i = 0; i < nodeCount; ++i) {
       if (factors[i] == 0) continue;
-      const double* F = &nodal_forces[3 * static_cast<size_t>(i)];
+      const double* F = &modelled[3 * static_cast<size_t>(i)];
       const double scale = 1.0 / (factors[i] * holders[static_cast<size_t>(i)]);
       for (int d = 0; d < 3; ++d) total[d] += scale * F[d];
       add_cross(VX_3dVector{nodes[i].x, nodes[i].y, nodes[i].z}, F, scale, totalTorque);
@@ -378,7 +417,8 @@ void VX_NodalForce::force_symmerry() {
     }
   }
   if (!options.print) return;
-  const std::vector<double> regions = force_region_results(field, options.atPoints);
+  const std::vector<double> regions =
+      force_region_results(field, options.atPoints, periodicRows.get());
   FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr;
   if (!output) return;
   PrintTable(output);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "element/VX_ElementRef.h"
@@ -10,6 +11,7 @@ class VX_FieldSources;
 class VX_MagneticProperty;
 class VX_PlaneSurfaces;
 class VX_MagneticSolidProperty;
+class VX_PeriodicNodeRows;
 class VX_PostField;
 struct VX_GeometrySettings;
 
@@ -71,13 +73,20 @@ struct VX_NodalForceOptions {
 // process computes the nodes of its own domain mesh; the forces, volume weights and
 // region marks of nodes that several domains hold are summed over those domains, and
 // the sums are gathered and added in rank order, so every process holds and prints the
-// values of the whole model whatever the cut. Collective: every process makes the same
-// calls (a process without a domain takes part with nothing).
+// values of the whole model whatever the cut. A node on a periodic face whose partner's
+// side holds no force-bearing element takes the force and the volume weight of the
+// elements there too (its partner's, carried over by the period), so that a material's
+// and a force region's rows are those of the body whether or not it lies on such a face;
+// where both sides hold force-bearing elements each side keeps its own. The total stays
+// the sum over the modelled part, each node with the forces of its own elements.
+// Collective: every process makes the same calls (a process without a domain takes part
+// with nothing).
 class VX_NodalForce {
  public:
   // geometry: the run's tolerance of the symmetry corrections (borrowed).
   VX_NodalForce(const VX_PostField& field, const VX_NodalForceOptions& options,
                 const VX_GeometrySettings& geometry);
+  ~VX_NodalForce();
   VX_NodalForce(const VX_NodalForce&) = delete;
   VX_NodalForce& operator=(const VX_NodalForce&) = delete;
 
@@ -157,5 +166,11 @@ class VX_NodalForce {
   bool faceLoadsAdded = false;    // an element of the step gave a load
   std::vector<int> ownFactors;
   std::vector<double> facetAreas;  // area cache per facet of the own mesh (m^2), 0: not yet
+  // The periodic partners of the own nodes; null in a run without periodic conditions.
+  std::unique_ptr<VX_PeriodicNodeRows> periodicRows;
+  // With periodic conditions, the node forces of the own elements alone (3 per own node,
+  // N) that the total takes, and their symmetry factors.
+  std::vector<double> sectorForces;
+  std::vector<int> sectorFactors;
   int solidCount = 0;              // solid materials (the first entries of the tables)
 };

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "analysis/ModelRun.h"
+#include "analysis/VX_Settings.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "boundary/VX_Boundaries.h"
+#include "boundary/intermesh/VX_PeriodicNodeRows.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "potential/VX_MeshPotentials.h"
 #include "support/PeriodicModels.h"
 #include "support/TestSupport.h"
@@ -64,45 +67,51 @@ EdgeSigns edge_signs(VX_Analysis& analysis) {
   return signs;
 }
 
-// The element fields of a whole run of the mesh and cards on all processes, on process
-// 0. After the run the signs of the cross-domain edge ties are checked, and again after
-// every condition has made its put/get profiles a second time.
-std::vector<ElementField> run_fields(const GridMesh& mesh, const std::string& input,
-                                     bool periodic = true) {
-  std::vector<ElementField> fields;
+// A whole run of the mesh and cards on all processes; after it, inspect sees the
+// analysis on each process.
+void run_model(const GridMesh& mesh, const std::string& input,
+               const std::function<void(VX_Analysis&)>& inspect) {
   vxtest::RunDirectory dir;
   dir.Write("input", input);
   dir.Write("pre_geom", mesh.Text());
   process_count = mpi_size();
   process_rank = mpi_rank();
   vxtest::run_phases(
-      dir.Dir(), [] { return new vxtest::FieldCapture(); },
-      [&](VX_Analysis& analysis) {
-        fields = dynamic_cast<vxtest::FieldCapture&>(analysis).fields;
-        if (!periodic) return;
-        const EdgeSigns first = edge_signs(analysis);
-        EXPECT_EQ(first.wrong, 0);
-        VX_PeriodicConditions& list = *run_boundaries->periodicConditions;
-        for (int k = 0; k < list.Count(); ++k) {
-          list.Condition(k).MakeEdgePutGetProfile(analysis.MeshSetPotentials(), 0, 0);
-        }
-        const EdgeSigns again = edge_signs(analysis);
-        EXPECT_EQ(again.wrong, 0);
-        EXPECT_EQ(again.images, first.images);
-        // The models here have one condition: a periodic one marks no image of kind 1;
-        // on several domains some edges are paired across them.
-        const bool antiperiodic = list[0].symmetricity == 1;
-        if (!antiperiodic) {
-          EXPECT_EQ(first.images, 0);
-        }
-        std::vector<int> counts(static_cast<size_t>(mpi_size()), 0);
-        mpi_allgather_int(antiperiodic ? first.images : first.others, counts.data());
-        int total = 0;
-        for (int c : counts) total += c;
-        if (mpi_size() > 1) {
-          EXPECT_GT(total, 0) << "no edge was paired across domains";
-        }
-      });
+      dir.Dir(), [] { return new vxtest::FieldCapture(); }, inspect);
+}
+
+// The element fields of a whole run of the mesh and cards on all processes, on process
+// 0. After the run the signs of the cross-domain edge ties are checked, and again after
+// every condition has made its put/get profiles a second time.
+std::vector<ElementField> run_fields(const GridMesh& mesh, const std::string& input,
+                                     bool periodic = true) {
+  std::vector<ElementField> fields;
+  run_model(mesh, input, [&](VX_Analysis& analysis) {
+    fields = dynamic_cast<vxtest::FieldCapture&>(analysis).fields;
+    if (!periodic) return;
+    const EdgeSigns first = edge_signs(analysis);
+    EXPECT_EQ(first.wrong, 0);
+    VX_PeriodicConditions& list = *run_boundaries->periodicConditions;
+    for (int k = 0; k < list.Count(); ++k) {
+      list.Condition(k).MakeEdgePutGetProfile(analysis.MeshSetPotentials(), 0, 0);
+    }
+    const EdgeSigns again = edge_signs(analysis);
+    EXPECT_EQ(again.wrong, 0);
+    EXPECT_EQ(again.images, first.images);
+    // The models here have one condition: a periodic one marks no image of kind 1;
+    // on several domains some edges are paired across them.
+    const bool antiperiodic = list[0].symmetricity == 1;
+    if (!antiperiodic) {
+      EXPECT_EQ(first.images, 0);
+    }
+    std::vector<int> counts(static_cast<size_t>(mpi_size()), 0);
+    mpi_allgather_int(antiperiodic ? first.images : first.others, counts.data());
+    int total = 0;
+    for (int c : counts) total += c;
+    if (mpi_size() > 1) {
+      EXPECT_GT(total, 0) << "no edge was paired across domains";
+    }
+  });
   return vxtest::gather_fields(fields);
 }
 
@@ -217,6 +226,67 @@ TEST(PeriodicRuns, TranslationalStripsOfOneTwoAndThreeCellsCarryTheSameField) {
         },
         std::to_string(copies) + " cells");
   }
+}
+
+// The rows of node values completed across the periodic faces, on a field that the
+// period carries into itself: row (x, y, 0, 1) at (x, y, z) for a rotation, (1, 2, 3, 1)
+// for a translation. Every node on a face adds its partner's row once, turned back to its
+// own place, so its row doubles; the other nodes keep theirs. The nodes of a face are
+// found by their coordinates, whatever the cut into domains; a half turn pairs each two
+// nodes once although either is the other's image.
+void expect_face_rows_double(const GridMesh& mesh, const std::string& cyclic,
+                             const std::function<bool(const VX_Node&)>& onFace, bool turning) {
+  run_model(mesh, run_input(cyclic, ring_magnet), [&](VX_Analysis& analysis) {
+    const VX_PeriodicNodeRows pairs(analysis.MeshSet(), run_boundaries->periodicConditions.get(),
+                                    analysis.Settings().geometry);
+    const VX_Mesh* own = analysis.MeshSet()->OwnMesh();
+    const int count = own ? own->nodes->Count() : 0;
+    std::vector<double> rows(4 * static_cast<size_t>(count));
+    const auto row = [turning](const VX_Node& n, double* r) {
+      r[0] = turning ? n.x : 1.0;
+      r[1] = turning ? n.y : 2.0;
+      r[2] = turning ? 0.0 : 3.0;
+      r[3] = 1.0;
+    };
+    for (int i = 0; i < count; ++i) row((*own->nodes)[i], &rows[4 * static_cast<size_t>(i)]);
+    pairs.AddPartnerRows(rows.data(), 4, true);
+    int faceNodes = 0;
+    for (int i = 0; i < count; ++i) {
+      const VX_Node& n = (*own->nodes)[i];
+      const bool face = onFace(n);
+      faceNodes += face;
+      EXPECT_EQ(pairs.Partnered(i), face) << n.x << " " << n.y << " " << n.z;
+      double expected[4];
+      row(n, expected);
+      for (int c = 0; c < 4; ++c) {
+        EXPECT_NEAR(rows[4 * static_cast<size_t>(i) + c], (face ? 2 : 1) * expected[c], 1e-12)
+            << c << " at " << n.x << " " << n.y << " " << n.z;
+      }
+    }
+    std::vector<int> counts(static_cast<size_t>(mpi_size()), 0);
+    mpi_allgather_int(faceNodes, counts.data());
+    int total = 0;
+    for (int c : counts) total += c;
+    EXPECT_GT(total, 0);
+  });
+}
+
+TEST(PeriodicRuns, NodesOnThePeriodicFacesAddTheirPartnersRowsOnce) {
+  const auto onAngle = [](double degrees) {
+    return [degrees](const VX_Node& n) {
+      const double r = std::hypot(n.x, n.y);
+      const double at[2] = {std::fabs(n.y), std::fabs(n.x * std::sin(degrees * pi / 180) -
+                                                      n.y * std::cos(degrees * pi / 180))};
+      return at[0] < 1e-9 * r || at[1] < 1e-9 * r;
+    };
+  };
+  // A quarter turn, antiperiodic; a half turn, periodic (the faces at 0 and 180
+  // degrees are one plane).
+  expect_face_rows_double(ring_mesh(1), "2 1 0 0 0.0 0 1\n90\n", onAngle(90), true);
+  expect_face_rows_double(ring_mesh(2), "2 0 0 0 0.0 0 1\n180\n", onAngle(180), true);
+  expect_face_rows_double(
+      strip_mesh(2), "1 0 0 0 0.0 0 1\n0.08 0 0\n",
+      [](const VX_Node& n) { return n.x < 1e-9 || n.x > 0.08 - 1e-9; }, false);
 }
 
 }  // namespace

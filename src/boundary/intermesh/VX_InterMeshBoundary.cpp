@@ -177,21 +177,6 @@ void shrink_pairs(VX_InterfaceExtruction* own) {
   neighbours.SetCapacity(neighbours.Count());
 }
 
-// The rows (width values each) of the nodes paired with a neighbour, in pair order;
-// empty without a neighbour mesh.
-VX_SimpleArray<double> paired_rows(const VX_NeighborMesh* neighbour, const double* values,
-                                   int width) {
-  VX_SimpleArray<double> rows;
-  if (!neighbour) return rows;
-  const VX_PutGetIndices<int>& pairs = *neighbour->nodePairs;
-  rows.SetCapacity(pairs.Count() * width);
-  for (int p = 0; p < pairs.Count(); ++p) {
-    const double* row = values + static_cast<size_t>(pairs[p]) * static_cast<size_t>(width);
-    for (int k = 0; k < width; ++k) rows.Append(row[k]);
-  }
-  return rows;
-}
-
 // Adds the rows a partner sent in pair order to the own rows of the paired nodes.
 void add_paired_rows(const VX_NeighborMesh* neighbour, const VX_SimpleArray<double>& rows,
                      double* values, int width) {
@@ -205,6 +190,19 @@ void add_paired_rows(const VX_NeighborMesh* neighbour, const VX_SimpleArray<doub
 }
 
 }  // namespace
+
+VX_SimpleArray<double> paired_rows(const VX_NeighborMesh* neighbour, const double* values,
+                                   int width) {
+  VX_SimpleArray<double> rows;
+  if (!neighbour) return rows;
+  const VX_PutGetIndices<int>& pairs = *neighbour->nodePairs;
+  rows.SetCapacity(pairs.Count() * width);
+  for (int p = 0; p < pairs.Count(); ++p) {
+    const double* row = values + static_cast<size_t>(pairs[p]) * static_cast<size_t>(width);
+    for (int k = 0; k < width; ++k) rows.Append(row[k]);
+  }
+  return rows;
+}
 
 VX_InterMeshBoundary::VX_InterMeshBoundary() = default;
 

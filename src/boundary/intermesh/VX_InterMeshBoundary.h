@@ -185,6 +185,11 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   bool pairsFromFile = false;
 };
 
+// The rows (width values each) of the nodes paired with a neighbour, in pair order;
+// empty without a neighbour mesh.
+VX_SimpleArray<double> paired_rows(const VX_NeighborMesh* neighbour, const double* values,
+                                   int width);
+
 // Releases a boundary handed to the mesh set.
 void delete_inter_mesh_boundary(VX_InterMeshBoundary* boundary);
 
