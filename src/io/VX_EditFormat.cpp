@@ -1,5 +1,6 @@
 #include "io/VX_EditFormat.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -57,10 +58,12 @@ bool parse_integer(const char* s, int* value) {
 }
 
 // [sign] digits [. digits] [(E|D) [sign] digits | sign digits]; without a point the
-// last `decimals` digits are the fraction.
-bool parse_real(const char* s, int decimals, double* value) {
+// last `decimals` digits are the fraction. unit receives the value of one in the last
+// digit written (0 for a blank field), which bounds the rounding of the value.
+bool parse_real(const char* s, int decimals, double* value, double* unit) {
   size_t at = 0;
   bool negative = false;
+  *unit = 0.0;
   if (s[at] == '\0') {
     *value = 0.0;
     return true;
@@ -81,6 +84,7 @@ bool parse_real(const char* s, int decimals, double* value) {
     scale = -decimals;
   }
   int exponent = 0;
+  bool written = false;
   const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[at])));
   if (c == 'E' || c == 'D' || c == '+' || c == '-') {
     if (c == 'E' || c == 'D') ++at;
@@ -90,11 +94,14 @@ bool parse_real(const char* s, int decimals, double* value) {
     int digits = 0;
     if (!parse_digits(s, &at, &e, &digits) || e > 400) return false;
     exponent = static_cast<int>(down ? -e : e);
+    written = true;
   }
   if (s[at] != '\0') return false;
   const double v = mantissa * std::pow(10.0, scale + exponent);
   if (!std::isfinite(v)) return false;
   *value = negative ? -v : v;
+  // A zero with an exponent is exact: an E form writes any other value with its digits.
+  *unit = mantissa == 0.0 && written ? 0.0 : std::pow(10.0, scale + exponent);
   return true;
 }
 
@@ -142,7 +149,7 @@ bool VX_EditFormat::Parse(const char* text) {
   return kinds == "IRRR";
 }
 
-bool VX_EditFormat::ReadNode(const char* line, int* id, double xyz[3]) const {
+bool VX_EditFormat::ReadNode(const char* line, int* id, double xyz[3], double unit[3]) const {
   size_t length = std::strlen(line);
   while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) --length;
   if (length > static_cast<size_t>(kRecordLength)) length = kRecordLength;
@@ -152,15 +159,19 @@ bool VX_EditFormat::ReadNode(const char* line, int* id, double xyz[3]) const {
   size_t column = 0;
   int real = 0;
   char text[kRecordLength + 1];
+  double units[3];
   for (const Field& f : fields) {
     if (f.kind != 'X') {
       if (column >= length) return false;
       squeeze(record + column, f.width, text);
-      if (f.kind == 'I' ? !parse_integer(text, id) : !parse_real(text, f.decimals, &xyz[real++])) {
+      if (f.kind == 'I' ? !parse_integer(text, id)
+                        : !parse_real(text, f.decimals, &xyz[real], &units[real])) {
         return false;
       }
+      if (f.kind != 'I') ++real;
     }
     column += static_cast<size_t>(f.width);
   }
+  if (unit) std::copy(units, units + 3, unit);
   return true;
 }

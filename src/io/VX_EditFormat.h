@@ -16,8 +16,9 @@ class VX_EditFormat {
   bool Parse(const char* text);
   // Reads the id and the three coordinates from the first 100 characters of the line
   // (its line end excluded). False when a field does not hold a number of its kind or
-  // begins beyond the end of the line.
-  bool ReadNode(const char* line, int* id, double xyz[3]) const;
+  // begins beyond the end of the line. unit, when given, receives for each coordinate
+  // the value of one in its last digit as written, or 0 for a blank field.
+  bool ReadNode(const char* line, int* id, double xyz[3], double unit[3] = nullptr) const;
 
  private:
   struct Field {

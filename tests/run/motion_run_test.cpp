@@ -335,8 +335,11 @@ TEST(MotionRun, AStepOfADeformedMeshSolvesTheMeshPreDeformedToItsMotionValue) {
 // the rigid elements kept their matrices and the field tripled); on two processes a node
 // of the cut that process 1's file places elsewhere than process 0's (the undeformed
 // field, exit 0); and the magnet's material deformable, whose load kept the undeformed
-// shape. A rigid shift of the whole model is a valid neighbour: each step's field is the
-// plain run's.
+// shape; the whole model squeezed by 1e-4, far beyond the rounding of the file's 18
+// digits. A rigid shift of the whole model is a valid neighbour: each step's field is the
+// plain run's; so is a turn of 30 degrees about z written with four decimals (F12.4,
+// rounded by up to 5e-5 m, which changes the magnet's edges by about 1e-5 m), whose
+// flux density has the plain run's magnitude to the rounding at both steps.
 TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
   const auto beyond = [](std::vector<double>& p) {
     if (std::fabs(p[0] - 0.12) < 1e-9 && std::fabs(p[1]) < 1e-9 && std::fabs(p[2]) < 1e-9) {
@@ -345,6 +348,9 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
   };
   const auto half = [](std::vector<double>& p) {
     for (double& c : p) c *= 0.5;
+  };
+  const auto squeezed = [](std::vector<double>& p) {
+    for (double& c : p) c *= 1.0 - 1e-4;
   };
   const auto offCut = [](std::vector<double>& p) {
     if (std::fabs(p[0]) < 1e-9 && std::fabs(p[1] - 0.04) < 1e-9 && std::fabs(p[2]) < 1e-9) {
@@ -365,6 +371,8 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
       {"a node beyond its neighbour", 0, beyond, -1, rigidAir,
        "deform_mesh at step 2 (motion value 1) fold an element: Jacobian of Solid element:"},
       {"the whole model scaled by one half", 0, half, -1, rigidAir,
+       "deform_mesh at step 1 (motion value 0.5) change the shape of Solid element:"},
+      {"the whole model squeezed by 1e-4", 0, squeezed, -1, rigidAir,
        "deform_mesh at step 1 (motion value 0.5) change the shape of Solid element:"},
       {"a node of the cut placed elsewhere by process 1", 0, offCut, 1, rigidAir,
        "every process's positions file must place the nodes of the domain cuts alike"},
@@ -405,16 +413,27 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
     RunDirectory shifted;
     shifted.Write("input", small_box(processes, "0.08", true));
     if (processes == 2) shifted.PrepareSiblings(2, {"input"});
-    for (int process = 0; process < processes; ++process) {
-      std::string deform = "GRID (I8,3E25.17)\n";
-      for (const auto& [id, p] : grid(plain.Read("post_geom", process))) {
-        char line[100];
-        std::snprintf(line, sizeof line, "%8d%25.17e%25.17e%25.17e\n", id, p[0] + 1.0, p[1] - 2.0,
-                      p[2] + 0.5);
-        deform += line;
-      }
-      shifted.Write("deform_mesh", deform + "      -1\n", process);
-    }
+    // Every process's "deform_mesh" in the GRID format `form` (one coordinate's printf
+    // conversion) with each node of the plain run's post geometry placed at to(p).
+    const auto write_positions =
+        [&](RunDirectory& dir, const char* form, const char* conversion,
+            const std::function<std::vector<double>(const std::vector<double>&)>& to) {
+          const std::string layout =
+              std::string("%8d") + conversion + conversion + conversion + "\n";
+          for (int process = 0; process < processes; ++process) {
+            std::string deform = std::string("GRID ") + form + "\n";
+            for (const auto& [id, p] : grid(plain.Read("post_geom", process))) {
+              const std::vector<double> q = to(p);
+              char line[100];
+              std::snprintf(line, sizeof line, layout.c_str(), id, q[0], q[1], q[2]);
+              deform += line;
+            }
+            dir.Write("deform_mesh", deform + "      -1\n", process);
+          }
+        };
+    write_positions(shifted, "(I8,3E25.17)", "%25.17e", [](const std::vector<double>& p) {
+      return std::vector<double>{p[0] + 1.0, p[1] - 2.0, p[2] + 0.5};
+    });
     ASSERT_EQ(run_program(shifted.Dir(), processes, {}, 120).exitCode, 0) << shifted.Read("stderr");
     for (int process = 0; process < processes; ++process) {
       const auto reference = element_fields(plain.Read("magnetic", process));
@@ -430,6 +449,30 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
         ASSERT_EQ(step.size(), reference[0].size());
         for (const auto& [id, B] : reference[0]) {
           for (int k = 0; k < 3; ++k) EXPECT_NEAR(step.at(id)[k], B[k], 2e-5 * largest) << id;
+        }
+      }
+    }
+    SCOPED_TRACE("a turn written with four decimals on " + std::to_string(processes));
+    RunDirectory turned;
+    // Both steps at motion value 1: the file's positions, not a Cartesian blend of them.
+    turned.Write("input", vxtest::replaced(small_box(processes, "0.08", true),
+                                           "\n0 0.5 0 0 0 0 0\n", "\n1 0 0 0 0 0 0\n"));
+    if (processes == 2) turned.PrepareSiblings(2, {"input"});
+    write_positions(turned, "(I8,3F12.4)", "%12.4f", [](const std::vector<double>& p) {
+      const double c = std::cos(pi / 6.0), s = std::sin(pi / 6.0);
+      return std::vector<double>{c * p[0] - s * p[1], s * p[0] + c * p[1], p[2]};
+    });
+    ASSERT_EQ(run_program(turned.Dir(), processes, {}, 120).exitCode, 0) << turned.Read("stderr");
+    for (int process = 0; process < processes; ++process) {
+      const auto reference = element_fields(plain.Read("magnetic", process));
+      const auto steps = element_fields(turned.Read("magnetic", process));
+      ASSERT_EQ(steps.size(), 2u);
+      const auto magnitude = [](const std::vector<double>& B) {
+        return std::sqrt(B[0] * B[0] + B[1] * B[1] + B[2] * B[2]);
+      };
+      for (const auto& step : steps) {
+        for (const auto& [id, B] : reference[0]) {
+          EXPECT_NEAR(magnitude(step.at(id)), magnitude(B), 0.02) << id;
         }
       }
     }

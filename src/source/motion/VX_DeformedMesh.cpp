@@ -27,9 +27,9 @@ std::unique_ptr<VX_DeformedMesh> deformed_mesh;
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-// Rounding allowed on a coordinate of the positions, relative to its magnitude: a node
-// file with five significant digits (E14.5) rounds a coordinate by up to 5e-5 of it.
-constexpr double position_rounding = 5e-5;
+// Arithmetic allowed on a position beyond the rounding of the file's digits, relative to
+// its magnitude: the turns to and from the motion's cylindrical system.
+constexpr double position_arithmetic = 1e-12;
 constexpr uint8_t region_mask = rigid_flag | deformable_flag;
 
 // The region field (bits 4 and 5) of the material of a solid.
@@ -96,7 +96,8 @@ const VX_Coordinate& axis_of(const VX_DeformedMesh& d) {
 
 }  // namespace
 
-void read_deformed_mesh(VX_TextFile* input, const MOTION* motion, VX_DeformationInput& deformation) {
+void read_deformed_mesh(VX_TextFile* input, const MOTION* motion,
+                        VX_DeformationInput& deformation) {
   deformed_mesh = std::make_unique<VX_DeformedMesh>();
   VX_DeformedMesh& d = *deformed_mesh;
   d.motion = motion;
@@ -186,6 +187,7 @@ void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit) {
     }
   }
   d.nodes2 = d.nodes1;
+  d.rounding.assign(d.nodes.size(), 0.0);
   std::unordered_map<int, size_t> byId;
   byId.reserve(d.nodes.size());
   for (size_t k = 0; k < d.nodes.size(); ++k) byId.emplace(d.nodes[k]->id, k);
@@ -210,12 +212,14 @@ void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit) {
       }
       int id = 0;
       double xyz[3];
-      if (!format.ReadNode(line, &id, xyz)) {
+      double unit[3];
+      if (!format.ReadNode(line, &id, xyz, unit)) {
         bad_line(file, number, ("does not fit the GRID format " + formatText).c_str());
       }
       const auto found = byId.find(id);
       if (found == byId.end()) continue;
       d.nodes2[found->second] = {xyz[0] * scale, xyz[1] * scale, xyz[2] * scale};
+      d.rounding[found->second] = 0.5 * scale * std::fmax(std::fmax(unit[0], unit[1]), unit[2]);
       if (check_stream) {
         std::fprintf(check_stream, "%10d  %15.5e  %15.5e  %15.5e \n", id, xyz[0], xyz[1], xyz[2]);
       }
@@ -283,28 +287,36 @@ void check_shared_positions(VX_MeshSet* set) {
   if (!set->interMeshBoundary) return;
   const VX_DeformedMesh& d = *deformed_mesh;
   const int count = d.mesh ? d.mesh->nodes->Count() : 0;
-  std::vector<double> rows(static_cast<size_t>(count) * 4);
+  std::vector<double> rows(static_cast<size_t>(count) * 5);
   const auto own = [&](int n) {
     const int k = d.slot[static_cast<size_t>(n)];
     const VX_Node& node = (*d.mesh->nodes)[n];
     return k < 0 ? VX_3dPoint{node.x, node.y, node.z} : second_position(d, static_cast<size_t>(k));
   };
+  const auto rounding = [&](int n) {
+    const int k = d.slot[static_cast<size_t>(n)];
+    return k < 0 ? 0.0 : d.rounding[static_cast<size_t>(k)];
+  };
   for (int n = 0; n < count; ++n) {
     const VX_3dPoint p = own(n);
-    double* row = &rows[static_cast<size_t>(n) * 4];
+    double* row = &rows[static_cast<size_t>(n) * 5];
     row[0] = p.x;
     row[1] = p.y;
     row[2] = p.z;
     row[3] = 1.0;
+    row[4] = rounding(n);
   }
-  set->interMeshBoundary->SumSharedNodeValues(rows.data(), 4, count);
+  set->interMeshBoundary->SumSharedNodeValues(rows.data(), 5, count);
   for (int n = 0; n < count; ++n) {
-    const double* row = &rows[static_cast<size_t>(n) * 4];
+    const double* row = &rows[static_cast<size_t>(n) * 5];
     if (row[3] <= 1.0) continue;
     const VX_3dPoint p = own(n);
     const VX_3dPoint mean = {row[0] / row[3], row[1] / row[3], row[2] / row[3]};
     const double size = std::fmax(std::fmax(std::fabs(p.x), std::fabs(p.y)), std::fabs(p.z));
-    if (point_distance(&p, &mean) <= 2.0 * position_rounding * size) continue;
+    // Each file rounds each coordinate by at most its own rounding, so two files that
+    // place a node alike differ by at most the sum of their roundings per coordinate.
+    const double allowed = std::sqrt(3.0) * row[4] + position_arithmetic * size;
+    if (point_distance(&p, &mean) <= allowed) continue;
     stop_runf(1, StopLog::errors_and_check,
               "**** The node positions of file %s of Mesh %d place node:%d, which %g domains "
               "share, at (%g, %g, %g) m, where the domains that share it place it at (%g, %g, "
@@ -348,9 +360,10 @@ void interpolate_deformed_mesh() {
 namespace {
 
 // The first edge of a rigid solid whose length at the nodes' present positions differs
-// from its length at their first positions by more than the rounding of the two ends
-// (and a relative 1e-9 for the arithmetic): -1 when every edge keeps its length. For
-// such an edge, before and after receive the two lengths.
+// from its length at their first positions by more than the rounding of the digits the
+// positions file gives for the two ends (twice over, for a turn interpolated in the
+// cylindrical system) and the arithmetic: -1 when every edge keeps its length. For such
+// an edge, before and after receive the two lengths.
 int changed_rigid_edge(const VX_DeformedMesh& d, const VX_SolidElement& solid, double* before,
                        double* after) {
   const VX_SolidTypeSizes& type = element_type_table.Solid(solid.typeIndex);
@@ -362,6 +375,10 @@ int changed_rigid_edge(const VX_DeformedMesh& d, const VX_SolidElement& solid, d
     const int k = d.slot[static_cast<size_t>(n)];
     return k < 0 ? VX_3dPoint{node[n].x, node[n].y, node[n].z}
                  : undeformed_position(d, static_cast<size_t>(k));
+  };
+  const auto rounding = [&](int local) {
+    const int k = d.slot[static_cast<size_t>(list[local])];
+    return k < 0 ? 0.0 : d.rounding[static_cast<size_t>(k)];
   };
   const auto now = [&](int local) {
     const VX_Node& p = node[list[local]];
@@ -376,9 +393,11 @@ int changed_rigid_edge(const VX_DeformedMesh& d, const VX_SolidElement& solid, d
     const VX_3dPoint a0 = first(a), b0 = first(b), a1 = now(a), b1 = now(b);
     const double l0 = point_distance(&a0, &b0);
     const double l1 = point_distance(&a1, &b1);
-    const double rounding = 2.0 * std::sqrt(3.0) * position_rounding *
-                            std::fmax(std::fmax(size(a0), size(b0)), std::fmax(size(a1), size(b1)));
-    if (std::fabs(l1 - l0) <= rounding + 1e-9 * l0) continue;
+    const double allowed = 2.0 * std::sqrt(3.0) * (rounding(a) + rounding(b)) +
+                           position_arithmetic * std::fmax(std::fmax(size(a0), size(b0)),
+                                                           std::fmax(size(a1), size(b1))) +
+                           1e-9 * l0;
+    if (std::fabs(l1 - l0) <= allowed) continue;
     *before = l0;
     *after = l1;
     return k;

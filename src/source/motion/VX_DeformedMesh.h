@@ -38,6 +38,9 @@ struct VX_DeformedMesh {
   std::vector<int> solids;
   // For each node of that mesh its index in nodes, -1 for a node that does not move.
   std::vector<int> slot;
+  // For each deformable node the rounding of its second position as the file writes it
+  // (half a unit of its coarsest last digit, m): 0 for a node the file does not give.
+  std::vector<double> rounding;
   std::string fileName;
   // The control volumes of the first mesh (not owned), with their boxes.
   int controlCount = 0;
