@@ -233,15 +233,22 @@ VX_NodalForce::VX_NodalForce(const VX_PostField& field_, const VX_NodalForceOpti
 
 VX_NodalForce::~VX_NodalForce() = default;
 
-void VX_NodalForce::AddVolumeWeights(const VX_Mesh& mesh, double* rows, int width) {
+void VX_NodalForce::AddVolumeWeights(const VX_Mesh& mesh, double* rows, int width, bool bodies) {
+  const auto add = [rows, width, bodies](int node, double volume, int row) {
+    double* at = rows + static_cast<size_t>(width) * static_cast<size_t>(node);
+    at[0] += volume;
+    if (!bodies) return;
+    const double number = row + 1.0;
+    at[1] += number * volume;
+    at[2] += number * number * volume;
+  };
   const VX_SolidElementArray& solids = *mesh.solids;
   const int* nodeList = solids.nodeList.Array();
   for (int e = 0; e < solids.Count(); ++e) {
     if (!force_bearing(solid_material(solids, solids[e]))) continue;
+    const int k = solid_material_index(solids, solids[e]);
     const int n = VX_SolidElementType::Registry(solids[e].typeIndex)->num_nodes;
-    for (int j = 0; j < n; ++j) {
-      rows[static_cast<size_t>(width) * nodeList[solids[e].nodeStart + j]] += solids[e].volume;
-    }
+    for (int j = 0; j < n; ++j) add(nodeList[solids[e].nodeStart + j], solids[e].volume, k);
   }
   if (facetAreas.empty()) return;
   const VX_FaceElementArray& facets = *mesh.facets;
@@ -256,7 +263,7 @@ void VX_NodalForce::AddVolumeWeights(const VX_Mesh& mesh, double* rows, int widt
       integrate_over_facet(facet, area_integrand, 1, &area, &scratch, nullptr, nullptr);
     }
     const double volume = area * material->Thickness();
-    each_facet_node(facet, [&](int node) { rows[static_cast<size_t>(width) * node] += volume; });
+    each_facet_node(facet, [&](int node) { add(node, volume, solidCount + index); });
   }
 }
 
@@ -340,26 +347,40 @@ void VX_NodalForce::force_symmerry() {
   if (borders) borders->SumSharedNodeValues(rows.data(), 4, nodeCount);
   if (periodicRows) {
     // The total takes each node with the forces of the modelled elements alone. A node
-    // on a periodic face whose partner's side holds no force-bearing element takes the
-    // partner's row (force and volume weight) as well, so that the bodies on its own
-    // side get the force of the elements of both sides; where both sides hold
-    // force-bearing elements, each side's bodies keep the force of their own side's
-    // elements, as the elements of a body cut by the face sum it. Each row carries a
-    // mark of force-bearing volume, which the partner's adds to.
+    // on a periodic face takes its partner's row (force and volume weight) as well, so
+    // that the bodies around it share the force of the elements of both sides as they
+    // share a node's force off the faces, by their volumes: a body on one side gets its
+    // part of the force of the other side's elements, carried over by the period. Where
+    // the force-bearing volume of both sides is one body's (a body cut by the face: a
+    // ring magnet, a rotor filling its mesh) each side keeps its own force, which gives
+    // that body the same force and torque with its sum taken in the sector's frame.
+    // Each row carries a mark of force-bearing volume and the volumes by material
+    // number, which the partner's add to.
+    constexpr int width = 7;
+    std::vector<double> bodies(3 * static_cast<size_t>(nodeCount), 0.0);
+    if (mesh) AddVolumeWeights(*mesh, bodies.data(), 3, true);
+    if (borders) borders->SumSharedNodeValues(bodies.data(), 3, nodeCount);
     sectorForces.resize(3 * static_cast<size_t>(nodeCount));
     sectorFactors.resize(static_cast<size_t>(nodeCount));
-    std::vector<double> completed(5 * static_cast<size_t>(nodeCount));
+    std::vector<double> completed(width * static_cast<size_t>(nodeCount));
     for (int i = 0; i < nodeCount; ++i) {
       const size_t at = static_cast<size_t>(i);
+      double* row = &completed[width * at];
       for (int d = 0; d < 3; ++d) sectorForces[3 * at + d] = rows[4 * at + d];
-      for (int c = 0; c < 4; ++c) completed[5 * at + c] = rows[4 * at + c];
-      completed[5 * at + 4] = rows[4 * at + 3] > 0.0 ? 1.0 : 0.0;
+      for (int c = 0; c < 4; ++c) row[c] = rows[4 * at + c];
+      row[4] = rows[4 * at + 3] > 0.0 ? 1.0 : 0.0;
+      row[5] = bodies[3 * at + 1];
+      row[6] = bodies[3 * at + 2];
     }
-    periodicRows->AddPartnerRows(completed.data(), 5, true);
+    periodicRows->AddPartnerRows(completed.data(), width, true);
     for (int i = 0; i < nodeCount; ++i) {
       const size_t at = static_cast<size_t>(i);
-      if (rows[4 * at + 3] > 0.0 && completed[5 * at + 4] > 1.5) continue;
-      for (int c = 0; c < 4; ++c) rows[4 * at + c] = completed[5 * at + c];
+      const double* row = &completed[width * at];
+      // One material number over both sides: its volumes' spread is nil.
+      const double mean = row[5] / row[3];
+      const bool oneBody = row[3] > 0.0 && row[6] / row[3] - mean * mean <= 1e-9 * mean * mean;
+      if (rows[4 * at + 3] > 0.0 && row[4] > 1.5 && oneBody) continue;
+      for (int c = 0; c < 4; ++c) rows[4 * at + c] = row[c];
     }
   }
   for (int i = 0; i < nodeCount; ++i) {

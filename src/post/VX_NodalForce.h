@@ -73,11 +73,12 @@ struct VX_NodalForceOptions {
 // process computes the nodes of its own domain mesh; the forces, volume weights and
 // region marks of nodes that several domains hold are summed over those domains, and
 // the sums are gathered and added in rank order, so every process holds and prints the
-// values of the whole model whatever the cut. A node on a periodic face whose partner's
-// side holds no force-bearing element takes the force and the volume weight of the
-// elements there too (its partner's, carried over by the period), so that a material's
-// and a force region's rows are those of the body whether or not it lies on such a face;
-// where both sides hold force-bearing elements each side keeps its own. The total stays
+// values of the whole model whatever the cut. A node on a periodic face takes the force
+// and the volume weight of the elements of the other side too (its partner's, carried
+// over by the period), so that a material's and a force region's rows are those of the
+// body whether or not it lies on such a face, two bodies meeting at the face sharing the
+// node's force by their volumes; where the force-bearing elements of both sides are of
+// one material (a body cut by the face) each side keeps its own. The total stays
 // the sum over the modelled part, each node with the forces of its own elements.
 // Collective: every process makes the same calls (a process without a domain takes part
 // with nothing).
@@ -134,8 +135,11 @@ class VX_NodalForce {
 
  private:
   // The volume weight of each own node: the volumes of the force-bearing solids around
-  // it and, with thin shares, area x thickness of the thin-conductor facets at it.
-  void AddVolumeWeights(const VX_Mesh& mesh, double* rows, int width);
+  // it and, with thin shares, area x thickness of the thin-conductor facets at it. With
+  // bodies, the two values after the weight take each volume times the number of its
+  // material (1 + the index of the table row) and times that number squared, so that a
+  // node whose force-bearing volume is of one material alone can be told apart.
+  void AddVolumeWeights(const VX_Mesh& mesh, double* rows, int width, bool bodies = false);
   // Adds the sums of every process, in rank order, to the own ones' places.
   void GatherSums();
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/PeriodicModels.h"
@@ -24,10 +25,12 @@ using vxtest::StatorRotorRun;
 constexpr double pi = 3.14159265358979323846;
 
 // The rows of the nodal-force tables of "output": the tooth's material and its force
-// region, and the largest value of any row.
+// region, the second iron body's material (empty without it), and the largest value of
+// any row.
 struct ToothRows {
   std::vector<double> material;
   std::vector<double> region;
+  std::vector<double> second;
   double largest = 0.0;
 };
 
@@ -35,10 +38,11 @@ ToothRows tooth_rows(const std::string& output) {
   ToothRows rows;
   rows.material = vxtest::table_row(output, "   MAT       1");
   rows.region = vxtest::table_row(output, "   RGN No.   1");
+  rows.second = vxtest::table_row(output, "   MAT       4");
   EXPECT_EQ(rows.material.size(), 6u) << output;
   EXPECT_EQ(rows.region.size(), 6u) << output;
-  for (const char* label : {"   MAT       1", "   MAT       2", " Total        ", " Stator       ",
-                            " Rotor        ", "   RGN No.   1"}) {
+  for (const char* label : {"   MAT       1", "   MAT       2", "   MAT       4", " Total        ",
+                            " Stator       ", " Rotor        ", "   RGN No.   1"}) {
     for (double v : vxtest::table_row(output, label))
       rows.largest = std::max(rows.largest, std::fabs(v));
   }
@@ -53,8 +57,10 @@ std::string with_tooth_region(const std::string& input, const std::string& print
 
 // The stator and the salient rotor meshed as one (no sliding) over `sectors` sectors of
 // run.sector degrees from the angle `from` (degrees), each with its tooth; a whole turn
-// closes on itself.
-std::string one_mesh(const StatorRotorRun& run, int sectors, double from) {
+// closes on itself. With second, a second iron body (material 4) fills the rotor cells
+// of each sector's last two angles under the air, so that it meets the next sector's
+// tooth.
+std::string one_mesh(const StatorRotorRun& run, int sectors, double from, bool second = false) {
   const int radial = run.radial;
   const bool turn = sectors * run.sector > 359.0;
   vxtest::GridMesh mesh{2 * radial, run.cells * sectors, run.layers, turn, nullptr, nullptr};
@@ -63,23 +69,27 @@ std::string one_mesh(const StatorRotorRun& run, int sectors, double from) {
     const double theta = (from + j * run.sector / run.cells) * (pi / 180);
     return VX_3dPoint{r * std::cos(theta), r * std::sin(theta), 0.02 * k / run.layers};
   };
-  mesh.material = [&run, radial](int i, int j, int) {
+  mesh.material = [&run, radial, second](int i, int j, int) {
     j %= run.cells;
-    return i < radial ? vxtest::sector_material(run, true, i, j)
-                      : vxtest::sector_material(run, false, i - radial, j);
+    if (i >= radial) return vxtest::sector_material(run, false, i - radial, j);
+    const int m = vxtest::sector_material(run, true, i, j);
+    return second && m == 3 && i < radial - run.airLayers && j >= run.cells - 2 ? 4 : m;
   };
   return mesh.Text();
 }
 
-// A run of the one mesh; cyclic: the CYCLIC card and its cards.
+// A run of the one mesh; cyclic: the CYCLIC card and its cards; second: with the second
+// iron body.
 ToothRows run_one_mesh(const StatorRotorRun& run, int sectors, double from,
-                       const std::string& cyclic, int processes) {
+                       const std::string& cyclic, int processes, bool second = false) {
   RunDirectory dir;
+  std::string materials = vxtest::material_cards(run);
+  if (second) materials = "4" + materials.substr(1) + "4 0 0 0.0 1000 1.0 0 0\n";
   dir.Write("input",
             with_tooth_region(vxtest::periodic_input(cyclic, vxtest::eight_pole_stator_magnet,
-                                                     processes, true, vxtest::material_cards(run)),
+                                                     processes, true, materials),
                               "\n0 0 0 0\n"));
-  dir.Write("pre_geom", one_mesh(run, sectors, from));
+  dir.Write("pre_geom", one_mesh(run, sectors, from, second));
   if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
   const vxtest::RunResult result = vxtest::run_program(dir.Dir(), processes, {}, 120);
   EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
@@ -187,5 +197,33 @@ INSTANTIATE_TEST_SUITE_P(PeriodicBodyForceRun, PeriodicBodyForce,
                                   (c.sliding ? "Sliding" : "OneMesh") + "On" +
                                   std::to_string(c.processes);
                          });
+
+// An iron body on the sector's upper periodic face (material 4) meets the tooth on its
+// lower face at the face's nodes, as it meets the next sector's tooth in the whole
+// machine: a face node's force goes to the two bodies by their volumes, the other
+// side's share carried over by the period, so each body's torque is the whole
+// machine's divided by the number of sectors, whatever the cut.
+TEST(PeriodicBodyForceRun, TwoBodiesMeetingAtAFaceNodeShareItsForceAsInTheWholeMachine) {
+  for (const PeriodCase& c : {PeriodCase{90.0, 0, 1, false}, PeriodCase{90.0, 0, 3, false},
+                              PeriodCase{45.0, 1, 2, false}}) {
+    SCOPED_TRACE(testing::PrintToString(c));
+    StatorRotorRun run = vxtest::salient_iron_rotor(c.processes, 12, 3);
+    run.layers = 1;
+    run.sector = c.sector;
+    const int sectors = static_cast<int>(360 / c.sector + 0.5);
+    const std::string cyclic =
+        "2 " + std::to_string(c.symmetricity) + " 0 0 0.0 0 1\n" + std::to_string(c.sector) + "\n";
+    const ToothRows sector = run_one_mesh(run, 1, 0.0, cyclic, c.processes, true);
+    const ToothRows whole = run_one_mesh(run, sectors, 0.0, "0 0 0 0 0.0 0 0\n", 1, true);
+    ASSERT_EQ(sector.second.size(), 6u);
+    ASSERT_EQ(whole.second.size(), 6u);
+    for (const auto& [modelled, machine] :
+         {std::make_pair(sector.material[5], whole.material[5] / sectors),
+          std::make_pair(sector.second[5], whole.second[5] / sectors)}) {
+      EXPECT_GT(std::fabs(machine), 1e-3);
+      EXPECT_NEAR(modelled, machine, 2e-5 * std::fabs(machine));
+    }
+  }
+}
 
 }  // namespace
