@@ -102,8 +102,8 @@ TEST(AnalysisRun, TheHybridExampleHasTheFieldOfTheCubeAtItsCentre) {
 }
 
 // The example is one domain: run on three processes, processes 1 and 2 hold no domain,
-// take part in every collective step and write empty results, and process 0 writes
-// the same solution and flux density as a run on one process.
+// say so, take part in every collective step and write empty results, and process 0
+// writes the same solution and flux density as a run on one process.
 TEST(AnalysisRun, ProcessesWithoutADomainLeaveTheOneProcessResultUnchanged) {
   const std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
   RunDirectory one;
@@ -115,7 +115,11 @@ TEST(AnalysisRun, ProcessesWithoutADomainLeaveTheOneProcessResultUnchanged) {
   three.PrepareSiblings(3, {"input"});
   const auto result = run_program(three.Dir(), 3, {});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(three.Read("stderr", k), "") << k;
+  // Every process says that the processes beyond the model's domain solve nothing.
+  const std::string idleWarning =
+      "**** Warning: the model has 1 domain (NO_MESH) and the run 3 processes: processes 1 to "
+      "2 hold no domain and solve nothing; run it with 1 process (mpiexec -n 1). ****\n";
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(three.Read("stderr", k), idleWarning) << k;
   EXPECT_EQ(three.Read("magnetic"), one.Read("magnetic"));
   EXPECT_EQ(three.Read("solution"), one.Read("solution"));
   for (int k = 1; k < 3; ++k) {
@@ -321,7 +325,10 @@ TEST(AnalysisRun, AHeadCardOutOfRangeStopsTheRunWithACardError) {
   dir.Write("input", "r9.0 0\n1 1\n1 1 0\n1 0 0 0 4 0 0 0\n");
   const auto result = run_program(dir.Dir(), 1, {});
   EXPECT_EQ(result.exitCode, 1) << result.err;
-  const std::string error = "1 0 0 0 4 0 0 0\nError in card No.4 in file input\n Job stops.\n";
+  const std::string error =
+      "1 0 0 0 4 0 0 0\nError in card No.4 in file input\n Line 4 of file input, card \"* STATIC "
+      "* STEP * AC * TRANSIENT * DISPLACEMENT * NON_LINEAR * TEMP_DEPEND * STEADY_CURRENT *\": 1 0 "
+      "0 0 4 0 0 0\n DISPLACEMENT 4: allowed 0 to 3\n Job stops.\n";
   EXPECT_EQ(tail(dir.Read("check"), error.size()), error);
 }
 

@@ -141,7 +141,8 @@ TEST(BadInputRun, CardsThatTheMeshesShowUnusableStopWithTheReason) {
   const std::vector<Case> cases = {
       {"DISTANCE_JUDGE above half the node distance", judge,
        "* DISTANCE_JUDGE(m) * Distance for judgement (m)\n0.012\n",
-       "Error in card No.23 in file input\n DISTANCE_JUDGE 1.20000e-02 m is not below half the "
+       "Error in card No.23 in file input\n Line 51 of file input, card \"* DISTANCE_JUDGE(m) * "
+       "Distance for judgement (m)\": 0.012\n DISTANCE_JUDGE 1.20000e-02 m is not below half the "
        "smallest distance between two nodes of an element, 1.00000e-02 m: the nodes it takes as "
        "one point would include distinct nodes of the meshes. Give DISTANCE_JUDGE a value below "
        "5.00000e-03 m.\n Job stops.\n"},

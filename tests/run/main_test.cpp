@@ -300,8 +300,9 @@ TEST(ProgramMpi, MoreDomainsThanProcessesIsACardError) {
   const auto result = run_program(dir.Dir(), 2, {}, 60);
   EXPECT_EQ(result.exitCode, 1);
   const std::string message =
-      "Error in card No.14 in file input\n NO_MESH 3 is more than the 2 "
-      "processes of the run (one process per domain)\n Job stops.\n";
+      "Error in card No.14 in file input\n Line 16 of file input, card \"* INPUT_MESH_FILE * "
+      "UNIT * NO_MESH * MESHLESS * METIS* REFINE * NX * NY *NZ *\": 0 0 3 0 0 0 0 0 0\n NO_MESH "
+      "3 is more than the 2 processes of the run (one process per domain)\n Job stops.\n";
   // Every process stops at the card and the first to end the job aborts the others, so
   // that one's "stderr" holds the message (the launcher may drop its terminal lines).
   EXPECT_NE((dir.Read("stderr") + dir.Read("stderr", 1)).find(message), std::string::npos)

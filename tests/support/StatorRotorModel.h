@@ -246,7 +246,7 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
       " 0 0 0\n"
       "1 0 " +
       (run.post ? "1" : "0") + " 0 0 0 0 " + (run.heat ? "1" : "0") +
-      " 0 0 0\n"
+      " 0 0 0 0\n"
       "0 0 0 0 0 0\n0 0 0 0\n0 " +
       std::string(run.forces ? "1" : "0") +
       " 0 0\n0 0.0 0\n"
