@@ -339,7 +339,8 @@ TEST(MotionRun, AStepOfADeformedMeshSolvesTheMeshPreDeformedToItsMotionValue) {
 // digits. A rigid shift of the whole model is a valid neighbour: each step's field is the
 // plain run's; so is a turn of 30 degrees about z written with four decimals (F12.4,
 // rounded by up to 5e-5 m, which changes the magnet's edges by about 1e-5 m), whose
-// flux density has the plain run's magnitude to the rounding at both steps.
+// flux density has the plain run's magnitude to the rounding at both steps. Two files of
+// three decimals that place the cut's nodes 2e-3 m apart, twice their rounding, stop.
 TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
   const auto beyond = [](std::vector<double>& p) {
     if (std::fabs(p[0] - 0.12) < 1e-9 && std::fabs(p[1]) < 1e-9 && std::fabs(p[2]) < 1e-9) {
@@ -417,13 +418,13 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
     // conversion) with each node of the plain run's post geometry placed at to(p).
     const auto write_positions =
         [&](RunDirectory& dir, const char* form, const char* conversion,
-            const std::function<std::vector<double>(const std::vector<double>&)>& to) {
+            const std::function<std::vector<double>(int, const std::vector<double>&)>& to) {
           const std::string layout =
               std::string("%8d") + conversion + conversion + conversion + "\n";
           for (int process = 0; process < processes; ++process) {
             std::string deform = std::string("GRID ") + form + "\n";
             for (const auto& [id, p] : grid(plain.Read("post_geom", process))) {
-              const std::vector<double> q = to(p);
+              const std::vector<double> q = to(process, p);
               char line[100];
               std::snprintf(line, sizeof line, layout.c_str(), id, q[0], q[1], q[2]);
               deform += line;
@@ -431,7 +432,7 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
             dir.Write("deform_mesh", deform + "      -1\n", process);
           }
         };
-    write_positions(shifted, "(I8,3E25.17)", "%25.17e", [](const std::vector<double>& p) {
+    write_positions(shifted, "(I8,3E25.17)", "%25.17e", [](int, const std::vector<double>& p) {
       return std::vector<double>{p[0] + 1.0, p[1] - 2.0, p[2] + 0.5};
     });
     ASSERT_EQ(run_program(shifted.Dir(), processes, {}, 120).exitCode, 0) << shifted.Read("stderr");
@@ -458,10 +459,11 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
     turned.Write("input", vxtest::replaced(small_box(processes, "0.08", true),
                                            "\n0 0.5 0 0 0 0 0\n", "\n1 0 0 0 0 0 0\n"));
     if (processes == 2) turned.PrepareSiblings(2, {"input"});
-    write_positions(turned, "(I8,3F12.4)", "%12.4f", [](const std::vector<double>& p) {
+    const auto turn = [](int, const std::vector<double>& p) {
       const double c = std::cos(pi / 6.0), s = std::sin(pi / 6.0);
       return std::vector<double>{c * p[0] - s * p[1], s * p[0] + c * p[1], p[2]};
-    });
+    };
+    write_positions(turned, "(I8,3F12.4)", "%12.4f", turn);
     ASSERT_EQ(run_program(turned.Dir(), processes, {}, 120).exitCode, 0) << turned.Read("stderr");
     for (int process = 0; process < processes; ++process) {
       const auto reference = element_fields(plain.Read("magnetic", process));
@@ -475,6 +477,23 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
           EXPECT_NEAR(magnitude(step.at(id)), magnitude(B), 0.02) << id;
         }
       }
+    }
+    if (processes == 2) {
+      // Files that each round to 5e-4 m place a cut node alike within 1e-3 m per
+      // coordinate: process 1's y of the cut's nodes (x = 0) 2e-3 m off stops the run.
+      SCOPED_TRACE("the cut placed 2e-3 m off by one of two files of three decimals");
+      RunDirectory off;
+      off.Write("input", turned.Read("input"));
+      off.PrepareSiblings(2, {"input"});
+      write_positions(off, "(I8,3F9.3)", "%9.3f", [&](int process, const std::vector<double>& p) {
+        std::vector<double> q = turn(process, p);
+        if (process == 1 && std::fabs(p[0]) < 1e-9) q[1] += 2e-3;
+        return q;
+      });
+      EXPECT_EQ(run_program(off.Dir(), processes, {}, 120).exitCode, 1);
+      EXPECT_NE(off.Read("stderr").find("must place the nodes of the domain cuts alike"),
+                std::string::npos)
+          << off.Read("stderr");
     }
   }
 }

@@ -313,9 +313,11 @@ void check_shared_positions(VX_MeshSet* set) {
     const VX_3dPoint p = own(n);
     const VX_3dPoint mean = {row[0] / row[3], row[1] / row[3], row[2] / row[3]};
     const double size = std::fmax(std::fmax(std::fabs(p.x), std::fabs(p.y)), std::fabs(p.z));
-    // Each file rounds each coordinate by at most its own rounding, so two files that
-    // place a node alike differ by at most the sum of their roundings per coordinate.
-    const double allowed = std::sqrt(3.0) * row[4] + position_arithmetic * size;
+    // Each file rounds each coordinate by at most its own rounding r, so this file and
+    // another that place a node alike differ by at most sqrt(3) (r + r_other); the mean
+    // of the n domains' positions then lies within sqrt(3) (sum r + (n - 2) r) / n.
+    const double allowed = std::sqrt(3.0) * (row[4] + (row[3] - 2.0) * rounding(n)) / row[3] +
+                           position_arithmetic * size;
     if (point_distance(&p, &mean) <= allowed) continue;
     stop_runf(1, StopLog::errors_and_check,
               "**** The node positions of file %s of Mesh %d place node:%d, which %g domains "
