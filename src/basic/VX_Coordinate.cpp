@@ -91,9 +91,7 @@ VX_Coordinate& VX_Coordinate::operator=(const VX_Coordinate& other) {
 
 VX_Coordinate::~VX_Coordinate() { delete symmetry; }
 
-VX_Coordinate* VX_Coordinate::Clone() const {
-  VX_UNSUPPORTED();
-}
+VX_Coordinate* VX_Coordinate::Clone() const { VX_UNSUPPORTED(); }
 
 void VX_Coordinate::AngleAt(const VX_3dPoint*, double* cosine, double* sine) const {
   *cosine = 1.0;
@@ -120,9 +118,7 @@ void VX_Coordinate::GlobalToLocalPoint(VX_3dPoint* out, const VX_3dPoint* p) con
   *out = global_to_axes(*this, *p - origin);
 }
 
-VX_Coordinate* VX_Coordinate::DirectionFrame(VX_3dVector*) const {
-  VX_UNSUPPORTED();
-}
+VX_Coordinate* VX_Coordinate::DirectionFrame(VX_3dVector*) const { VX_UNSUPPORTED(); }
 
 void VX_Coordinate::FrameAt(const VX_3dPoint*, const VX_3dVector*,
                             VX_CartecianCoordinate* out) const {
@@ -186,7 +182,8 @@ void VX_CartecianCoordinate::GlobalToLocalVector(VX_3dVector* out, const VX_3dVe
 VX_Coordinate* VX_CartecianCoordinate::DirectionFrame(VX_3dVector* direction) const {
   // Always a cartesian system, also for the global system: the copy of a global
   // system would ignore the new axes.
-  VX_CartecianCoordinate* frame = new VX_CartecianCoordinate(static_cast<const VX_Coordinate&>(*this));
+  VX_CartecianCoordinate* frame =
+      new VX_CartecianCoordinate(static_cast<const VX_Coordinate&>(*this));
   VX_3dVector g;
   LocalToGlobalVector(&g, direction, nullptr);
   set_frame_along(frame, g);
@@ -265,7 +262,7 @@ void VX_GlobalCoordinate::GlobalToLocalPoint(VX_3dPoint* out, const VX_3dPoint* 
   *out = *p;
 }
 
-VX_Coordinate* find_coordinate(int id) {
+VX_Coordinate* coordinate_or_null(int id) {
   if (id == 0) return global_coordinate;
   if (coordinate_systems) {
     for (int i = 0; i < coordinate_systems->Count(); ++i) {
@@ -273,6 +270,11 @@ VX_Coordinate* find_coordinate(int id) {
       if (c && c->id == id) return c;
     }
   }
+  return nullptr;
+}
+
+VX_Coordinate* find_coordinate(int id) {
+  if (VX_Coordinate* c = coordinate_or_null(id)) return c;
   stop_runf(1, StopLog::errors, "**** Coordinate ID %d is not found. *******\n", id);
 }
 

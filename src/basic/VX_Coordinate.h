@@ -152,6 +152,8 @@ extern VX_Coordinates* coordinate_systems;
 // coordinate_systems with that id. An unknown id writes "**** Coordinate ID %d is not
 // found. *******\n" to "stderr" and stops the job with code 1.
 VX_Coordinate* find_coordinate(int id);
+// The coordinate system of that ID, or nullptr where no card defines it.
+VX_Coordinate* coordinate_or_null(int id);
 
 // The system of a rotation axis through (x0, y0, z0) along (ax, ay, az):
 // global_coordinate when the axis is the global z axis (origin 0, axis (0, 0, a > 0)),

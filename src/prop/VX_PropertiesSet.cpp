@@ -387,13 +387,18 @@ void read_thin_criterion(VX_TextFile* input) {
   read_mat_property_region(input, count);
 }
 
-VX_MagneticSolidProperty* get_mat_property(int matId) {
+VX_MagneticSolidProperty* mat_property_or_null(int matId) {
   if (current_properties) {
     const VX_SolidProperties& solids = *current_properties->solids;
     for (int i = 0; i < solids.Count(); ++i) {
       if (solids[i]->id == matId) return solids[i];
     }
   }
+  return nullptr;
+}
+
+VX_MagneticSolidProperty* get_mat_property(int matId) {
+  if (VX_MagneticSolidProperty* m = mat_property_or_null(matId)) return m;
   stop_runf(1, StopLog::errors_and_check, "***** mat_property %d is not found. \n", matId);
 }
 

@@ -29,7 +29,7 @@ struct MaterialAnalysis {
   int32_t steadyCurrent = 0;
   int32_t acOption2 = 0;
   const VX_AcFrequency* frequency = &no_ac_frequency;  // the run's frequency
-  bool thinElements = false;      // THIN_ELEM not 0
+  bool thinElements = false;                           // THIN_ELEM not 0
   // The system matrix may be non-symmetric (MATRIX_ASYMMETRICITY, or a steady-current
   // analysis).
   bool asymmetricMatrices = false;
@@ -162,6 +162,8 @@ extern VX_PropertiesSet* current_properties;
 // "***** mat_property %d is not found. \n" to "check" and "stderr" and stops the job
 // with code 1.
 VX_MagneticSolidProperty* get_mat_property(int id);
+// The material of that MAT_ID, or nullptr where no material card has it.
+VX_MagneticSolidProperty* mat_property_or_null(int id);
 
 // Gives every solid material's model its curves.
 void attach_bh_curves(VX_BH_Curves* curves, VX_SolidProperties* solids);

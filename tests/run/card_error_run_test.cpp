@@ -102,6 +102,20 @@ TEST(CardErrorRun, EachStopNamesTheLineTitleAndReason) {
        {"Line 101 of file input, card \"* POSITION0 * POSITION1 * NO_RIGID_MAT_IDS * "
         "NO_DEFORM_MAT_IDS * CONTROL_VOLUME_ID *\": 0.0 1.0 0 1 0\n NO_RIGID_MAT_IDS 0: allowed "
         "1 or more: a deformation needs rigid materials\n"}},
+      {"a MAGNET line naming a material no card defines",
+       [] {
+         return example_with(
+             {{magnet_line, "* MAT_ID * COORD_ID * MX * MY * MZ *\n9 0 0 0 1.0\n"}});
+       },
+       {"Line 84 of file input, card \"* MAT_ID * COORD_ID * MX(MR) * MY(MT) * MZ *\": 9 0 0 0 "
+        "1.0\n MAT_ID 9: no material card has this MAT_ID\n"}},
+      {"a MAGNET line naming a coordinate system no card defines",
+       [] {
+         return example_with(
+             {{magnet_line, "* MAT_ID * COORD_ID * MX * MY * MZ *\n1 3 0 0 1.0\n"}});
+       },
+       {"Line 84 of file input, card \"* MAT_ID * COORD_ID * MX(MR) * MY(MT) * MZ *\": 1 3 0 0 "
+        "1.0\n COORD_ID 3: no COORDINATE card has this COORD_ID"}},
       {"a time function that no card defines",
        [] {
          return example_with({{static_kind, "\n1 0 0 0 1 0 0 0\n"}}) +

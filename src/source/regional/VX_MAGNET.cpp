@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "basic/VX_Check.h"
@@ -92,7 +93,12 @@ std::unique_ptr<VX_MagnetElementRegion> new_region(VX_TextFile* input, const VX_
                                                    int matId, int coordId, int inputType) {
   if (matId <= 0 || coordId < 0)
     card_error(input, "MAT_ID must be at least 1 and COORD_ID 0 or more");
-  VX_MagneticSolidProperty* material = get_mat_property(matId);
+  VX_MagneticSolidProperty* material = mat_property_or_null(matId);
+  if (!material)
+    card_error(input, "MAT_ID " + std::to_string(matId) + ": no material card has this MAT_ID");
+  if (!coordinate_or_null(coordId))
+    card_error(input, "COORD_ID " + std::to_string(coordId) +
+                          ": no COORDINATE card has this COORD_ID (0 is the global system)");
   if (!material->model || !material->model->LinearProperty()) {
     char what[200];
     std::snprintf(what, sizeof what,
