@@ -286,29 +286,57 @@ TEST(SurfaceReduction, RotationAxisNodesAndEdges) {
 }
 
 // Under a half turn each face of a sector is the image of the other: the two points of
-// a pair take opposite roles, every point of a face (at any radius and height) the same
-// one, whatever the face's angle; a point on the axis and any point under a quarter turn
-// are on no such pair.
+// a pair take opposite roles, every point of a face (at any radius and height, whatever
+// point of the model next to it is given) the same one, at any angle of the faces,
+// also where the faces are perpendicular to the direction along which the roles were once
+// decided (147.3 / 327.3 degrees); the face from which the model turns forward (counter-
+// clockwise) is the source. A point on the axis and any point under a quarter turn are
+// on no such pair.
 TEST(SurfaceReduction, MutualPairSidesOfAHalfTurn) {
   const Rotation half(M_PI, 1);
   const double tolerance = VX_GeometrySettings{}.distanceJudge;
-  for (const double degrees : {0.0, 30.0, 45.0, 90.0, 120.0, 135.0, 180.0, 270.0, -60.0}) {
+  const auto at = [](double degrees, double r, double z) {
+    const double a = degrees * M_PI / 180.0;
+    return VX_3dPoint{r * std::cos(a), r * std::sin(a), z};
+  };
+  for (const double degrees : {0.0, 30.0, 45.0, 57.2958, 90.0, 120.0, 135.0, 147.2958, 147.3, 147.5,
+                               180.0, 237.2958, 270.0, 327.3, -60.0}) {
     SCOPED_TRACE(degrees);
-    const double angle = degrees * M_PI / 180.0;
-    const int first = half.MutualPairSide({0.02 * std::cos(angle), 0.02 * std::sin(angle), 0.0},
-                                          tolerance);
-    ASSERT_GE(first, 0);
+    // Points of the model, which spans the half turn from the face at `degrees` on.
+    const std::vector<VX_3dPoint> inside = {at(degrees + 90.0, 0.01, 0.0),
+                                            at(degrees + 0.5, 0.05, 0.02),
+                                            at(degrees + 179.5, 0.001, -0.01)};
     for (const double r : {1e-4, 0.02, 0.09, 3.0}) {
       for (const double z : {-0.03, 0.0, 0.05}) {
-        const VX_3dPoint p = {r * std::cos(angle), r * std::sin(angle), z};
-        EXPECT_EQ(half.MutualPairSide(p, tolerance), first) << r << " " << z;
-        EXPECT_EQ(half.MutualPairSide(half.Image(p), tolerance), 1 - first) << r << " " << z;
+        const VX_3dPoint p = at(degrees, r, z);
+        for (const VX_3dPoint& q : inside) {
+          EXPECT_EQ(half.MutualPairSide(p, q, tolerance), 0) << r << " " << z;
+          EXPECT_EQ(half.MutualPairSide(half.Image(p), q, tolerance), 1) << r << " " << z;
+        }
       }
     }
   }
-  EXPECT_EQ(half.MutualPairSide({0.0, 0.0, 0.01}, tolerance), -1);
-  EXPECT_EQ(Rotation(M_PI / 2, 1).MutualPairSide({0.02, 0.0, 0.0}, tolerance), -1);
-  EXPECT_EQ(Translation({1.0, 0.0, 0.0}, 1).MutualPairSide({0.5, 0.0, 0.0}, tolerance), -1);
+  // A half turn with a mirror in z (claw type): off the axis by the face as well, on the
+  // axis the point above its partner is the image.
+  class ClawHalfTurn : public VX_PeriodicMap {
+   public:
+    int Kind() const override { return 3; }
+    VX_3dPoint Image(const VX_3dPoint& p) const override { return {-p.x, -p.y, -p.z}; }
+  } claw;
+  for (const double z : {-0.03, 0.0, 0.05}) {
+    EXPECT_EQ(claw.MutualPairSide(at(147.3, 0.02, z), at(237.3, 0.01, 0.0), tolerance), 0);
+    EXPECT_EQ(claw.MutualPairSide(at(327.3, 0.02, -z), at(237.3, 0.01, 0.0), tolerance), 1);
+  }
+  EXPECT_EQ(claw.MutualPairSide({0.0, 0.0, 0.01}, {0.0, 0.01, 0.0}, tolerance), 1);
+  EXPECT_EQ(claw.MutualPairSide({0.0, 0.0, -0.01}, {0.0, 0.01, 0.0}, tolerance), 0);
+  EXPECT_FALSE(half.OnMutualPair({0.0, 0.0, 0.01}, tolerance));
+  EXPECT_EQ(half.MutualPairSide({0.0, 0.0, 0.01}, {0.0, 0.01, 0.0}, tolerance), -1);
+  EXPECT_TRUE(half.OnMutualPair({0.02, 0.0, 0.0}, tolerance));
+  EXPECT_EQ(Rotation(M_PI / 2, 1).MutualPairSide({0.02, 0.0, 0.0}, {0.0, 0.01, 0.0}, tolerance),
+            -1);
+  EXPECT_EQ(
+      Translation({1.0, 0.0, 0.0}, 1).MutualPairSide({0.5, 0.0, 0.0}, {0.0, 0.01, 0.0}, tolerance),
+      -1);
 }
 
 // A half-turn sector about the z axis meshed as one box: its face y = 0 holds both
@@ -353,6 +381,74 @@ TEST(SurfaceReduction, AHalfTurnLinksEachPairOnce) {
       EXPECT_EQ(partner.relatedEdge, &edge) << e;
     }
     EXPECT_GT(images, 0);
+  }
+}
+
+// The same box turned about the z axis so that its periodic faces lie at 147.5 and
+// 327.5 degrees, with a tolerance of 5e-3 m: the roles of the pairs follow the faces, so
+// every node of one face is the image and its every edge too, also the nodes within the
+// tolerance of the line perpendicular to the direction at 1 radian from x (those at
+// 0.5 m from the axis, which once took the role opposite to that of the nodes at 1 m).
+// The reduction keeps the surface nodes it looked at for the pairing between the
+// domains, those of the facets it took as well.
+TEST(SurfaceReduction, AHalfTurnAtAnyAngleMakesOneFaceTheImage) {
+  const double turn = 147.5 * M_PI / 180.0;
+  for (const BoxCells cells : {BoxCells::Hexahedra, BoxCells::Tetrahedra}) {
+    auto mesh = box_mesh(4, 1, 2, cells, 0.5, {-1.0, 0.0, 0.0});
+    for (int v = 0; v < mesh->nodes->Count(); ++v) {
+      VX_Node& n = (*mesh->nodes)[v];
+      const double x = n.x, y = n.y;
+      n.x = x * std::cos(turn) - y * std::sin(turn);
+      n.y = x * std::sin(turn) + y * std::cos(turn);
+    }
+    mesh = prepared(std::move(mesh));
+    const int surfaceFacets = mesh->surfaceFacets->Count();
+    VX_SimpleArray<SimpleMesh::Node> surfaceNodes;
+    mesh->CollectSurfaceNodes(surfaceNodes);
+    Rotation half(M_PI, 1);
+    VX_PeriodicMaps periodic;
+    periodic.boundaries = {&half};
+    mesh->periodicList = &periodic;
+    CheckCapture check;
+    vxtest::FakeMeshPreprocessing no_planes;
+    VX_GeometrySettings geometry;
+    set_distance_judge(geometry, 5e-3);
+    mesh->ReduceSurfaceFacets(no_planes, geometry);
+    // The hexahedra's face quadrilaterals pair (the tetrahedra's face diagonals run the
+    // same way on both faces, which the half turn does not map onto each other).
+    if (cells == BoxCells::Hexahedra) {
+      EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Periodic]->Count(), 8);
+      EXPECT_EQ(mesh->surfaceFacets->Count(), surfaceFacets - 8);
+    }
+    ASSERT_TRUE(mesh->periodicSurfaceKept);
+    EXPECT_EQ(static_cast<int>(mesh->periodicSurfaceNodes.size()), surfaceNodes.Count());
+    const VX_NodeArray& nodes = *mesh->nodes;
+    // Per face (by the side of the axis), the roles its paired nodes took.
+    int images[2] = {0, 0}, sources[2] = {0, 0};
+    for (int v = 0; v < nodes.Count(); ++v) {
+      const VX_Node& n = nodes[v];
+      if (!(n.linkFlags & VX_Node::OnPeriodic) || !n.relatedNode || n.relatedNode == &n) continue;
+      const int face = n.x * std::cos(turn) + n.y * std::sin(turn) > 0.0 ? 1 : 0;
+      ++(n.relationSign == 0 ? images : sources)[face];
+    }
+    EXPECT_EQ(images[0] + sources[0], 6);
+    EXPECT_EQ(images[1] + sources[1], 6);
+    // The face from which the half turns forward about z (the one at 147.5 degrees, x > 0
+    // before the turn) is the source.
+    EXPECT_EQ(images[1], 0);
+    EXPECT_EQ(sources[0], 0);
+    const VX_EdgeElementArray& edges = *mesh->edges;
+    for (int e = 0; e < edges.Count(); ++e) {
+      const VX_EdgeElement& edge = edges[e];
+      if (!(edge.flags & VX_EdgeElement::OnPeriodic) || edge.relatedEdge == &edge) continue;
+      ASSERT_NE(edge.relatedEdge, nullptr);
+      const VX_Node& start = nodes[edge.startNode];
+      const VX_Node& end = nodes[edge.endNode];
+      const bool imageFace =
+          (start.x + end.x) * std::cos(turn) + (start.y + end.y) * std::sin(turn) < 0.0;
+      EXPECT_EQ(edge.relationSign == 0, imageFace) << e;
+      EXPECT_NE(edge.relationSign == 0, edge.relatedEdge->relationSign == 0) << e;
+    }
   }
 }
 

@@ -132,6 +132,13 @@ std::vector<std::pair<const char*, std::string>> stator_rotor_meshes(
           {"rotor_mesh", vxtest::sector_mesh(run, true)}};
 }
 
+// The same with the stator's hexahedra cut into tetrahedra.
+std::vector<std::pair<const char*, std::string>> tetrahedral_stator_meshes(
+    const vxtest::StatorRotorRun& run) {
+  return {{"pre_geom", vxtest::hexahedra_as_tetrahedra(vxtest::sector_mesh(run, false))},
+          {"rotor_mesh", vxtest::sector_mesh(run, true)}};
+}
+
 vxtest::StatorRotorRun transient_stator_rotor() {
   vxtest::StatorRotorRun run;
   run.transient = true;
@@ -291,6 +298,14 @@ TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
       {"a slide DIVISION finer than the stator's cells between Bn = 0 planes",
        [] { return between_bn0_planes(vxtest::stator_rotor_input(finely_divided_layer())); },
        stator_rotor_meshes(finely_divided_layer()), finely_divided_refusal, 2},
+      // A stator of tetrahedra has as many cells along the sliding surface as of
+      // hexahedra: the diagonals of its faces there run across the cells, not between them.
+      {"a slide DIVISION finer than the stator's cells of tetrahedra",
+       [] { return vxtest::stator_rotor_input(finely_divided_slide()); },
+       tetrahedral_stator_meshes(finely_divided_slide()), finely_divided_refusal, 2},
+      {"a slide DIVISION finer than the stator's cells of tetrahedra between Bn = 0 planes",
+       [] { return between_bn0_planes(vxtest::stator_rotor_input(finely_divided_layer())); },
+       tetrahedral_stator_meshes(finely_divided_layer()), finely_divided_refusal, 2},
       {"a stator/rotor run on one process",
        [] { return vxtest::stator_rotor_input(vxtest::StatorRotorRun()); },
        stator_rotor_meshes(vxtest::StatorRotorRun()),

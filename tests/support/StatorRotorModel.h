@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "support/PeriodicModels.h"
@@ -148,6 +149,35 @@ inline std::string sector_mesh(const StatorRotorRun& run, bool rotor, double tur
             "\n";
   }
   return text + end;
+}
+
+// A native mesh text of hexahedra (308) with each hexahedron cut into six tetrahedra
+// (304) about its diagonal from its first node to its seventh, which cuts the cells of a
+// structured mesh alike, so that the tetrahedra of neighbouring cells meet face to face:
+// hexahedron id makes tetrahedra 100000 + 6 (id - 1) + t (t = 0 to 5), of its material;
+// every other line stays as it is.
+inline std::string hexahedra_as_tetrahedra(const std::string& text) {
+  static const int cut[6][4] = {{0, 1, 2, 6}, {0, 2, 3, 6}, {0, 3, 7, 6},
+                                {0, 7, 4, 6}, {0, 4, 5, 6}, {0, 5, 1, 6}};
+  std::istringstream in(text);
+  std::string out;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    int id = 0, code = 0, material = 0;
+    int n[8];
+    if (words >> id >> code >> material && code == 308 &&
+        words >> n[0] >> n[1] >> n[2] >> n[3] >> n[4] >> n[5] >> n[6] >> n[7]) {
+      for (int t = 0; t < 6; ++t) {
+        out += std::to_string(100000 + 6 * (id - 1) + t) + " 304 " + std::to_string(material);
+        for (int c : cut[t]) out += " " + std::to_string(n[c]);
+        out += "\n";
+      }
+      continue;
+    }
+    out += line + "\n";
+  }
+  return out;
 }
 
 // The stator and rotor sectors of the run meshed as one conforming mesh "pre_geom" (the

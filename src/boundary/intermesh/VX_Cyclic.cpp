@@ -88,6 +88,25 @@ VX_3dPoint VX_Cyclic::Image(const VX_3dPoint& point) const {
 void VX_Cyclic::CollectNodes() {
   VX_InterfaceExtruction* own = OwnExtrusion();
   if (!own || !own->nodes) return;
+  // The pairing between the domains looks at the items the pairing within the mesh
+  // looked at: the surface before any periodic or inter-mesh facet was taken. A domain
+  // whose elements touch a periodic face along an edge or at a node only holds that
+  // item through facets of the cut, which the inter-mesh boundary has taken by now;
+  // every domain that holds a copy of an item must pair it, or the domains holding its
+  // partner would not all share its unknown.
+  const VX_Mesh& mesh = *own->mesh;
+  if (mesh.periodicSurfaceKept) {
+    auto kept = std::make_unique<SimpleMesh::NodeArray>();
+    kept->Reserve(static_cast<int>(mesh.periodicSurfaceNodes.size()));
+    for (const int32_t v : mesh.periodicSurfaceNodes) {
+      const VX_Node& n = (*mesh.nodes)[v];
+      kept->Append(SimpleMesh::Node(n.x, n.y, n.z, v));
+    }
+    kept->BuildSearchTree();
+    own->nodes = std::move(kept);
+    own->candidateEdges = mesh.periodicSurfaceEdges;
+    own->candidateEdgesSet = true;
+  }
   const SimpleMesh::NodeArray& nodes = *own->nodes;
   own->imageNodes = std::make_unique<SimpleMesh::NodeArray>();
   own->imageNodes->Reserve(nodes.Count());
@@ -105,13 +124,18 @@ void VX_Cyclic::ExchangeNodes(const VX_GeometrySettings& geometry) {
   if (own && own->nodes) {
     // Under a half turn every pair is found in both passes, with opposite roles; each
     // process keeps the one of its nodes' mutual sides, which all processes agree on.
+    // The side is that of the face the node lies on (MutualPairSide), as within the mesh.
     const SimpleMesh::NodeArray& nodes = *own->nodes;
     std::vector<int8_t> sides(static_cast<size_t>(nodes.Count()), -1);
+    std::vector<VX_3dPoint> inside;
     bool mutual = false;
     for (int i = 0; i < nodes.Count(); ++i) {
-      sides[static_cast<size_t>(i)] = static_cast<int8_t>(
-          MutualPairSide({nodes[i].x, nodes[i].y, nodes[i].z}, geometry.distanceJudge));
-      mutual = mutual || sides[static_cast<size_t>(i)] >= 0;
+      const VX_3dPoint point = {nodes[i].x, nodes[i].y, nodes[i].z};
+      if (!OnMutualPair(point, geometry.distanceJudge)) continue;
+      if (inside.empty()) inside = own->mesh->NodeInsidePoints();
+      sides[static_cast<size_t>(i)] = static_cast<int8_t>(MutualPairSide(
+          point, inside[static_cast<size_t>(nodes[i].index)], geometry.distanceJudge));
+      mutual = true;
     }
     if (mutual) own->mutualSides = std::move(sides);
   }
@@ -125,8 +149,12 @@ void VX_Cyclic::ExchangeNodes(const VX_GeometrySettings& geometry) {
       VX_SimpleArray<SimpleMesh::Node> received;
       exchangeArray<SimpleMesh::Node>(sent, partners.destination, &received, partners.source);
       mpi_barrier();
+      // A periodic image lies in the body of its source: the nodes of a stator domain
+      // and of a rotor domain, which coincide at the ends of the gap while the rotor is
+      // at rest, never pair.
       std::unique_ptr<VX_PutGetIndices<int>> reply;
-      if (own && partners.source != -1 && received.Count() > 0) {
+      if (own && partners.source != -1 && received.Count() > 0 &&
+          SameBody(partners.source, process_rank)) {
         reply =
             own->MatchPeriodicNodes(partners.source, received, symmetricity, pass == 0, geometry);
       }

@@ -44,15 +44,26 @@ struct VX_RegularMeshPeriod {
 // neighbours (the own items are the sources) or imageNeighbours (the own items are the
 // images). Every exchange is collective over the world communicator.
 //
+// Every domain that holds a copy of an item decides alike what it pairs with: both
+// pairings look at the same items, every node and edge of the domain's surface as the
+// mesh's reduction met them (VX_Mesh::periodicSurfaceNodes and periodicSurfaceEdges: the
+// items of facets of the cut included, through which a domain whose elements touch a
+// face along an edge or at a node only holds them), an item pairs with the item at its
+// image, and the image is the one the map reaches (for a half turn, the one on the face
+// MutualPairSide names). A domain holding both items of a pair ties them within its
+// mesh and shares them with every other holder through the inter-mesh boundary; a
+// domain holding one of them only shares it through these pairs with each domain that
+// holds only the other (the items tied within a mesh are left out of the lists here).
+// So each pair's unknown is shared by every pair of domains that hold a copy of either
+// item, whatever the cut, the element shape and the mesh. Stator and rotor domains of a
+// stator/rotor run, distinct bodies, never pair.
+//
 // Points and vectors are metres; angles are radians unless a name says degrees.
 class VX_Cyclic : public VX_InterMeshBoundary, public VX_PeriodicMap {
  public:
   VX_Cyclic();
   ~VX_Cyclic() override;
 
-  // Collective. The image node array of the own extrusion: the interface nodes moved by
-  // TransformPoint, each with its own mesh node index.
-  void CollectNodes() override;
   // Collective. The two passes of the node pairing; the paired nodes carry
   // VX_Node::OnInterMeshPeriodic (unless the mesh's own periodic map holds them) and
   // relation kind 0 (sources) or the symmetricity (images). Both node arrays are
@@ -77,6 +88,11 @@ class VX_Cyclic : public VX_InterMeshBoundary, public VX_PeriodicMap {
   int PeriodicQueryC(int) const override { return 0; }
   int PeriodicQueryD(int value) const override { return value; }
 
+  // The node arrays of the own extrusion: the surface nodes the mesh's periodic
+  // reduction met (when it kept them; else the interface mesh's own), the edges that
+  // MakeEdgeList looks at likewise, and the image nodes (TransformPoint of each node,
+  // with its mesh node index).
+  void CollectNodes() override;
   // VX_PeriodicMap: the image of a point is TransformPoint's.
   VX_3dPoint Image(const VX_3dPoint& point) const override;
 

@@ -231,6 +231,12 @@ VX_InterfaceExtruction* VX_InterMeshBoundary::OwnExtrusion() const {
   return extrusions[static_cast<size_t>(process_rank)].get();
 }
 
+bool VX_InterMeshBoundary::SameBody(int a, int b) const {
+  VX_CHECK(meshSet != nullptr);
+  const int stator = meshSet->Settings().noStatorMeshes;
+  return (a >= stator) == (b >= stator);
+}
+
 VX_StagePartners VX_InterMeshBoundary::Partners(int stage) const {
   return stage_partners(domainCount ? *domainCount : numDomains, process_rank, stage);
 }
@@ -551,11 +557,8 @@ void VX_InterMeshBoundary::SumSharedNodeValues(double* values, int width, int no
   // What the partners receive are the own rows as they were before any partner's
   // rows came in.
   const std::vector<double> local(values, values + static_cast<size_t>(nodes) * width);
-  // The domains below the stator count hold the stator of a stator/rotor run, the others
-  // the rotor; without a rotor every domain counts as the stator's.
-  const auto rotor = [this](int domain) { return domain >= meshSet->Settings().noStatorMeshes; };
-  const auto neighbour = [own, &rotor](int domain) -> const VX_NeighborMesh* {
-    if (!own || domain == -1 || rotor(domain) != rotor(process_rank)) return nullptr;
+  const auto neighbour = [this, own](int domain) -> const VX_NeighborMesh* {
+    if (!own || domain == -1 || !SameBody(domain, process_rank)) return nullptr;
     return own->Neighbour(domain);
   };
   for (int stage = 1; stage <= StageCount(); ++stage) {

@@ -160,6 +160,10 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
 
   // The own domain's interface; null on a process without a domain.
   VX_InterfaceExtruction* OwnExtrusion() const;
+  // Whether two domains hold the same body: the domains below the stator count hold the
+  // stator of a stator/rotor run, the others the rotor; without a rotor every domain
+  // holds the stator.
+  bool SameBody(int a, int b) const;
   // The number of stages of the ring schedule.
   int StageCount() const { return numDomains / 2; }
   // The partners of this process in a stage.

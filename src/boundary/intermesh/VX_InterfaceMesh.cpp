@@ -106,16 +106,23 @@ std::unique_ptr<VX_SimpleArray<SimpleMesh::Edge>> VX_InterfaceExtruction::MakeEd
   auto list = std::make_unique<VX_SimpleArray<SimpleMesh::Edge>>();
   if (neighbour->nodePairs->Count() == 0) return list;
   const std::vector<int> position = pair_positions(*mesh, *neighbour);
-  VX_SimpleArray<SimpleMesh::Edge> surfaceEdges;
-  mesh->CollectSurfaceEdges(surfaceEdges);
-  for (int i = 0; i < surfaceEdges.Count(); ++i) {
-    const VX_EdgeElement& edge = (*mesh->edges)[surfaceEdges[i].edge];
+  std::vector<int32_t> edges;
+  if (candidateEdgesSet) {
+    edges = candidateEdges;
+  } else {
+    VX_SimpleArray<SimpleMesh::Edge> surfaceEdges;
+    mesh->CollectSurfaceEdges(surfaceEdges);
+    edges.reserve(static_cast<size_t>(surfaceEdges.Count()));
+    for (int i = 0; i < surfaceEdges.Count(); ++i) edges.push_back(surfaceEdges[i].edge);
+  }
+  for (const int32_t e : edges) {
+    const VX_EdgeElement& edge = (*mesh->edges)[e];
     const int start = position[static_cast<size_t>(edge.startNode)];
     const int end = position[static_cast<size_t>(edge.endNode)];
     if (start < 0 || end < 0) continue;
     VX_CHECK(start != end);
     SimpleMesh::Edge& record = list->AppendNew();
-    record.edge = surfaceEdges[i].edge;
+    record.edge = e;
     record.start = std::min(start, end);
     record.end = std::max(start, end);
     record.reversed = start > end ? 1 : 0;

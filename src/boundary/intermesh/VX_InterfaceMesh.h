@@ -76,6 +76,12 @@ class VX_InterfaceExtruction {
   // links both ways (VX_PeriodicMap::MutualPairSide: 1 image, 0 source, -1 none); empty
   // when no node is on such a pair.
   std::vector<int8_t> mutualSides;
+  // The mesh edges that MakeEdgeList looks at when candidateEdgesSet: those of the
+  // surface the periodic pairing within the mesh looked at (VX_Mesh::
+  // periodicSurfaceEdges); otherwise the edges of the mesh's surface facets as they are
+  // at the call.
+  std::vector<int32_t> candidateEdges;
+  bool candidateEdgesSet = false;
 };
 
 // The interface kind that the inter-mesh and periodic boundaries create: collects the

@@ -69,22 +69,24 @@ void join_lists(SimpleMesh::NodeArray& nodes, VX_SimpleArray<SimpleMesh::Edge>& 
   }
 }
 
-// The cells of the fixed mesh along the sliding surface: the most along one ring or
-// across the rings at one place of the chain, and the longest (radians or metres).
+// The cells of the fixed mesh along the sliding surface: the most along one ring (by its
+// edges, or between the nodes of the edges across the rings), and the longest (radians
+// or metres).
 struct FixedCells {
   int count = 0;
   double longest = 0.0;
 };
 
 // The cells from the records of VX_SlidingMeshExtruction::AppendFixedEdges of every
-// domain. Edges along a ring are cells themselves; edges across the rings stand at the
-// cells' ends, and the cells are the gaps between them (for a turn, all but the gap
-// outside the sector, the largest). A seam edge of a cut mesh comes from both of its
-// domains and counts once.
+// domain. Edges along a ring are cells themselves; the end nodes of the edges across
+// the rings stand at the cells' ends on their rings, and the cells of a ring are the gaps
+// between them (for a turn, all but the gap outside the sector, the largest): a
+// tetrahedral mesh's diagonals across a cell add no end. A seam edge or node of a cut
+// mesh comes from both of its domains and counts once.
 FixedCells fixed_cells(const std::vector<double>& records, double period, bool turning) {
   constexpr double turn = 6.283185307179586;
   const double same = 1e-9 * period;
-  std::map<int, std::vector<std::pair<double, double>>> byKey;  // middle, length
+  std::map<int, std::vector<std::pair<double, double>>> byKey;  // place, length
   for (size_t k = 0; k + 2 < records.size(); k += 3) {
     byKey[static_cast<int>(records[k])].emplace_back(records[k + 1], records[k + 2]);
   }
@@ -92,8 +94,8 @@ FixedCells fixed_cells(const std::vector<double>& records, double period, bool t
   for (auto& [key, edges] : byKey) {
     std::sort(edges.begin(), edges.end());
     std::vector<double> places;
-    for (const auto& [middle, length] : edges) {
-      if (places.empty() || middle - places.back() > same) places.push_back(middle);
+    for (const auto& [place, length] : edges) {
+      if (places.empty() || place - places.back() > same) places.push_back(place);
       if (key >= 0) cells.longest = std::max(cells.longest, length);
     }
     if (turning && places.size() > 1 && places.back() - places.front() > turn - same) {

@@ -63,9 +63,9 @@ class SlidingBoundaryList {
   // that lies within a cell of the fixed mesh (the stator) would follow the moving mesh
   // alone, and off the cells' grid the meshes would not couple. Stops every process
   // together when DIVISION exceeds the number of the fixed mesh's longest cells along
-  // the sliding surface (its edges along the rings, or the gaps between its edges across
-  // them) that fill one period, naming DIVISION, the cells and the largest DIVISION
-  // allowed.
+  // the sliding surface (its edges along the rings, or the gaps between the nodes of its
+  // edges across them along each ring) that fill one period, naming DIVISION, the cells
+  // and the largest DIVISION allowed.
   void CheckDivision();
   // Collective: marks the elements touching the surface and exchanges the edge positions
   // with every other domain, which become the connection meshes (ascending neighbour).

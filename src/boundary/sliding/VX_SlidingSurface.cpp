@@ -514,10 +514,21 @@ void VX_SlidingMeshExtruction::AppendFixedEdges(std::vector<double>& out) const 
     double length = p.endCoordinate - p.startCoordinate;
     // Angles run over (-pi, pi]: an edge across pi takes the short way round.
     if (coordinateKind == 3) length = std::remainder(length, turn);
-    double middle = p.startCoordinate + 0.5 * length;
-    if (coordinateKind == 3) middle -= turn * std::floor(middle / turn);
-    const int key = p.startRing == p.endRing ? p.startRing : -1 - std::min(p.startRing, p.endRing);
-    out.insert(out.end(), {static_cast<double>(key), middle, std::fabs(length)});
+    // The periodic coordinate within one turn for a rotation.
+    const auto place = [this](double coordinate) {
+      return coordinateKind == 3 ? coordinate - turn * std::floor(coordinate / turn) : coordinate;
+    };
+    if (p.startRing == p.endRing) {
+      out.insert(out.end(), {static_cast<double>(p.startRing),
+                             place(p.startCoordinate + 0.5 * length), std::fabs(length)});
+      continue;
+    }
+    // An edge across the rings stands at the places of its end nodes on their rings:
+    // straight across (a hexahedron's) at one place, or slanting across a cell (a
+    // tetrahedron's diagonal) from one end of the cell to the other, so that its middle
+    // marks no end of a cell.
+    out.insert(out.end(), {static_cast<double>(-1 - p.startRing), place(p.startCoordinate), 0.0,
+                           static_cast<double>(-1 - p.endRing), place(p.endCoordinate), 0.0});
   }
 }
 

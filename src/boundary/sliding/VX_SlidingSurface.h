@@ -194,10 +194,11 @@ class VX_SlidingMeshExtruction {
   // The domains then agree on the end rings (VX_SlidingBoundary::AgreeEndRings).
   void DropFixedEndRings();
   // Appends, for every own free sliding edge when the mesh does not move (a stator's),
-  // three values: a key, the periodic coordinate of the edge's middle (within one turn
-  // for a rotation) and its length along the sliding direction (radians or metres). The
-  // key of an edge along ring r is r, that of an edge across the rings from ring r on
-  // -1 - r. A moving mesh appends nothing.
+  // records of three values: a key, a periodic coordinate (within one turn for a
+  // rotation) and a length along the sliding direction (radians or metres). An edge
+  // along ring r gives one record: r, its middle and its length; an edge across the
+  // rings one per end node: -1 - r for the node's ring r, the node's coordinate and 0.
+  // A moving mesh appends nothing.
   void AppendFixedEdges(std::vector<double>& out) const;
   // Sets bit 0 of the flag byte of every solid with a sliding edge, clears it elsewhere.
   void MarkContactingElements();

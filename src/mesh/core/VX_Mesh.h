@@ -256,14 +256,19 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // The distinct mesh edges of the faces of the surface facets, in order of first
   // appearance, as {edge, lower end node, higher end node, reversed}.
   void CollectSurfaceEdges(VX_SimpleArray<SimpleMesh::Edge>& list) const;
+  // Per node, a point of the model next to it: the centre (the type's centre weights) of
+  // the first solid in array order that holds it; the node itself for a node of no
+  // solid.
+  std::vector<VX_3dPoint> NodeInsidePoints() const;
   // Makes the periodic node map anew and links every surface node that coincides with
   // the periodic image of a surface node (the first such image in list order): the
   // image node gets relation sign 0, its partner the boundary's periodic sign; a node
   // that is its own image is linked to itself. A pair whose nodes are each other's image
   // (a half turn) is linked once, with the image that the boundary's MutualPairSide
-  // names. A node that an earlier condition made an image keeps that link (its ties
-  // follow the links to an independent node). images receives the transformed list.
-  // Returns the number of surface nodes that coincide with an image.
+  // names for the node's face (NodeInsidePoints). A node that an earlier condition made
+  // an image keeps that link (its ties follow the links to an independent node). images
+  // receives the transformed list. Returns the number of surface nodes that coincide
+  // with an image.
   int MatchPeriodicNodes(const VX_PeriodicMap& boundary,
                          const VX_SimpleArray<SimpleMesh::Node>& surfaceNodes,
                          VX_SimpleArray<SimpleMesh::Node>& images,
@@ -383,6 +388,16 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // null until the periodic pairing makes them.
   VX_UntrackedInts periodicNodeMap;
   VX_UntrackedInts periodicEdgeMap;
+  // The surface nodes and edges (indices) that the periodic pairing within the mesh
+  // looked at (ReduceSurfaceFacets: the surface after the Bn = 0 and Ht = 0 planes took
+  // theirs, before the periodic and inter-mesh boundaries took any facet), kept for the
+  // pairing between the domains, which must look at the same items: a domain holds an
+  // item of a periodic face also when its elements touch the face along an edge or at a
+  // node only, through facets of the cut. Empty (and periodicSurfaceKept false) until
+  // the reduction keeps them.
+  std::vector<int32_t> periodicSurfaceNodes;
+  std::vector<int32_t> periodicSurfaceEdges;
+  bool periodicSurfaceKept = false;
   // 1 for a domain mesh of the rotor.
   int rotorFlag = 0;
 

@@ -105,6 +105,38 @@ void VX_Mesh::CollectSurfaceEdges(VX_SimpleArray<SimpleMesh::Edge>& list) const 
   list.SetCapacity(list.Count());
 }
 
+std::vector<VX_3dPoint> VX_Mesh::NodeInsidePoints() const {
+  const VX_NodeArray& nodeArray = *nodes;
+  std::vector<VX_3dPoint> inside(static_cast<size_t>(nodeArray.Count()));
+  std::vector<uint8_t> met(static_cast<size_t>(nodeArray.Count()), 0);
+  const VX_SolidElementArray& solidArray = *solids;
+  for (int e = 0; e < solidArray.Count(); ++e) {
+    const VX_SolidElement& solid = solidArray[e];
+    if (solid.id == -1) continue;
+    const VX_SolidTypeSizes& type = element_type_table.Solid(solid.typeIndex);
+    VX_3dPoint centre = {0.0, 0.0, 0.0};
+    for (int j = 0; j < type.nodes; ++j) {
+      const VX_Node& n = nodeArray[solidArray.nodeList[solid.nodeStart + j]];
+      const double w = type.centreWeights[j];
+      centre.x += w * n.x;
+      centre.y += w * n.y;
+      centre.z += w * n.z;
+    }
+    for (int j = 0; j < type.nodes; ++j) {
+      const int k = solidArray.nodeList[solid.nodeStart + j];
+      if (met[static_cast<size_t>(k)]) continue;
+      met[static_cast<size_t>(k)] = 1;
+      inside[static_cast<size_t>(k)] = centre;
+    }
+  }
+  for (int k = 0; k < nodeArray.Count(); ++k) {
+    if (met[static_cast<size_t>(k)]) continue;
+    const VX_Node& n = nodeArray[k];
+    inside[static_cast<size_t>(k)] = {n.x, n.y, n.z};
+  }
+  return inside;
+}
+
 int VX_Mesh::MatchPeriodicNodes(const VX_PeriodicMap& boundary,
                                 const VX_SimpleArray<SimpleMesh::Node>& surfaceNodes,
                                 VX_SimpleArray<SimpleMesh::Node>& images,
@@ -131,6 +163,7 @@ int VX_Mesh::MatchPeriodicNodes(const VX_PeriodicMap& boundary,
   // would find it: the smallest index among the images in the tolerance box.
   const std::unique_ptr<NodeSearchTree> tree = NodeSearchTree::Build(images);
   std::vector<int> found;
+  std::vector<VX_3dPoint> inside;  // made when a mutual pair is met
   int matched = 0;
   for (int i = 0; i < count; ++i) {
     const SimpleMesh::Node& s = surfaceNodes[i];
@@ -144,8 +177,12 @@ int VX_Mesh::MatchPeriodicNodes(const VX_PeriodicMap& boundary,
     for (int hit : found) b = hit < b ? hit : b;
     ++matched;
     // A pair that the map links both ways is met from both of its nodes; it is made
-    // when the node met is the pair's image.
-    if (b != i && boundary.MutualPairSide(VX_3dPoint{s.x, s.y, s.z}, tol) == 0) continue;
+    // when the node met is the pair's image (by the face it lies on).
+    const VX_3dPoint point = {s.x, s.y, s.z};
+    if (b != i && boundary.OnMutualPair(point, tol)) {
+      if (inside.empty()) inside = NodeInsidePoints();
+      if (boundary.MutualPairSide(point, inside[static_cast<size_t>(s.index)], tol) == 0) continue;
+    }
     const int v = s.index;
     VX_Node& vn = nodeArray[v];
     if (b == i) {
@@ -318,6 +355,15 @@ void VX_Mesh::ReduceSurfaceFacets(VX_BoundaryFacetTakers& takers,
     VX_SimpleArray<SimpleMesh::Edge> surfaceEdges;
     CollectSurfaceNodes(surfaceNodes);
     CollectSurfaceEdges(surfaceEdges);
+    periodicSurfaceNodes.resize(static_cast<size_t>(surfaceNodes.Count()));
+    for (int i = 0; i < surfaceNodes.Count(); ++i) {
+      periodicSurfaceNodes[static_cast<size_t>(i)] = surfaceNodes[i].index;
+    }
+    periodicSurfaceEdges.resize(static_cast<size_t>(surfaceEdges.Count()));
+    for (int i = 0; i < surfaceEdges.Count(); ++i) {
+      periodicSurfaceEdges[static_cast<size_t>(i)] = surfaceEdges[i].edge;
+    }
+    periodicSurfaceKept = true;
     for (int k = 0; k < periodicList->Count(); ++k) {
       VX_SimpleArray<SimpleMesh::Node> images;
       const int d = MatchPeriodicNodes((*periodicList)[k], surfaceNodes, images, geometry);

@@ -16,38 +16,47 @@ class VX_PeriodicMap {
   // The periodic image of a point (metres).
   virtual VX_3dPoint Image(const VX_3dPoint& point) const = 0;
   bool Antiperiodic() const { return symmetricity == 1; }
-  // The role of a point in a pair that the map links both ways, where the point and its
-  // image are each other's image (a half turn, so that neither face of the sector is
-  // the source by the map alone): 1 the image, 0 the source; -1 when the point is on no
-  // such pair (its image's image lies elsewhere, or it is its own image, as on the axis
-  // of a rotation). The two points of a pair get opposite roles whichever of them is
-  // asked, and every copy of a point in any domain the same one, so that each pair has
-  // one image however the model is cut and in whatever order its points are met. Points
-  // within tolerance (metres) in every coordinate coincide.
-  int MutualPairSide(const VX_3dPoint& point, double tolerance) const {
+  // Whether a point is on a pair that the map links both ways: the point and its image
+  // are each other's image (a half turn, so that neither face of the sector is the
+  // source by the map alone) and do not coincide. Points within tolerance (metres) in
+  // every coordinate coincide.
+  bool OnMutualPair(const VX_3dPoint& point, double tolerance) const {
     const VX_3dPoint image = Image(point);
-    const VX_3dPoint back = Image(image);
-    const auto coincide = [tolerance](const VX_3dPoint& a, const VX_3dPoint& b) {
-      return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
-             std::fabs(a.z - b.z) <= tolerance;
-    };
-    if (!coincide(back, point) || coincide(image, point)) return -1;
-    // The image is the point further than its partner along a fixed direction in the
-    // plane of the rotations (at 1 radian to x), to which no usual sector face is
-    // perpendicular, so that the points of a face share their role; then along the
-    // direction perpendicular to it, then along z (a half turn with a mirror).
-    const double c = 0.54030230586813977, s = 0.8414709848078965;
-    const double along[3] = {(point.x - image.x) * c + (point.y - image.y) * s,
-                             (point.y - image.y) * c - (point.x - image.x) * s,
-                             point.z - image.z};
-    for (const double a : along) {
-      if (std::fabs(a) > tolerance) return a > 0.0 ? 1 : 0;
+    return Coincide(Image(image), point, tolerance) && !Coincide(image, point, tolerance);
+  }
+  // The role of a point in a pair that the map links both ways: 1 the image, 0 the
+  // source; -1 when the point is on no such pair (OnMutualPair). inside is a point of
+  // the model next to the point (the centre of an element that holds it).
+  //
+  // The role is that of the face the point lies on, so that every point of a face has
+  // the same one at any angle of the faces, and every copy of a point in any domain the
+  // same one, whatever element gives inside: the map is a half turn about an axis
+  // parallel to z (through the midpoint of the point and its image), whose two faces
+  // lie on one plane through the axis with the model on one side. Seen from the axis, a
+  // face with the model turned backwards from it (clockwise about z) is the image, as the
+  // face a sector of less than a half turn reaches by turning forward; the other face is
+  // the source. A point within tolerance of the axis (a pair of the mirror of a claw-type
+  // half turn) is the image when it lies above its partner in z.
+  int MutualPairSide(const VX_3dPoint& point, const VX_3dPoint& inside, double tolerance) const {
+    if (!OnMutualPair(point, tolerance)) return -1;
+    const VX_3dPoint image = Image(point);
+    if (std::fabs(point.x - image.x) > tolerance || std::fabs(point.y - image.y) > tolerance) {
+      const double mx = 0.5 * (point.x + image.x);
+      const double my = 0.5 * (point.y + image.y);
+      const double turn = (point.x - mx) * (inside.y - my) - (point.y - my) * (inside.x - mx);
+      return turn < 0.0 ? 1 : 0;
     }
-    return along[0] > 0.0 ? 1 : 0;
+    return point.z > image.z ? 1 : 0;
   }
 
   // 0 periodic, 1 antiperiodic, -1 a condition whose unpaired items stay free.
   int symmetricity = -1;
+
+ private:
+  static bool Coincide(const VX_3dPoint& a, const VX_3dPoint& b, double tolerance) {
+    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
+           std::fabs(a.z - b.z) <= tolerance;
+  }
 };
 
 // The periodic conditions of the run in input order (not owned here: the boundary

@@ -1,0 +1,464 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+// Periodic and antiperiodic sectors on every cut: whatever the cut, the element shape
+// and the mesh, the field of a sector cut into domains is the field of the sector on one
+// domain. bench/periodic_sector_sweep.py runs the same table at more mesh sizes and
+// seeds and prints its worst figure.
+
+namespace {
+
+using vxtest::RunDirectory;
+
+constexpr double pi = 3.141592653589793;
+
+struct Point {
+  double x, y, z;
+};
+
+// A mesh as nodes (ids 1 ..) and solids (code 304 or 308 with their node ids).
+struct Mesh {
+  std::vector<Point> nodes;
+  std::vector<std::pair<int, std::vector<int>>> solids;
+};
+
+// The native mesh text of a mesh whose solids take their material from their centre.
+std::string native_text(const Mesh& mesh, const std::function<int(const Point&)>& material) {
+  std::string text = "GRID\n";
+  char line[200];
+  for (size_t k = 0; k < mesh.nodes.size(); ++k) {
+    const Point& p = mesh.nodes[k];
+    std::snprintf(line, sizeof line, "%zu %.17g %.17g %.17g\n", k + 1, p.x, p.y, p.z);
+    text += line;
+  }
+  text += "      -1\nCONC\n";
+  for (size_t e = 0; e < mesh.solids.size(); ++e) {
+    const std::vector<int>& ids = mesh.solids[e].second;
+    Point c = {0.0, 0.0, 0.0};
+    for (int id : ids) {
+      c.x += mesh.nodes[id - 1].x / ids.size();
+      c.y += mesh.nodes[id - 1].y / ids.size();
+      c.z += mesh.nodes[id - 1].z / ids.size();
+    }
+    text += std::to_string(e + 1) + " " + std::to_string(mesh.solids[e].first) + " " +
+            std::to_string(material(c));
+    for (int id : ids) text += " " + std::to_string(id);
+    text += "\n";
+  }
+  return text + "      -1\n";
+}
+
+double degrees_of(const Point& c) {
+  const double t = std::atan2(c.y, c.x) * 180.0 / pi;
+  return t < 0.0 ? t + 360.0 : t;
+}
+
+// The sector model of `angle` degrees about the z axis: a ring magnet (radii 15 to 25 mm,
+// z -10 to 10 mm, from 15 degrees over the angle less 30 degrees, or 60 degrees of a
+// 120-degree sector; material 1 above z = 0 and 3 below, magnetised radially and
+// axially in opposite senses), an iron block (4: radii 40 to 50 mm, z 0 to 20 mm, over
+// the second quarter of the angle) and air (2), in radii up to 80 mm and z -30 to 30 mm.
+double magnet_span(double angle) { return std::fabs(angle - 120.0) < 1e-9 ? 60.0 : angle - 30.0; }
+
+int sector_material(const Point& c, double angle) {
+  const double r = std::hypot(c.x, c.y);
+  const double t = degrees_of(c);
+  if (r > 0.015 && r < 0.025 && std::fabs(c.z) < 0.01 && t > 15.0 &&
+      t < 15.0 + magnet_span(angle)) {
+    return c.z > 0.0 ? 1 : 3;
+  }
+  if (r > 0.04 && r < 0.05 && c.z > 0.0 && c.z < 0.02 && t > angle / 4 && t < angle / 2) return 4;
+  return 2;
+}
+
+// The sector meshed by gmsh into tetrahedra of the largest size lc (m), its face at
+// `angle` degrees the periodic image of its face at 0.
+std::string gmsh_sector(double angle, double lc, const std::string& folder) {
+  const double a = angle * pi / 180.0;
+  const double e = 1e-6;
+  double box[4];  // x0, y0, x1, y1 of the image face
+  if (std::fabs(angle - 180.0) < 1e-9) {
+    box[0] = -0.081, box[1] = -e, box[2] = e, box[3] = e;
+  } else {
+    box[0] = std::min(0.08 * std::cos(a), 0.0) - e, box[1] = -e, box[2] = e;
+    box[3] = 0.08 * std::sin(a) + e;
+  }
+  char geo[2400];
+  std::snprintf(geo, sizeof geo,
+                "SetFactory(\"OpenCASCADE\");\n"
+                "alpha = %.17g*Pi/180;\n"
+                "Cylinder(1) = {0,0,-0.03, 0,0,0.06, 0.08, alpha};\n"
+                "Cylinder(2) = {0,0,-0.01, 0,0,0.02, 0.025, %.17g*Pi/180};\n"
+                "Cylinder(3) = {0,0,-0.01, 0,0,0.02, 0.015, %.17g*Pi/180};\n"
+                "BooleanDifference(4) = { Volume{2}; Delete; }{ Volume{3}; Delete; };\n"
+                "Rotate {{0,0,1},{0,0,0}, 15*Pi/180} { Volume{4}; }\n"
+                "Cylinder(5) = {0,0,0.0, 0,0,0.02, 0.05, alpha/4};\n"
+                "Cylinder(6) = {0,0,0.0, 0,0,0.02, 0.04, alpha/4};\n"
+                "BooleanDifference(7) = { Volume{5}; Delete; }{ Volume{6}; Delete; };\n"
+                "Rotate {{0,0,1},{0,0,0}, alpha/4} { Volume{7}; }\n"
+                "v() = BooleanFragments{ Volume{1}; Delete; }{ Volume{4,7}; Delete; };\n"
+                "e = 1e-6;\n"
+                "s0() = Surface In BoundingBox{-e, -e, -0.031, 0.081, e, 0.031};\n"
+                "s1() = Surface In BoundingBox{%.17g, %.17g, -0.031, %.17g, %.17g, 0.031};\n"
+                "Periodic Surface{s1()} = {s0()} Rotate {{0,0,1},{0,0,0}, alpha};\n"
+                "Mesh.CharacteristicLengthMax = %.17g;\n"
+                "Mesh.CharacteristicLengthMin = %.17g;\n"
+                "Mesh.RandomSeed = 1;\n",
+                angle, magnet_span(angle), magnet_span(angle), box[0], box[1], box[2], box[3], lc,
+                lc / 3);
+  vxtest::write_file(folder + "/sector.geo", geo);
+  const std::string command = "gmsh -3 -format msh2 -o " + folder + "/sector.msh " + folder +
+                              "/sector.geo > /dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) {
+    ADD_FAILURE() << "gmsh (Debian's package gmsh) failed: " << command;
+    return "";
+  }
+  // Format 2.2: "$Nodes", the count, "id x y z" lines; "$Elements", the count, "id type
+  // tag-count tags... nodes" lines, of which the tetrahedra (type 4) are the solids.
+  std::istringstream in(vxtest::read_file(folder + "/sector.msh"));
+  std::string word;
+  std::map<int, Point> nodes;
+  Mesh mesh;
+  while (in >> word) {
+    if (word == "$Nodes") {
+      int n = 0;
+      in >> n;
+      for (int k = 0; k < n; ++k) {
+        int id = 0;
+        Point p{};
+        in >> id >> p.x >> p.y >> p.z;
+        nodes[id] = p;
+      }
+    } else if (word == "$Elements") {
+      int n = 0;
+      in >> n;
+      std::string line;
+      std::getline(in, line);
+      for (int k = 0; k < n && std::getline(in, line); ++k) {
+        std::istringstream fields(line);
+        int id = 0, type = 0, tags = 0;
+        fields >> id >> type >> tags;
+        for (int t = 0, skip = 0; t < tags; ++t) fields >> skip;
+        if (type != 4) continue;
+        std::vector<int> corners(4);
+        for (int& c : corners) fields >> c;
+        mesh.solids.push_back({304, corners});
+      }
+    }
+  }
+  // The nodes renumbered 1 .. in id order (only those of the tetrahedra).
+  std::set<int> used;
+  for (const auto& solid : mesh.solids) used.insert(solid.second.begin(), solid.second.end());
+  std::map<int, int> number;
+  for (int id : used) {
+    number[id] = static_cast<int>(mesh.nodes.size()) + 1;
+    mesh.nodes.push_back(nodes.at(id));
+  }
+  for (auto& solid : mesh.solids) {
+    for (int& id : solid.second) id = number.at(id);
+  }
+  return native_text(mesh, [angle](const Point& c) { return sector_material(c, angle); });
+}
+
+// A structured ring sector of hexahedra from `turned` degrees over `angle`: radii 10 to
+// 80 mm in 7 cells, `cells` cells over the angle, z from -height to height in `layers`.
+Mesh hexahedral_ring(double angle, int cells, double turned, double height, int layers) {
+  const int ni = 7, nj = cells, nk = layers;
+  Mesh mesh;
+  const auto id = [&](int i, int j, int k) { return 1 + i + (ni + 1) * (j + (nj + 1) * k); };
+  for (int k = 0; k <= nk; ++k) {
+    for (int j = 0; j <= nj; ++j) {
+      for (int i = 0; i <= ni; ++i) {
+        const double r = 0.01 + 0.07 * i / ni;
+        const double t = (turned + angle * j / nj) * pi / 180.0;
+        mesh.nodes.push_back({r * std::cos(t), r * std::sin(t), -height + 2 * height * k / nk});
+      }
+    }
+  }
+  for (int k = 0; k < nk; ++k) {
+    for (int j = 0; j < nj; ++j) {
+      for (int i = 0; i < ni; ++i) {
+        mesh.solids.push_back(
+            {308,
+             {id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k), id(i, j, k + 1),
+              id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)}});
+      }
+    }
+  }
+  return mesh;
+}
+
+// The cards of a linear magnetostatic run of "pre_geom" with the rotational condition of
+// `angle` degrees (symmetricity 0 periodic, 1 antiperiodic), the mesh card `meshCard`,
+// the flux density of the elements to "magnetic" with fifteen decimals, DISTANCE_JUDGE
+// `distance` (m), the materials 1 to 4 (4 of relative permeability 100) and `magnets`.
+std::string sector_input(double angle, int symmetricity, const std::string& meshCard,
+                         const std::string& distance, const std::string& magnets) {
+  char cyclic[80];
+  std::snprintf(cyclic, sizeof cyclic, "2 %d 0 0 0.0 0 1\n%.17g\n", symmetricity, angle);
+  return "* a periodic sector\nr9.0 0\n1 1\n1 1 0\n1 0 0 0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0 0\n"
+         "1 1 0 0 0 0 1\n1e-12 1.2 1.5 100000 2 0 0 0\n1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n"
+         "0 0 0 0\n1 0.0 1.0 1 0 0 0 0\n1 1 1 3 0 1\n" +
+         meshCard +
+         "\n2 1 1 0 0 2 0 0 0\n1 0 1 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0\n0 0 0 0\n"
+         "0 0.0 0\nCOORDINATE 1\n1 2 0 0 0 0 0 0\n1 0 0\n0 0 1\n0\n" +
+         distance + "\n0\n0\n0\n" + cyclic +
+         "4 0 0\n1 0 0 0.0 1.0 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n3 0 0 0.0 1.0 1.0 0 0\n"
+         "4 0 0 0.0 100.0 1.0 0 0\nSOURCE\n" +
+         magnets + "END\n1\n1 0\n1.0 0 0 0 0 0 0\n0 0\n";
+}
+
+const char* const sector_magnets = "MAGNET 1 1 2 0\n1 1 1.0 0 0.5\n3 1 -1.0 0 -0.5\n";
+
+// The mesh card and the process count of a cut: "1" one domain, "x3" three blocks
+// along x (likewise y, z), "m4" METIS into four.
+std::pair<std::string, int> mesh_card(const std::string& cut) {
+  if (cut == "1") return {"2 0 1 0 0 0 0 0 0", 1};
+  const int n = cut[1] - '0';
+  if (cut[0] == 'm') return {"2 0 " + std::to_string(n) + " 0 1 0 0 0 0", n};
+  const std::string counts = cut[0] == 'x'   ? std::to_string(n) + " 1 1"
+                             : cut[0] == 'y' ? "1 " + std::to_string(n) + " 1"
+                                             : "1 1 " + std::to_string(n);
+  return {"2 0 " + std::to_string(n) + " 0 2 0 " + counts, n};
+}
+
+using Key = std::array<long long, 3>;
+Key key_of(const Point& c) {
+  return {std::llround(c.x * 1e7), std::llround(c.y * 1e7), std::llround(c.z * 1e7)};
+}
+
+// An element's centre and flux density; a run's elements by their centres (to 0.1 um).
+struct ElementB {
+  Point centre;
+  std::array<double, 3> b;
+};
+using Fields = std::map<Key, ElementB>;
+
+// The flux density of every element that a run wrote, over all its processes, by the
+// element's centre (from "post_geom").
+Fields element_fields(const RunDirectory& dir, int processes) {
+  Fields fields;
+  for (int p = 0; p < processes; ++p) {
+    std::istringstream geometry(dir.Read("post_geom", p));
+    std::string line;
+    std::getline(geometry, line);
+    std::map<int, Point> nodes;
+    while (std::getline(geometry, line) && line.rfind("CONC", 0) != 0) {
+      std::istringstream row(line);
+      int id = 0;
+      Point x{};
+      if (row >> id >> x.x >> x.y >> x.z) nodes[id] = x;
+    }
+    std::map<int, std::array<double, 3>> b;
+    for (const auto& row : vxtest::noryx_block_lines(dir.Read("magnetic", p), "EVAL")) {
+      if (row.first > 0 && row.second.size() >= 3) {
+        b[row.first] = {row.second[0], row.second[1], row.second[2]};
+      }
+    }
+    for (int element = 0, type = 0, material = 0; geometry >> element && element != -1;) {
+      geometry >> type >> material;
+      Point c = {0.0, 0.0, 0.0};
+      const int count = type % 100;
+      for (int k = 0; k < count; ++k) {
+        int id = 0;
+        geometry >> id;
+        c.x += nodes.at(id).x / count;
+        c.y += nodes.at(id).y / count;
+        c.z += nodes.at(id).z / count;
+      }
+      fields[key_of(c)] = {c, b.count(element) ? b.at(element) : std::array<double, 3>{}};
+    }
+  }
+  return fields;
+}
+
+struct SectorRun {
+  int exitCode = -1;
+  Fields fields;
+};
+
+SectorRun run_sector(const std::string& mesh, const std::string& input, int processes) {
+  RunDirectory dir;
+  dir.Write("input", input);
+  dir.Write("pre_geom", mesh);
+  if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
+  SectorRun run;
+  run.exitCode = vxtest::run_program(dir.Dir(), processes, {}).exitCode;
+  if (run.exitCode == 0) run.fields = element_fields(dir, processes);
+  return run;
+}
+
+double largest_magnitude(const Fields& fields) {
+  double largest = 0.0;
+  for (const auto& [key, element] : fields) {
+    const std::array<double, 3>& b = element.b;
+    largest = std::max(largest, std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]));
+  }
+  return largest;
+}
+
+// The largest component difference of two runs' element fields over `scale`; infinite
+// when their elements differ.
+double worst_difference(const Fields& a, const Fields& b, double scale) {
+  if (a.size() != b.size()) return INFINITY;
+  double worst = 0.0;
+  for (const auto& [key, element] : a) {
+    const auto found = b.find(key);
+    if (found == b.end()) return INFINITY;
+    for (int k = 0; k < 3; ++k) {
+      worst = std::max(worst, std::fabs(found->second.b[k] - element.b[k]));
+    }
+  }
+  return worst / scale;
+}
+
+// The table: gmsh's tetrahedral sectors of 90, 120 and 180 degrees at two mesh sizes
+// (about 1,100 to 2,800 tetrahedra), each periodic and antiperiodic, and structured
+// hexahedral ring sectors of the same angles (252 hexahedra), on one domain and on every
+// block cut of 2, 3 and 4 domains along x, y and z and METIS 2, 3 and 4: every cut run
+// ends with exit code 0 and gives the flux density of every element of the one-domain
+// run to 1e-8 of its largest |B|. The cuts put the domain boundaries along and across
+// the periodic faces in every way the meshes allow: elements that touch a face along an
+// edge or at a node only in another domain than the face's own elements, a face's nodes
+// and its image's in different domains, the two faces of the half turn in one domain or
+// in two. (Before the domains paired the items of their faces that they hold through
+// facets of the cut only, 12 of the 144 tetrahedral cut runs were 7e-4 to 1.3e-2 of the
+// largest |B| off or stopped unconverged with exit code 1.)
+TEST(PeriodicSweep, EverySectorOnEveryCutGivesTheOneDomainField) {
+  struct Model {
+    std::string name;
+    double angle;
+    std::string mesh;
+    std::vector<int> symmetricities;
+  };
+  std::vector<Model> models;
+  RunDirectory gmsh;
+  for (const double angle : {90.0, 120.0, 180.0}) {
+    for (const double lc : {0.02, 0.011}) {
+      char name[64];
+      std::snprintf(name, sizeof name, "tetrahedra %g deg, lc %g m", angle, lc);
+      models.push_back({name, angle, gmsh_sector(angle, lc, gmsh.Root()), {0, 1}});
+      ASSERT_FALSE(models.back().mesh.empty()) << name;
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "hexahedra %g deg", angle);
+    // The hexahedral sectors, which agreed before, as the table's control: the half turn
+    // both ways, the others one way each.
+    const std::vector<int> symmetricities =
+        angle == 180.0 ? std::vector<int>{0, 1} : std::vector<int>{angle == 90.0 ? 1 : 0};
+    models.push_back({name, angle,
+                      native_text(hexahedral_ring(angle, 6, 0.0, 0.03, 6),
+                                  [angle](const Point& c) { return sector_material(c, angle); }),
+                      symmetricities});
+  }
+  const std::vector<std::string> cuts = {"x2", "y2", "z2", "x3", "y3", "z3",
+                                         "x4", "y4", "z4", "m2", "m3", "m4"};
+  for (const Model& model : models) {
+    for (const int symmetricity : model.symmetricities) {
+      const std::string condition = model.name + (symmetricity ? ", antiperiodic" : ", periodic");
+      const auto input = [&](const std::string& cut) {
+        return sector_input(model.angle, symmetricity, mesh_card(cut).first, "1.0e-6",
+                            sector_magnets);
+      };
+      const SectorRun one = run_sector(model.mesh, input("1"), 1);
+      ASSERT_EQ(one.exitCode, 0) << condition;
+      const double largest = largest_magnitude(one.fields);
+      ASSERT_GT(largest, 0.1) << condition;
+      for (const std::string& cut : cuts) {
+        const SectorRun run = run_sector(model.mesh, input(cut), mesh_card(cut).second);
+        EXPECT_EQ(run.exitCode, 0) << condition << ", cut " << cut;
+        const double worst = worst_difference(one.fields, run.fields, largest);
+        EXPECT_LT(worst, 1e-8) << condition << ", cut " << cut << ": " << worst
+                               << " of the largest |B|";
+      }
+    }
+  }
+}
+
+// The half model of a two-pole rotor: a ring of hexahedra (radii 10 to 80 mm, z -10 to
+// 10 mm, 12 cells over the half turn) from `turned` degrees, with a magnet (radii 15 to
+// 25 mm, from 15 to 165 degrees of the half, material 1, magnetised across the half
+// towards its middle) and an iron block (4: radii 40 to 50 mm, 45 to 90 degrees).
+std::string half_turn_mesh(double turned) {
+  return native_text(hexahedral_ring(180.0, 12, turned, 0.01, 2), [turned](const Point& c) {
+    const double r = std::hypot(c.x, c.y);
+    double t = degrees_of(c) - turned;
+    t -= 360.0 * std::floor(t / 360.0);
+    if (r > 0.015 && r < 0.025 && t > 15.0 && t < 165.0) return 1;
+    if (r > 0.04 && r < 0.05 && t > 45.0 && t < 90.0) return 4;
+    return 2;
+  });
+}
+
+std::string half_turn_magnet(double turned) {
+  const double t = (turned + 90.0) * pi / 180.0;
+  char text[120];
+  std::snprintf(text, sizeof text, "MAGNET 1 1 1 0\n1 0 %.17g %.17g 0.0\n", std::cos(t),
+                std::sin(t));
+  return text;
+}
+
+// A half turn whose faces lie at any angle, cut so that its two faces lie in different
+// domains (two and three blocks along x: the faces at each angle here lie on both sides
+// of the middle cut) and by METIS, periodic and antiperiodic, at DISTANCE_JUDGE 1e-4 m:
+// every run gives the one-domain field to 1e-8 of the largest |B|, and the one-domain
+// field is that of the model with its faces at 0 and 180 degrees, turned. Each pair of
+// face nodes is the other's image; which of the two is the image follows from the face it
+// lies on, the same for every node of a face and in every domain. Near 147.3 and 327.3
+// degrees the faces are perpendicular to the direction at 1 radian from x along which the
+// roles were once decided: at 147.5 and 327.45 degrees the nodes of a face within 14 mm
+// of the axis lay within DISTANCE_JUDGE of that perpendicular and took the role opposite
+// to that of its outer nodes (0.02 and 0.34 of the largest |B| off on three blocks and
+// METIS 2).
+TEST(PeriodicSweep, AHalfTurnAtAnyAngleGivesTheOneDomainFieldOnCutsBetweenItsFaces) {
+  for (const int symmetricity : {0, 1}) {
+    const auto input = [symmetricity](double turned, const std::string& cut) {
+      return sector_input(180.0, symmetricity, mesh_card(cut).first, "1.0e-4",
+                          half_turn_magnet(turned));
+    };
+    const SectorRun still = run_sector(half_turn_mesh(0.0), input(0.0, "1"), 1);
+    ASSERT_EQ(still.exitCode, 0);
+    const double largest = largest_magnitude(still.fields);
+    ASSERT_GT(largest, 0.1);
+    for (const double turned : {147.3, 147.5, 327.3, 327.45, 30.0}) {
+      const std::string condition =
+          std::to_string(turned) + " degrees, " + (symmetricity ? "antiperiodic" : "periodic");
+      const std::string mesh = half_turn_mesh(turned);
+      const SectorRun one = run_sector(mesh, input(turned, "1"), 1);
+      ASSERT_EQ(one.exitCode, 0) << condition;
+      // The model at rest turned by `turned` degrees, field and all.
+      Fields turnedStill;
+      const double c = std::cos(turned * pi / 180.0), s = std::sin(turned * pi / 180.0);
+      for (const auto& [key, element] : still.fields) {
+        const Point& p = element.centre;
+        const std::array<double, 3>& b = element.b;
+        const Point at = {c * p.x - s * p.y, s * p.x + c * p.y, p.z};
+        turnedStill[key_of(at)] = {at, {c * b[0] - s * b[1], s * b[0] + c * b[1], b[2]}};
+      }
+      EXPECT_LT(worst_difference(turnedStill, one.fields, largest), 1e-8) << condition;
+      for (const std::string cut : {"x2", "x3", "m2"}) {
+        const SectorRun run = run_sector(mesh, input(turned, cut), mesh_card(cut).second);
+        EXPECT_EQ(run.exitCode, 0) << condition << ", cut " << cut;
+        const double worst = worst_difference(one.fields, run.fields, largest);
+        EXPECT_LT(worst, 1e-8) << condition << ", cut " << cut << ": " << worst
+                               << " of the largest |B|";
+      }
+    }
+  }
+}
+
+}  // namespace
