@@ -55,6 +55,9 @@ VX_PeriodicNodeRows::VX_PeriodicNodeRows(const VX_MeshSet* set_,
   const std::unique_ptr<NodeSearchTree> tree = NodeSearchTree::Build(nodes);
   const double tolerance = geometry.distanceJudge;
   const auto linked = [&nodes](int i) { return (nodes[i].linkFlags & VX_Node::OnPeriodic) != 0; };
+  // A point of the model next to each node, which names the face a half turn's node lies
+  // on; made only when some node is on such a pair.
+  std::vector<VX_3dPoint> inside;
   for (int k = 0; k < count; ++k) {
     const VX_Cyclic& condition = conditions->Condition(k);
     std::vector<std::pair<int, int>>& pairs = ownPairs[static_cast<size_t>(k)];
@@ -62,7 +65,10 @@ VX_PeriodicNodeRows::VX_PeriodicNodeRows(const VX_MeshSet* set_,
       if (!linked(i)) continue;
       const VX_3dPoint p{nodes[i].x, nodes[i].y, nodes[i].z};
       // A pair that the map links both ways (a half turn) is taken once, from its source.
-      if (condition.MutualPairSide(p, tolerance) == 1) continue;
+      if (condition.OnMutualPair(p, tolerance)) {
+        if (inside.empty()) inside = mesh->NodeInsidePoints();
+        if (condition.MutualPairSide(p, inside[static_cast<size_t>(i)], tolerance) == 1) continue;
+      }
       const VX_3dPoint image = condition.Image(p);
       const double at[3] = {image.x, image.y, image.z};
       const int j = tree->FindCoincident(at, tolerance);
