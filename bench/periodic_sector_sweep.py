@@ -42,6 +42,15 @@ v() = BooleanFragments{{ Volume{{1}}; Delete; }}{{ Volume{{4,7}}; Delete; }};
 e = 1e-6;
 s0() = Surface In BoundingBox{{-e, -e, -0.031, 0.081, e, 0.031}};
 s1() = Surface In BoundingBox{{{x0}, {y0}, -0.031, {x1}, {y1}, 0.031}};
+If (Abs(alpha - Pi/2) > 1e-9 && Abs(alpha - Pi) > 1e-9)
+c() = s1(); s1() = {{}};
+For i In {{0:#c()-1}}
+  bb() = BoundingBox Surface{{c(i)}};
+  If ((alpha < Pi/2 && Abs(bb(4) - bb(3)*Tan(alpha)) < 1e-5 && Abs(bb(1) - bb(0)*Tan(alpha)) < 1e-5 && bb(4) - bb(1) > 1e-4) || (alpha > Pi/2 && Abs(bb(4) - bb(0)*Tan(alpha)) < 1e-5 && Abs(bb(1) - bb(3)*Tan(alpha)) < 1e-5 && bb(4) - bb(1) > 1e-4))
+    s1() += c(i);
+  EndIf
+EndFor
+EndIf
 Periodic Surface{{s1()}} = {{s0()}} Rotate {{{{0,0,1}},{{0,0,0}}, alpha}};
 Mesh.CharacteristicLengthMax = {lc};
 Mesh.CharacteristicLengthMin = {lc}/3;
@@ -135,7 +144,7 @@ def gmsh_sector(alpha, lc, seed, work):
     elif abs(alpha - 180.0) < 1e-9:
         box = (-0.081, -e, e, e)
     else:
-        box = (min(0.08 * math.cos(a), 0.0) - e, -e, e, 0.08 * math.sin(a) + e)
+        box = (min(0.08 * math.cos(a), 0.0) - e, -e, max(0.08 * math.cos(a), 0.0) + e, 0.08 * math.sin(a) + e)
     geo = os.path.join(work, 'sector.geo')
     msh = os.path.join(work, 'sector.msh')
     with open(geo, 'w') as f:
