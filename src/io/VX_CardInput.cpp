@@ -96,6 +96,33 @@ const char* integer_field(const char* c, bool& in_range) {
   return c;
 }
 
+// Steps over the format's blanks and literals (matching the literals in the text) to its
+// next conversion, and reads that conversion's width and letter; false at the format's
+// end or where the text does not hold a literal (f then still points at it).
+bool next_card_conversion(const char*& f, const char*& c, int& width, char& conversion) {
+  while (*f) {
+    if (std::isspace(static_cast<unsigned char>(*f))) {
+      c = skip_space(c);
+      ++f;
+      continue;
+    }
+    if (*f != '%' || f[1] == '%') {
+      if (*f == '%') ++f;
+      if (*c != *f) return false;
+      ++c;
+      ++f;
+      continue;
+    }
+    ++f;
+    width = 0;
+    while (std::isdigit(static_cast<unsigned char>(*f))) width = width * 10 + (*f++ - '0');
+    while (*f == 'l' || *f == 'h') ++f;
+    conversion = *f ? *f++ : '\0';
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int first_bad_card_field(const char* format, const char* text, CardFieldKind* kind) {
@@ -109,24 +136,10 @@ int first_bad_card_field(const char* format, const char* text, CardFieldKind* ki
     return *nextFormat != '\0' && !std::isspace(static_cast<unsigned char>(*nextFormat)) &&
            *at == *nextFormat;
   };
-  for (const char* f = format; *f;) {
-    if (std::isspace(static_cast<unsigned char>(*f))) {
-      c = skip_space(c);
-      ++f;
-      continue;
-    }
-    if (*f != '%' || f[1] == '%') {
-      if (*f == '%') ++f;
-      if (*c != *f) return 0;
-      ++c;
-      ++f;
-      continue;
-    }
-    ++f;
-    int width = 0;
-    while (std::isdigit(static_cast<unsigned char>(*f))) width = width * 10 + (*f++ - '0');
-    while (*f == 'l' || *f == 'h') ++f;
-    const char conversion = *f ? *f++ : '\0';
+  const char* f = format;
+  int width = 0;
+  char conversion = '\0';
+  while (next_card_conversion(f, c, width, conversion)) {
     c = skip_space(c);
     ++field;
     // A field left out (the text ends here) keeps the value its reader cleared.
@@ -246,27 +259,17 @@ void count_card_fields(const char* format, const char* text, int& present, bool&
   present = 0;
   extra = false;
   const char* c = text;
-  for (const char* f = format; *f;) {
-    if (std::isspace(static_cast<unsigned char>(*f))) {
-      c = skip_space(c);
-      ++f;
-      continue;
-    }
-    if (*f != '%' || f[1] == '%') {
-      if (*f == '%') ++f;
-      if (*c != *f) return;
-      ++c;
-      ++f;
-      continue;
-    }
-    ++f;
-    while (std::isdigit(static_cast<unsigned char>(*f)) || *f == 'l' || *f == 'h') ++f;
-    if (*f) ++f;
+  const char* f = format;
+  int width = 0;
+  char conversion = '\0';
+  while (next_card_conversion(f, c, width, conversion)) {
     c = skip_space(c);
     if (*c == '\0') return;
     ++present;
     while (*c && !std::isspace(static_cast<unsigned char>(*c))) ++c;
   }
+  // A literal of the format that the text does not hold ends the count there.
+  if (*f != '\0') return;
   extra = *skip_space(c) != '\0';
 }
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "support/TestSupport.h"
 
 namespace vxtest {
 
@@ -11,6 +15,16 @@ inline void replace_once(std::string& text, const std::string& what, const std::
   const size_t at = text.find(what);
   ASSERT_NE(at, std::string::npos) << what;
   text.replace(at, what.size(), by);
+}
+
+// The bundled example's input.
+inline std::string example() { return read_file(source_path("examples/input")); }
+
+// The bundled example with each (what, with) pair replaced once, in order.
+inline std::string example_with(const std::vector<std::pair<std::string, std::string>>& edits) {
+  std::string input = example();
+  for (const auto& [what, with] : edits) replace_once(input, what, with);
+  return input;
 }
 
 // The smallest input of a complete run: head cards that switch every phase off and the

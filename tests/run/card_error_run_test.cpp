@@ -13,17 +13,12 @@
 // reason with the value at fault and what is allowed.
 namespace {
 
+using vxtest::example;
+using vxtest::example_with;
 using vxtest::replace_once;
 using vxtest::run_program;
 using vxtest::RunDirectory;
 
-std::string example() { return vxtest::read_file(vxtest::source_path("examples/input")); }
-
-std::string example_with(const std::vector<std::pair<std::string, std::string>>& edits) {
-  std::string input = example();
-  for (const auto& [what, with] : edits) replace_once(input, what, with);
-  return input;
-}
 
 const char* const static_kind = "\n1 0 0 0 0 0 0 0\n";
 const char* const magnet_line = "* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n";

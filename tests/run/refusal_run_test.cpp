@@ -16,18 +16,12 @@
 // what it leaves out of a foreign mesh.
 namespace {
 
+using vxtest::example;
+using vxtest::example_with;
 using vxtest::replace_once;
 using vxtest::run_program;
 using vxtest::RunDirectory;
 
-std::string example() { return vxtest::read_file(vxtest::source_path("examples/input")); }
-
-// The example with each (what, with) pair replaced once, in order.
-std::string example_with(const std::vector<std::pair<std::string, std::string>>& edits) {
-  std::string input = example();
-  for (const auto& [what, with] : edits) replace_once(input, what, with);
-  return input;
-}
 
 const char* const transient_kind = "\n0 0 0 1 0 0 0 0\n";
 
