@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
@@ -214,7 +215,11 @@ void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& an
   periodic->Read(input, cyclic.kind, cyclic.symmetricity, cyclic.conditions, analysis.sliding);
   // The end faces' condition comes after the card's: a sliding surface runs along the
   // first condition's period, and a motion answers to that one only.
-  if (periodicEndFaces) periodic->Append(end_face_condition(*model_geometry));
+  if (periodicEndFaces) {
+    std::unique_ptr<VX_Cyclic> condition = end_face_condition(*model_geometry);
+    condition->place = "the end faces of the one-layer two-dimensional model (GEOMETRY card)";
+    periodic->Append(std::move(condition));
+  }
   // The periodic pairing joins an edge's first unknown only, so the further radial
   // unknowns of the infinite elements on a periodic face would stay unpaired: a wrong field
   // with no sign of it. Such a model is refused.

@@ -1,6 +1,8 @@
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -84,7 +86,11 @@ void VX_PeriodicConditions::Read(VX_TextFile* input, int kind, int symmetricity,
                                  bool sliding) {
   if (kind == 0 || number == 0) return;
   for (int n = 0; n < number; ++n) {
-    if (kind != 0) Append(read_condition(input, kind, symmetricity, sliding));
+    if (kind != 0) {
+      std::unique_ptr<VX_Cyclic> condition = read_condition(input, kind, symmetricity, sliding);
+      condition->place = card_place(input);
+      Append(std::move(condition));
+    }
     if (n + 1 == number) break;
     read_card(input, "* CYCLIC     *  SYMMETRICITY *\n", "%d %d");
     int* iv = CARD_INPUT.ival;

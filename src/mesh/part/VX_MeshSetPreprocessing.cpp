@@ -33,6 +33,7 @@
 #include "mesh/io/VX_NoryxMeshReader.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
 #include "mesh/part/VX_MeshDivider.h"
+#include "mesh/part/VX_PeriodicPairingCheck.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 
 namespace {
@@ -125,27 +126,6 @@ VX_Twin smallest_squares(const VX_Node* node, const int* const lists[2], int n) 
     }
   }
   return square;
-}
-
-// Collective, after the periodic pairing: a periodic condition whose transform carries
-// no face node onto another node of the meshes pairs nothing, and the run would go on
-// as if the model were closed there by its far boundary. Such a run stops on every
-// process with the reason.
-void refuse_unpaired_periodic_conditions(const VX_Mesh* mesh) {
-  int paired = 0;
-  if (mesh && mesh->nodes) {
-    for (int k = 0; k < mesh->nodes->Count(); ++k) {
-      if ((*mesh->nodes)[k].linkFlags & (VX_Node::OnPeriodic | VX_Node::OnInterMeshPeriodic))
-        ++paired;
-    }
-  }
-  if (sum_over_processes(paired) > 0) return;
-  stop_run_together(
-      1, StopLog::errors_and_check,
-      "**** The periodic conditions (CYCLIC) pair no node of the meshes: no node of a "
-      "periodic face has an image under their transform within DISTANCE_JUDGE. A cyclic "
-      "condition's rotation by ANGLE(deg) must carry one side face of the meshes' sector "
-      "onto the other, so ANGLE(deg) must equal the sector's angle. Job stops. ****\n");
 }
 
 }  // namespace
@@ -271,7 +251,7 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
     }
     if (input.periodicCount > 0) {
       steps.SetUpPeriodicBoundaries(*this);
-      refuse_unpaired_periodic_conditions(nullptr);
+      refuse_unpaired_periodic_faces(nullptr, input.periodicList, geometry.distanceJudge);
     }
     if (domainCount > 1) {
       steps.ShareFixedInterfaceItems(*this);
@@ -322,7 +302,7 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
   }
   if (input.periodicCount > 0) {
     steps.SetUpPeriodicBoundaries(*this);
-    refuse_unpaired_periodic_conditions(m);
+    refuse_unpaired_periodic_faces(m, input.periodicList, geometry.distanceJudge);
   }
   write_face_count(cp932::faces_without_periodic_boundaries, facets - m->surfaceFacets->Count());
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "basic/VX_3dVector.h"
@@ -51,6 +52,9 @@ class VX_PeriodicMap {
 
   // 0 periodic, 1 antiperiodic, -1 a condition whose unpaired items stay free.
   int symmetricity = -1;
+  // Where the input gives the condition (the line and text of its parameter card), for
+  // the messages that refuse its pairing; empty for a condition that no card gives.
+  std::string place;
 
  private:
   static bool Coincide(const VX_3dPoint& a, const VX_3dPoint& b, double tolerance) {
