@@ -64,8 +64,14 @@ bool facet_plane(const VX_3dPoint* p, int n, Plane& plane) {
     cy += a.y;
     cz += a.z;
   }
-  const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+  double length = std::sqrt(nx * nx + ny * ny + nz * nz);
   if (!(length > 0.0)) return false;
+  // The normal of a plane points along the positive side of its largest component, so
+  // that both faces of a plane give the same normal and offset.
+  const double largest = std::fabs(nx) >= std::fabs(ny) && std::fabs(nx) >= std::fabs(nz)
+                             ? nx
+                             : (std::fabs(ny) >= std::fabs(nz) ? ny : nz);
+  if (largest < 0.0) length = -length;
   plane.normal[0] = nx / length;
   plane.normal[1] = ny / length;
   plane.normal[2] = nz / length;
@@ -159,11 +165,28 @@ struct UnpairedFacet {
   int32_t corners = 0;    // its corner count
   int32_t missing = 0;    // 1: a node without an image at point, 2: an edge point-other
                           // that joins no image, 0: neither (the facet's image is absent)
+  VX_3dPoint centre = {0.0, 0.0, 0.0};
   double corner[4][3] = {};
   double point[3] = {};
   double other[3] = {};
 };
-static_assert(sizeof(UnpairedFacet) == 16 + 18 * 8, "the record travels as it is");
+static_assert(sizeof(UnpairedFacet) == 16 + 21 * 8, "the record travels as it is");
+
+VX_3dPoint centre_of(const VX_3dPoint* p, int n) {
+  VX_3dPoint c = {0.0, 0.0, 0.0};
+  for (int i = 0; i < n; ++i) {
+    c.x += p[i].x / n;
+    c.y += p[i].y / n;
+    c.z += p[i].z / n;
+  }
+  return c;
+}
+
+bool less(const VX_3dPoint& a, const VX_3dPoint& b) {
+  if (a.x != b.x) return a.x < b.x;
+  if (a.y != b.y) return a.y < b.y;
+  return a.z < b.z;
+}
 
 void describe_first(const VX_Mesh& mesh, const VX_IncidentFacetElement& facet, int plane,
                     UnpairedFacet& record) {
@@ -208,11 +231,17 @@ void describe_first(const VX_Mesh& mesh, const VX_IncidentFacetElement& facet, i
   }
 }
 
-std::string point_text(const double* p) {
-  char text[96];
-  // Adding 0 writes a negative zero as 0.
-  std::snprintf(text, sizeof text, "(%.6g, %.6g, %.6g)", p[0] + 0.0, p[1] + 0.0, p[2] + 0.0);
+// A value with six digits, written as 0 when it is below scale * 1e-9 (the rounding of
+// coordinates of that scale), so that the text is the same for every cut.
+std::string number_text(double v, double scale) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", std::fabs(v) <= 1e-9 * scale ? 0.0 : v);
   return text;
+}
+
+std::string point_text(const double* p, double scale) {
+  return "(" + number_text(p[0], scale) + ", " + number_text(p[1], scale) + ", " +
+         number_text(p[2], scale) + ")";
 }
 
 // What the transform of a condition of this kind must do.
@@ -244,13 +273,19 @@ std::string rule_of(const VX_PeriodicMap& condition) {
   const int k = condition_of(conditions, planes, first.plane, corners, first.corners);
   const VX_PeriodicMap& condition = conditions[k];
   const Plane& plane = planes[static_cast<size_t>(first.plane)];
+  double scale = 0.0;
+  for (int m = 0; m < first.corners; ++m) {
+    for (double c : first.corner[m]) scale = std::fmax(scale, std::fabs(c));
+  }
+  const auto point_text = [scale](const double* p) { return ::point_text(p, scale); };
   std::string text = "**** A periodic condition (CYCLIC) pairs only part of its faces: " +
                      std::to_string(total) + " outer facet" + (total == 1 ? "" : "s") +
                      " in the planes of its paired facets found no image. The facet with the "
                      "corners";
   for (int m = 0; m < first.corners; ++m) text += (m ? ", " : " ") + point_text(first.corner[m]);
-  text += " m lies in the periodic plane through " + point_text(plane.centre) +
-          " m with the normal " + point_text(plane.normal) + ", but ";
+  text += " m lies in the plane n . x = d of periodic facets, n = " +
+          ::point_text(plane.normal, 1.0) + ", d = " + number_text(plane.offset, scale) +
+          " m, but ";
   char judge[40];
   std::snprintf(judge, sizeof judge, "%.5e", tolerance);
   if (first.missing == 1) {
@@ -346,16 +381,27 @@ void refuse_unpaired_periodic_faces(const VX_Mesh* mesh, const VX_PeriodicMaps* 
     stop_run_together(1, StopLog::errors_and_check, text);
   }
 
+  // The facet named is the one with the least centre (by x, then y, then z) of all
+  // processes, so that the message does not depend on the cut either.
   UnpairedFacet record;
   if (own) {
     const VX_FacetElementArray& outer = *mesh->surfaceFacets;
+    int chosen = -1;
+    int chosenPlane = -1;
     for (int f = 0; f < outer.Count(); ++f) {
       VX_3dPoint p[4];
       const int n = facet_corners(*mesh, outer[f], p);
       const int plane = plane_holding(planes, p, n, tolerance);
       if (plane < 0) continue;
-      if (record.count++ == 0) describe_first(*mesh, outer[f], plane, record);
+      ++record.count;
+      const VX_3dPoint centre = centre_of(p, n);
+      if (chosen < 0 || less(centre, record.centre)) {
+        chosen = f;
+        chosenPlane = plane;
+        record.centre = centre;
+      }
     }
+    if (chosen >= 0) describe_first(*mesh, outer[chosen], chosenPlane, record);
   }
   std::vector<UnpairedFacet> all(static_cast<size_t>(mpi_size()));
   mpi_allgather_records(&record, static_cast<int>(sizeof record), all.data());
@@ -363,7 +409,7 @@ void refuse_unpaired_periodic_faces(const VX_Mesh* mesh, const VX_PeriodicMaps* 
   const UnpairedFacet* first = nullptr;
   for (const UnpairedFacet& r : all) {
     total += r.count;
-    if (!first && r.count > 0) first = &r;
+    if (r.count > 0 && (!first || less(r.centre, first->centre))) first = &r;
   }
   if (!first) return;
   VX_CHECK(conditions != nullptr && conditions->Count() > 0);
