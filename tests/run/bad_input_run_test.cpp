@@ -291,9 +291,47 @@ TEST(BadInputRun, AnAbaqusFileCutAtARecordBoundaryStops) {
 // A moving coil's motion sent towards infinity (it hung in the arc kernel); infinite
 // elements on a second-order mesh (an assertion); an ABAQUS block of ten-node tetrahedra,
 // which the conversion does not take (a hole in the mesh); a cyclic angle of 120
-// degrees on meshes of a 90-degree sector, which pairs no face node.
+// degrees on meshes of a 90-degree sector, which pairs no face node; periodic side
+// faces paired only in part (an angle 0.1 degrees off the sector's with a DISTANCE_JUDGE
+// that pairs the nodes near the axis, side faces whose nodes do not match), where the
+// unpaired part was closed by the far boundary.
 TEST(BadInputRun, InputsThatGaveAWrongFieldOrHungStopWithTheReason) {
   const std::string mesh = abaqus_cube(false);
+  const std::string sector = vxtest::ring_mesh(1).Text();
+  vxtest::GridMesh moved = vxtest::ring_mesh(1);
+  const auto place = moved.place;
+  // The nodes of radius 0.04 m on the face at 90 degrees move out by 1 mm.
+  moved.place = [place](int i, int j, int k) {
+    const VX_3dPoint p = place(i, j, k);
+    return j == 6 && i == 2 ? VX_3dPoint{p.x, 0.041, p.z} : p;
+  };
+  const auto cyclic = [](const char* angle, const char* judge) {
+    return [angle, judge](int processes) {
+      return vxtest::replaced(
+          vxtest::periodic_input(std::string("2 1 0 0 0.0 0 1\n") + angle + "\n",
+                                 vxtest::ring_magnet, processes, true),
+          "0\n1.0e-6\n0\n0\n0\n", std::string("0\n") + judge + "\n0\n0\n0\n");
+    };
+  };
+  const std::string angleLine = std::to_string(line_of(cyclic("90.1", "1.0e-4")(1), "90.1"));
+  const auto partly = [&angleLine](const std::string& corners, const std::string& node,
+                                   const char* angle, const char* judge, int facets) {
+    return "**** A periodic condition (CYCLIC) pairs only part of its faces: " +
+           std::to_string(facets) +
+           " outer facets in the planes of its paired facets found no image. The facet with "
+           "the corners " +
+           corners +
+           " m lies in the plane n . x = d of periodic facets, n = (1, 0, 0), d = 0 m, but its "
+           "node at " +
+           node + " m has no image and is the image of no node within DISTANCE_JUDGE " + judge +
+           " m, so the far boundary would close it where the field must go on periodically. "
+           "Condition 1 (Line " +
+           angleLine + " of file input, card \"* ANGLE(deg) *\": " + angle +
+           "): its rotation by ANGLE(deg) about the z axis must carry every node of one side "
+           "face of the meshes' sector onto a node of the other, so ANGLE(deg) must equal the "
+           "sector's angle and the sector's axis must be the z axis, and the two faces must be "
+           "meshed alike, node for node and facet for facet. Job stops. ****\n";
+  };
   const std::string tetra10 =
       "*ELEMENT, TYPE=C3D10, ELSET=MORE\n999, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10\n";
   struct Case {
@@ -345,6 +383,18 @@ TEST(BadInputRun, InputsThatGaveAWrongFieldOrHungStopWithTheReason) {
        "face has an image under their transform within DISTANCE_JUDGE. A cyclic condition's "
        "rotation by ANGLE(deg) must carry one side face of the meshes' sector onto the other, "
        "so ANGLE(deg) must equal the sector's angle. Job stops. ****\n",
+       true},
+      {"a cyclic angle 0.1 degrees off a 90-degree sector",
+       cyclic("90.1", "1.0e-4"),
+       {{"pre_geom", sector}},
+       partly("(0, 0.05, -0.03), (0, 0.07, -0.03), (0, 0.07, -0.01), (0, 0.05, -0.01)",
+              "(0, 0.07, -0.01)", "90.1", "1.00000e-04", 16),
+       true},
+      {"side faces whose nodes do not match",
+       cyclic("90", "1.0e-6"),
+       {{"pre_geom", moved.Text()}},
+       partly("(0, 0.03, -0.03), (0, 0.041, -0.03), (0, 0.041, -0.01), (0, 0.03, -0.01)",
+              "(0, 0.041, -0.01)", "90", "1.00000e-06", 16),
        true},
   };
   for (const Case& c : cases) {
