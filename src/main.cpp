@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
   set_memory_activity("reading the input", &input_position);
   std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input, run.Services());
   analysis->ReadInput(ffile_input);
+  analysis->RefuseIncompleteInput();
   delete ffile_input;
   ffile_input = nullptr;
   check_settings_agree(run.Settings());

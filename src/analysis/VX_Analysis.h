@@ -66,6 +66,12 @@ class VX_Analysis {
   // Reads every card of input after the head cards, the card blocks of the other
   // subsystems included, and closes input.
   virtual void ReadInput(VX_TextFile* input);
+  // Stops with "input is insufficient." (the file, its last line and the card wanted)
+  // when the input ended before a card block that this run needs: the readers take a
+  // missing block as empty, which only a run with the phases that do not use it may
+  // have. Every process reads the same input, so all stop together. Called by main once
+  // the input is read, before any mesh is made.
+  void RefuseIncompleteInput() const;
   // The potentials of one mesh (owned by the caller); the field of the analysis
   // decides their kind.
   virtual std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) = 0;

@@ -802,6 +802,27 @@ static void refuse_unprovided_runs(const VX_AnalysisType& type, const AnalysisOp
   }
 }
 
+void VX_Analysis::RefuseIncompleteInput() const {
+  const VX_Settings& run = Settings();
+  const AnalysisOptions& phases = run.analysis.analysis;
+  bool needed = false;
+  switch (run.inputEnd.need) {
+    case VX_InputEnd::Need::none:
+      break;
+    case VX_InputEnd::Need::anyPhase:
+      needed = phases.pre_processing != 0 || phases.make_system_matrices != 0 ||
+               phases.solve_equation != 0 || phases.post_processing != 0;
+      break;
+    case VX_InputEnd::Need::matrices:
+      needed = phases.make_system_matrices != 0;
+      break;
+    case VX_InputEnd::Need::always:
+      needed = true;
+      break;
+  }
+  if (needed) stop_run_together(1, StopLog::errors_and_check, run.inputEnd.stop);
+}
+
 void VX_Analysis::ReadInput(VX_TextFile* input) {
   VX_AnalysisSettings& settings = Settings().analysis;
   VX_MeshSettings& mesh = Settings().mesh;

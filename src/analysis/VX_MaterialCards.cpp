@@ -30,8 +30,17 @@ void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
   current_properties = analysis->properties.get();
   // An input may end before its material block (a run with every phase off that only
   // checks its analysis cards): it then has no materials, as it has no field sources
-  // or time functions.
-  if (input_ends_before(input, "material block", "no materials")) return;
+  // or time functions. A run with a phase on stops once the input is read.
+  if (input_ends_before(input, "material block", "no materials")) {
+    VX_InputEnd& end = analysis->Settings().inputEnd;
+    end.need = VX_InputEnd::Need::anyPhase;
+    end.stop = input_insufficient_text(
+        input, "* NO_MAT_IDS *  EXTEND_TOTAL *  NO_SMAT_IDS \n",
+        "the meshes of a run with a phase on (PRE_PROCESSING, MAKE_SYSTEM_MATRICES, "
+        "SOLVE_EQUATION or POST_PROCESSING 1) need; only an input with every phase 0 may end "
+        "before its materials");
+    return;
+  }
   VX_MeshSettings& meshSettings = analysis->Settings().mesh;
   analysis->properties->Read(input, meshSettings);
   if (meshSettings.gapSurfaces && type.staticKind == 0) {

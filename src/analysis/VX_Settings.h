@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "analysis/VX_AnalysisSettings.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
@@ -12,6 +14,21 @@
 #include "potential/VX_MeshPotentials.h"
 #include "source/coil/VX_COIL_Element.h"
 #include "source/core/VX_FieldSources.h"
+
+// Where the input ended before a card block that its reader then takes as empty: the
+// material block and the SOURCE block, which an input with every phase off may leave
+// out, and the time functions, which only inputs whose sources ask for none may leave
+// out. A run that needs the block stops with `stop` once the input is read.
+struct VX_InputEnd {
+  enum class Need {
+    none,         // the input held every block, or the missing one is not needed
+    anyPhase,     // needed by a run with any phase on (the meshes take the materials)
+    matrices,     // needed by a run that makes its system matrices (the loads)
+    always,       // asked for by a card that was read (a source's TIME_ID)
+  };
+  Need need = Need::none;
+  std::string stop;  // "input is insufficient." with the file, its last line and the card
+};
 
 // The settings of one run: every value the input cards set, each in the sub-record of the
 // layer that reads it. The run (analysis/wiring) owns the one record and hands the
@@ -43,4 +60,6 @@ struct VX_Settings {
   VX_DeformationInput deformedMesh;
   // The post-file card: result-file type, precision and what is written.
   PostFileOut postFileOut = {};
+  // The first card block that the input ended before, if any.
+  VX_InputEnd inputEnd;
 };

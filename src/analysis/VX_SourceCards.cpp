@@ -1,6 +1,7 @@
 #include "analysis/VX_SourceCards.h"
 
 #include <cstdio>
+#include <string>
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_RunServices.h"
@@ -66,8 +67,18 @@ SourceAnalysis source_analysis(const VX_Settings& run) {
 
 void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
   analysis->fieldSources.reset(new VX_FieldSources(*analysis->Services().regularizationFacets));
-  if (input_ends_before(input, "SOURCE block", "no field sources")) return;
   VX_Settings& run = analysis->Settings();
+  if (input_ends_before(input, "SOURCE block", "no field sources")) {
+    // A run without sources writes "SOURCE" and "END"; an input that ends here was cut.
+    if (run.inputEnd.need == VX_InputEnd::Need::none) {
+      run.inputEnd.need = VX_InputEnd::Need::matrices;
+      run.inputEnd.stop = input_insufficient_text(
+          input, "*SOURCE *\n",
+          "a run that makes its system matrices needs (a run without field sources writes "
+          "the SOURCE block as \"SOURCE\" and \"END\")");
+    }
+    return;
+  }
   SourceAnalysis settings = source_analysis(run);
   // The settings that the card readers of the block write.
   settings.coil = &run.coil;
@@ -76,8 +87,42 @@ void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
   analysis->fieldSources->Read(input, settings);
 }
 
+namespace {
+
+// The first source that asks for a time function: "the TIME_ID n of MAGNET SERIES_NO m",
+// or empty when none does.
+std::string first_time_function_asker() {
+  if (!current_analysis || !current_analysis->fieldSources) return {};
+  const VX_FieldSources& sources = *current_analysis->fieldSources;
+  for (int i = 0; i < sources.Count(); ++i) {
+    const VX_FieldSource* source = sources.Source(i);
+    if (!source->TakesTimeFunction() || source->TIME_ID == 0) continue;
+    const int code = source->typeCode;
+    const char* kind = code == coil_source     ? "COIL"
+                       : code == magnet_source ? "MAGNET"
+                       : code == sufcur_source ? "SUFCUR"
+                                               : "EPOTSUF";
+    return "the TIME_ID " + std::to_string(source->TIME_ID) + " of " + kind + " SERIES_NO " +
+           std::to_string(source->ID);
+  }
+  return {};
+}
+
+}  // namespace
+
 void read_time_evolution_cards(VX_TextFile* input, VX_Settings& run) {
-  if (input_ends_before(input, "time-function cards", "skipped")) return;
+  if (input_ends_before(input, "time-function cards", "skipped")) {
+    // Without time functions every source keeps amplitude 1; a source that names one
+    // was cut from its function.
+    const std::string asker = first_time_function_asker();
+    if (!asker.empty() && run.inputEnd.need == VX_InputEnd::Need::none) {
+      run.inputEnd.need = VX_InputEnd::Need::always;
+      run.inputEnd.stop = input_insufficient_text(input, "* NO_DATA *\n",
+                                                  "begins the time functions that " + asker +
+                                                      " asks for");
+    }
+    return;
+  }
   TimeFunctionContext context;
   context.ac = run.analysisType.ac != 0;
   context.motion = run.analysisType.anyMotion != 0;

@@ -508,7 +508,8 @@ void input_insufficient(VX_TextFile* file, const char* title) {
 
 namespace {
 
-void stop_insufficient(VX_TextFile* file, const char* title, bool continuation) {
+std::string insufficient_text(VX_TextFile* file, const char* title, bool continuation,
+                              const std::string& need) {
   const std::string title_text = card_title_text(title);
   const std::string wanted = title_text.empty() ? std::string("a card it needs")
                              : continuation ? "a further line of the card \"" + title_text + "\""
@@ -524,12 +525,20 @@ void stop_insufficient(VX_TextFile* file, const char* title, bool continuation) 
     if (last != '\n') ++lines;
     std::fseek(stream, here, SEEK_SET);
   }
-  stop_run(1, StopLog::errors_and_check,
-           "input is insufficient.\n File " + file->Name() + " ends at line " +
-               std::to_string(lines) + " before " + wanted + ".\n");
+  return "input is insufficient.\n File " + file->Name() + " ends at line " +
+         std::to_string(lines) + " before " + wanted + (need.empty() ? "" : ", which " + need) +
+         ".\n";
+}
+
+void stop_insufficient(VX_TextFile* file, const char* title, bool continuation) {
+  stop_run(1, StopLog::errors_and_check, insufficient_text(file, title, continuation, ""));
 }
 
 }  // namespace
+
+std::string input_insufficient_text(VX_TextFile* file, const char* title, const std::string& need) {
+  return insufficient_text(file, title, false, need);
+}
 
 long long remaining_card_bytes(VX_TextFile* file) {
   FILE* stream = file->Stream();

@@ -172,6 +172,10 @@ std::string card_error_text(int cardNo, const std::string& fileName, const std::
 // "stderr" and "check", exit code 1. title is the wanted card's title (null for a
 // continuation line of the last card).
 [[noreturn]] void input_insufficient(VX_TextFile* file, const char* title);
+// The text of that stop, for a stop decided after the file is closed; need, when not
+// empty, follows the wanted card (", which ... needs").
+std::string input_insufficient_text(VX_TextFile* file, const char* title,
+                                    const std::string& need = std::string());
 
 // The bytes of the card file after its read position: what later cards can still hold,
 // for checking a count before it sizes a table (LLONG_MAX when the file cannot tell).

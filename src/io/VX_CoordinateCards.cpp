@@ -27,8 +27,12 @@ void read_coordinates(VX_TextFile* input) {
   const int rest = scan_card_keyword(input);
   std::sscanf(CARD_INPUT.line + rest, "%d", &CARD_INPUT.ival[1]);
   const int count = CARD_INPUT.ival[1];
-  if (!keyword_match_n(CARD_INPUT.keyword, "COORDINATE", 5) || count < 0)
-    card_error(input, "the keyword must be COORDINATE and the count 0 or more");
+  if (!keyword_match_n(CARD_INPUT.keyword, "COORDINATE", 5)) {
+    card_error(input, std::string("the keyword read is \"") + CARD_INPUT.keyword +
+                          "\", and the keyword expected here is COORDINATE (its first five "
+                          "letters are compared, ignoring case)");
+  }
+  require_fields(input, {{2, count >= 0, "0 or more"}});
   // Each system takes three cards of at least a number and a line end each.
   if (count > remaining_card_bytes(input) / 6) {
     card_error_reason(input, "NO_COORDINATES " + std::to_string(count) +

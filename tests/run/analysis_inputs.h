@@ -38,6 +38,17 @@ inline void divide_example_box(std::string& input, int processes) {
   replace_once(input, "\n0 0 0 0 1 1 1 0\n", "\n0 0 0 0 " + std::to_string(processes) + " 1 1 1\n");
 }
 
+// The bundled example's first `lines` lines: the input as if the file ended there.
+inline std::string example_cut_after(int lines) {
+  const std::string input = example();
+  size_t end = 0;
+  for (int n = 0; n < lines && end != std::string::npos; ++n) {
+    end = input.find('\n', end);
+    if (end != std::string::npos) ++end;
+  }
+  return end == std::string::npos ? input : input.substr(0, end);
+}
+
 inline const char* const phases_off_input =
     "* head cards: every phase switched off\n"
     "r9.0 0\n0 0\n0 0 0\n0 0 1 0 0 0 0 0\n"

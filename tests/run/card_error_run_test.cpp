@@ -14,6 +14,7 @@
 namespace {
 
 using vxtest::example;
+using vxtest::example_cut_after;
 using vxtest::example_with;
 using vxtest::replace_once;
 using vxtest::run_program;
@@ -117,6 +118,47 @@ TEST(CardErrorRun, EachStopNamesTheLineTitleAndReason) {
                 "* MOTION * NO_MOTIONS *\nMOTION 1\n1 0 0 0 2 0\n* GLOBAL_MOTION_ID *\n1\n";
        },
        {"**** Time Evolution ID 2 is not found (the PHI_TIME_ID of MOTION 1)"}},
+      // An input cut short or with a misspelt section keyword names its file, the line and
+      // what was wanted there.
+      {"an input ending before its materials",
+       [] { return example_cut_after(74); },
+       {"input is insufficient.\n File input ends at line 74 before the card \"* NO_MAT_IDS * "
+        "EXTEND_TOTAL * NO_SMAT_IDS\", which the meshes of a run with a phase on"}},
+      {"an input ending after its materials",
+       [] { return example_cut_after(79); },
+       {"input is insufficient.\n File input ends at line 79 before the card \"*SOURCE *\", "
+        "which a run that makes its system matrices needs"}},
+      {"an input ending inside the MAGNET card",
+       [] { return example_cut_after(82); },
+       {"input is insufficient.\n File input ends at line 82 before the card \"* MAT_ID * "
+        "COORD_ID * MX(MR) * MY(MT) * MZ *\".\n"}},
+      {"an input ending after the NO_DATA title of its time functions",
+       [] { return example_cut_after(87); },
+       {"input is insufficient.\n File input ends at line 87 before the card \"* NO_DATA *\", "
+        "which begins the time functions that the TIME_ID 1 of MAGNET SERIES_NO 1 asks for.\n"}},
+      {"SOURCE misspelt",
+       [] { return example_with({{"\nSOURCE\n", "\nSORCE\n"}}); },
+       {"input is insufficient.\n no SOURCE card in file input: card No.38",
+        " Line 80 of file input, card \"*SOURCE *\": SORCE\n the keyword expected there is "
+        "SOURCE"}},
+      {"a source keyword misspelt",
+       [] { return example_with({{"\nMAGNET 1 1 1 0\n", "\nMAGNT 1 1 1 0\n"}}); },
+       {"Error in card No.39 in file input\n Line 82 of file input, card \"* source card or END "
+        "of SOURCE *\": MAGNT 1 1 1 0\n no source kind is named MAGNT: a line of the SOURCE "
+        "block begins with a source keyword (COIL, ", "MAGNET, ", ") or with END"}},
+      {"COORDINATE misspelt",
+       [] { return example_with({{"\nCOORDINATE 0\n", "\nCORDINATE 0\n"}}); },
+       {"Line 47 of file input, card \"*COORDINATE * NO_COORDINATES *\": CORDINATE 0\n the "
+        "keyword read is \"CORDINATE\", and the keyword expected here is COORDINATE"}},
+      {"a MAGNET line with an unknown INPUT_TYPE",
+       [] { return example_with({{"\nMAGNET 1 1 1 0\n", "\nMAGNET 1 1 1 7\n"}}); },
+       {"Line 82 of file input, card \"*MAGNET * SERIES_NO * TIME_ID * NO_DATA * INPUT_TYPE "
+        "*\": MAGNET 1 1 1 7\n INPUT_TYPE 7: allowed 0 (uniform), 1 (per element), 2 (sine "
+        "distribution) or 3 (equation)\n"}},
+      {"a MAGNET line without its INPUT_TYPE",
+       [] { return example_with({{"\nMAGNET 1 1 1 0\n", "\nMAGNET 1 1 1\n"}}); },
+       {"Line 82 of file input, card \"*MAGNET * SERIES_NO * TIME_ID * NO_DATA * INPUT_TYPE "
+        "*\": MAGNET 1 1 1\n INPUT_TYPE is left out"}},
   };
   for (const Stop& stop : stops) {
     SCOPED_TRACE(stop.name);
@@ -137,6 +179,33 @@ TEST(CardErrorRun, EachStopNamesTheLineTitleAndReason) {
     EXPECT_EQ(check.find("enter MakeSystemMatrices"), std::string::npos);
     EXPECT_FALSE(dir.Exists("solution"));
   }
+}
+
+// A block may be left out only by a run whose phases do not use it: a run that only
+// makes its meshes may end before its SOURCE block (the meshless input with every phase
+// off, which ends before its materials, runs in the main tests). On two processes the
+// input cut there with the matrices on stops both together; process 0 writes the message.
+TEST(CardErrorRun, AnInputMayEndWhereItsPhasesNeedNoMore) {
+  {
+    std::string input = example_cut_after(79);
+    replace_once(input, "\n1 1\n* SOLVE_EQUATION", "\n1 0\n* SOLVE_EQUATION");
+    replace_once(input, "\n1 1 0\n", "\n0 0 0\n");
+    RunDirectory dir;
+    dir.Write("input", input);
+    const auto result = run_program(dir.Dir(), 1, {}, 60);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(dir.Exists("mesh_data"));
+  }
+  RunDirectory dir;
+  dir.Write("input", example_cut_after(79));
+  dir.PrepareSiblings(2, {"input"});
+  const auto result = run_program(dir.Dir(), 2, {}, 60);
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string message =
+      "input is insufficient.\n File input ends at line 79 before the card \"*SOURCE *\"";
+  EXPECT_EQ(vxtest::count_of(result.err, message), 1) << result.err;
+  EXPECT_NE(dir.Read("stderr").find(message), std::string::npos) << dir.Read("stderr");
+  EXPECT_NE(dir.Read("check").find(message), std::string::npos);
 }
 
 // A card line with a field left out that the run can go without is read as it stands,

@@ -91,19 +91,26 @@ TEST_F(FieldSourcesTest, AnEmptyBlockEchoesTheLinesBeforeItAndPrintsTheTableHead
 TEST_F(FieldSourcesTest, AWordThatIsNoKeywordIsACardErrorWithItsNumber) {
   EXPECT_STOP(ReadBlock("SOURCE\nMAGNETS 1 0 1 0\nEND\n"), 1, "");
   EXPECT_NE(
-      Check().find("Error in card No.2 in file input\n Line 2 of file input: MAGNETS 1 0 1 0\n"
-                   " no source kind is named MAGNETS\n Job stops.\n"),
+      Check().find("Error in card No.2 in file input\n Line 2 of file input, card \"* source "
+                   "card or END of SOURCE *\": MAGNETS 1 0 1 0\n no source kind is named "
+                   "MAGNETS: a line of the SOURCE block begins with a source keyword (COIL, "
+                   "WGMODE, ELMCUR, SDEFCOIL, PHICOIL, MAGNET, SUFCUR, EPOTSUF, CIRCUIT, "
+                   "NETWORK, ignoring case) or with END, which ends the block\n Job stops.\n"),
       std::string::npos);
 }
 
 // A misspelt SOURCE keyword leaves the search for the block running to the end of the
-// input: the stop names the card where the block was looked for and its first word.
+// input: the stop names the card where the block was looked for, its line and first word,
+// and the keyword expected there.
 TEST_F(FieldSourcesTest, AMisspeltSourceKeywordIsNamedWithItsCardNumber) {
   const std::string named =
       "input is insufficient.\n no SOURCE card in file input: card No.1, where the SOURCE "
-      "block was looked for, begins with SOURSE\n";
-  EXPECT_STOP(ReadBlock("SOURSE\nMAGNET 1 0 1 0\nEND\n* a comment at the end\n"), 1,
-              "^" + named + "$");
+      "block was looked for, begins with SOURSE\n Line 1 of file input, card \"*SOURCE *\": "
+      "SOURSE 1 0 1 0\n the keyword expected there is SOURCE, and no later line holds it\n";
+  EXPECT_STOP(ReadBlock("SOURSE 1 0 1 0\nMAGNET 1 0 1 0\nEND\n* a comment at the end\n"), 1,
+              "^input is insufficient.\n no SOURCE card in file input: card No.1, .*\n Line 1 of "
+              "file input, card \"\\*SOURCE \\*\": SOURSE 1 0 1 0\n the keyword expected "
+              "there is SOURCE, and no later line holds it\n$");
   EXPECT_EQ(Check().substr(Check().size() - named.size()), named);
 }
 

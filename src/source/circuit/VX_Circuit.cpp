@@ -822,8 +822,7 @@ void VX_Circuit::AddNewStepRHS(VX_Vector<double>& rhs, double t, double dt, doub
 }
 
 void read_circuit_card(VX_FieldSources& sources, VX_TextFile* input) {
-  echo("*CIRCUIT *\n");
-  echo(CARD_INPUT.line);
+  echo_card(input, "*CIRCUIT *\n", "%s");
   sources.circuit = std::make_unique<VX_Circuit>();
   sources.circuit->Read(sources, input, sources.readSettings);
 }

@@ -226,9 +226,5 @@ VX_3dPoint rotate_two_angles(double alpha, double beta, const VX_3dPoint& p) {
 }
 
 void echo_coil_card(VX_TextFile* input, const char* title, const char* format) {
-  if (check_stream) {
-    std::fputs(title, check_stream);
-    std::fputs(CARD_INPUT.line, check_stream);
-  }
-  check_card_fields(input, format);
+  echo_card(input, title, format);
 }

@@ -210,6 +210,6 @@ class CoilFieldsByOneCall : public Base {
 // Rz(alpha) Rx(beta) applied to the point.
 VX_3dPoint rotate_two_angles(double alpha, double beta, const VX_3dPoint& p);
 
-// Writes a card's title and the current card line to "check" and checks its fields
-// against format (the keyword lines of coil cards are read before their title).
+// echo_card for the keyword line of a coil card, which is read before its title: the
+// line takes the title, so a card error on it names the card.
 void echo_coil_card(VX_TextFile* input, const char* title, const char* format);

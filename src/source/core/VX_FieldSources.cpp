@@ -84,16 +84,18 @@ VX_FieldSource* VX_FieldSources::Add(std::unique_ptr<VX_FieldSource> source) {
 void VX_FieldSources::Read(VX_TextFile* input, const SourceAnalysis& settings) {
   readSettings = settings;
   char word[sizeof CARD_INPUT.line];
-  // The first card read in place of SOURCE: named when the input ends without one, as
-  // a misspelt keyword leaves it.
+  // Lines before the SOURCE card are skipped; the first of them is named when the input
+  // ends without one, as a misspelt keyword leaves it.
   int skippedCard = 0;
+  std::string skippedPlace;
   std::string skippedWord;
   for (;;) {
     if (skippedCard > 0 && !has_data_line(input->Stream())) {
       stop_runf(1, StopLog::errors_and_check,
                 "input is insufficient.\n no SOURCE card in file %s: card No.%d, where the "
-                "SOURCE block was looked for, begins with %s\n",
-                input->Name().c_str(), skippedCard, skippedWord.c_str());
+                "SOURCE block was looked for, begins with %s\n %s\n the keyword expected "
+                "there is SOURCE, and no later line holds it\n",
+                input->Name().c_str(), skippedCard, skippedWord.c_str(), skippedPlace.c_str());
     }
     read_card(input, "*SOURCE *\n");
     word[0] = '\0';
@@ -101,22 +103,34 @@ void VX_FieldSources::Read(VX_TextFile* input, const SourceAnalysis& settings) {
     if (keyword_equal(word, "SOURCE")) break;
     if (skippedCard == 0) {
       skippedCard = input->cardCount;
+      skippedPlace = card_place(input);
       skippedWord = word[0] ? word : "an empty line";
     }
   }
+  // The keyword line of a source card carries this title until its reader gives the
+  // card's own.
+  static const char* const keywordTitle = "* source card or END of SOURCE *\n";
   for (;;) {
     if (!read_card_line(CARD_INPUT.line, card_line_length, input->Stream(), input)) {
-      input_insufficient(input, "* source card or END of SOURCE *");
+      input_insufficient(input, keywordTitle);
     }
     ++input->cardCount;
-    // The keyword line of a source card has no title of its own.
-    CARD_INPUT.title = nullptr;
+    CARD_INPUT.title = keywordTitle;
+    input->cardTitle = keywordTitle;
     CARD_INPUT.format = nullptr;
     word[0] = '\0';
     std::sscanf(CARD_INPUT.line, "%511s", word);
     if (keyword_equal(word, "END")) break;
     const SourceCardReader* reader = source_readers().FindCard(word);
-    if (!reader) card_error_reason(input, std::string("no source kind is named ") + word);
+    if (!reader) {
+      std::string expected;
+      for (size_t i = 0; i < source_readers().cardCount; ++i) {
+        expected += std::string(source_readers().cards[i].keyword) + ", ";
+      }
+      card_error(input, std::string("no source kind is named ") + (word[0] ? word : "(empty line)") +
+                            ": a line of the SOURCE block begins with a source keyword (" +
+                            expected + "ignoring case) or with END, which ends the block");
+    }
     reader->read(*this, input);
   }
   if (check_stream) {

@@ -190,11 +190,7 @@ void read_elmcur_card(VX_FieldSources& sources, VX_TextFile* input) {
   auto owned = std::make_unique<VX_ELMCUR>();
   VX_ELMCUR& source = *owned;
   sources.Add(std::move(owned));
-  if (check_stream) {
-    std::fputs("*ELMCUR  *SERIES_NO *NO_REGIONS *CURRENT_OP * IN_ROTOR *\n", check_stream);
-    std::fputs(CARD_INPUT.line, check_stream);
-  }
-  check_card_fields(input, "%s %d %d %d %d");
+  echo_card(input, "*ELMCUR  *SERIES_NO *NO_REGIONS *CURRENT_OP * IN_ROTOR *\n", "%s %d %d %d %d");
   char keyword[sizeof CARD_INPUT.line];
   int v[4] = {0, 0, -1, -1};
   std::sscanf(CARD_INPUT.line, "%511s %d %d %d %d", keyword, &v[0], &v[1], &v[2], &v[3]);

@@ -245,19 +245,28 @@ void read_magnet_card(VX_FieldSources& sources, VX_TextFile* input) {
   auto owned = std::make_unique<VX_MAGNET>();
   VX_MAGNET& magnet = *owned;
   sources.Add(std::move(owned));
-  if (check_stream) {
-    std::fputs("*MAGNET *  SERIES_NO * TIME_ID *  NO_DATA * INPUT_TYPE *\n", check_stream);
-    std::fputs(CARD_INPUT.line, check_stream);
-  }
   const char* format = "%s %d %d %d %d";
-  check_card_fields(input, format);
+  const char* title = "*MAGNET *  SERIES_NO * TIME_ID *  NO_DATA * INPUT_TYPE *\n";
+  // Every field of the line is needed: a line cut short is refused, before the warning
+  // that the fields left out read as 0 could be given.
+  const int given = card_fields_given(format);
+  if (given < 5) {
+    CARD_INPUT.title = title;
+    CARD_INPUT.format = format;
+    input->cardTitle = title;
+    card_error(input, card_field_name(input, given + 1) +
+                          " is left out: the MAGNET line gives SERIES_NO (at least 1), TIME_ID "
+                          "(0 or more), NO_DATA (at least 1) and INPUT_TYPE (0, 1, 2 or 3)");
+  }
+  echo_card(input, title, format);
   char keyword[sizeof CARD_INPUT.line];
   int v[4] = {0, -1, 0, -1};
   std::sscanf(CARD_INPUT.line, "%511s %d %d %d %d", keyword, &v[0], &v[1], &v[2], &v[3]);
-  if (v[0] <= 0 || v[1] < 0 || v[2] <= 0 || v[3] < 0 || v[3] > 3)
-    card_error(input,
-               "the series number, the time ID and the count must be valid (at least 1, 0 or more, "
-               "at least 1) and the input type 0 to 3");
+  require_fields(input, {{2, v[0] >= 1, "1 or more"},
+                         {3, v[1] >= 0, "0 (no time function) or a TIME_ID of 1 or more"},
+                         {4, v[2] >= 1, "1 or more"},
+                         {5, v[3] >= 0 && v[3] <= 3,
+                          "0 (uniform), 1 (per element), 2 (sine distribution) or 3 (equation)"}});
   magnet.ID = v[0];
   magnet.TIME_ID = v[1];
   magnet.cardNumber = input->cardCount;

@@ -91,11 +91,7 @@ bool regional_current_density(const VX_RegionalCurrentSource& source, const VX_S
 }
 
 int read_coil_card_head(VX_FieldSource& source, VX_TextFile* input, const char* title) {
-  if (check_stream) {
-    std::fputs(title, check_stream);
-    std::fputs(CARD_INPUT.line, check_stream);
-  }
-  check_card_fields(input, "%s %d %d %d");
+  echo_card(input, title, "%s %d %d %d");
   char keyword[sizeof CARD_INPUT.line];
   int v[3] = {0, 0, -1};
   std::sscanf(CARD_INPUT.line, "%511s %d %d %d", keyword, &v[0], &v[1], &v[2]);
