@@ -453,6 +453,10 @@ std::string card_place(VX_TextFile* file) {
   return text + ": " + line_text(CARD_INPUT.line);
 }
 
+std::string card_field_place(VX_TextFile* file, int field) {
+  return card_field_name(file, field) + ", " + card_place(file);
+}
+
 std::string card_error_text(int cardNo, const std::string& fileName, const std::string& reason,
                             const std::string& place) {
   std::string text = "Error in card No." + std::to_string(cardNo) + " in file " + fileName + "\n";
