@@ -84,7 +84,8 @@ std::unique_ptr<LaminatedCore> LaminatedCore::ReadDirection(VX_TextFile* input, 
     length = vector_length(&direction);
   }
   direction = (1.0 / length) * direction;
-  return std::make_unique<LaminatedCore>(*card_coordinate(input, 1, iv[0]), direction, packing, curveId);
+  return std::make_unique<LaminatedCore>(*card_coordinate(input, 1, iv[0]), direction, packing,
+                                         curveId);
 }
 
 LaminatedCore::LaminatedCore(const VX_Coordinate& system, const VX_3dVector& direction,
@@ -236,9 +237,8 @@ std::unique_ptr<AnisotropicNonlinear> AnisotropicNonlinear::Read(VX_TextFile* in
 void AnisotropicNonlinear::AttachBHCurves(VX_BH_Curves* list, const std::string& material) {
   static const char* const columns[3] = {"B_H_x(r)", "B_H_y(t)", "B_H_z"};
   for (int i = 0; i < 3; ++i) {
-    curves[i] = curveIds[i] != 0
-                    ? find_curve(list, curveIds[i], curve_asker(columns[i], material))
-                    : nullptr;
+    curves[i] = curveIds[i] != 0 ? find_curve(list, curveIds[i], curve_asker(columns[i], material))
+                                 : nullptr;
   }
 }
 

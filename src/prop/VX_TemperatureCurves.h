@@ -60,8 +60,7 @@ void read_t_dependent_bh_curves(VX_TextFile* input, int n);
 // The set with the id; none writes "***** Temparature_Dependent_B_H_curve No. %d is not
 // found.\n" to "check" and stops the job with code 1, with " (the ASKER): no ... card has
 // this ID" after "found" when asker (the card field that gave the id) is not empty.
-TemperatureCurveSet* find_temperature_curve_set(int id,
-                                                const std::string& asker = std::string());
+TemperatureCurveSet* find_temperature_curve_set(int id, const std::string& asker = std::string());
 
 // The isotropic model whose curve depends on the element temperature (ANISOTROPY 2):
 // the working curve of its curve set at the temperature of the element evaluated, then
