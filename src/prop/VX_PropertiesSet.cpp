@@ -66,11 +66,15 @@ std::unique_ptr<VX_MagneticProperty> read_nonlinear_model(VX_TextFile* input, in
 
 void VX_MagneticSolidProperty::TakeId(VX_TextFile* input, int matId,
                                       const VX_SolidProperties& earlier) {
+  // A lookup by MAT_ID takes the first card that has it, so a later card with the same
+  // MAT_ID is never used; stored inputs may hold one, so it is read, and the warning
+  // names both cards (a MAT_ID typed twice usually means another one was left out).
   for (int i = 0; i < earlier.Count(); ++i) {
     if (earlier[i]->id != matId) continue;
-    card_error(input, card_field_name(input, 1) + " " + std::to_string(matId) +
-                          ": the material card on " + earlier[i]->cardLine +
-                          " has this MAT_ID already; each MAT_ID has one material card");
+    card_warning(input, card_field_name(input, 1) + " " + std::to_string(matId) +
+                            ": the material card on " + earlier[i]->cardLine +
+                            " has this MAT_ID already; that card is used and this one is not.");
+    break;
   }
   id = matId;
   cardLine = "line " + std::to_string(card_line_number(input)) + " of file " + input->Name();

@@ -123,15 +123,8 @@ TEST(CardErrorRun, EachStopNamesTheLineTitleAndReason) {
                 "* MOTION * NO_MOTIONS *\nMOTION 1\n1 0 0 0 2 0\n* GLOBAL_MOTION_ID *\n1\n";
        },
        {"**** Time Evolution ID 2 is not found (the PHI_TIME_ID of MOTION 1)"}},
-      // References that find nothing name the card that asked; a repeated MAT_ID is a card
-      // error at the repeat; a tensor card that a negative MU asks for stops at its line.
-      {"a second material card with an existing MAT_ID",
-       [] {
-         return example_with({{"\n2 0 0 0.0 1.0 1.0 0 0\n", "\n1 0 0 0.0 1.0 1.0 0 0\n"}});
-       },
-       {"Error in card No.37 in file input\n Line 78 of file input, " + materialTitle +
-        ": 1 0 0 0.0 1.0 1.0 0 0\n MAT_ID 1: the material card on line 77 of file input has "
-        "this MAT_ID already; each MAT_ID has one material card\n"}},
+      // References that find nothing name the card that asked; a tensor card that a
+      // negative MU asks for stops at its line.
       {"a permeability tensor in a coordinate system no card defines",
        [&] {
          return example_with({{secondMaterial, tensorMaterial + "5 1 1 1\n"}});
