@@ -52,6 +52,7 @@ void read_regular_meshes(VX_TextFile* input) {
       id = next_list_int(input);
       if (id < 1) card_error(input, "a material ID must be at least 1");
     }
+    mesh.place = card_place(input);
     // The condition turns the velocity into its periodic coordinate (degrees into
     // radians for a rotation) and sets the pitch.
     VX_RegularMeshPeriod period;
@@ -72,7 +73,7 @@ void link_regular_meshes_to_materials() {
   regular_meshes->byMaterial.assign(static_cast<size_t>(solids.Count()), nullptr);
   for (const VX_RegularMesh& mesh : regular_meshes->meshes) {
     for (int id : mesh.regionIds) {
-      const VX_MagneticSolidProperty* material = get_mat_property(id);
+      const VX_MagneticSolidProperty* material = get_mat_property(id, "MAT_ID_NOS, " + mesh.place);
       for (int i = 0; i < solids.Count(); ++i) {
         if (solids[i] == material) regular_meshes->byMaterial[static_cast<size_t>(i)] = &mesh;
       }

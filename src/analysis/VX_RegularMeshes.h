@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class VX_SolidRef;
@@ -14,6 +15,7 @@ struct VX_RegularMesh {
   int32_t ndiv = 1;            // REGULAR_NDIV: element pitches in one period
   double pitch = 0.0;          // the period over ndiv (radians or metres)
   std::vector<int> regionIds;  // the material numbers of the region (MAT_ID_NOS)
+  std::string place;           // where the MAT_ID_NOS list stands in the input (card_place)
   double velocity = 0.0;       // VELOCITY in the periodic coordinate (per second)
   double pitchVelocity = 0.0;  // velocity / pitch: pitches per second
   int32_t fullTurn = 0;        // 1 when the period is a full turn

@@ -273,9 +273,15 @@ VX_Coordinate* coordinate_or_null(int id) {
   return nullptr;
 }
 
-VX_Coordinate* find_coordinate(int id) {
+VX_Coordinate* find_coordinate(int id, const std::string& asker) {
   if (VX_Coordinate* c = coordinate_or_null(id)) return c;
-  stop_runf(1, StopLog::errors, "**** Coordinate ID %d is not found. *******\n", id);
+  if (asker.empty()) {
+    stop_runf(1, StopLog::errors_and_check, "**** Coordinate ID %d is not found. *******\n", id);
+  }
+  stop_runf(1, StopLog::errors_and_check,
+            "**** Coordinate ID %d is not found (the %s): no COORDINATE card has this ID. "
+            "*******\n",
+            id, asker.c_str());
 }
 
 VX_Coordinate* create_axis_coordinate(double x0, double y0, double z0, double ax, double ay,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "basic/VX_3dVector.h"
 #include "basic/VX_Array.h"
 #include "basic/VX_Symmetry.h"
@@ -150,8 +152,11 @@ extern VX_Coordinates* coordinate_systems;
 
 // The system with the id: 0 is global_coordinate, otherwise the first system of
 // coordinate_systems with that id. An unknown id writes "**** Coordinate ID %d is not
-// found. *******\n" to "stderr" and stops the job with code 1.
-VX_Coordinate* find_coordinate(int id);
+// found. *******\n" to "stderr" and "check" and stops the job with code 1; a non-empty
+// asker names the card field that gave the id ("COORD_ID of MOTION 1, Line 40 of file
+// input, ...") in "**** Coordinate ID %d is not found (the ASKER): no COORDINATE card
+// has this ID. *******\n".
+VX_Coordinate* find_coordinate(int id, const std::string& asker = std::string());
 // The coordinate system of that ID, or nullptr where no card defines it.
 VX_Coordinate* coordinate_or_null(int id);
 

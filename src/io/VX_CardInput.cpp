@@ -304,19 +304,23 @@ void warn_field_count(VX_TextFile* file, const char* format) {
   if (present >= wanted && !extra) return;
   // An empty line is an empty card (a list of none), not a short one.
   if (present == 0 && !extra) return;
-  std::string text = "**** Warning: " + card_place(file) + "\n     ";
   if (present < wanted) {
-    text += "the card has " + std::to_string(wanted) + " fields and this line gives " +
-            std::to_string(present) + "; the fields left out read as 0. ****\n";
+    card_warning(file, "the card has " + std::to_string(wanted) + " fields and this line gives " +
+                           std::to_string(present) + "; the fields left out read as 0.");
   } else {
-    text += "words after the card's " + std::to_string(fields) + " fields are not read. ****\n";
+    card_warning(file, "words after the card's " + std::to_string(fields) +
+                           " fields are not read.");
   }
+}
+
+}  // namespace
+
+void card_warning(VX_TextFile* file, const std::string& reason) {
+  const std::string text = "**** Warning: " + card_place(file) + "\n     " + reason + " ****\n";
   if (process_rank == 0) std::fputs(text.c_str(), stderr);
   if (stderr_stream) std::fputs(text.c_str(), stderr_stream);
   if (check_stream) std::fputs(text.c_str(), check_stream);
 }
-
-}  // namespace
 
 void check_card_fields(VX_TextFile* file, const char* format) {
   CardFieldKind kind = CardFieldKind::integer;
@@ -451,6 +455,10 @@ std::string card_place(VX_TextFile* file) {
   const std::string title = card_title_text(CARD_INPUT.title ? CARD_INPUT.title : file->cardTitle);
   if (!title.empty()) text += ", card \"" + title + "\"";
   return text + ": " + line_text(CARD_INPUT.line);
+}
+
+std::string card_field_place(VX_TextFile* file, int field) {
+  return card_field_name(file, field) + ", " + card_place(file);
 }
 
 std::string card_error_text(int cardNo, const std::string& fileName, const std::string& reason,

@@ -154,6 +154,12 @@ std::string card_field_name(VX_TextFile* file, int field);
 // Where the current card of file stands: "Line %d of file %s, card \"%s\": %s" (no line
 // end), for a stop decided after the card that names it.
 std::string card_place(VX_TextFile* file);
+// Which card asked for an ID that a later lookup may not find: "COLUMN, " + card_place,
+// COLUMN the name of field `field` (1-based) of the current card (card_field_name).
+std::string card_field_place(VX_TextFile* file, int field);
+// A warning on the current card, which is read as it stands: "**** Warning: " + card_place,
+// then the reason, to the terminal (process 0), "stderr" and "check".
+void card_warning(VX_TextFile* file, const std::string& reason);
 // The 1-based number of the line of the file that holds the current card (0 when the
 // file cannot tell).
 int card_line_number(VX_TextFile* file);

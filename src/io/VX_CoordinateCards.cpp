@@ -93,3 +93,7 @@ void read_symmetry(VX_TextFile* input) {
   delete symmetry_matrices;
   symmetry_matrices = images;
 }
+
+VX_Coordinate* card_coordinate(VX_TextFile* file, int field, int id) {
+  return find_coordinate(id, card_field_place(file, field));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+class VX_Coordinate;
 class VX_TextFile;
 
 // The COORDINATE card block of the input file: a card with the keyword COORDINATE
@@ -12,3 +13,7 @@ void read_coordinates(VX_TextFile* input);
 // (each -1, 0 or 1) and the rotation count. Gives global_coordinate the flags and
 // replaces symmetry_matrices by the images of the model. Card errors stop the job.
 void read_symmetry(VX_TextFile* input);
+
+// The coordinate system of ID id that field `field` (1-based) of the current card of file
+// gives: an unknown ID stops the job naming that field and the card's place.
+VX_Coordinate* card_coordinate(VX_TextFile* file, int field, int id);

@@ -50,15 +50,19 @@ void read_nodal_force_regions(VX_TextFile* input) {
       card_error(input,
                  "NO_MAT_IDS must be at least 1 and no more than the rest of the input holds");
     region.matIds = read_material_ids(input, "* MAT_IDS *\n", materials);
+    region.place = card_place(input);
   }
   nodal_force_regions = std::move(record);
 }
 
 void link_nodal_force_regions() {
   if (!nodal_force_regions) return;
+  int number = 0;
   for (VX_ForceRegion& region : nodal_force_regions->regions) {
     region.materials.clear();
-    for (int id : region.matIds) region.materials.push_back(get_mat_property(id));
+    const std::string asker =
+        "MAT_IDS of force region " + std::to_string(++number) + ", " + region.place;
+    for (int id : region.matIds) region.materials.push_back(get_mat_property(id, asker));
   }
 }
 

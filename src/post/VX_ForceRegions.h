@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 class VX_InterMeshBoundary;
@@ -22,6 +23,7 @@ class VX_TextFile;
 // own domain mesh at the first evaluation and kept.
 struct VX_ForceRegion {
   std::vector<int> matIds;                                 // MAT_IDs as read
+  std::string place;  // where the MAT_IDS list stands in the input (card_place)
   std::vector<const VX_MagneticSolidProperty*> materials;  // after linking; not owned
   bool listsBuilt = false;
   std::vector<int> elements;  // the layer outside the region (solid indices)

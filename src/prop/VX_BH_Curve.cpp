@@ -296,11 +296,21 @@ void VX_BH_Curve_Akima::GetEnergy(double flux, double& field, double& w) const {
   }
 }
 
-VX_BH_Curve* VX_BH_Curves::Find(int curveId) const {
+std::string not_found_by(const std::string& asker, const char* cards) {
+  if (asker.empty()) return ".";
+  return " (the " + asker + "): no " + cards + " card has this ID.";
+}
+
+std::string curve_asker(const char* column, const std::string& material) {
+  return material.empty() ? material : std::string(column) + " of " + material;
+}
+
+VX_BH_Curve* VX_BH_Curves::Find(int curveId, const std::string& asker) const {
   for (int i = 0; i < count; ++i) {
     if (elements[i]->id == curveId) return elements[i];
   }
-  stop_runf(1, StopLog::errors_and_check, "***** B_H_curve No. %d is not found.\n", curveId);
+  stop_runf(1, StopLog::errors_and_check, "***** B_H_curve No. %d is not found%s\n", curveId,
+            not_found_by(asker, "B-H curve").c_str());
 }
 
 std::unique_ptr<VX_BH_Curve> read_bh_curve(VX_TextFile* input) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "basic/VX_Array.h"
@@ -97,8 +98,10 @@ class VX_BH_Curve_Akima : public VX_BH_Curve {
 class VX_BH_Curves : public VX_PointerArray<VX_BH_Curve> {
  public:
   // The first curve with the id. An unknown id writes "***** B_H_curve No. %d is not
-  // found.\n" to "check" and stops the job with code 1.
-  VX_BH_Curve* Find(int id) const;
+  // found.\n" to "check" and stops the job with code 1, with " (the ASKER): no B-H curve
+  // card has this ID" after "found" when asker (the card field that gave the id) is not
+  // empty.
+  VX_BH_Curve* Find(int id, const std::string& asker = std::string()) const;
 };
 
 // Counts of the curve block's header card, kept for the readers of the temperature-
@@ -126,3 +129,10 @@ unsigned search_interval(unsigned n, const double* x, double v, unsigned& cursor
 // search_interval; its slope is stored when slope is not null.
 double linear_interpolation(unsigned n, const double* x, const double* y, double v,
                             unsigned& cursor, double* slope);
+
+// The tail of a "... No. %d is not found" stop: "." without an asker, else " (the ASKER):
+// no CARDS card has this ID.".
+std::string not_found_by(const std::string& asker, const char* cards);
+// The asker of a curve id that column of a material's cards gives: "COLUMN of MATERIAL"
+// (MATERIAL as AttachBHCurves takes it), empty when material is.
+std::string curve_asker(const char* column, const std::string& material);

@@ -6,6 +6,7 @@
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "prop/VX_BH_Curve.h"
 
 std::vector<VX_BH_Curve2D> bh_curves_2d;
 
@@ -134,9 +135,10 @@ void read_bh_curves_2d(VX_TextFile* input, int n) {
   for (int i = 0; i < n; ++i) bh_curves_2d.push_back(read_curve_2d(input));
 }
 
-const VX_BH_Curve2D* find_bh_curve_2d(int id) {
+const VX_BH_Curve2D* find_bh_curve_2d(int id, const std::string& asker) {
   for (const VX_BH_Curve2D& c : bh_curves_2d) {
     if (c.id == id) return &c;
   }
-  stop_runf(1, StopLog::errors_and_check, "***** B_H_curve2D No. %d is not found.\n", id);
+  stop_runf(1, StopLog::errors_and_check, "***** B_H_curve2D No. %d is not found%s\n", id,
+            not_found_by(asker, "two-dimensional B-H curve").c_str());
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class VX_TextFile;
@@ -40,5 +41,6 @@ extern std::vector<VX_BH_Curve2D> bh_curves_2d;
 // Input B-Hr, Ht relations" to "check". A value outside its rules is a card error.
 void read_bh_curves_2d(VX_TextFile* input, int n);
 // The first record with the id. An unknown id writes "***** B_H_curve2D No. %d is not
-// found.\n" to "check" and stops the job with code 1.
-const VX_BH_Curve2D* find_bh_curve_2d(int id);
+// found.\n" to "check" and stops the job with code 1, with " (the ASKER): no ... card has
+// this ID" after "found" when asker (the card field that gave the id) is not empty.
+const VX_BH_Curve2D* find_bh_curve_2d(int id, const std::string& asker = std::string());

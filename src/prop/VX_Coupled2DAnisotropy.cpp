@@ -5,6 +5,7 @@
 
 #include "basic/VX_Coordinate.h"
 #include "io/VX_CardInput.h"
+#include "io/VX_CoordinateCards.h"
 #include "prop/VX_BH_Curve.h"
 #include "prop/VX_BH_Curve2D.h"
 #include "prop/VX_MagneticModels.h"
@@ -45,7 +46,7 @@ std::unique_ptr<Coupled2DAnisotropy> Coupled2DAnisotropy::Read(VX_TextFile* inpu
                "possible relative permeability, and more than 0 without a z curve");
   }
   auto model = std::make_unique<Coupled2DAnisotropy>();
-  model->coordinate = find_coordinate(iv[0]);
+  model->coordinate = card_coordinate(input, 1, iv[0]);
   model->curveId = iv[1];
   model->zCurveId = iv[2];
   model->muZ = dv[0] * mu0;
@@ -53,10 +54,10 @@ std::unique_ptr<Coupled2DAnisotropy> Coupled2DAnisotropy::Read(VX_TextFile* inpu
   return model;
 }
 
-void Coupled2DAnisotropy::AttachBHCurves(VX_BH_Curves* curves) {
+void Coupled2DAnisotropy::AttachBHCurves(VX_BH_Curves* curves, const std::string& material) {
   material_block.nodalForcesOffMagnetic = true;
-  curve = find_bh_curve_2d(curveId);
-  zCurve = zCurveId != 0 ? find_curve(curves, zCurveId) : nullptr;
+  curve = find_bh_curve_2d(curveId, curve_asker("B_H_xy", material));
+  zCurve = zCurveId != 0 ? find_curve(curves, zCurveId, curve_asker("B_H_z", material)) : nullptr;
 }
 
 void Coupled2DAnisotropy::InPlane(double bx, double by, double* h, double* t) const {

@@ -25,7 +25,7 @@ class Coupled2DAnisotropy : public VX_MagneticProperty {
 
   // Sets NODAL_FORCE_OPTION 1 for the run (material_block.nodalForcesOffMagnetic) and
   // finds the two-dimensional curve and the z curve (when B_H_z is not 0).
-  void AttachBHCurves(VX_BH_Curves* curves) override;
+  void AttachBHCurves(VX_BH_Curves* curves, const std::string& material) override;
   void GetH(const double* B, const VX_ElementPoint& point, double* H, double* dHdB) const override;
   // H as GetH and the energy density w(B) = integral over s from 0 to 1 of H(sB) . B:
   // the in-plane part integrated along the ray by two-point Gauss rules between the

@@ -8,6 +8,7 @@
 #include "basic/VX_Coordinate.h"
 #include "element/VX_ElementRef.h"
 #include "io/VX_CardInput.h"
+#include "io/VX_CoordinateCards.h"
 #include "prop/VX_MagneticModels.h"
 #include "prop/VX_MaterialConstants.h"
 
@@ -104,7 +105,7 @@ std::unique_ptr<J_A_2D_parameter> J_A_2D_parameter::Read(VX_TextFile* input) {
                "last value more than 0");
   }
   auto model = std::make_unique<J_A_2D_parameter>();
-  model->coordinate = find_coordinate(iv[0]);
+  model->coordinate = card_coordinate(input, 1, iv[0]);
   model->muZ = dv[0] * mu0;
   model->dbCal = dv[1];
   model->x = read_axis(input, "*X*  MS   *  K  *  C *  A    *   ALPHA *\n");

@@ -4,6 +4,7 @@
 
 #include "basic/VX_Coordinate.h"
 #include "io/VX_CardInput.h"
+#include "io/VX_CoordinateCards.h"
 
 template <class T>
 VX_LinearProperty<T>::VX_LinearProperty(T value)
@@ -26,7 +27,7 @@ std::unique_ptr<VX_LinearProperty<double>> read_tensor_card(VX_TextFile* input, 
     card_error(input, "the ID and the three values must be 0 or more");
   const double fx = dv[0], fy = dv[1], fz = dv[2];
   return std::make_unique<VX_LinearProperty<double>>(-v * fx, -v * fy, -v * fz,
-                                                     find_coordinate(iv[0]));
+                                                     card_coordinate(input, 1, iv[0]));
 }
 
 std::unique_ptr<VX_LinearProperty<double>> read_linear_property(VX_TextFile* input, double v) {

@@ -8,6 +8,7 @@
 #include "basic/VX_Coordinate.h"
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
+#include "io/VX_CoordinateCards.h"
 #include "prop/VX_BH_Curve.h"
 #include "prop/VX_MaterialConstants.h"
 
@@ -36,19 +37,20 @@ void axes_to_global_tensor(const VX_3dVector* axes, const double* t, double* out
 
 }  // namespace
 
-VX_BH_Curve* find_curve(const VX_BH_Curves* curves, int curveId) {
+VX_BH_Curve* find_curve(const VX_BH_Curves* curves, int curveId, const std::string& asker) {
   if (!curves) {
-    stop_runf(1, StopLog::errors_and_check, "***** B_H_curve No. %d is not found.\n", curveId);
+    stop_runf(1, StopLog::errors_and_check, "***** B_H_curve No. %d is not found%s\n", curveId,
+              not_found_by(asker, "B-H curve").c_str());
   }
-  return curves->Find(curveId);
+  return curves->Find(curveId, asker);
 }
 
 void IsotropicNonlinear::Print(FILE* file) const {
   std::fprintf(file, "    Isotropic Nonlinear B-H Curve ID:%4d\n", curveId);
 }
 
-void IsotropicNonlinear::AttachBHCurves(VX_BH_Curves* curves) {
-  SetBHCurve(find_curve(curves, BHCurveId()));
+void IsotropicNonlinear::AttachBHCurves(VX_BH_Curves* curves, const std::string& material) {
+  SetBHCurve(find_curve(curves, BHCurveId(), curve_asker("B_H_CURVE_ID", material)));
 }
 
 void IsotropicNonlinear::GetH(const double* B, const VX_ElementPoint&, double* H,
@@ -82,7 +84,8 @@ std::unique_ptr<LaminatedCore> LaminatedCore::ReadDirection(VX_TextFile* input, 
     length = vector_length(&direction);
   }
   direction = (1.0 / length) * direction;
-  return std::make_unique<LaminatedCore>(*find_coordinate(iv[0]), direction, packing, curveId);
+  return std::make_unique<LaminatedCore>(*card_coordinate(input, 1, iv[0]), direction, packing,
+                                         curveId);
 }
 
 LaminatedCore::LaminatedCore(const VX_Coordinate& system, const VX_3dVector& direction,
@@ -98,8 +101,8 @@ void LaminatedCore::Print(FILE* file) const {
                curveId, packing, normal.x, normal.y, normal.z);
 }
 
-void LaminatedCore::AttachBHCurves(VX_BH_Curves* curves) {
-  SetBHCurve(find_curve(curves, BHCurveId()));
+void LaminatedCore::AttachBHCurves(VX_BH_Curves* curves, const std::string& material) {
+  SetBHCurve(find_curve(curves, BHCurveId(), curve_asker("B_H_CURVE_ID", material)));
 }
 
 int LaminatedCore::IterateReluctivity(double Bt2, double Bn2, double& nu, double& dnu) const {
@@ -223,7 +226,7 @@ std::unique_ptr<AnisotropicNonlinear> AnisotropicNonlinear::Read(VX_TextFile* in
                "each axis needs a curve ID 0 or more and a permeability 0 or more that is "
                "possible, and more than 0 where the curve ID is 0");
   auto model = std::make_unique<AnisotropicNonlinear>();
-  model->coordinate = find_coordinate(iv[0]);
+  model->coordinate = card_coordinate(input, 1, iv[0]);
   for (int i = 0; i < 3; ++i) {
     model->curveIds[i] = iv[1 + i];
     model->mu[i] = dv[i] * mu0;
@@ -231,9 +234,11 @@ std::unique_ptr<AnisotropicNonlinear> AnisotropicNonlinear::Read(VX_TextFile* in
   return model;
 }
 
-void AnisotropicNonlinear::AttachBHCurves(VX_BH_Curves* list) {
+void AnisotropicNonlinear::AttachBHCurves(VX_BH_Curves* list, const std::string& material) {
+  static const char* const columns[3] = {"B_H_x(r)", "B_H_y(t)", "B_H_z"};
   for (int i = 0; i < 3; ++i) {
-    curves[i] = curveIds[i] != 0 ? find_curve(list, curveIds[i]) : nullptr;
+    curves[i] = curveIds[i] != 0 ? find_curve(list, curveIds[i], curve_asker(columns[i], material))
+                                 : nullptr;
   }
 }
 

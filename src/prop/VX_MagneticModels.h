@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "prop/VX_MagneticProperty.h"
 
@@ -18,7 +19,7 @@ class IsotropicNonlinear : public VX_MagneticProperty {
   // "    Isotropic Nonlinear B-H Curve ID:%4d\n".
   void Print(FILE* file) const override;
   void SetBHCurve(VX_BH_Curve* c) override { curve = c; }
-  void AttachBHCurves(VX_BH_Curves* curves) override;
+  void AttachBHCurves(VX_BH_Curves* curves, const std::string& material) override;
   int BHCurveId() const override { return curveId; }
   void GetH(const double* B, const VX_ElementPoint& point, double* H, double* dHdB) const override;
   void GetB(const double* H, const VX_ElementPoint& point, double* B, double* dHdB) const override;
@@ -53,7 +54,7 @@ class LaminatedCore : public VX_MagneticProperty {
   // Direction:(%6.3f,%6.3f,%6.3f)\n".
   void Print(FILE* file) const override;
   void SetBHCurve(VX_BH_Curve* c) override { curve = c; }
-  void AttachBHCurves(VX_BH_Curves* curves) override;
+  void AttachBHCurves(VX_BH_Curves* curves, const std::string& material) override;
   int BHCurveId() const override { return curveId; }
   // The tensor is symmetric. An iteration that does not converge in max_iterations
   // steps keeps its last reluctivity and warns once in "check" naming the element.
@@ -119,7 +120,7 @@ class AnisotropicNonlinear : public VX_MagneticProperty {
   static std::unique_ptr<AnisotropicNonlinear> Read(VX_TextFile* input);
 
   // Finds each axis's curve whose id is not 0.
-  void AttachBHCurves(VX_BH_Curves* curves) override;
+  void AttachBHCurves(VX_BH_Curves* curves, const std::string& material) override;
   // The tensor is diagonal in the system, so symmetric.
   void GetH(const double* B, const VX_ElementPoint& point, double* H, double* dHdB) const override;
   void GetHEnergy(const double* B, const VX_ElementPoint& point, double* H,
@@ -135,7 +136,7 @@ class AnisotropicNonlinear : public VX_MagneticProperty {
 
 // The curve with the id in the list; an unknown id, or a run without curves (null),
 // writes "***** B_H_curve No. %d is not found.\n" to "check" and stops the job.
-VX_BH_Curve* find_curve(const VX_BH_Curves* curves, int curveId);
+VX_BH_Curve* find_curve(const VX_BH_Curves* curves, int curveId, const std::string& asker);
 
 // The makers of the models for the reader table.
 std::unique_ptr<VX_MagneticProperty> read_isotropic_model(VX_TextFile* input,

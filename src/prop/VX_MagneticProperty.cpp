@@ -6,6 +6,7 @@
 #include "basic/VX_Coordinate.h"
 #include "element/VX_ElementRef.h"
 #include "io/VX_CardInput.h"
+#include "io/VX_CoordinateCards.h"
 #include "prop/VX_Coupled2DAnisotropy.h"
 #include "prop/VX_HysteresisModel.h"
 #include "prop/VX_MagneticModels.h"
@@ -20,7 +21,7 @@ std::unique_ptr<LOSS_PROPERTY> read_loss_property(VX_TextFile* input) {
   if (iv[0] < 0 || dv[0] <= 0.0 || dv[1] <= 0.0 || dv[2] <= 0.0)
     card_error(input, "the ID must be 0 or more and the three values more than 0");
   return std::make_unique<LOSS_PROPERTY>(
-      LOSS_PROPERTY{find_coordinate(iv[0]), dv[1], dv[2], dv[0]});
+      LOSS_PROPERTY{card_coordinate(input, 1, iv[0]), dv[1], dv[2], dv[0]});
 }
 
 void VX_ElementPoint::Position(VX_3dPoint* out) const {

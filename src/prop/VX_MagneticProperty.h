@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "basic/VX_3dVector.h"
 #include "prop/VX_LinearProperty.h"
@@ -83,8 +84,10 @@ class VX_MagneticProperty {
   // Writes the model's line of the material table.
   virtual void Print(FILE*) const {}
   virtual void SetBHCurve(VX_BH_Curve*) {}
-  // Finds the model's curves in the list (once, after the curve block is read).
-  virtual void AttachBHCurves(VX_BH_Curves*) {}
+  // Finds the model's curves in the list (once, after the curve block is read); material
+  // names the material card that asked for them ("MAT_ID 2, Line 78 of file input, ..."),
+  // for the stop on a curve no card defines.
+  virtual void AttachBHCurves(VX_BH_Curves*, const std::string& /*material*/) {}
   // The curve id of a model with one curve; the others fail a check.
   virtual int BHCurveId() const;
   // B and H are 3-vectors (T, A/m) in global components, dHdB the 3 x 3 tensor of

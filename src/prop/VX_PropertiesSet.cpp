@@ -64,7 +64,24 @@ std::unique_ptr<VX_MagneticProperty> read_nonlinear_model(VX_TextFile* input, in
 
 }  // namespace
 
-void VX_MagneticSolidProperty::ReadElectric(VX_TextFile* input, const MaterialAnalysis& analysis) {
+void VX_MagneticSolidProperty::TakeId(VX_TextFile* input, int matId,
+                                      const VX_SolidProperties& earlier) {
+  // A lookup by MAT_ID takes the first card that has it, so a later card with the same
+  // MAT_ID is never used; stored inputs may hold one, so it is read, and the warning
+  // names both cards (a MAT_ID typed twice usually means another one was left out).
+  for (int i = 0; i < earlier.Count(); ++i) {
+    if (earlier[i]->id != matId) continue;
+    card_warning(input, card_field_name(input, 1) + " " + std::to_string(matId) +
+                            ": the material card on " + earlier[i]->cardLine +
+                            " has this MAT_ID already; that card is used and this one is not.");
+    break;
+  }
+  id = matId;
+  cardLine = "line " + std::to_string(card_line_number(input)) + " of file " + input->Name();
+}
+
+void VX_MagneticSolidProperty::ReadElectric(VX_TextFile* input, const MaterialAnalysis& analysis,
+                                            const VX_SolidProperties& earlier) {
   read_card(input, "* MAT_ID *  EPS  * SIGMA(EPS_IMAGINARY) *  IOP *\n", "%d %lf %lf %d");
   int* iv = CARD_INPUT.ival;
   double* dv = CARD_INPUT.dval;
@@ -77,7 +94,7 @@ void VX_MagneticSolidProperty::ReadElectric(VX_TextFile* input, const MaterialAn
                          {2, eps >= 0.0, "0 or more"},
                          {3, sigma >= 0.0, "0 or more"},
                          {4, iop >= 0 && iop <= 2, "0, 1 or 2"}});
-  id = matId;
+  TakeId(input, matId, earlier);
   if (eps == 0.0) eps = 1.0;
   permittivity = std::make_unique<VX_LinearProperty<double>>(eps * eps0);
   if (analysis.electricKind == 1) {
@@ -94,9 +111,10 @@ void VX_MagneticSolidProperty::ReadElectric(VX_TextFile* input, const MaterialAn
   }
 }
 
-void VX_MagneticSolidProperty::Read(VX_TextFile* input, const MaterialAnalysis& analysis) {
+void VX_MagneticSolidProperty::Read(VX_TextFile* input, const MaterialAnalysis& analysis,
+                                    const VX_SolidProperties& earlier) {
   if (analysis.electricKind != 0) {
-    ReadElectric(input, analysis);
+    ReadElectric(input, analysis, earlier);
     return;
   }
   int* iv = CARD_INPUT.ival;
@@ -138,8 +156,8 @@ void VX_MagneticSolidProperty::Read(VX_TextFile* input, const MaterialAnalysis& 
                          {8, is_zero_or_one(ironLoss), "0 or 1"},
                          {6, packing >= 0.0 && packing <= 1.0, "0 to 1"}});
 
+  TakeId(input, matId, earlier);
   if (analysis.acOption2) permittivity = read_linear_property(input, eps);
-  id = matId;
   if (potential > material_block.maxPotential) material_block.maxPotential = potential;
   if (potential > potential_interface_count) potential_interface_count = potential;
   solidFlags = static_cast<uint8_t>((solidFlags & 0x3F) | (potential << 6));
@@ -247,7 +265,7 @@ void VX_PropertiesSet::Read(VX_TextFile* input, VX_MeshSettings& meshSettings) {
 
   for (int i = 0; i < solidCount; ++i) {
     auto material = std::make_unique<VX_MagneticSolidProperty>();
-    material->Read(input, analysis);
+    material->Read(input, analysis, *solids);
     solids->Add(std::move(material));
   }
   meshSettings.solidMaterialMaxId = solids->largestId;
@@ -397,13 +415,22 @@ VX_MagneticSolidProperty* mat_property_or_null(int matId) {
   return nullptr;
 }
 
-VX_MagneticSolidProperty* get_mat_property(int matId) {
+VX_MagneticSolidProperty* get_mat_property(int matId, const std::string& asker) {
   if (VX_MagneticSolidProperty* m = mat_property_or_null(matId)) return m;
-  stop_runf(1, StopLog::errors_and_check, "***** mat_property %d is not found. \n", matId);
+  if (asker.empty()) {
+    stop_runf(1, StopLog::errors_and_check, "***** mat_property %d is not found. \n", matId);
+  }
+  stop_runf(1, StopLog::errors_and_check,
+            "***** mat_property %d is not found (the %s): no material card has this MAT_ID. \n",
+            matId, asker.c_str());
 }
 
 void attach_bh_curves(VX_BH_Curves* curves, VX_SolidProperties* solids) {
   for (int i = 0; i < solids->Count(); ++i) {
-    if ((*solids)[i]->model) (*solids)[i]->model->AttachBHCurves(curves);
+    const VX_MagneticSolidProperty& material = *(*solids)[i];
+    if (!material.model) continue;
+    material.model->AttachBHCurves(
+        curves, "MAT_ID " + std::to_string(material.id) +
+                    (material.cardLine.empty() ? std::string() : " on " + material.cardLine));
   }
 }

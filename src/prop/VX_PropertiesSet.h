@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "basic/VX_AcFrequency.h"
@@ -13,6 +14,7 @@
 #include "prop/VX_LinearProperty.h"
 #include "prop/VX_MagneticProperty.h"
 
+class VX_SolidProperties;
 class VX_TextFile;
 struct VX_MeshSettings;
 
@@ -50,8 +52,10 @@ enum SolidMaterialFlags : uint8_t {
 class VX_MagneticSolidProperty : public VX_Property {
  public:
   // Reads one solid material card and its sub-cards for the analysis; a bad value is a
-  // card error.
-  virtual void Read(VX_TextFile* input, const MaterialAnalysis& analysis);
+  // card error, and so is a MAT_ID that an earlier card of earlier gives already (the
+  // second card would never be used).
+  virtual void Read(VX_TextFile* input, const MaterialAnalysis& analysis,
+                    const VX_SolidProperties& earlier);
   virtual ~VX_MagneticSolidProperty() = default;
 
   // POTENTIAL of the card (flag bits 6-7).
@@ -63,9 +67,15 @@ class VX_MagneticSolidProperty : public VX_Property {
   int32_t sourceKind = 0;  // 2 when a magnet source covers the material
   // SolidMaterialFlags in bits 0-5, POTENTIAL in bits 6-7.
   uint8_t solidFlags = 0;
+  // Where its material card stands: "line 78 of file input"; empty for a material that no
+  // card gives.
+  std::string cardLine;
 
  private:
-  void ReadElectric(VX_TextFile* input, const MaterialAnalysis& analysis);
+  void ReadElectric(VX_TextFile* input, const MaterialAnalysis& analysis,
+                    const VX_SolidProperties& earlier);
+  // Takes the MAT_ID of the card just read: a card error when earlier has it already.
+  void TakeId(VX_TextFile* input, int matId, const VX_SolidProperties& earlier);
 };
 
 // A list of materials that owns them, with the smallest and largest id of the solid
@@ -160,8 +170,10 @@ extern VX_PropertiesSet* current_properties;
 
 // The solid material with the id (the first in list order). An unknown id writes
 // "***** mat_property %d is not found. \n" to "check" and "stderr" and stops the job
-// with code 1.
-VX_MagneticSolidProperty* get_mat_property(int id);
+// with code 1; a non-empty asker names the card field that gave the id ("MAT_ID, Line 84
+// of file input, ...") in "***** mat_property %d is not found (the ASKER): no material
+// card has this MAT_ID. \n".
+VX_MagneticSolidProperty* get_mat_property(int id, const std::string& asker = std::string());
 // The material of that MAT_ID, or nullptr where no material card has it.
 VX_MagneticSolidProperty* mat_property_or_null(int id);
 

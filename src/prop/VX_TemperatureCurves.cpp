@@ -143,20 +143,21 @@ void read_t_dependent_bh_curves(VX_TextFile* input, int n) {
   for (int i = 0; i < n; ++i) t_dependent_bh_curves.sets.push_back(read_set(input));
 }
 
-TemperatureCurveSet* find_temperature_curve_set(int id) {
+TemperatureCurveSet* find_temperature_curve_set(int id, const std::string& asker) {
   for (auto& set : t_dependent_bh_curves.sets) {
     if (set->id == id) return set.get();
   }
   stop_runf(1, StopLog::errors_and_check,
-            "***** Temparature_Dependent_B_H_curve No. %d is not found.\n", id);
+            "***** Temparature_Dependent_B_H_curve No. %d is not found%s\n", id,
+            not_found_by(asker, "temperature-dependent curve set").c_str());
 }
 
 void TemparatureDependentNonlinear::Print(FILE* file) const {
   std::fprintf(file, "       T depend B_H %4d\n", curveSetId);
 }
 
-void TemparatureDependentNonlinear::AttachTemperatureCurves() {
-  set = find_temperature_curve_set(curveSetId);
+void TemparatureDependentNonlinear::AttachTemperatureCurves(const std::string& material) {
+  set = find_temperature_curve_set(curveSetId, curve_asker("B_H_CURVE_ID", material));
 }
 
 void TemparatureDependentNonlinear::GetH(const double* B, const VX_ElementPoint& point, double* H,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "prop/VX_BH_Curve.h"
@@ -57,8 +58,9 @@ extern TemperatureCurveSets t_dependent_bh_curves;
 // the Bm table (positive values). A value outside its rules is a card error.
 void read_t_dependent_bh_curves(VX_TextFile* input, int n);
 // The set with the id; none writes "***** Temparature_Dependent_B_H_curve No. %d is not
-// found.\n" to "check" and stops the job with code 1.
-TemperatureCurveSet* find_temperature_curve_set(int id);
+// found.\n" to "check" and stops the job with code 1, with " (the ASKER): no ... card has
+// this ID" after "found" when asker (the card field that gave the id) is not empty.
+TemperatureCurveSet* find_temperature_curve_set(int id, const std::string& asker = std::string());
 
 // The isotropic model whose curve depends on the element temperature (ANISOTROPY 2):
 // the working curve of its curve set at the temperature of the element evaluated, then
@@ -71,8 +73,10 @@ class TemparatureDependentNonlinear : public VX_MagneticProperty {
   // "       T depend B_H %4d\n" with the set's id.
   void Print(FILE* file) const override;
   // Finds the curve set of the id (the model has no ordinary curve).
-  void AttachBHCurves(VX_BH_Curves*) override { AttachTemperatureCurves(); }
-  void AttachTemperatureCurves();
+  void AttachBHCurves(VX_BH_Curves*, const std::string& material) override {
+    AttachTemperatureCurves(material);
+  }
+  void AttachTemperatureCurves(const std::string& material);
   void GetH(const double* B, const VX_ElementPoint& point, double* H, double* dHdB) const override;
   void GetHEnergy(const double* B, const VX_ElementPoint& point, double* H,
                   double& w) const override;

@@ -298,6 +298,10 @@ TEST(Coordinate, FindCoordinateWithoutSystems) {
   EXPECT_EQ(find_coordinate(0), global_coordinate);
   EXPECT_STOP(find_coordinate(1), 1,
               "\\*\\*\\*\\* Coordinate ID 1 is not found\\. \\*\\*\\*\\*\\*\\*\\*");
+  // The field that gave the id is named after the id.
+  EXPECT_STOP(find_coordinate(4, "COORD_ID of MOTION 2"), 1,
+              "^\\*\\*\\*\\* Coordinate ID 4 is not found \\(the COORD_ID of MOTION 2\\): no "
+              "COORDINATE card has this ID\\. \\*\\*\\*\\*\\*\\*\\*\n$");
 }
 
 TEST(Coordinate, AxisCoordinate) {

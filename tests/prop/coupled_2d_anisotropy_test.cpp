@@ -99,7 +99,7 @@ class Coupled2DTest : public vxtest::ModelPointTest {
     model->curveId = id;
     model->muZ = 500.0 * mu0;
     model->asymmetric = asymmetric;
-    model->AttachBHCurves(nullptr);
+    model->AttachBHCurves(nullptr, "");
     return model;
   }
 
@@ -351,7 +351,10 @@ TEST_F(Coupled2DTest, CardErrorsAndUnknownCurves) {
   auto model = Coupled2DAnisotropy::Read(Open("0 7 2 0.0\n"), true);
   EXPECT_EQ(model->zCurveId, 2);
   EXPECT_TRUE(model->asymmetric);
-  EXPECT_STOP(model->AttachBHCurves(nullptr), 1, "B_H_curve No\\. 2 is not found");
+  EXPECT_STOP(model->AttachBHCurves(nullptr, ""), 1, "B_H_curve No\\. 2 is not found");
+  EXPECT_STOP(model->AttachBHCurves(nullptr, "MAT_ID 5"), 1,
+              "B_H_curve No\\. 2 is not found \\(the B_H_z of MAT_ID 5\\): no B-H curve card "
+              "has this ID\\.");
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(ElementTemperaturesTest, TheModelEvaluatesTheWorkingCurveAtTheElementTemp
            "1.6 1.55 1.3\n"),
       1);
   TemparatureDependentNonlinear model(7);
-  model.AttachBHCurves(nullptr);
+  model.AttachBHCurves(nullptr, "");
   TemperatureCurveSet& set = *find_temperature_curve_set(7);
   ReadFile("1 1 0\n" + std::to_string(element.Element().id) + "\n0 60\n", 1);
   link_element_temperatures({element.Element().id});
@@ -103,7 +103,10 @@ TEST_F(ElementTemperaturesTest, TheModelEvaluatesTheWorkingCurveAtTheElementTemp
   EXPECT_DOUBLE_EQ(w, w0);
 
   TemparatureDependentNonlinear missing(8);
-  EXPECT_STOP(missing.AttachBHCurves(nullptr), 1, "Temparature_Dependent_B_H_curve No\\. 8");
+  EXPECT_STOP(missing.AttachBHCurves(nullptr, ""), 1, "Temparature_Dependent_B_H_curve No\\. 8");
+  EXPECT_STOP(missing.AttachBHCurves(nullptr, "MAT_ID 3"), 1,
+              "Temparature_Dependent_B_H_curve No\\. 8 is not found \\(the B_H_CURVE_ID of "
+              "MAT_ID 3\\): no temperature-dependent curve set card has this ID\\.");
 }
 
 }  // namespace

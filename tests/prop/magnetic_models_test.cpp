@@ -273,7 +273,7 @@ TEST_F(MagneticModelTest, AnAxisWithoutCurveIsLinearAndMakesItsOwnEnergy) {
       AnisotropicNonlinear::Read(Open("0 0 1 1 1000 0 0\n")));
   VX_BH_Curves curves;
   curves.Append(curve.release());
-  model->AttachBHCurves(&curves);
+  model->AttachBHCurves(&curves, "");
   EXPECT_EQ(model->kind, anisotropic_model);
   EXPECT_EQ(model->curves[0], nullptr);
   EXPECT_EQ(model->curves[1], curves[0]);
@@ -335,11 +335,15 @@ TEST_F(MagneticModelTest, ModelsPrintTheirTableLineAndFindTheirCurves) {
 
   VX_BH_Curves curves;
   curves.Append(curve.release());
-  laminated->AttachBHCurves(&curves);
+  laminated->AttachBHCurves(&curves, "");
   EXPECT_EQ(static_cast<LaminatedCore*>(laminated.get())->curve, curves[0]);
-  EXPECT_STOP(isotropic->AttachBHCurves(&curves), 1,
+  EXPECT_STOP(isotropic->AttachBHCurves(&curves, ""), 1,
               "^\\*\\*\\*\\*\\* B_H_curve No\\. 3 is not found\\.\n$");
-  EXPECT_STOP(isotropic->AttachBHCurves(nullptr), 1, "B_H_curve No\\. 3 is not found");
+  EXPECT_STOP(isotropic->AttachBHCurves(nullptr, ""), 1, "B_H_curve No\\. 3 is not found");
+  // The material that asked is named, with the column of its card.
+  EXPECT_STOP(isotropic->AttachBHCurves(&curves, "MAT_ID 4"), 1,
+              "^\\*\\*\\*\\*\\* B_H_curve No\\. 3 is not found \\(the B_H_CURVE_ID of MAT_ID "
+              "4\\): no B-H curve card has this ID\\.\n$");
 }
 
 }  // namespace

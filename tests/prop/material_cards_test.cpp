@@ -346,6 +346,8 @@ TEST_F(MaterialCardTest, TheThinElementCardFollowsWhenAskedAndNeedsACriterionOfT
             std::string::npos);
 }
 
+// A lookup takes the first card of a MAT_ID; a later card with the same MAT_ID is read,
+// never used, and warned about with both lines.
 TEST_F(MaterialCardTest, LookupByIdFindsTheFirstMaterialAndStopsOnAnUnknownId) {
   Read("3 0 0\n4 0 0 0.0 1.0 0.0 0 0\n8 0 0 0.0 2.0 0.0 0 0\n4 0 0 0.0 3.0 0.0 0 0\n",
        linear_static());
@@ -353,6 +355,17 @@ TEST_F(MaterialCardTest, LookupByIdFindsTheFirstMaterialAndStopsOnAnUnknownId) {
   EXPECT_EQ(get_mat_property(8), &Solid(1));
   EXPECT_STOP(get_mat_property(99), 1, "^\\*\\*\\*\\*\\* mat_property 99 is not found\\. \n$");
   EXPECT_EQ(Check().substr(Check().size() - 37), "***** mat_property 99 is not found. \n");
+  EXPECT_STOP(
+      get_mat_property(99, "MAT_ID of ELMCUR 3"), 1,
+      "^\\*\\*\\*\\*\\* mat_property 99 is not found \\(the MAT_ID of ELMCUR 3\\): no material "
+      "card has this MAT_ID\\. \n$");
+  const std::string check = Check();
+  EXPECT_NE(check.find("**** Warning: Line 4 of file input, "), std::string::npos) << check;
+  EXPECT_NE(check.find(": 4 0 0 0.0 3.0 0.0 0 0\n     MAT_ID 4: the material card on line 2 of "
+                       "file input has this MAT_ID already; that card is used and this one is "
+                       "not. ****\n"),
+            std::string::npos)
+      << check;
 }
 
 TEST_F(MaterialCardTest, PostOutputMarksTheListedMaterialsOrAllOfThem) {

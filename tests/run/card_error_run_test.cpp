@@ -36,6 +36,12 @@ TEST(CardErrorRun, EachStopNamesTheLineTitleAndReason) {
   const std::string postTitle =
       "card \"* POST_DATA_FILE * ELEM_OUT * NODE_OUT *NUMBER_OUTPUT_MATS * AVERAGE * WIDE * "
       "SUF_OPTION * POST_COORDINATE * COIL_OPTION *\"";
+  const std::string materialTitle =
+      "card \"* MAT_ID * POTENTIAL * B_H_CURVE_ID * SIGMA * MU * PACKING * ANISOTROPY * "
+      "IRON_LOSS *\"";
+  const std::string tensorTitle = "card \"* COORDINATE_ID * FX(FR) * FY(FT) * FZ *\"";
+  const std::string secondMaterial = "\n2 0 0 0.0 1.0 1.0 0 0\n";
+  const std::string tensorMaterial = "\n2 0 0 0.0 -1.0 1.0 0 0\n";
   const std::vector<Stop> stops = {
       {"SOLVER 4",
        [] {
@@ -159,6 +165,35 @@ TEST(CardErrorRun, EachStopNamesTheLineTitleAndReason) {
        [] { return example_with({{"\nMAGNET 1 1 1 0\n", "\nMAGNET 1 1 1\n"}}); },
        {"Line 82 of file input, card \"*MAGNET * SERIES_NO * TIME_ID * NO_DATA * INPUT_TYPE "
         "*\": MAGNET 1 1 1\n INPUT_TYPE is left out"}},
+      // References that find nothing name the card that asked; a tensor card that a
+      // negative MU asks for stops at its line.
+      {"a permeability tensor in a coordinate system no card defines",
+       [&] {
+         return example_with({{secondMaterial, tensorMaterial + "5 1 1 1\n"}});
+       },
+       {"**** Coordinate ID 5 is not found (the COORDINATE_ID, Line 79 of file input, " +
+        tensorTitle + ": 5 1 1 1): no COORDINATE card has this ID. *******\n"}},
+      {"a permeability tensor card left out",
+       [&] {
+         return example_with({{secondMaterial, tensorMaterial}});
+       },
+       {"Line 80 of file input, " + tensorTitle +
+        ": SOURCE\n Field 1 (COORDINATE_ID) \"SOURCE\": allowed a valid integer\n"}},
+      {"a permeability tensor card without FZ",
+       [&] {
+         return example_with({{secondMaterial, tensorMaterial + "0 1 1\n"}});
+       },
+       {"**** Warning: Line 79 of file input, " + tensorTitle + ": 0 1 1\n",
+        "Error in card No.38 in file input\n Line 79 of file input, " + tensorTitle +
+            ": 0 1 1\n the permeability tensor's factors leave a component a solve cannot take\n"}},
+      {"a motion axis in a coordinate system no card defines",
+       [] {
+         return example_with({{static_kind, "\n1 0 0 0 1 0 0 0\n"}}) +
+                "* MOTION * NO_MOTIONS *\nMOTION 1\n1 0 0 0 0 5\n* GLOBAL_MOTION_ID *\n1\n";
+       },
+       {"**** Coordinate ID 5 is not found (the COORD_ID, Line 97 of file input, card \"* "
+        "MOTIN_ID * X_TIME_ID * Y_TIME_ID * Z_TIME_ID * PHI_TIME_ID * COORD_ID *\": 1 0 0 0 0 "
+        "5): no COORDINATE card has this ID. *******\n"}},
   };
   for (const Stop& stop : stops) {
     SCOPED_TRACE(stop.name);

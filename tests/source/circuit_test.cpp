@@ -245,7 +245,10 @@ TEST_F(CircuitTest, WrongCardsStop) {
        "and 1",
        false},
       {"a series named before its source", "1 1 0 2 2 1\n9\n",
-       "^\\*\\*\\*\\*  Field source is not found for Field_source ID 9.\\*\\*\\*\\*\n$", true},
+       "^\\*\\*\\*\\*  Field source is not found for Field_source ID 9 \\(the SERIES_IDS of the "
+       "CIRCUIT card, Line 4 of file input.*: 9\\): no source card of the SOURCE block has this "
+       "SERIES_NO\\.\\*\\*\\*\\*\n$",
+       true},
       {"a surface current as a series", "1 1 0 2 2 1\n3\n",
        "SERIES_ID 3 of the CIRCUIT card names a field source \\(type code 3\\) that makes no "
        "load vector",

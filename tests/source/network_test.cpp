@@ -131,7 +131,9 @@ TEST_F(NetworkTest, BadCardsStop) {
       {"R 1 1 2 1\nM 3 1 9 0.1\n", "Network element ID=9 cannot be found"},
       {"VPS 1 1 2 0\nSETV 1 1.0\n", "Voltage cannot be assigned to network element ID=1.\n"},
       {"R 1 1 2 1\nSETI 1 1.0\n", "Current cannot be assigned to network element ID=1.\n"},
-      {"FEM 1 1 2 9\n", "Field source data series_no 9 is not found.\n"},
+      {"FEM 1 1 2 9\n",
+       "Field source data series_no 9 is not found \\(the field source ID of FEM 1, Line 3 of file "
+       "input, .*: FEM 1 1 2 9\\): no source card of the SOURCE block has this SERIES_NO\\.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cards);

@@ -5,6 +5,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Coordinate.h"
 #include "io/VX_CardInput.h"
+#include "io/VX_CoordinateCards.h"
 #include "io/VX_File.h"
 #include "mesh/gen/VX_Geometry.h"
 
@@ -160,7 +161,7 @@ void read_2d_to_3d_layers(VX_2dTo3dLayers* layers, VX_TextFile* file) {
                "IDs 0 or more, EX_DIREC 0 or 1");
   }
   allocate(*layers);
-  layers->coordinate = find_coordinate(coordinateId);
+  layers->coordinate = card_coordinate(file, 5, coordinateId);
 
   if (zData == 0) {
     read_boundary_list(*layers, file);

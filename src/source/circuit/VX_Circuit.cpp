@@ -243,8 +243,10 @@ void VX_Circuit::ReadDefinition(VX_FieldSources& sources, VX_TextFile* input,
       if (sources.Source(i)->ID == id) source = sources.Source(i);
     }
     if (!source) {
-      stop_runf(1, StopLog::errors, "****  Field source is not found for Field_source ID %d.****\n",
-                id);
+      stop_runf(1, StopLog::errors_and_check,
+                "****  Field source is not found for Field_source ID %d (the SERIES_IDS of the "
+                "CIRCUIT card, %s): no source card of the SOURCE block has this SERIES_NO.****\n",
+                id, card_place(input).c_str());
     }
     if (!source->HasLoadVectorAssembly()) {
       stop_runf(1, StopLog::errors_and_check,

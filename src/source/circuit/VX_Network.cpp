@@ -241,7 +241,9 @@ void VX_Network::ReadElement(VX_TextFile* input, const NetworkElementCard& card,
     element.offResistance = d[1];
   } else if (keyword_equal(word, "FEM")) {
     if (intValue < 1) card_error(input, "FEM needs a field source ID of at least 1");
-    element.source = field_source_by_series(sources, intValue);
+    element.source = field_source_by_series(
+        sources, intValue,
+        "field source ID of FEM " + std::to_string(id) + ", " + card_place(input));
     element.source->inCircuit = true;
     // The coil's inductances are made as for a coil of a circuit series.
     if (element.source->typeCode == coil_source) sources.coilInCircuit = true;

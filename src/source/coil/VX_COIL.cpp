@@ -64,7 +64,7 @@ bool read_sub_card(const char* word, VX_TextFile* input, VX_CoilSettings& s) {
     int id = -1;
     std::sscanf(CARD_INPUT.line, "%*s %d", &id);
     if (id < 0) card_error(input, "COORDINATE_ID must be 0 or more");
-    s.coordinate = find_coordinate(id);
+    s.coordinate = find_coordinate(id, "COORDINATE_ID of COORDID, " + card_place(input));
   } else if (keyword_equal(word, "LINE_APPROX")) {
     echo_coil_card(input, "*LINE_APPROX * LIMIT *\n", "%s %lf");
     double limit = -1.0;

@@ -472,9 +472,16 @@ void VX_FieldSources::MarkMaterials(VX_SolidProperties& materials) {
   if (magnetizationInstalled) source_readers().installMagnetization(this);
 }
 
-VX_FieldSource* field_source_by_series(const VX_FieldSources& sources, int n) {
+VX_FieldSource* field_source_by_series(const VX_FieldSources& sources, int n,
+                                       const std::string& asker) {
   for (int i = 0; i < sources.Count(); ++i) {
     if (sources.Source(i)->ID == n) return sources.Source(i);
   }
-  stop_runf(1, StopLog::errors, "Field source data series_no %d is not found.\n", n);
+  if (asker.empty()) {
+    stop_runf(1, StopLog::errors, "Field source data series_no %d is not found.\n", n);
+  }
+  stop_runf(1, StopLog::errors_and_check,
+            "Field source data series_no %d is not found (the %s): no source card of the "
+            "SOURCE block has this SERIES_NO.\n",
+            n, asker.c_str());
 }

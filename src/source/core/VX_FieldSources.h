@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "basic/VX_AcFrequency.h"
@@ -263,5 +264,8 @@ class VX_FieldSources : public VX_SourceFaces {
 void write_matrix_block(VX_BinaryFile* file, const VX_DenseMatrix<double>* matrix);
 void read_matrix_block(VX_BinaryFile* file, VX_DenseMatrix<double>& matrix);
 
-// The first source whose ID is n; none stops the job.
-VX_FieldSource* field_source_by_series(const VX_FieldSources& sources, int n);
+// The first source whose ID is n; none stops the job with "Field source data series_no %d
+// is not found", followed by " (the ASKER): no source card has this SERIES_NO" when
+// asker (the card field that gave n) is not empty.
+VX_FieldSource* field_source_by_series(const VX_FieldSources& sources, int n,
+                                       const std::string& asker = std::string());

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "basic/VX_Coordinate.h"
 #include "basic/VX_Error.h"
@@ -57,8 +58,10 @@ int rigid_material_id(const VX_SolidElementArray& solids, const VX_SolidElement&
 }
 
 void set_region(VX_TextFile* input, const char* title, int count, uint8_t flag) {
-  for (int id : read_material_ids(input, title, count)) {
-    VX_MagneticSolidProperty* material = get_mat_property(id);
+  const std::vector<int> ids = read_material_ids(input, title, count);
+  const std::string asker = "MAT_IDS, " + card_place(input);
+  for (int id : ids) {
+    VX_MagneticSolidProperty* material = get_mat_property(id, asker);
     material->solidFlags = static_cast<uint8_t>((material->solidFlags & ~region_mask) | flag);
   }
 }

@@ -181,7 +181,8 @@ std::unique_ptr<DYNAMIC_MOTION> read_dynamic_motion(VX_TextFile* input, bool mot
     dynamic->forceType1 = 1;
   } else {
     const std::vector<int> ids = read_material_ids(input, "* MAT_IDS *\n", materials);
-    for (int id : ids) dynamic->forceRegion.push_back(get_mat_property(id));
+    const std::string asker = "MAT_IDS of the force region, " + card_place(input);
+    for (int id : ids) dynamic->forceRegion.push_back(get_mat_property(id, asker));
   }
   last_dynamic_motion = dynamic.get();
   return dynamic;

@@ -12,6 +12,7 @@
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "boundary/sliding/VX_SlidingSurface.h"
 #include "io/VX_CardInput.h"
+#include "io/VX_CoordinateCards.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSet.h"
@@ -267,7 +268,7 @@ void read_motions(VX_TextFile* input, const VX_MotionContext& context) {
     motion.cardNo = input->cardCount;
     for (int d = 0; d < 4; ++d) ids[static_cast<size_t>(i) * 4 + static_cast<size_t>(d)] = v[d + 1];
     if (newLayout) {
-      motion.axis = find_coordinate(v[5]);
+      motion.axis = card_coordinate(input, 6, v[5]);
     } else if (v[4] != 0) {
       read_card(input, "* X_CENTER * Y_CENTER * Z_CENTER *  NX  *  NY  *  NZ  *\n",
                 "%lf %lf %lf %lf %lf %lf");

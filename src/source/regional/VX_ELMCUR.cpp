@@ -215,7 +215,7 @@ void read_elmcur_card(VX_FieldSources& sources, VX_TextFile* input) {
     if (matId < 1 || in < 1 || in > 6 || out < 1 || out > 6 || !(sigma >= 0.0)) {
       card_error(input, "MAT_ID must be at least 1, the in and out faces 1 to 6, SIGMA 0 or more");
     }
-    VX_MagneticSolidProperty* material = get_mat_property(matId);
+    VX_MagneticSolidProperty* material = get_mat_property(matId, card_field_place(input, 1));
     auto region =
         std::make_unique<VX_ELMCUR_Region>(material, solid_material_index(material), source.ID);
     region->IN_SURFACE = in;

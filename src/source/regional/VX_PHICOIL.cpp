@@ -118,7 +118,7 @@ void read_phicoil_card(VX_FieldSources& sources, VX_TextFile* input) {
     std::sscanf(CARD_INPUT.line, format, &matId, &inFace, &current, &sigma);
     if (matId < 1 || inFace < 1 || !(sigma >= 0.0))
       card_error(input, "MAT_ID and IN_FACE must be at least 1, SIGMA 0 or more");
-    VX_MagneticSolidProperty* material = get_mat_property(matId);
+    VX_MagneticSolidProperty* material = get_mat_property(matId, card_field_place(input, 1));
     auto region = std::make_unique<VX_PHICOIL_Region>(material, solid_material_index(material));
     region->S_MAT_ID_IN = inFace;
     region->current = current;

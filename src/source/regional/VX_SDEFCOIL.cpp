@@ -328,7 +328,7 @@ void read_sdefcoil_card(VX_FieldSources& sources, VX_TextFile* input) {
                 &sigma);
     if (*std::min_element(ids, ids + 5) < 1 || !(sigma >= 0.0))
       card_error(input, "the IDs must be at least 1 and SIGMA 0 or more");
-    VX_MagneticSolidProperty* material = get_mat_property(ids[0]);
+    VX_MagneticSolidProperty* material = get_mat_property(ids[0], card_field_place(input, 1));
     auto region = std::make_unique<VX_SDEFCOIL_Region>(material, solid_material_index(material),
                                                        source.ID, *sources.readSettings.geometry);
     for (int m = 0; m < 4; ++m) region->S_MAT_ID[m] = ids[m + 1];

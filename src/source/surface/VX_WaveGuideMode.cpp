@@ -14,6 +14,7 @@
 #include "element/VX_IntegrationRules.h"
 #include "element/type/VX_FacetElementType.h"
 #include "io/VX_CardInput.h"
+#include "io/VX_CoordinateCards.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
 #include "potential/VX_MeshPotentials.h"
@@ -47,7 +48,7 @@ void WAVE_GUIDE_MODE::Read(VX_TextFile* input) {
   SURFACE_MAT_ID = v[1];
   TYPE = v[3];
   MATCHING = v[4];
-  coordinate = find_coordinate(v[2]);
+  coordinate = card_coordinate(input, 4, v[2]);
   if (!HasMode()) return;
 
   const bool rectangular = TYPE == 1;

@@ -134,7 +134,8 @@ TEST_F(CoilBlockTest, BadCardsStop) {
       {std::string("COIL 1 0 1 0 0\nCOORDID -1\n") + segment, "Error in card No.3 in file input"},
       {"COIL 1 0 1 0 0\nWIRE 1\n", "Error in card No.3 in file input"},
       {"COIL 1 0 1 0 0\nCOORDID 7\n",
-       "\\*\\*\\*\\* Coordinate ID 7 is not found. \\*\\*\\*\\*\\*\\*\\*"},
+       "\\*\\*\\*\\* Coordinate ID 7 is not found \\(the COORDINATE_ID of COORDID, Line 3 of file "
+       "input.*: COORDID 7\\): no COORDINATE card has this ID\\. \\*\\*\\*\\*\\*\\*\\*"},
       {"COIL 1 0 1 0 0\nMESH- 1\n", "Error in card No.3 in file input"},
   };
   for (const auto& c : cases) {
