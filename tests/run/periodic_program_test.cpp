@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/PeriodicModels.h"
+#include "support/StatorRotorModel.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -71,6 +72,51 @@ TEST(PeriodicProgram, AQuarterOfTheRingGivesTheFieldOfTheWholeRing) {
       for (size_t q = 0; q < 4; ++q) {
         EXPECT_NEAR(quarter[e], full[4 * e + q], 1e-5 * full.back()) << "element " << e;
       }
+    }
+  }
+}
+
+// A quarter of the ring in tetrahedra whose end face z = -0.03 m holds a triangle next to
+// the periodic face at theta = 0 so flat (its third corner 1.26 mm off that face, its
+// edges 5 mm and more) that a DISTANCE_JUDGE of 2 mm, still below half the smallest node
+// distance, holds all its corners within the face's plane. It meets the face along an
+// edge only and is no part of it: the run goes on, on one process and on two, and gives
+// the field of the same run with a DISTANCE_JUDGE of 1e-6 m.
+TEST(PeriodicProgram, AFlatTriangleThatMeetsAPeriodicFaceAlongAnEdgeIsNoPartOfIt) {
+  vxtest::GridMesh mesh = vxtest::ring_mesh(1);
+  const auto place = mesh.place;
+  mesh.place = [place](int i, int j, int k) {
+    if (i != 3 || j != 1 || k != 0) return place(i, j, k);
+    const double theta = 1.6 * 3.14159265358979323846 / 180.0;
+    return VX_3dPoint{0.045 * std::cos(theta), 0.045 * std::sin(theta), -0.03};
+  };
+  const std::string tetrahedra = vxtest::hexahedra_as_tetrahedra(mesh.Text());
+  for (const int processes : {1, 2}) {
+    std::vector<double> fields[2];
+    const char* const judges[2] = {"1.0e-6", "2.0e-3"};
+    for (int r = 0; r < 2; ++r) {
+      SCOPED_TRACE(std::string(judges[r]) + " on " + std::to_string(processes));
+      RunDirectory dir;
+      dir.Write("input", vxtest::replaced(vxtest::periodic_input("2 1 0 0 0.0 0 1\n90\n",
+                                                                 vxtest::ring_magnet, processes,
+                                                                 true),
+                                          "0\n1.0e-6\n0\n", std::string("0\n") + judges[r] +
+                                                                  "\n0\n"));
+      dir.Write("pre_geom", tetrahedra);
+      dir.PrepareSiblings(processes, {"input", "pre_geom"});
+      const vxtest::RunResult run = vxtest::run_program(dir.Dir(), processes, {});
+      ASSERT_EQ(run.exitCode, 0) << dir.Read("stderr") << run.err;
+      for (int p = 0; p < processes; ++p) {
+        const std::vector<double> own = element_magnitudes(dir.Read("magnetic", p));
+        fields[r].insert(fields[r].end(), own.begin(), own.end());
+      }
+      std::sort(fields[r].begin(), fields[r].end());
+    }
+    ASSERT_EQ(fields[0].size(), 720u);
+    ASSERT_EQ(fields[1].size(), fields[0].size());
+    ASSERT_GT(fields[0].back(), 0.1);
+    for (size_t e = 0; e < fields[0].size(); ++e) {
+      EXPECT_NEAR(fields[1][e], fields[0][e], 1e-9 * fields[0].back()) << "element " << e;
     }
   }
 }

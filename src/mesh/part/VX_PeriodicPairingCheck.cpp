@@ -101,6 +101,26 @@ int plane_holding(const std::vector<Plane>& planes, const VX_3dPoint* p, int n, 
   return -1;
 }
 
+// The first plane that the facet with the corners p lies in, -1 for none: its corners lie
+// within the tolerance of the plane and its own plane is the same to within a degree. A
+// facet that meets the plane along an edge at an angle can hold its corners within the
+// tolerance when it is flat (an obtuse triangle of an end face next to a periodic face):
+// it is no part of the plane.
+int plane_lying(const std::vector<Plane>& planes, const VX_3dPoint* p, int n, double tolerance) {
+  Plane own;
+  if (!facet_plane(p, n, own)) return -1;
+  const double parallel = std::cos(1.0 * 3.14159265358979323846 / 180.0);
+  for (size_t k = 0; k < planes.size(); ++k) {
+    const double* m = planes[k].normal;
+    const double cosine = m[0] * own.normal[0] + m[1] * own.normal[1] + m[2] * own.normal[2];
+    if (std::fabs(cosine) < parallel) continue;
+    bool inside = true;
+    for (int i = 0; i < n && inside; ++i) inside = planes[k].Distance(p[i]) <= tolerance;
+    if (inside) return static_cast<int>(k);
+  }
+  return -1;
+}
+
 // Three points of a plane around its centre, one facet size apart.
 void plane_points(const Plane& plane, VX_3dPoint out[3]) {
   const double* n = plane.normal;
@@ -391,7 +411,7 @@ void refuse_unpaired_periodic_faces(const VX_Mesh* mesh, const VX_PeriodicMaps* 
     for (int f = 0; f < outer.Count(); ++f) {
       VX_3dPoint p[4];
       const int n = facet_corners(*mesh, outer[f], p);
-      const int plane = plane_holding(planes, p, n, tolerance);
+      const int plane = plane_lying(planes, p, n, tolerance);
       if (plane < 0) continue;
       ++record.count;
       const VX_3dPoint centre = centre_of(p, n);

@@ -16,7 +16,9 @@ class VX_PeriodicMaps;
 // node without an image (ANGLE off the sector's angle, an axis off the sector's, a
 // DISTANCE_JUDGE that lets only the nodes near the axis pair) or its edges do not join
 // images of edges (faces meshed alike node for node but not facet for facet). A facet
-// that only meets a periodic plane along an edge or at a node is not in it. The decision
+// that only meets a periodic plane along an edge or at a node is not in it, even when it
+// is so flat that its corners lie within the tolerance: a facet lies in a plane when its
+// own plane is that plane to within a degree as well. The decision
 // depends neither on the number of processes nor on the cut into domains: the planes are
 // gathered from every process and every process tests its own outer facets against all.
 void refuse_unpaired_periodic_faces(const VX_Mesh* mesh, const VX_PeriodicMaps* conditions,
