@@ -194,8 +194,8 @@ TEST_F(NoryxReaderTest, UnitCardsAndMeshUnitScaleCoordinates) {
       {0, "UNIT MM\nUNIT MM\n", 0.001},
       {1, "", 0.001},
       {2, "", 1e-6},
-      {2, "UNIT M\n", 1.0},
-      {1, "UNIT UM\n", 1e-6},
+      {2, "UNIT M\n", 1e-6},
+      {1, "UNIT UM\n", 0.001},
       {2, "UNITSWITHALONGNAME mm and more words\n", 0.001},
   };
   for (const Case& c : cases) {

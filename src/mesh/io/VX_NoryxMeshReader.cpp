@@ -223,8 +223,8 @@ int VX_NoryxMeshReader::ReadCards(VX_PrimitiveMesh* target, int keepNodes, bool 
     // A line without a word ends the file.
     if (!ScanCardWords()) return 1;
     if (keyword_equal(cardWord, "UNIT")) {
-      const double named = unit_word_metres(formatWord);
-      if (named > 0.0) scale = named;
+      // Only MM changes the factor: stored mesh files with other words read as before.
+      if (keyword_equal(formatWord, "MM")) scale = 0.001;
     } else if (keyword_equal(cardWord, nodeCard)) {
       ReadGrid(keepNodes);
     } else if (keyword_equal(cardWord, elementCard)) {

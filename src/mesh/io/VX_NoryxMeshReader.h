@@ -30,9 +30,9 @@ extern const NoryxGridFormat noryx_grid_formats[3];
 
 // Metres per unit of a MESH_UNIT value (0 metres, 1 millimetres, 2 micrometres).
 double mesh_unit_metres(int meshUnit);
-// Metres per unit of the word of a UNIT line of a native file (M, MM, UM, any case);
-// 0 for any other word. A line that names its unit holds whatever the mesh card's
-// UNIT says, so a file in metres reads alike under every UNIT value.
+// Metres per unit of a unit word (M, MM, UM, any case); 0 for any other word. The
+// positions file's UNIT line names its unit with it; the mesh file's UNIT line changes
+// the factor only for MM.
 double unit_word_metres(const char* word);
 
 // What the native reader needs of one element type: its registry index (the type
