@@ -48,23 +48,25 @@ std::string cube(int processes, Turning turning) {
   return input + "* MOTION * NO_MOTIONS *\nMOTION 1\n1 0 0 0 2 0\n* GLOBAL_MOTION_ID *\n1\n";
 }
 
-// Per step the element vectors (Bx, By, Bz) of the "EVAL" block of a "magnetic" result.
-std::vector<std::map<int, std::vector<double>>> element_fields(const std::string& magnetic) {
+// Per step the first three values of each line of one block of a result file, by id:
+// the element vectors (Bx, By, Bz of a "magnetic" result) of the "EVAL" block, the node
+// vectors of the "STRE" block.
+std::vector<std::map<int, std::vector<double>>> element_fields(const std::string& result,
+                                                               const char* block = "EVAL") {
   std::vector<std::map<int, std::vector<double>>> steps;
-  std::istringstream in(magnetic);
+  std::istringstream in(result);
   std::string line;
-  bool elements = false;
+  bool inside = false;
   while (std::getline(in, line)) {
     if (line.rfind("STEP", 0) == 0) steps.emplace_back();
-    if (line.rfind("EVAL", 0) == 0) {
-      elements = true;
+    if (line.rfind("STEP", 0) == 0 || line.rfind("EVAL", 0) == 0 || line.rfind("STRE", 0) == 0) {
+      inside = line.rfind(block, 0) == 0;
       continue;
     }
-    if (line.rfind("STRE", 0) == 0 || line.rfind("STEP", 0) == 0) elements = false;
     std::istringstream values(line);
     int id = 0;
     std::vector<double> B(3);
-    if (elements && values >> id >> B[0] >> B[1] >> B[2]) steps.back()[id] = B;
+    if (inside && values >> id >> B[0] >> B[1] >> B[2]) steps.back()[id] = B;
   }
   return steps;
 }
@@ -348,7 +350,8 @@ TEST(MotionRun, AStepOfADeformedMeshSolvesTheMeshPreDeformedToItsMotionValue) {
 // plain run's, under UNIT 0 and under UNIT 1 (the box division's nodes in metres, the
 // positions in millimetres without a UNIT line or in metres after UNIT M); so is a turn of 30 degrees about z written with four decimals (F12.4,
 // rounded by up to 5e-5 m, which changes the magnet's edges by about 1e-5 m), whose
-// flux density has the plain run's magnitude to the rounding at both steps. Two files of
+// flux density is the plain run's turned by 30 degrees to the rounding at both steps:
+// the motion only translates, so nothing turns the written vectors besides the mesh. Two files of
 // three decimals that place the cut's nodes 2e-3 m apart, twice their rounding, stop.
 TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
   const auto beyond = [](std::vector<double>& p) {
@@ -495,12 +498,10 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
       const auto reference = element_fields(plain.Read("magnetic", process));
       const auto steps = element_fields(turned.Read("magnetic", process));
       ASSERT_EQ(steps.size(), 2u);
-      const auto magnitude = [](const std::vector<double>& B) {
-        return std::sqrt(B[0] * B[0] + B[1] * B[1] + B[2] * B[2]);
-      };
       for (const auto& step : steps) {
         for (const auto& [id, B] : reference[0]) {
-          EXPECT_NEAR(magnitude(step.at(id)), magnitude(B), 0.02) << id;
+          const std::vector<double> expected = turn(process, B);
+          for (int k = 0; k < 3; ++k) EXPECT_NEAR(step.at(id)[k], expected[k], 0.02) << id;
         }
       }
     }
@@ -525,23 +526,31 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
 }
 
 // A turn of the rotating motion's cylindrical system is rigid at any angle: the whole
-// model turned about z by half a turn, by more and the other way (the positions the
-// plain run's nodes turned by the angle, rounded to eight digits), with a motion that
-// turns by half the angle at step 1 and by the angle at step 2. Each step's flux density
-// has the plain run's magnitude and axial component at every element, on one process
-// and on two: half-turn nodes at +-180 degrees take one sense (before, they split and
-// the rigid check stopped the run).
+// model turned about z by 30 degrees, by half a turn, by more and the other way (the
+// positions the plain run's nodes turned by the angle, rounded to eight digits), with a
+// motion that turns by half the angle at step 1 and by the angle at step 2. The magnet
+// is magnetised along z, so the model turned by a step's angle has the plain field
+// turned by that angle: every component of each step's element and node flux
+// densities and element and node forces is the plain run's turned by the step's angle
+// once (the mesh is already in place, so the results are not turned by the motion
+// again), on one process and on two. Half-turn nodes at +-180 degrees take one sense
+// (before, they split and the rigid check stopped the run).
 TEST(MotionRun, ARigidTurnOfTheCylindricalSystemRunsAtAnyAngle) {
+  // The flux densities and the node forces, each file with its element and node blocks.
+  const auto with_forces = [](std::string input) {
+    replace_once(input, "\n1 0 1 0 0 0 0 0 0 0 0 0\n", "\n1 0 1 0 1 0 0 0 0 0 0 0\n");
+    return input;
+  };
   for (int processes : {1, 2}) {
     RunDirectory plain;
-    plain.Write("input", small_box(processes, "0.08", false));
+    plain.Write("input", with_forces(small_box(processes, "0.08", false)));
     if (processes == 2) plain.PrepareSiblings(2, {"input"});
     ASSERT_EQ(run_program(plain.Dir(), processes, {}, 120).exitCode, 0) << plain.Read("stderr");
-    for (const double angle : {180.0, 190.0, -180.0}) {
+    for (const double angle : {30.0, 180.0, 190.0, -180.0}) {
       SCOPED_TRACE(std::to_string(angle) + " degrees on " + std::to_string(processes));
       char cards[200];
       std::snprintf(cards, sizeof cards, "\n0 %.17g 0 0 0 0 0\n", angle / 2.0);
-      std::string input = vxtest::replaced(small_box(processes, "0.08", true),
+      std::string input = vxtest::replaced(with_forces(small_box(processes, "0.08", true)),
                                            "\n0 0.5 0 0 0 0 0\n", cards);
       input = vxtest::replaced(input, "\nMOTION 1\n1 2 0 0 0 0\n", "\nMOTION 1\n1 0 0 0 2 0\n");
       std::snprintf(cards, sizeof cards, "\n0 %.17g 1 1 0 0\n1\n2\n", angle);
@@ -563,20 +572,35 @@ TEST(MotionRun, ARigidTurnOfTheCylindricalSystemRunsAtAnyAngle) {
       ASSERT_EQ(run_program(turned.Dir(), processes, {}, 120).exitCode, 0)
           << turned.Read("stderr");
       for (int process = 0; process < processes; ++process) {
-        const auto reference = element_fields(plain.Read("magnetic", process));
-        const auto steps = element_fields(turned.Read("magnetic", process));
-        ASSERT_EQ(reference.size(), 1u);
-        ASSERT_EQ(steps.size(), 2u);
-        const double largest = largest_component(reference[0]);
-        const auto magnitude = [](const std::vector<double>& B) {
-          return std::sqrt(B[0] * B[0] + B[1] * B[1] + B[2] * B[2]);
-        };
-        for (size_t step = 0; step < 2; ++step) {
-          for (const auto& [id, B] : reference[0]) {
-            const std::vector<double>& got = steps[step].at(id);
-            EXPECT_NEAR(magnitude(got), magnitude(B), 1e-4 * largest)
-                << "step " << step + 1 << ", element " << id;
-            EXPECT_NEAR(got[2], B[2], 1e-4 * largest) << "step " << step + 1 << ", element " << id;
+        for (const char* file : {"magnetic", "force"}) {
+          for (const char* block : {"EVAL", "STRE"}) {
+            SCOPED_TRACE(std::string(file) + " " + block + " of process " +
+                         std::to_string(process));
+            const auto reference = element_fields(plain.Read(file, process), block);
+            const auto steps = element_fields(turned.Read(file, process), block);
+            ASSERT_EQ(reference.size(), 1u);
+            ASSERT_EQ(steps.size(), 2u);
+            ASSERT_FALSE(reference[0].empty());
+            const double largest = largest_component(reference[0]);
+            ASSERT_GT(largest, 0.0);
+            for (size_t step = 0; step < 2; ++step) {
+              const double turn = angle * static_cast<double>(step + 1) / 2.0 * pi / 180.0;
+              const double ct = std::cos(turn), st = std::sin(turn);
+              ASSERT_EQ(steps[step].size(), reference[0].size());
+              double worst = 0.0;
+              int worstId = 0;
+              for (const auto& [id, B] : reference[0]) {
+                const std::vector<double>& got = steps[step].at(id);
+                const double expected[3] = {ct * B[0] - st * B[1], st * B[0] + ct * B[1], B[2]};
+                for (int k = 0; k < 3; ++k) {
+                  if (std::fabs(got[k] - expected[k]) > worst) {
+                    worst = std::fabs(got[k] - expected[k]);
+                    worstId = id;
+                  }
+                }
+              }
+              EXPECT_LE(worst, 2e-5 * largest) << "step " << step + 1 << ", id " << worstId;
+            }
           }
         }
       }

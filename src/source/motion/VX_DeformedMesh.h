@@ -27,7 +27,7 @@ struct VX_DeformedMesh {
   std::vector<std::array<double, 3>> nodes2;  // at POSITION1
   double POSITION0 = 0.0;
   double POSITION1 = 0.0;
-  const MOTION* motion = nullptr;  // the global motion; not owned
+  const MOTION* motion = nullptr;  // the motion of GLOBAL_MOTION_ID; not owned
   int CONTROL_VOLUME_ID = 0;       // not 0: the pre-processing asks for the written mesh
   int writeFlag = 0;
   bool prepared = false;  // the node flags are set and the second positions read
