@@ -195,6 +195,7 @@ TEST_F(NoryxReaderTest, UnitCardsAndMeshUnitScaleCoordinates) {
       {1, "", 0.001},
       {2, "", 1e-6},
       {2, "UNIT M\n", 1e-6},
+      {1, "UNIT UM\n", 0.001},
       {2, "UNITSWITHALONGNAME mm and more words\n", 0.001},
   };
   for (const Case& c : cases) {

@@ -48,23 +48,25 @@ std::string cube(int processes, Turning turning) {
   return input + "* MOTION * NO_MOTIONS *\nMOTION 1\n1 0 0 0 2 0\n* GLOBAL_MOTION_ID *\n1\n";
 }
 
-// Per step the element vectors (Bx, By, Bz) of the "EVAL" block of a "magnetic" result.
-std::vector<std::map<int, std::vector<double>>> element_fields(const std::string& magnetic) {
+// Per step the first three values of each line of one block of a result file, by id:
+// the element vectors (Bx, By, Bz of a "magnetic" result) of the "EVAL" block, the node
+// vectors of the "STRE" block.
+std::vector<std::map<int, std::vector<double>>> element_fields(const std::string& result,
+                                                               const char* block = "EVAL") {
   std::vector<std::map<int, std::vector<double>>> steps;
-  std::istringstream in(magnetic);
+  std::istringstream in(result);
   std::string line;
-  bool elements = false;
+  bool inside = false;
   while (std::getline(in, line)) {
     if (line.rfind("STEP", 0) == 0) steps.emplace_back();
-    if (line.rfind("EVAL", 0) == 0) {
-      elements = true;
+    if (line.rfind("STEP", 0) == 0 || line.rfind("EVAL", 0) == 0 || line.rfind("STRE", 0) == 0) {
+      inside = line.rfind(block, 0) == 0;
       continue;
     }
-    if (line.rfind("STRE", 0) == 0 || line.rfind("STEP", 0) == 0) elements = false;
     std::istringstream values(line);
     int id = 0;
     std::vector<double> B(3);
-    if (elements && values >> id >> B[0] >> B[1] >> B[2]) steps.back()[id] = B;
+    if (inside && values >> id >> B[0] >> B[1] >> B[2]) steps.back()[id] = B;
   }
   return steps;
 }
@@ -245,6 +247,15 @@ std::vector<std::vector<double>> solution_records(const std::string& bytes) {
   return records;
 }
 
+// The largest magnitude of a component of the flux densities of one step.
+double largest_component(const std::map<int, std::vector<double>>& fields) {
+  double largest = 0.0;
+  for (const auto& [id, B] : fields) {
+    for (double b : B) largest = std::max(largest, std::fabs(b));
+  }
+  return largest;
+}
+
 // The "deform_mesh" of the nodes of a post geometry with the air between the magnet's
 // x = +-0.02 and the box's +-0.08 stretched to +-0.12 (the other coordinates kept),
 // under the lines of `head`; `move` may then change a node's position.
@@ -326,9 +337,8 @@ TEST(MotionRun, AStepOfADeformedMeshSolvesTheMeshPreDeformedToItsMotionValue) {
 }
 
 // Positions that no step can take stop the run with exit 1 and the reason, before the
-// field of such a step is solved, on one process and on two: a "deform_mesh" whose UNIT
-// line names metres for a mesh in millimetres (UNIT 1), which was read in millimetres
-// and gave 2.5e3 T; the air's node at (0.08, 0, 0) put at x = 0.075 at POSITION1,
+// field of such a step is solved, on one process and on two: a "deform_mesh" of
+// millimetre numbers after a UNIT M line under UNIT 1 (the model a thousandfold); the air's node at (0.08, 0, 0) put at x = 0.075 at POSITION1,
 // which at step 2 (motion value 1) lies beyond its neighbour (stretched to 0.0867) and
 // tangles the elements between them, where step 1 (motion value 0.5) was sound; the whole
 // model, the rigid magnet with it, scaled by one half (a similar model, no fold, where
@@ -337,9 +347,11 @@ TEST(MotionRun, AStepOfADeformedMeshSolvesTheMeshPreDeformedToItsMotionValue) {
 // field, exit 0); and the magnet's material deformable, whose load kept the undeformed
 // shape; the whole model squeezed by 1e-4, far beyond the rounding of the file's 18
 // digits. A rigid shift of the whole model is a valid neighbour: each step's field is the
-// plain run's; so is a turn of 30 degrees about z written with four decimals (F12.4,
+// plain run's, under UNIT 0 and under UNIT 1 (the box division's nodes in metres, the
+// positions in millimetres without a UNIT line or in metres after UNIT M); so is a turn of 30 degrees about z written with four decimals (F12.4,
 // rounded by up to 5e-5 m, which changes the magnet's edges by about 1e-5 m), whose
-// flux density has the plain run's magnitude to the rounding at both steps. Two files of
+// flux density is the plain run's turned by 30 degrees to the rounding at both steps:
+// the motion only translates, so nothing turns the written vectors besides the mesh. Two files of
 // three decimals that place the cut's nodes 2e-3 m apart, twice their rounding, stop.
 TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
   const auto beyond = [](std::vector<double>& p) {
@@ -349,6 +361,9 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
   };
   const auto half = [](std::vector<double>& p) {
     for (double& c : p) c *= 0.5;
+  };
+  const auto thousandfold = [](std::vector<double>& p) {
+    for (double& c : p) c *= 1000.0;
   };
   const auto squeezed = [](std::vector<double>& p) {
     for (double& c : p) c *= 1.0 - 1e-4;
@@ -367,8 +382,8 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
     std::string cards;
     const char* message;
   } cases[] = {
-      {"metres for a mesh in millimetres", 1, nullptr, -1, rigidAir,
-       "deform_mesh gives the unit M, but the mesh is in MM (UNIT 1 of the mesh-file card)"},
+      {"millimetre numbers after UNIT M under UNIT 1", 1, thousandfold, -1, rigidAir,
+       "deform_mesh at step 1 (motion value 0.5) change the shape of Solid element:"},
       {"a node beyond its neighbour", 0, beyond, -1, rigidAir,
        "deform_mesh at step 2 (motion value 1) fold an element: Jacobian of Solid element:"},
       {"the whole model scaled by one half", 0, half, -1, rigidAir,
@@ -411,18 +426,16 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
       EXPECT_FALSE(dir.Exists("magnetic"));
     }
     SCOPED_TRACE("a rigid shift of the whole model on " + std::to_string(processes));
-    RunDirectory shifted;
-    shifted.Write("input", small_box(processes, "0.08", true));
-    if (processes == 2) shifted.PrepareSiblings(2, {"input"});
     // Every process's "deform_mesh" in the GRID format `form` (one coordinate's printf
     // conversion) with each node of the plain run's post geometry placed at to(p).
     const auto write_positions =
         [&](RunDirectory& dir, const char* form, const char* conversion,
-            const std::function<std::vector<double>(int, const std::vector<double>&)>& to) {
+            const std::function<std::vector<double>(int, const std::vector<double>&)>& to,
+            const std::string& head = "") {
           const std::string layout =
               std::string("%8d") + conversion + conversion + conversion + "\n";
           for (int process = 0; process < processes; ++process) {
-            std::string deform = std::string("GRID ") + form + "\n";
+            std::string deform = head + "GRID " + form + "\n";
             for (const auto& [id, p] : grid(plain.Read("post_geom", process))) {
               const std::vector<double> q = to(process, p);
               char line[100];
@@ -432,24 +445,40 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
             dir.Write("deform_mesh", deform + "      -1\n", process);
           }
         };
-    write_positions(shifted, "(I8,3E25.17)", "%25.17e", [](int, const std::vector<double>& p) {
-      return std::vector<double>{p[0] + 1.0, p[1] - 2.0, p[2] + 0.5};
-    });
-    ASSERT_EQ(run_program(shifted.Dir(), processes, {}, 120).exitCode, 0) << shifted.Read("stderr");
-    for (int process = 0; process < processes; ++process) {
-      const auto reference = element_fields(plain.Read("magnetic", process));
-      const auto steps = element_fields(shifted.Read("magnetic", process));
-      ASSERT_EQ(reference.size(), 1u);
-      ASSERT_EQ(steps.size(), 2u);
-      double largest = 0.0;
-      for (const auto& [id, B] : reference[0]) {
-        for (double b : B) largest = std::max(largest, std::fabs(b));
-      }
-      ASSERT_GT(largest, 0.1);
-      for (const auto& step : steps) {
-        ASSERT_EQ(step.size(), reference[0].size());
-        for (const auto& [id, B] : reference[0]) {
-          for (int k = 0; k < 3; ++k) EXPECT_NEAR(step.at(id)[k], B[k], 2e-5 * largest) << id;
+    const struct {
+      int unit;
+      const char* head;
+      double scale;  // the positions' numbers per metre
+    } units[] = {{0, "", 1.0}, {1, "", 1000.0}, {1, "UNIT M\n", 1.0}};
+    for (const auto& u : units) {
+      SCOPED_TRACE("UNIT " + std::to_string(u.unit) + ", positions per metre " +
+                   std::to_string(u.scale));
+      RunDirectory shifted;
+      const std::string rest = std::to_string(processes) + " 0 0 0 0 0 0\n";
+      shifted.Write("input", vxtest::replaced(small_box(processes, "0.08", true), "\n0 0 " + rest,
+                                              "\n0 " + std::to_string(u.unit) + " " + rest));
+      if (processes == 2) shifted.PrepareSiblings(2, {"input"});
+      write_positions(
+          shifted, "(I8,3E25.17)", "%25.17e",
+          [&](int, const std::vector<double>& p) {
+            return std::vector<double>{(p[0] + 1.0) * u.scale, (p[1] - 2.0) * u.scale,
+                                       (p[2] + 0.5) * u.scale};
+          },
+          u.head);
+      ASSERT_EQ(run_program(shifted.Dir(), processes, {}, 120).exitCode, 0)
+          << shifted.Read("stderr");
+      for (int process = 0; process < processes; ++process) {
+        const auto reference = element_fields(plain.Read("magnetic", process));
+        const auto steps = element_fields(shifted.Read("magnetic", process));
+        ASSERT_EQ(reference.size(), 1u);
+        ASSERT_EQ(steps.size(), 2u);
+        const double largest = largest_component(reference[0]);
+        ASSERT_GT(largest, 0.1);
+        for (const auto& step : steps) {
+          ASSERT_EQ(step.size(), reference[0].size());
+          for (const auto& [id, B] : reference[0]) {
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(step.at(id)[k], B[k], 2e-5 * largest) << id;
+          }
         }
       }
     }
@@ -469,12 +498,10 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
       const auto reference = element_fields(plain.Read("magnetic", process));
       const auto steps = element_fields(turned.Read("magnetic", process));
       ASSERT_EQ(steps.size(), 2u);
-      const auto magnitude = [](const std::vector<double>& B) {
-        return std::sqrt(B[0] * B[0] + B[1] * B[1] + B[2] * B[2]);
-      };
       for (const auto& step : steps) {
         for (const auto& [id, B] : reference[0]) {
-          EXPECT_NEAR(magnitude(step.at(id)), magnitude(B), 0.02) << id;
+          const std::vector<double> expected = turn(process, B);
+          for (int k = 0; k < 3; ++k) EXPECT_NEAR(step.at(id)[k], expected[k], 0.02) << id;
         }
       }
     }
@@ -494,6 +521,89 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
       EXPECT_NE(off.Read("stderr").find("must place the nodes of the domain cuts alike"),
                 std::string::npos)
           << off.Read("stderr");
+    }
+  }
+}
+
+// A turn of the rotating motion's cylindrical system is rigid at any angle: the whole
+// model turned about z by 30 degrees, by half a turn, by more and the other way (the
+// positions the plain run's nodes turned by the angle, rounded to eight digits), with a
+// motion that turns by half the angle at step 1 and by the angle at step 2. The magnet
+// is magnetised along z, so the model turned by a step's angle has the plain field
+// turned by that angle: every component of each step's element and node flux
+// densities and element and node forces is the plain run's turned by the step's angle
+// once (the mesh is already in place, so the results are not turned by the motion
+// again), on one process and on two. Half-turn nodes at +-180 degrees take one sense
+// (before, they split and the rigid check stopped the run).
+TEST(MotionRun, ARigidTurnOfTheCylindricalSystemRunsAtAnyAngle) {
+  // The flux densities and the node forces, each file with its element and node blocks.
+  const auto with_forces = [](std::string input) {
+    replace_once(input, "\n1 0 1 0 0 0 0 0 0 0 0 0\n", "\n1 0 1 0 1 0 0 0 0 0 0 0\n");
+    return input;
+  };
+  for (int processes : {1, 2}) {
+    RunDirectory plain;
+    plain.Write("input", with_forces(small_box(processes, "0.08", false)));
+    if (processes == 2) plain.PrepareSiblings(2, {"input"});
+    ASSERT_EQ(run_program(plain.Dir(), processes, {}, 120).exitCode, 0) << plain.Read("stderr");
+    for (const double angle : {30.0, 180.0, 190.0, -180.0}) {
+      SCOPED_TRACE(std::to_string(angle) + " degrees on " + std::to_string(processes));
+      char cards[200];
+      std::snprintf(cards, sizeof cards, "\n0 %.17g 0 0 0 0 0\n", angle / 2.0);
+      std::string input = vxtest::replaced(with_forces(small_box(processes, "0.08", true)),
+                                           "\n0 0.5 0 0 0 0 0\n", cards);
+      input = vxtest::replaced(input, "\nMOTION 1\n1 2 0 0 0 0\n", "\nMOTION 1\n1 0 0 0 2 0\n");
+      std::snprintf(cards, sizeof cards, "\n0 %.17g 1 1 0 0\n1\n2\n", angle);
+      input = vxtest::replaced(input, "\n0 1 1 1 0 0\n1\n2\n", cards);
+      RunDirectory turned;
+      turned.Write("input", input);
+      if (processes == 2) turned.PrepareSiblings(2, {"input"});
+      const double c = std::cos(angle * pi / 180.0), s = std::sin(angle * pi / 180.0);
+      for (int process = 0; process < processes; ++process) {
+        std::string deform = "GRID (I8,3E16.8)\n";
+        for (const auto& [id, p] : grid(plain.Read("post_geom", process))) {
+          char line[100];
+          std::snprintf(line, sizeof line, "%8d%16.8e%16.8e%16.8e\n", id, c * p[0] - s * p[1],
+                        s * p[0] + c * p[1], p[2]);
+          deform += line;
+        }
+        turned.Write("deform_mesh", deform + "      -1\n", process);
+      }
+      ASSERT_EQ(run_program(turned.Dir(), processes, {}, 120).exitCode, 0)
+          << turned.Read("stderr");
+      for (int process = 0; process < processes; ++process) {
+        for (const char* file : {"magnetic", "force"}) {
+          for (const char* block : {"EVAL", "STRE"}) {
+            SCOPED_TRACE(std::string(file) + " " + block + " of process " +
+                         std::to_string(process));
+            const auto reference = element_fields(plain.Read(file, process), block);
+            const auto steps = element_fields(turned.Read(file, process), block);
+            ASSERT_EQ(reference.size(), 1u);
+            ASSERT_EQ(steps.size(), 2u);
+            ASSERT_FALSE(reference[0].empty());
+            const double largest = largest_component(reference[0]);
+            ASSERT_GT(largest, 0.0);
+            for (size_t step = 0; step < 2; ++step) {
+              const double turn = angle * static_cast<double>(step + 1) / 2.0 * pi / 180.0;
+              const double ct = std::cos(turn), st = std::sin(turn);
+              ASSERT_EQ(steps[step].size(), reference[0].size());
+              double worst = 0.0;
+              int worstId = 0;
+              for (const auto& [id, B] : reference[0]) {
+                const std::vector<double>& got = steps[step].at(id);
+                const double expected[3] = {ct * B[0] - st * B[1], st * B[0] + ct * B[1], B[2]};
+                for (int k = 0; k < 3; ++k) {
+                  if (std::fabs(got[k] - expected[k]) > worst) {
+                    worst = std::fabs(got[k] - expected[k]);
+                    worstId = id;
+                  }
+                }
+              }
+              EXPECT_LE(worst, 2e-5 * largest) << "step " << step + 1 << ", id " << worstId;
+            }
+          }
+        }
+      }
     }
   }
 }

@@ -511,10 +511,11 @@ TEST_F(DeformationTest, SecondPositionsUnitsAndTheEndOfABlock) {
   EXPECT_STOP(ReadFile("GRID    (Q8)\n"), 1, "Line 1 of file .*deform_mesh gives a GRID format");
 }
 
-// A UNIT line naming the mesh's unit reads the positions in it, MM converts from
-// millimetres whatever the mesh's unit; a line naming another unit would have been read
-// in the mesh's unit, and stops naming both.
-TEST_F(DeformationTest, AUnitLineNamesTheMeshsUnitOrMillimetres) {
+// Without a UNIT line the positions are in the mesh card's unit; a line that names M,
+// MM or UM gives the unit of the positions after it whatever the mesh card's UNIT (the
+// nodes are metres from every mesh source, the box division's cards included); any
+// other word stops naming it.
+TEST_F(DeformationTest, AUnitLineNamesTheUnitOfItsPositions) {
   MakeMesh();
   ReadCards("0 2 1 1 0 0\n2\n1\n");
   set_deform_node_flags(set.get());
@@ -522,22 +523,54 @@ TEST_F(DeformationTest, AUnitLineNamesTheMeshsUnitOrMillimetres) {
       "GRID    (I8,3E14.5)\n       1   5.00000E+02   0.00000E+00   0.00000E+00\n";
   const struct {
     int meshUnit;
-    const char* unit;
-    double x;  // node 1's second x (m); 0 for a stop
-  } cases[] = {{0, "M", 500.0}, {1, "mm", 0.5}, {2, "UM", 5e-4}, {0, "MM", 0.5},
-               {2, "mm", 0.5},  {1, "M", 0.0},  {0, "UM", 0.0},  {0, "CM", 0.0}};
+    const char* unit;  // the UNIT line's word, "" for no line
+    double x;          // node 1's second x (m); 0 for a stop
+  } cases[] = {{0, "", 500.0},  {1, "", 0.5},    {2, "", 5e-4},   {0, "M", 500.0},
+               {1, "mm", 0.5},  {2, "UM", 5e-4}, {0, "MM", 0.5},  {2, "mm", 0.5},
+               {1, "M", 500.0}, {1, "m", 500.0}, {0, "UM", 5e-4}, {0, "CM", 0.0},
+               {1, "FT", 0.0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.unit) + " for UNIT " + std::to_string(c.meshUnit));
-    const std::string text = std::string("UNIT ") + c.unit + "\n" + block;
+    const std::string text = (c.unit[0] ? std::string("UNIT ") + c.unit + "\n" : "") + block;
     if (c.x == 0.0) {
       EXPECT_STOP(ReadFile(text, c.meshUnit), 1,
                   std::string("Line 1 of file .*deform_mesh gives the unit ") + c.unit +
-                      ", but the mesh is in " + (c.meshUnit == 1 ? "MM" : "M") + " \\(UNIT " +
-                      std::to_string(c.meshUnit) + " of the mesh-file card\\)");
+                      ", which is none of M, MM and UM");
       continue;
     }
     ReadFile(text, c.meshUnit);
     EXPECT_DOUBLE_EQ(deformed_mesh->nodes2[0][0], c.x);
+  }
+}
+
+// A body turned alike takes one branch at every angle of its nodes, the cut of the angle
+// at +-pi included, with the sense that the motion's turn gives: turns of half a turn
+// and beyond, either way. A node that does not turn stays (also under a half-turn
+// motion), and a turn half a turn from the motion's takes the smaller value at every
+// node. The positions are rounded as a file of six digits rounds them.
+TEST(TurnBetween, EveryNodeOfABodyTurnedAlikeTakesOneBranch) {
+  const double degree = pi / 180.0;
+  const struct {
+    double turn;      // the body's turn, degrees
+    double expected;  // the motion's turn, degrees
+    double taken;     // the turn every node must take, degrees
+  } cases[] = {{170, 170, 170},   {179, 179, 179},   {180, 180, 180},   {181, 181, 181},
+               {190, 190, 190},   {-180, -180, -180}, {270, 270, 270},   {-190, -190, -190},
+               {30, 1, 30},       {180, 1, 180},     {-170, 1, -170},   {0, 180, 0},
+               {0, -180, 0},      {360, 360, 0},     {181, 1, -179},    {-181, -1, 179}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.turn) + " degrees under a motion of " +
+                 std::to_string(c.expected));
+    for (int k = -720; k <= 720; ++k) {
+      const double from = std::atan2(std::sin(k * 0.25 * degree), std::cos(k * 0.25 * degree));
+      double x = std::cos(from + c.turn * degree), y = std::sin(from + c.turn * degree);
+      x = std::round(x * 1e6) / 1e6;
+      y = std::round(y * 1e6) / 1e6;
+      const double to = std::atan2(y, x);
+      const double tolerance = 1e-9 + 2.0 * std::sqrt(3.0) * 5e-7;
+      ASSERT_NEAR(turn_between(from, to, c.expected * degree, tolerance), c.taken * degree, 3e-6)
+          << "node at " << from / degree << " degrees";
+    }
   }
 }
 

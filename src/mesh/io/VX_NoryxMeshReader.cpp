@@ -23,6 +23,17 @@ void NoryxGridFormat::WriteLine(VX_TextBuffer& text, int id, const double* xyz) 
   text.Char('\n');
 }
 
+double mesh_unit_metres(int meshUnit) {
+  return meshUnit == 1 ? 0.001 : meshUnit == 2 ? 1e-6 : 1.0;
+}
+
+double unit_word_metres(const char* word) {
+  if (keyword_equal(word, "M")) return 1.0;
+  if (keyword_equal(word, "MM")) return 0.001;
+  if (keyword_equal(word, "UM")) return 1e-6;
+  return 0.0;
+}
+
 VX_NoryxElementTypes noryx_element_types;
 
 namespace {
@@ -206,12 +217,13 @@ int VX_NoryxMeshReader::ReadCards(VX_PrimitiveMesh* target, int keepNodes, bool 
   if (deformation && deformation->exists && full) {
     full->controlVolumes = std::make_unique<VX_ControlSolidElementArray>(full);
   }
-  scale = meshUnit == 1 ? 0.001 : meshUnit == 2 ? 1e-6 : 1.0;
+  scale = mesh_unit_metres(meshUnit);
   for (long pass = 0; pass < kMaxPasses; ++pass) {
     if (!ReadLine()) return 1;
     // A line without a word ends the file.
     if (!ScanCardWords()) return 1;
     if (keyword_equal(cardWord, "UNIT")) {
+      // Only MM changes the factor: stored mesh files with other words read as before.
       if (keyword_equal(formatWord, "MM")) scale = 0.001;
     } else if (keyword_equal(cardWord, nodeCard)) {
       ReadGrid(keepNodes);

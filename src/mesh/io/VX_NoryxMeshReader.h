@@ -28,6 +28,13 @@ struct NoryxGridFormat {
 // The three fixed layouts, (I8,3E14.5), (I8,3E17.8) and (I12,3E24.15).
 extern const NoryxGridFormat noryx_grid_formats[3];
 
+// Metres per unit of a MESH_UNIT value (0 metres, 1 millimetres, 2 micrometres).
+double mesh_unit_metres(int meshUnit);
+// Metres per unit of a unit word (M, MM, UM, any case); 0 for any other word. The
+// positions file's UNIT line names its unit with it; the mesh file's UNIT line changes
+// the factor only for MM.
+double unit_word_metres(const char* word);
+
 // What the native reader needs of one element type: its registry index (the type
 // index of element records; -1 while the type is not known), its node count, and the
 // number and order of the node ids of its file entry (id k of an entry, k from 0, goes

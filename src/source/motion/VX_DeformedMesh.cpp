@@ -71,23 +71,22 @@ void set_region(VX_TextFile* input, const char* title, int count, uint8_t flag) 
             file->Name().c_str(), why);
 }
 
-// The unit of a UNIT value of the mesh-file card as a UNIT line names it (values other
-// than 1 and 2 read as metres).
-const char* unit_word(int meshUnit) { return meshUnit == 1 ? "MM" : meshUnit == 2 ? "UM" : "M"; }
-
-// A UNIT line of the positions file: MM converts from millimetres; a word that names
-// another unit than the mesh's would leave the positions read in the mesh's unit, a
-// thousand times or a million times off, so it stops the job.
-void read_unit(const VX_TextFile* file, long line, const char* word, int meshUnit, double& scale) {
-  if (keyword_equal(word, "MM")) {
-    scale = 0.001;
+// A UNIT line of the positions file: a line that names M, MM or UM gives the positions
+// in that unit, whatever the mesh card's UNIT (the mesh's nodes are held in metres from
+// every source: a mesh file by its unit, the box division by its cards, which are
+// metres). Another word would leave the positions in a unit the reader can only guess,
+// so it stops the job.
+void read_unit(const VX_TextFile* file, long line, const char* word, double& scale) {
+  if (word[0] == '\0') return;
+  const double metres = unit_word_metres(word);
+  if (metres > 0.0) {
+    scale = metres;
     return;
   }
-  if (word[0] == '\0' || keyword_equal(word, unit_word(meshUnit))) return;
-  const std::string why = std::string("gives the unit ") + word + ", but the mesh is in " +
-                          unit_word(meshUnit) + " (UNIT " + std::to_string(meshUnit) +
-                          " of the mesh-file card) and only UNIT MM converts: give the positions "
-                          "in the mesh's unit, or in millimetres after UNIT MM";
+  const std::string why = std::string("gives the unit ") + word +
+                          ", which is none of M, MM and UM: name the unit of the positions "
+                          "that follow, or leave the UNIT line out for the unit of the "
+                          "mesh-file card";
   bad_line(file, line, why.c_str());
 }
 
@@ -196,7 +195,7 @@ void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit) {
   for (size_t k = 0; k < d.nodes.size(); ++k) byId.emplace(d.nodes[k]->id, k);
 
   FILE* stream = file->Open("r");
-  double scale = meshUnit == 1 ? 0.001 : meshUnit == 2 ? 1e-6 : 1.0;
+  double scale = mesh_unit_metres(meshUnit);
   char line[512];
   char word[512];
   char second[512];
@@ -231,7 +230,7 @@ void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit) {
     word[0] = second[0] = '\0';
     if (std::sscanf(line, "%511s %511s", word, second) < 1) continue;
     if (keyword_equal(word, "UNIT")) {
-      read_unit(file, number, second, meshUnit, scale);
+      read_unit(file, number, second, scale);
     } else if (keyword_equal(word, "GRID")) {
       formatText = second;
       if (formatText.size() > 20 || !format.Parse(second)) {
@@ -244,16 +243,30 @@ void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit) {
 
   if (!rotates(d)) return;
   const VX_Coordinate& axis = axis_of(d);
+  const double expected = (d.POSITION1 - d.POSITION0) * (pi / 180.0);
   for (size_t k = 0; k < d.nodes.size(); ++k) {
     VX_3dPoint a = {d.nodes1[k][0], d.nodes1[k][1], d.nodes1[k][2]};
     VX_3dPoint b = {d.nodes2[k][0], d.nodes2[k][1], d.nodes2[k][2]};
     axis.GlobalToCylindrical(&a);
     axis.GlobalToCylindrical(&b);
-    if (d.POSITION1 > d.POSITION0 && b.y - a.y < -pi) b.y += 2 * pi;
-    if (d.POSITION1 < d.POSITION0 && b.y - a.y > pi) b.y -= 2 * pi;
+    const double radius = std::fmin(a.x, b.x);
+    const double tolerance = 1e-9 + (radius > 0.0 ? 2.0 * std::sqrt(3.0) * d.rounding[k] / radius
+                                                  : HUGE_VAL);
+    b.y = a.y + turn_between(a.y, b.y, expected, tolerance);
     d.nodes1[k] = {a.x, a.y, a.z};
     d.nodes2[k] = {b.x, b.y, b.z};
   }
+}
+
+double turn_between(double from, double to, double expected, double tolerance) {
+  const double full = 2.0 * pi;
+  const double d = std::remainder(to - from, full);
+  if (std::fabs(d) <= tolerance) return d;
+  const double nearest = d + full * std::nearbyint((expected - d) / full);
+  const double other = nearest + (expected >= nearest ? full : -full);
+  const double gap = std::fabs(nearest - expected) - std::fabs(other - expected);
+  if (std::fabs(gap) <= 2.0 * tolerance && std::fabs(other) < std::fabs(nearest)) return other;
+  return nearest;
 }
 
 namespace {

@@ -27,7 +27,7 @@ struct VX_DeformedMesh {
   std::vector<std::array<double, 3>> nodes2;  // at POSITION1
   double POSITION0 = 0.0;
   double POSITION1 = 0.0;
-  const MOTION* motion = nullptr;  // the global motion; not owned
+  const MOTION* motion = nullptr;  // the motion of GLOBAL_MOTION_ID; not owned
   int CONTROL_VOLUME_ID = 0;       // not 0: the pre-processing asks for the written mesh
   int writeFlag = 0;
   bool prepared = false;  // the node flags are set and the second positions read
@@ -59,11 +59,21 @@ void read_deformed_mesh(VX_TextFile* input, const MOTION* motion, VX_Deformation
 // deformable materials.
 void set_deform_node_flags(VX_MeshSet* set);
 // Collects the flagged nodes of the own mesh and reads their second positions from the
-// file (the GRID blocks of "deform_mesh"); meshUnit is the UNIT of the mesh-file card.
-// A UNIT line of the file that names MM converts from millimetres; one that names
-// another unit than the mesh's (M for UNIT 0, UM for UNIT 2) stops the job naming both,
-// as its positions would otherwise be read in the mesh's unit.
+// file (the GRID blocks of "deform_mesh"); meshUnit is the UNIT of the mesh-file card,
+// the unit of positions before any UNIT line. A UNIT line that names M, MM or UM gives
+// the unit of the positions after it; another word stops the job naming it. For a
+// rotating motion the positions are held in its cylindrical system, each node's turn on
+// the branch that turn_between picks.
 void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit);
+// The turn (radians) of a node about the rotating motion's axis from angle `from` at
+// POSITION0 to angle `to` at POSITION1: of the values of to - from modulo 2 pi, the one
+// nearest the motion's own turn `expected` (POSITION1 - POSITION0, radians), so turns of
+// half a turn and more keep their sense. A difference within `tolerance` (the angle
+// the positions' rounding spans at the node's radius) of a whole number of turns is no
+// turn, and of two values equally near `expected` (within the tolerance) the smaller is
+// taken: nodes of one body turned alike take one branch whichever side of the angle's
+// cut at +-pi their angles fall on.
+double turn_between(double from, double to, double expected, double tolerance);
 // Once per run, before the first step that moves the nodes (the solution's or, without
 // it, the post-processing's): the node flags of the set (set_deform_node_flags) and the
 // second positions from the run file "deform_mesh" (read_deform_mesh). Later calls,

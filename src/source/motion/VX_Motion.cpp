@@ -310,10 +310,13 @@ void read_motions(VX_TextFile* input, const VX_MotionContext& context) {
           *motion, components_of(*motion, &ids[static_cast<size_t>(index) * 4]), m + 2);
     }
   } else if (context.displacement == 3) {
+    // The motion places the mesh's nodes at each step, so the mesh stays in the global
+    // frame: the deformation holds the motion and no mesh rides on it (table.global
+    // stays null), so that no result is turned or moved by it a second time.
     const int id = read_id_card(input, "* GLOBAL_MOTION_ID *\n", 1);
-    table.global = find_motion(id, "GLOBAL_MOTION_ID, " + card_place(input));
+    const MOTION* motion = find_motion(id, "GLOBAL_MOTION_ID, " + card_place(input));
     VX_CHECK(context.deformedMesh != nullptr);
-    read_deformed_mesh(input, table.global, *context.deformedMesh);
+    read_deformed_mesh(input, motion, *context.deformedMesh);
   }
 
   const bool oneDirection = context.displacement == 3 || context.motionInput;

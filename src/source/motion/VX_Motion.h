@@ -75,6 +75,9 @@ struct VX_MotionTable {
   void Clear();
 
   VX_OwnedArray<MOTION> motions;
+  // The motion of the first mesh's frame (DISPLACEMENT 1): results of that mesh are
+  // turned by it into the global frame. Null under DISPLACEMENT 3, whose motion moves
+  // the nodes themselves (the deformation record holds it).
   MOTION* global = nullptr;
   // Item i - 1 belongs to mesh i; empty unless DISPLACEMENT 2.
   std::vector<MOTION*> meshMotions;
@@ -100,8 +103,9 @@ void read_motions(VX_TextFile* input, const VX_MotionContext& context);
 // is not found (the ASKER) ... *******\n" to "stderr" and "check" and stops the job with
 // code 1; asker names the card field that gave the id, empty leaves it out.
 MOTION* find_motion(int id, const std::string& asker = std::string());
-// The motion that moves a mesh: index 0 the global motion, k the item k - 1 of the
-// mesh list when there is one; null otherwise.
+// The motion that moves a mesh's frame: index 0 the global motion, k the item k - 1 of
+// the mesh list when there is one; null otherwise (under DISPLACEMENT 3 too, whose
+// meshes are deformed in place and stay in the global frame).
 MOTION* mesh_motion(int motionIndex);
 // Evaluates every motion's functions at t (s); without PHI the angle keeps its value.
 // A value that is not finite or beyond motion_max_displacement (motion_max_angle for
