@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "basic/VX_Process.h"
@@ -115,6 +120,56 @@ TEST_F(FramedFileTest, TheReaderStopsNamingTheFileAndTheReason) {
               "process reads domain 0 of 3 ");
 }
 
+// A file that refuses the writes (a full disk) stops the job naming the file and the
+// reason, rather than leaving a frame whose trailer does not describe the file.
+TEST_F(FramedFileTest, AWriteTheDiskRefusesStopsNamingTheFile) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  ASSERT_EQ(symlink("/dev/full", dir.File("work").c_str()), 0);
+  VX_BinaryFile file("work");
+  file.Open("w");
+  begin_frame(file, mesh_data_frame, owner);
+  const std::vector<int32_t> values(100000, 5);
+  std::fwrite(values.data(), sizeof(int32_t), values.size(), file.Stream());
+  EXPECT_STOP(end_frame(file), 1,
+              "\\*\\*\\*\\* File work cannot be written: No space left on device \\(the disk may "
+              "be full\\)\\. Job stops\\. \\*\\*\\*\\*");
+}
+
+// A file that cannot be mapped into memory (here a pipe) is checked and read from a copy
+// of its bytes, with the same verdicts as a regular file.
+TEST_F(FramedFileTest, AFileThatCannotBeMappedIsCheckedFromACopy) {
+  const std::string good = WriteFramed();
+  const std::string damaged = [&good] {
+    std::string s = good;
+    s[500] = static_cast<char>(s[500] ^ 0x40);
+    return s;
+  }();
+  for (const std::string* bytes : {&good, &damaged}) {
+    const std::string pipe = dir.File("pipe");
+    std::remove(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::thread writer([&] {
+      FILE* out = std::fopen(pipe.c_str(), "wb");
+      std::fwrite(bytes->data(), 1, bytes->size(), out);
+      std::fclose(out);
+    });
+    VX_BinaryFile file("pipe");
+    file.Open("r");
+    const FrameFault fault = check_frame(file, mesh_data_frame, owner);
+    writer.join();
+    if (bytes == &damaged) {
+      EXPECT_EQ(fault, FrameFault::hashMismatch);
+      continue;
+    }
+    ASSERT_EQ(fault, FrameFault::none);
+    EXPECT_EQ(file.BytesLeft(), 1200);
+    std::vector<int32_t> values(300);
+    file.ReadInts(300, values.data());
+    EXPECT_EQ(values[299], 299 * 7 + 1);
+    EXPECT_TRUE(file.AtDataEnd());
+  }
+}
+
 // The payload's hash is that of the whole whatever the pieces it is fed in, and any
 // changed byte changes it (every position of a payload that is not a multiple of the
 // lanes' 32 bytes).
@@ -140,6 +195,68 @@ TEST(FrameHash, PiecesOfAnySizeGiveTheHashOfTheWholeAndEveryByteCounts) {
   VX_FrameHash shorter;
   shorter.Add(bytes.data(), bytes.size() - 1);
   EXPECT_NE(shorter.Value(), whole.Value());
+}
+
+// Bytes written to a file after BeginHashedWrites, in writes of any size, through the
+// record operations or straight to the stream, hash as the whole buffer does and reach
+// the file unchanged; the stream tells the file's position all along. The payload is
+// larger than the hashing stream's buffer, so writes that pass the buffer by are among
+// them.
+TEST(FrameHash, WritesHashedOnTheirWayToTheFileGiveTheHashOfTheWhole) {
+  vxtest::RunDirectory dir;
+  run_directory = dir.Dir() + "/";
+  std::vector<unsigned char> bytes(700001);
+  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<unsigned char>(k * 91 + 3);
+  VX_FrameHash whole;
+  whole.Add(bytes.data(), bytes.size());
+  const std::string lead = "lead";  // written before the hashing begins, not hashed
+  for (const size_t piece : {size_t{1}, size_t{7}, size_t{4096}, size_t{131071}, size_t{131072},
+                             size_t{262149}, bytes.size()}) {
+    SCOPED_TRACE(piece);
+    VX_BinaryFile file("work");
+    file.Open("w");
+    file.WriteValues(lead.data(), 1, lead.size());
+    file.BeginHashedWrites();
+    for (size_t at = 0, turn = 0; at < bytes.size(); at += piece, ++turn) {
+      const size_t n = std::min(piece, bytes.size() - at);
+      if (turn % 2 == 0) {
+        file.WriteValues(bytes.data() + at, 1, n);
+      } else {
+        ASSERT_EQ(std::fwrite(bytes.data() + at, 1, n, file.Stream()), n);
+      }
+      if (turn < 3) {
+        ASSERT_EQ(ftello(file.Stream()), static_cast<off_t>(lead.size() + at + n));
+      }
+    }
+    const VX_BinaryFile::HashedBytes hashed = file.EndHashedWrites();
+    EXPECT_EQ(hashed.hash, whole.Value());
+    EXPECT_EQ(hashed.bytes, static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(hashed.error, 0);
+    file.WriteInt(17);  // the file's own stream again, after the hashed bytes
+    ASSERT_EQ(file.Close(), 0);
+    const std::string written = dir.Read("work");
+    ASSERT_EQ(written.size(), lead.size() + bytes.size() + 4);
+    EXPECT_EQ(written.compare(0, lead.size(), lead), 0);
+    EXPECT_EQ(std::memcmp(written.data() + lead.size(), bytes.data(), bytes.size()), 0);
+  }
+  run_directory.clear();
+}
+
+// The frame's bytes are those of the format: a fixed payload gives this header and this
+// trailer (length, hash), so files written by earlier builds of this format still read.
+TEST_F(FramedFileTest, TheFrameOfAFixedPayloadKeepsItsBytes) {
+  const std::string bytes = WriteFramed();
+  ASSERT_EQ(bytes.size(), 1248u);
+  const unsigned char header[32] = {'V', 'X', 'M', 'E', 'S', 'H', 'D', 'T', 2, 0, 0, 0, 1, 0, 0, 0,
+                                    3,   0,   0,   0,   0,   0,   0,   0,   0xef, 0xcd, 0xab, 0x90,
+                                    0x78, 0x56, 0x34, 0x12};
+  EXPECT_EQ(bytes.compare(0, 32, reinterpret_cast<const char*>(header), 32), 0);
+  int64_t length = 0;
+  uint64_t hash = 0;
+  std::memcpy(&length, bytes.data() + 1232, 8);
+  std::memcpy(&hash, bytes.data() + 1240, 8);
+  EXPECT_EQ(length, 1200);
+  EXPECT_EQ(hash, 0x5e564aadec472e79ull);
 }
 
 }  // namespace
