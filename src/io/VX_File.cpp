@@ -141,7 +141,6 @@ int VX_BinaryFile::TakeOffLayer() {
   if (mapped) munmap(mapped, mappedBytes);
   mapped = nullptr;
   mappedBytes = 0;
-  copy = std::vector<unsigned char>();
   return result;
 }
 
@@ -170,47 +169,28 @@ VX_BinaryFile::HashedBytes VX_BinaryFile::EndHashedWrites() {
   return result;
 }
 
-const unsigned char* VX_BinaryFile::ReadFromMemory(int64_t* size) {
+const unsigned char* VX_BinaryFile::MapForReading(int64_t* size) {
   VX_CHECK(state == 1 && stream != nullptr && size != nullptr);
-  if (own) {
-    *size = mapped ? static_cast<int64_t>(mappedBytes) : static_cast<int64_t>(copy.size());
-    return mapped ? static_cast<const unsigned char*>(mapped) : copy.data();
-  }
-  *size = 0;
+  *size = static_cast<int64_t>(mappedBytes);
+  if (mapped) return static_cast<const unsigned char*>(mapped);
   struct stat status {};
-  if (fstat(fileno(stream), &status) != 0) return nullptr;
-  if (S_ISREG(status.st_mode) && status.st_size > 0) {
-    mappedBytes = static_cast<size_t>(status.st_size);
-    void* address =
-        mmap(nullptr, mappedBytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(stream), 0);
-    if (address != MAP_FAILED) mapped = address;
+  if (own || fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode) ||
+      status.st_size <= 0) {
+    return nullptr;
   }
-  if (!mapped) {
-    // Not a regular file, or one that cannot be mapped: a copy of what it holds.
-    mappedBytes = 0;
-    unsigned char chunk[1 << 16];
-    std::rewind(stream);
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, stream)) > 0;) {
-      copy.insert(copy.end(), chunk, chunk + got);
-    }
-    if (std::ferror(stream) || copy.empty()) {
-      copy = std::vector<unsigned char>();
-      return nullptr;
-    }
-  }
-  void* bytes = mapped ? mapped : copy.data();
-  const size_t count = mapped ? mappedBytes : copy.size();
-  FILE* layer = fmemopen(bytes, count, "r");
+  const size_t bytes = static_cast<size_t>(status.st_size);
+  void* address = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(stream), 0);
+  if (address == MAP_FAILED) return nullptr;
+  FILE* layer = fmemopen(address, bytes, "r");
   if (!layer) {
-    if (mapped) munmap(mapped, mappedBytes);
-    mapped = nullptr;
-    mappedBytes = 0;
-    copy = std::vector<unsigned char>();
+    munmap(address, bytes);
     return nullptr;
   }
   PutOver(layer);
-  *size = static_cast<int64_t>(count);
-  return static_cast<const unsigned char*>(bytes);
+  mapped = address;
+  mappedBytes = bytes;
+  *size = static_cast<int64_t>(bytes);
+  return static_cast<const unsigned char*>(address);
 }
 
 std::string VX_BinaryFile::OpenMode(const char* mode) const {

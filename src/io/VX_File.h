@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "io/VX_FrameHash.h"
 
@@ -77,7 +76,7 @@ class VX_BinaryFile : public VX_File {
   // writes are being hashed is not opened again before EndHashedWrites.
   FILE* Open(const char* mode) override;
   // Closes as VX_File does, the stream set over the file by BeginHashedWrites or
-  // ReadFromMemory first (a hashed write is not finished: its hash is dropped).
+  // MapForReading first (a hashed write is not finished: its hash is dropped).
   int Close() override;
   // "b" after the first character of the mode: w -> wb, r+ -> rb+, w+ -> wb+.
   std::string OpenMode(const char* mode) const override;
@@ -123,13 +122,14 @@ class VX_BinaryFile : public VX_File {
   // own stream again, standing after the last byte.
   HashedBytes EndHashedWrites();
 
-  // Reads the whole of a file open for reading into memory at once (a read-only
-  // mapping of it, else a copy) and serves every later read from there, at the same
-  // offsets, until the file is closed; so a reader that checks the bytes before it
-  // trusts them goes over the file once. Returns the file's bytes (valid until the file
-  // is closed) and their count in size; null when the file is empty or cannot be read.
-  // Called again before the file is closed, it returns the same bytes.
-  const unsigned char* ReadFromMemory(int64_t* size);
+  // Maps the whole of a regular file open for reading into memory (read only) and
+  // serves every later read from the mapping, at the same offsets, until the file is
+  // closed: a reader that checks the bytes before it trusts them then goes over the
+  // file once. Returns the file's bytes (valid until the file is closed) and their
+  // count in size; null when the file is empty, not a regular file or finds no address
+  // space (a memory limit): the reads then go on from the file itself. Called again
+  // before the file is closed, it returns the same bytes.
+  const unsigned char* MapForReading(int64_t* size);
   // Until the file is opened again, its data end at offset (a framed file's payload
   // ends before its trailer, VX_FramedFile.h).
   void EndPayloadAt(int64_t offset) { payloadEnd = offset; }
@@ -154,9 +154,8 @@ class VX_BinaryFile : public VX_File {
   int64_t payloadEnd = -1;
   FILE* own = nullptr;  // the file's own stream while a layer is over it, else null
   std::unique_ptr<WriteHash, DeleteWriteHash> writeHash;
-  void* mapped = nullptr;  // the file's mapping under a ReadFromMemory layer
+  void* mapped = nullptr;  // the file's mapping under a MapForReading layer
   size_t mappedBytes = 0;
-  std::vector<unsigned char> copy;  // or its copy, when it cannot be mapped
 };
 
 // The bytes of a chunk of a write-behind write.

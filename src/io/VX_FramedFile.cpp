@@ -1,5 +1,6 @@
 #include "io/VX_FramedFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -37,6 +38,54 @@ static_assert(sizeof(FrameTrailer) == 16, "the trailer is 16 bytes in the file")
 
 constexpr int64_t header_bytes = sizeof(FrameHeader);
 constexpr int64_t trailer_bytes = sizeof(FrameTrailer);
+
+// The bytes of a file open for reading: its mapping when it can be mapped, else the
+// file's stream, read at the offsets asked for.
+class FileBytes {
+ public:
+  explicit FileBytes(VX_BinaryFile& file) : stream(file.Stream()) {
+    image = file.MapForReading(&size);
+    if (image) return;
+    if (fseeko(stream, 0, SEEK_END) == 0) size = ftello(stream);
+    if (size < 0) size = 0;
+  }
+  // n bytes at offset into target; false when the file does not hold them.
+  bool Read(int64_t offset, void* target, size_t n) const {
+    if (offset < 0 || offset + static_cast<int64_t>(n) > size) return false;
+    if (image) {
+      std::memcpy(target, image + offset, n);
+      return true;
+    }
+    return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+           std::fread(target, n, 1, stream) == 1;
+  }
+  // The hash of the length bytes from offset; false when the file does not hold them.
+  bool Hash(int64_t offset, int64_t length, uint64_t* hash) const {
+    if (offset < 0 || length < 0 || offset + length > size) return false;
+    VX_FrameHash h;
+    if (image) {
+      h.Add(image + offset, static_cast<size_t>(length));
+      *hash = h.Value();
+      return true;
+    }
+    if (fseeko(stream, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+    std::vector<unsigned char> chunk(size_t{1} << 20);
+    while (length > 0) {
+      const size_t part = static_cast<size_t>(std::min<int64_t>(length, static_cast<int64_t>(chunk.size())));
+      if (std::fread(chunk.data(), 1, part, stream) != part) return false;
+      h.Add(chunk.data(), part);
+      length -= static_cast<int64_t>(part);
+    }
+    *hash = h.Value();
+    return true;
+  }
+
+  int64_t size = 0;
+
+ private:
+  FILE* stream;
+  const unsigned char* image = nullptr;
+};
 
 }  // namespace
 
@@ -100,19 +149,17 @@ void end_frame(VX_BinaryFile& file) {
 FrameFault check_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOwner& owner,
                        VX_FrameOwner* found) {
   VX_CHECK(file.Stream() != nullptr);
-  // Header, trailer and hash are checked over the file's image in memory, from which the
-  // readers then take the payload: the file is read once.
-  int64_t size = 0;
-  const unsigned char* bytes = file.ReadFromMemory(&size);
+  // Header, trailer and hash are checked over the file mapped into memory, from which
+  // the readers then take the payload: the file is read once. A file that cannot be
+  // mapped is read through for the hash and again by the readers.
+  const FileBytes bytes(file);
   FrameHeader header{};
   // The tag and the version first: a file of the former, shorter header has them too.
-  if (!bytes || size < 12 || std::memcmp(bytes, kind.tag, sizeof header.tag) != 0) {
+  if (!bytes.Read(0, &header, 12) || std::memcmp(header.tag, kind.tag, sizeof header.tag) != 0) {
     return FrameFault::noHeader;
   }
-  std::memcpy(&header, bytes, 12);
   if (header.version != kind.version) return FrameFault::otherVersion;
-  if (size < header_bytes) return FrameFault::wrongLength;
-  std::memcpy(&header, bytes, sizeof header);
+  if (!bytes.Read(0, &header, sizeof header)) return FrameFault::wrongLength;
   if (header.zero != 0) return FrameFault::otherVersion;
   if (found) *found = {header.domain, header.domains, header.division};
   if (header.domain != owner.domain || header.domains != owner.domains) {
@@ -120,12 +167,14 @@ FrameFault check_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_F
   }
   if (header.division != owner.division) return FrameFault::otherDivision;
   FrameTrailer trailer{};
-  if (size < header_bytes + trailer_bytes) return FrameFault::wrongLength;
-  std::memcpy(&trailer, bytes + size - trailer_bytes, sizeof trailer);
-  if (trailer.length != size - header_bytes - trailer_bytes) return FrameFault::wrongLength;
-  VX_FrameHash hash;
-  hash.Add(bytes + header_bytes, static_cast<size_t>(trailer.length));
-  if (hash.Value() != trailer.hash) return FrameFault::hashMismatch;
+  if (bytes.size < header_bytes + trailer_bytes ||
+      !bytes.Read(bytes.size - trailer_bytes, &trailer, sizeof trailer) ||
+      trailer.length != bytes.size - header_bytes - trailer_bytes) {
+    return FrameFault::wrongLength;
+  }
+  uint64_t hash = 0;
+  if (!bytes.Hash(header_bytes, trailer.length, &hash)) return FrameFault::wrongLength;
+  if (hash != trailer.hash) return FrameFault::hashMismatch;
   if (fseeko(file.Stream(), header_bytes, SEEK_SET) != 0) return FrameFault::wrongLength;
   file.EndPayloadAt(header_bytes + trailer.length);
   return FrameFault::none;

@@ -63,8 +63,8 @@ void begin_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOw
 // file refused a write (a full disk), stops the job with code 1: "**** File NAME cannot
 // be written: REASON (the disk may be full). Job stops. ****".
 void end_frame(VX_BinaryFile& file);
-// On a file open for reading: reads the file into memory once (ReadFromMemory), checks
-// header and trailer and hashes the payload there. With no fault the file stands at the
+// On a file open for reading: maps the file into memory (MapForReading), checks header
+// and trailer and hashes the payload there. With no fault the file stands at the
 // payload's first byte and its BytesLeft ends at the payload's end, so the readers'
 // count checks cannot reach into the trailer; the readers take the payload from the
 // same memory. found, when not null, receives the owner the header names (once the

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "basic/VX_Process.h"
@@ -46,6 +45,10 @@ TEST_F(FramedFileTest, AnIntactFileReadsItsPayloadUpToTheTrailer) {
   VX_BinaryFile file("work");
   file.Open("r");
   ASSERT_EQ(check_frame(file, mesh_data_frame, owner), FrameFault::none);
+  // The check mapped the file, and the payload is read from the mapping.
+  int64_t size = 0;
+  EXPECT_NE(file.MapForReading(&size), nullptr);
+  EXPECT_EQ(size, 1248);
   EXPECT_EQ(file.BytesLeft(), 1200);
   std::vector<int32_t> values(300);
   file.ReadInts(300, values.data());
@@ -135,39 +138,56 @@ TEST_F(FramedFileTest, AWriteTheDiskRefusesStopsNamingTheFile) {
               "be full\\)\\. Job stops\\. \\*\\*\\*\\*");
 }
 
-// A file that cannot be mapped into memory (here a pipe) is checked and read from a copy
-// of its bytes, with the same verdicts as a regular file.
-TEST_F(FramedFileTest, AFileThatCannotBeMappedIsCheckedFromACopy) {
-  const std::string good = WriteFramed();
-  const std::string damaged = [&good] {
-    std::string s = good;
-    s[500] = static_cast<char>(s[500] ^ 0x40);
-    return s;
-  }();
-  for (const std::string* bytes : {&good, &damaged}) {
-    const std::string pipe = dir.File("pipe");
-    std::remove(pipe.c_str());
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    std::thread writer([&] {
-      FILE* out = std::fopen(pipe.c_str(), "wb");
-      std::fwrite(bytes->data(), 1, bytes->size(), out);
-      std::fclose(out);
-    });
-    VX_BinaryFile file("pipe");
-    file.Open("r");
-    const FrameFault fault = check_frame(file, mesh_data_frame, owner);
-    writer.join();
-    if (bytes == &damaged) {
-      EXPECT_EQ(fault, FrameFault::hashMismatch);
-      continue;
-    }
-    ASSERT_EQ(fault, FrameFault::none);
-    EXPECT_EQ(file.BytesLeft(), 1200);
-    std::vector<int32_t> values(300);
-    file.ReadInts(300, values.data());
-    EXPECT_EQ(values[299], 299 * 7 + 1);
-    EXPECT_TRUE(file.AtDataEnd());
+// A file that finds no address space to be mapped into (a memory limit, as a batch
+// system sets one) is checked by reading it through, with the verdicts of a mapped one.
+TEST_F(FramedFileTest, AFileThatCannotBeMappedIsReadThrough) {
+  const size_t count = size_t{10} << 20;  // 40 MB of payload
+  {
+    std::vector<int32_t> values(count);
+    for (size_t k = 0; k < count; ++k) values[k] = static_cast<int32_t>(k);
+    VX_BinaryFile file("big");
+    file.Open("w");
+    begin_frame(file, mesh_data_frame, owner);
+    file.WriteValues(values.data(), sizeof(int32_t), count);
+    end_frame(file);
+    ASSERT_EQ(file.Close(), 0);
   }
+  long pages = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  ASSERT_NE(statm, nullptr);
+  ASSERT_EQ(std::fscanf(statm, "%ld", &pages), 1);
+  std::fclose(statm);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                   (rlim_t{16} << 20);
+  if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur <= tight.rlim_cur) {
+    GTEST_SKIP() << "the address space is limited already";
+  }
+  // The verdict and the first two payload values, read under the limit.
+  const auto check = [&](int32_t* values) {
+    VX_BinaryFile file("big");
+    file.Open("r");
+    int64_t size = 0;
+    EXPECT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    const bool mapped = file.MapForReading(&size) != nullptr;
+    const FrameFault fault = check_frame(file, mesh_data_frame, owner);
+    file.ReadInts(2, values);
+    EXPECT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+    EXPECT_FALSE(mapped);
+    return fault;
+  };
+  int32_t values[2] = {-1, -1};
+  EXPECT_EQ(check(values), FrameFault::none);
+  EXPECT_EQ(values[0], 0);
+  EXPECT_EQ(values[1], 1);
+  FILE* damage = std::fopen(dir.File("big").c_str(), "r+b");
+  ASSERT_NE(damage, nullptr);
+  ASSERT_EQ(std::fseek(damage, 32 + 4 * 1234567, SEEK_SET), 0);
+  std::fputc(0x5a, damage);
+  std::fclose(damage);
+  EXPECT_EQ(check(values), FrameFault::hashMismatch);
 }
 
 // The payload's hash is that of the whole whatever the pieces it is fed in, and any
