@@ -71,8 +71,10 @@ int main(int argc, char** argv) {
   for (size_t k = 0; k < slice.size(); ++k) slice[k] = static_cast<unsigned char>(k * 131 + 7);
   const int slicesPerSection = 16;
   const int sections = std::max(
-      1, static_cast<int>(megabytes * 1e6 / (static_cast<double>(slice.size()) * slicesPerSection)));
-  const double payload = 1e-6 * sections * (slicesPerSection * static_cast<double>(slice.size()) + 16);
+      1,
+      static_cast<int>(megabytes * 1e6 / (static_cast<double>(slice.size()) * slicesPerSection)));
+  const double payload =
+      1e-6 * sections * (slicesPerSection * static_cast<double>(slice.size()) + 16);
 
   const VX_FrameOwner owner{0, 1, 0x5eed5eed5eed5eedull};
   VX_BinaryFile file("framed");

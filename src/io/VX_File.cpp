@@ -10,6 +10,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
+#include "io/VX_FrameHash.h"
 
 bool is_directory(const std::string& path) {
   struct stat status {};

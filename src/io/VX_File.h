@@ -6,8 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "io/VX_FrameHash.h"
-
 // True when path names a directory.
 bool is_directory(const std::string& path);
 // Why the run file name cannot serve as input: "" when it opens for reading, else

@@ -71,7 +71,8 @@ class FileBytes {
     if (fseeko(stream, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
     std::vector<unsigned char> chunk(size_t{1} << 20);
     while (length > 0) {
-      const size_t part = static_cast<size_t>(std::min<int64_t>(length, static_cast<int64_t>(chunk.size())));
+      const size_t part =
+          static_cast<size_t>(std::min<int64_t>(length, static_cast<int64_t>(chunk.size())));
       if (std::fread(chunk.data(), 1, part, stream) != part) return false;
       h.Add(chunk.data(), part);
       length -= static_cast<int64_t>(part);

@@ -160,8 +160,8 @@ TEST_F(FramedFileTest, AFileThatCannotBeMappedIsReadThrough) {
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
   rlimit tight = saved;
-  tight.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
-                   (rlim_t{16} << 20);
+  tight.rlim_cur =
+      static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{16} << 20);
   if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur <= tight.rlim_cur) {
     GTEST_SKIP() << "the address space is limited already";
   }
@@ -267,10 +267,11 @@ TEST(FrameHash, WritesHashedOnTheirWayToTheFileGiveTheHashOfTheWhole) {
 TEST_F(FramedFileTest, TheFrameOfAFixedPayloadKeepsItsBytes) {
   const std::string bytes = WriteFramed();
   ASSERT_EQ(bytes.size(), 1248u);
-  const unsigned char header[32] = {'V', 'X', 'M', 'E', 'S', 'H', 'D', 'T', 2, 0, 0, 0, 1, 0, 0, 0,
-                                    3,   0,   0,   0,   0,   0,   0,   0,   0xef, 0xcd, 0xab, 0x90,
-                                    0x78, 0x56, 0x34, 0x12};
-  EXPECT_EQ(bytes.compare(0, 32, reinterpret_cast<const char*>(header), 32), 0);
+  // The tag, version 2, domain 1 of 3 domains, a zero, the division's stamp.
+  const int32_t fields[4] = {2, 1, 3, 0};
+  EXPECT_EQ(bytes.substr(0, 8), "VXMESHDT");
+  EXPECT_EQ(std::memcmp(bytes.data() + 8, fields, sizeof fields), 0);
+  EXPECT_EQ(std::memcmp(bytes.data() + 24, &owner.division, 8), 0);
   int64_t length = 0;
   uint64_t hash = 0;
   std::memcpy(&length, bytes.data() + 1232, 8);
