@@ -218,8 +218,7 @@ void VX_Analysis::Preprocessing() {
     if (settings.analysis.pre_processing) {
       services.mesh_set_pre_processing(meshSet.get(), Services());
       start_watch(watch_rw_mesh_data);
-      // Written and read back for the checksum of its frame.
-      ffile_mesh_data->Open("w+");
+      ffile_mesh_data->Open("w");
       begin_frame(*ffile_mesh_data, mesh_data_frame, mesh_data_owner(meshSettings));
       services.write_mesh_set(meshSet.get(), ffile_mesh_data);
       services.write_boundaries(ffile_mesh_data);

@@ -1,12 +1,16 @@
 #include "io/VX_File.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
+#include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
+#include "io/VX_FrameHash.h"
 
 bool is_directory(const std::string& path) {
   struct stat status {};
@@ -69,9 +73,125 @@ FILE* VX_TextFile::Open(const char* mode) {
 
 std::string VX_TextFile::OpenMode(const char* mode) const { return mode; }
 
+// The state of a hashing stream (glibc's fopencookie): the bytes that leave its buffer
+// are hashed and go on to the file's own stream.
+struct VX_BinaryFile::WriteHash {
+  FILE* file = nullptr;
+  int64_t start = 0;  // the file's position when the hashing began
+  VX_FrameHash hash;
+  int64_t bytes = 0;
+  int error = 0;
+
+  static ssize_t Write(void* cookie, const char* data, size_t n) {
+    auto* state = static_cast<WriteHash*>(cookie);
+    const size_t written = std::fwrite(data, 1, n, state->file);
+    if (written < n && state->error == 0) state->error = errno != 0 ? errno : EIO;
+    state->hash.Add(data, written);
+    state->bytes += static_cast<int64_t>(written);
+    return static_cast<ssize_t>(written);
+  }
+
+  // Tells the position (what ftello asks) and refuses every move: the hash follows the
+  // bytes in the order they are written.
+  static int Seek(void* cookie, off64_t* offset, int whence) {
+    const auto* state = static_cast<const WriteHash*>(cookie);
+    const int64_t here = state->start + state->bytes;
+    if (!(whence == SEEK_CUR && *offset == 0) && !(whence == SEEK_SET && *offset == here)) {
+      return -1;
+    }
+    *offset = here;
+    return 0;
+  }
+};
+
+void VX_BinaryFile::DeleteWriteHash::operator()(WriteHash* state) const { delete state; }
+
+namespace {
+
+// The hashing stream's buffer: large writes pass it by, small ones are hashed a buffer
+// at a time while it is still in the cache.
+constexpr size_t hashed_write_buffer = size_t{1} << 17;
+
+}  // namespace
+
+VX_BinaryFile::~VX_BinaryFile() { Close(); }
+
 FILE* VX_BinaryFile::Open(const char* mode) {
+  VX_CHECK(!writeHash);
   payloadEnd = -1;
   return VX_File::Open(mode);
+}
+
+int VX_BinaryFile::Close() {
+  const int layer = own ? TakeOffLayer() : 0;
+  const int closed = VX_File::Close();
+  return layer != 0 ? layer : closed;
+}
+
+void VX_BinaryFile::PutOver(FILE* layer) {
+  VX_CHECK(layer != nullptr && own == nullptr);
+  own = stream;
+  stream = layer;
+}
+
+int VX_BinaryFile::TakeOffLayer() {
+  const int result = std::fclose(stream);
+  stream = own;
+  own = nullptr;
+  writeHash.reset();
+  if (mapped) munmap(mapped, mappedBytes);
+  mapped = nullptr;
+  mappedBytes = 0;
+  return result;
+}
+
+void VX_BinaryFile::BeginHashedWrites() {
+  VX_CHECK(state == 2 && own == nullptr);
+  writeHash.reset(new WriteHash());
+  writeHash->file = stream;
+  writeHash->start = ftello(stream);
+  cookie_io_functions_t io{};
+  io.write = WriteHash::Write;
+  io.seek = WriteHash::Seek;
+  FILE* layer = fopencookie(writeHash.get(), "w", io);
+  VX_CHECK(layer != nullptr && std::setvbuf(layer, nullptr, _IOFBF, hashed_write_buffer) == 0);
+  PutOver(layer);
+}
+
+VX_BinaryFile::HashedBytes VX_BinaryFile::EndHashedWrites() {
+  VX_CHECK(writeHash != nullptr && own != nullptr);
+  const bool flushed = std::fflush(stream) == 0;
+  HashedBytes result;
+  result.hash = writeHash->hash.Value();
+  result.bytes = writeHash->bytes;
+  result.error = writeHash->error;
+  if (!flushed && result.error == 0) result.error = EIO;
+  TakeOffLayer();
+  return result;
+}
+
+const unsigned char* VX_BinaryFile::MapForReading(int64_t* size) {
+  VX_CHECK(state == 1 && stream != nullptr && size != nullptr);
+  *size = static_cast<int64_t>(mappedBytes);
+  if (mapped) return static_cast<const unsigned char*>(mapped);
+  struct stat status {};
+  if (own || fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode) ||
+      status.st_size <= 0) {
+    return nullptr;
+  }
+  const size_t bytes = static_cast<size_t>(status.st_size);
+  void* address = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(stream), 0);
+  if (address == MAP_FAILED) return nullptr;
+  FILE* layer = fmemopen(address, bytes, "r");
+  if (!layer) {
+    munmap(address, bytes);
+    return nullptr;
+  }
+  PutOver(layer);
+  mapped = address;
+  mappedBytes = bytes;
+  *size = static_cast<int64_t>(bytes);
+  return static_cast<const unsigned char*>(address);
 }
 
 std::string VX_BinaryFile::OpenMode(const char* mode) const {
@@ -98,10 +218,11 @@ void VX_BinaryFile::WriteValues(const void* data, size_t size, size_t count) {
   while (left > 0) {
     const size_t part = std::min(left, write_behind_chunk);
     if (std::fwrite(bytes, 1, part, stream) != part || std::fflush(stream) != 0) return;
+    if (own && std::fflush(own) != 0) return;
     bytes += part;
     left -= part;
     // Over the whole file: pages still being written out stay, and go at a later call.
-    static_cast<void>(posix_fadvise(fileno(stream), 0, 0, POSIX_FADV_DONTNEED));
+    static_cast<void>(posix_fadvise(fileno(own ? own : stream), 0, 0, POSIX_FADV_DONTNEED));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // True when path names a directory.
@@ -30,7 +31,7 @@ class VX_File {
   // The run-time mode for a requested mode.
   virtual std::string OpenMode(const char* mode) const = 0;
   // Closes the stream when open; returns the run-time close result, else 0.
-  int Close();
+  virtual int Close();
 
   FILE* Stream() const { return stream; }
   // 0 closed, 1 open with a mode beginning with "r", 2 open otherwise.
@@ -68,8 +69,13 @@ class VX_TextFile : public VX_File {
 class VX_BinaryFile : public VX_File {
  public:
   using VX_File::VX_File;
-  // Opens as VX_File does; an end of payload set before is forgotten.
+  ~VX_BinaryFile() override;
+  // Opens as VX_File does; an end of payload set before is forgotten. A file whose
+  // writes are being hashed is not opened again before EndHashedWrites.
   FILE* Open(const char* mode) override;
+  // Closes as VX_File does, the stream set over the file by BeginHashedWrites or
+  // MapForReading first (a hashed write is not finished: its hash is dropped).
+  int Close() override;
   // "b" after the first character of the mode: w -> wb, r+ -> rb+, w+ -> wb+.
   std::string OpenMode(const char* mode) const override;
 
@@ -96,6 +102,32 @@ class VX_BinaryFile : public VX_File {
   // stream cannot seek. The position is kept. With an end of payload set, the bytes
   // up to it.
   int64_t BytesLeft() const;
+
+  // From here on, every byte written to the file, through the record operations or
+  // straight to Stream(), is hashed (VX_FrameHash) as it goes out, in the order of the
+  // file: Stream() is a stream that feeds the hash and passes the bytes on to the file.
+  // The bytes in the file are the same. For a file written from here to its end without
+  // seeking (Stream() tells its position but does not move back). The file must be
+  // open for writing.
+  void BeginHashedWrites();
+  // What went out between BeginHashedWrites and here.
+  struct HashedBytes {
+    uint64_t hash = 0;
+    int64_t bytes = 0;
+    int error = 0;  // errno of the first write the file refused, 0 when all went out
+  };
+  // Flushes the hashed bytes to the file and ends the hashing: Stream() is the file's
+  // own stream again, standing after the last byte.
+  HashedBytes EndHashedWrites();
+
+  // Maps the whole of a regular file open for reading into memory (read only) and
+  // serves every later read from the mapping, at the same offsets, until the file is
+  // closed: a reader that checks the bytes before it trusts them then goes over the
+  // file once. Returns the file's bytes (valid until the file is closed) and their
+  // count in size; null when the file is empty, not a regular file or finds no address
+  // space (a memory limit): the reads then go on from the file itself. Called again
+  // before the file is closed, it returns the same bytes.
+  const unsigned char* MapForReading(int64_t* size);
   // Until the file is opened again, its data end at offset (a framed file's payload
   // ends before its trailer, VX_FramedFile.h).
   void EndPayloadAt(int64_t offset) { payloadEnd = offset; }
@@ -105,8 +137,23 @@ class VX_BinaryFile : public VX_File {
   bool AtDataEnd() const;
 
  private:
+  struct WriteHash;
+  // Deletes in VX_File.cpp, where WriteHash is complete.
+  struct DeleteWriteHash {
+    void operator()(WriteHash* state) const;
+  };
+  // Puts `layer` over the file: Stream() is the layer until the file is closed.
+  void PutOver(FILE* layer);
+  // Closes the layer over the file (flushing it into the file first); the file's own
+  // stream comes back. Returns the layer's close result.
+  int TakeOffLayer();
+
   bool writeBehind = false;
   int64_t payloadEnd = -1;
+  FILE* own = nullptr;  // the file's own stream while a layer is over it, else null
+  std::unique_ptr<WriteHash, DeleteWriteHash> writeHash;
+  void* mapped = nullptr;  // the file's mapping under a MapForReading layer
+  size_t mappedBytes = 0;
 };
 
 // The bytes of a chunk of a write-behind write.

@@ -1,6 +1,7 @@
 #include "io/VX_FramedFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -38,89 +39,56 @@ static_assert(sizeof(FrameTrailer) == 16, "the trailer is 16 bytes in the file")
 constexpr int64_t header_bytes = sizeof(FrameHeader);
 constexpr int64_t trailer_bytes = sizeof(FrameTrailer);
 
-// The hash of the `length` bytes from the current position; false on a short read.
-bool hash_bytes(FILE* stream, int64_t length, uint64_t* hash) {
-  std::vector<unsigned char> chunk(size_t{1} << 20);
-  VX_FrameHash h;
-  while (length > 0) {
-    const size_t part =
-        length < static_cast<int64_t>(chunk.size()) ? static_cast<size_t>(length) : chunk.size();
-    if (std::fread(chunk.data(), 1, part, stream) != part) return false;
-    h.Add(chunk.data(), part);
-    length -= static_cast<int64_t>(part);
+// The bytes of a file open for reading: its mapping when it can be mapped, else the
+// file's stream, read at the offsets asked for.
+class FileBytes {
+ public:
+  explicit FileBytes(VX_BinaryFile& file) : stream(file.Stream()) {
+    image = file.MapForReading(&size);
+    if (image) return;
+    if (fseeko(stream, 0, SEEK_END) == 0) size = ftello(stream);
+    if (size < 0) size = 0;
   }
-  *hash = h.Value();
-  return true;
-}
+  // n bytes at offset into target; false when the file does not hold them.
+  bool Read(int64_t offset, void* target, size_t n) const {
+    if (offset < 0 || offset + static_cast<int64_t>(n) > size) return false;
+    if (image) {
+      std::memcpy(target, image + offset, n);
+      return true;
+    }
+    return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+           std::fread(target, n, 1, stream) == 1;
+  }
+  // The hash of the length bytes from offset; false when the file does not hold them.
+  bool Hash(int64_t offset, int64_t length, uint64_t* hash) const {
+    if (offset < 0 || length < 0 || offset + length > size) return false;
+    VX_FrameHash h;
+    if (image) {
+      h.Add(image + offset, static_cast<size_t>(length));
+      *hash = h.Value();
+      return true;
+    }
+    if (fseeko(stream, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+    std::vector<unsigned char> chunk(size_t{1} << 20);
+    while (length > 0) {
+      const size_t part =
+          static_cast<size_t>(std::min<int64_t>(length, static_cast<int64_t>(chunk.size())));
+      if (std::fread(chunk.data(), 1, part, stream) != part) return false;
+      h.Add(chunk.data(), part);
+      length -= static_cast<int64_t>(part);
+    }
+    *hash = h.Value();
+    return true;
+  }
 
-constexpr uint64_t prime1 = 0x9E3779B185EBCA87ull;
-constexpr uint64_t prime2 = 0xC2B2AE3D27D4EB4Full;
-constexpr uint64_t prime3 = 0x165667B19E3779F9ull;
+  int64_t size = 0;
 
-inline uint64_t rotate_left(uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
-
-inline uint64_t lane_step(uint64_t lane, uint64_t word) {
-  return rotate_left(lane + word * prime2, 31) * prime1;
-}
-
-inline uint64_t load_word(const unsigned char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
+ private:
+  FILE* stream;
+  const unsigned char* image = nullptr;
+};
 
 }  // namespace
-
-void VX_FrameHash::Add(const void* data, size_t n) {
-  const unsigned char* p = static_cast<const unsigned char*>(data);
-  total += n;
-  if (pendingCount > 0) {
-    const size_t take = std::min(n, sizeof pending - pendingCount);
-    std::memcpy(pending + pendingCount, p, take);
-    pendingCount += take;
-    p += take;
-    n -= take;
-    if (pendingCount < sizeof pending) return;
-    for (int k = 0; k < 4; ++k) lanes[k] = lane_step(lanes[k], load_word(pending + 8 * k));
-    pendingCount = 0;
-  }
-  uint64_t a = lanes[0], b = lanes[1], c = lanes[2], d = lanes[3];
-  for (; n >= 32; p += 32, n -= 32) {
-    a = lane_step(a, load_word(p));
-    b = lane_step(b, load_word(p + 8));
-    c = lane_step(c, load_word(p + 16));
-    d = lane_step(d, load_word(p + 24));
-  }
-  lanes[0] = a;
-  lanes[1] = b;
-  lanes[2] = c;
-  lanes[3] = d;
-  std::memcpy(pending, p, n);
-  pendingCount = n;
-}
-
-uint64_t VX_FrameHash::Value() const {
-  uint64_t h = rotate_left(lanes[0], 1) + rotate_left(lanes[1], 7) + rotate_left(lanes[2], 12) +
-               rotate_left(lanes[3], 18);
-  for (const uint64_t lane : lanes) h = (h ^ lane_step(0, lane)) * prime1 + prime3;
-  h += total;
-  h = fnv1a(h, pending, pendingCount);
-  h ^= h >> 33;
-  h *= prime2;
-  h ^= h >> 29;
-  h *= prime3;
-  h ^= h >> 32;
-  return h;
-}
-
-uint64_t fnv1a(uint64_t h, const void* data, size_t n) {
-  const unsigned char* bytes = static_cast<const unsigned char*>(data);
-  for (size_t k = 0; k < n; ++k) {
-    h ^= bytes[k];
-    h *= 1099511628211ull;
-  }
-  return h;
-}
 
 std::string frame_fault_text(FrameFault fault, const VX_FrameOwner& found,
                              const VX_FrameOwner& wanted) {
@@ -159,34 +127,40 @@ void begin_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOw
   header.domains = owner.domains;
   header.division = owner.division;
   file.WriteValues(&header, sizeof header, 1);
+  file.BeginHashedWrites();
 }
 
 void end_frame(VX_BinaryFile& file) {
-  FILE* stream = file.Stream();
-  VX_CHECK(stream != nullptr && std::fflush(stream) == 0);
-  const off_t end = ftello(stream);
-  VX_CHECK(end >= header_bytes && fseeko(stream, header_bytes, SEEK_SET) == 0);
+  const VX_BinaryFile::HashedBytes payload = file.EndHashedWrites();
   FrameTrailer trailer{};
-  trailer.length = static_cast<int64_t>(end) - header_bytes;
-  const bool read = hash_bytes(stream, trailer.length, &trailer.hash);
-  VX_CHECK(read && fseeko(stream, end, SEEK_SET) == 0);
+  trailer.length = payload.bytes;
+  trailer.hash = payload.hash;
   file.WriteValues(&trailer, sizeof trailer, 1);
+  int error = payload.error;
+  if (error == 0 && (std::fflush(file.Stream()) != 0 || std::ferror(file.Stream()))) {
+    error = errno != 0 ? errno : EIO;
+  }
+  if (error != 0) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** File %s cannot be written: %s (the disk may be full). Job stops. ****\n",
+              file.Name().c_str(), std::strerror(error));
+  }
 }
 
 FrameFault check_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOwner& owner,
                        VX_FrameOwner* found) {
-  FILE* stream = file.Stream();
-  VX_CHECK(stream != nullptr);
+  VX_CHECK(file.Stream() != nullptr);
+  // Header, trailer and hash are checked over the file mapped into memory, from which
+  // the readers then take the payload: the file is read once. A file that cannot be
+  // mapped is read through for the hash and again by the readers.
+  const FileBytes bytes(file);
   FrameHeader header{};
   // The tag and the version first: a file of the former, shorter header has them too.
-  if (std::fseek(stream, 0, SEEK_SET) != 0 || std::fread(&header, 12, 1, stream) != 1 ||
-      std::memcmp(header.tag, kind.tag, sizeof header.tag) != 0) {
+  if (!bytes.Read(0, &header, 12) || std::memcmp(header.tag, kind.tag, sizeof header.tag) != 0) {
     return FrameFault::noHeader;
   }
   if (header.version != kind.version) return FrameFault::otherVersion;
-  if (std::fseek(stream, 0, SEEK_SET) != 0 || std::fread(&header, sizeof header, 1, stream) != 1) {
-    return FrameFault::wrongLength;
-  }
+  if (!bytes.Read(0, &header, sizeof header)) return FrameFault::wrongLength;
   if (header.zero != 0) return FrameFault::otherVersion;
   if (found) *found = {header.domain, header.domains, header.division};
   if (header.domain != owner.domain || header.domains != owner.domains) {
@@ -194,20 +168,15 @@ FrameFault check_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_F
   }
   if (header.division != owner.division) return FrameFault::otherDivision;
   FrameTrailer trailer{};
-  if (fseeko(stream, 0, SEEK_END) != 0) return FrameFault::wrongLength;
-  const int64_t size = ftello(stream);
-  if (size < header_bytes + trailer_bytes ||
-      fseeko(stream, static_cast<off_t>(size - trailer_bytes), SEEK_SET) != 0 ||
-      std::fread(&trailer, sizeof trailer, 1, stream) != 1 ||
-      trailer.length != size - header_bytes - trailer_bytes) {
+  if (bytes.size < header_bytes + trailer_bytes ||
+      !bytes.Read(bytes.size - trailer_bytes, &trailer, sizeof trailer) ||
+      trailer.length != bytes.size - header_bytes - trailer_bytes) {
     return FrameFault::wrongLength;
   }
   uint64_t hash = 0;
-  if (fseeko(stream, header_bytes, SEEK_SET) != 0 || !hash_bytes(stream, trailer.length, &hash)) {
-    return FrameFault::wrongLength;
-  }
+  if (!bytes.Hash(header_bytes, trailer.length, &hash)) return FrameFault::wrongLength;
   if (hash != trailer.hash) return FrameFault::hashMismatch;
-  if (fseeko(stream, header_bytes, SEEK_SET) != 0) return FrameFault::wrongLength;
+  if (fseeko(file.Stream(), header_bytes, SEEK_SET) != 0) return FrameFault::wrongLength;
   file.EndPayloadAt(header_bytes + trailer.length);
   return FrameFault::none;
 }

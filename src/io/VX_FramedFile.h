@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "io/VX_FrameHash.h"
+
 class VX_BinaryFile;
 
 // A binary work file that a later run reads back (PRE_PROCESSING 0 reads "mesh_data"),
@@ -53,35 +55,20 @@ enum class FrameFault : int32_t {
 std::string frame_fault_text(FrameFault fault, const VX_FrameOwner& found = {},
                              const VX_FrameOwner& wanted = {});
 
-// FNV-1a 64-bit hash of n bytes, continued from h (start with fnv1a_start).
-constexpr uint64_t fnv1a_start = 14695981039346656037ull;
-uint64_t fnv1a(uint64_t h, const void* data, size_t n);
-
-// The hash of a framed file's payload: 64 bits over four lanes of 8-byte words, so it
-// runs at the speed of memory rather than a byte at a time. Fed in pieces of any size,
-// it gives the hash of the whole.
-class VX_FrameHash {
- public:
-  void Add(const void* data, size_t n);
-  uint64_t Value() const;
-
- private:
-  uint64_t lanes[4] = {0x9E3779B185EBCA87ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
-                       0x85EBCA77C2B2AE63ull};
-  uint64_t total = 0;
-  unsigned char pending[32] = {};
-  size_t pendingCount = 0;
-};
-
-// Writes the header at the current position of a file open with "w+" (written and read
-// back); the payload follows.
+// Writes the header at the current position of a file open for writing; the payload
+// follows, written to the file's stream as its writers do, and is hashed as it goes out
+// (VX_BinaryFile::BeginHashedWrites).
 void begin_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOwner& owner);
-// Reads the payload back, hashes it and appends the trailer. The file stays open.
+// Appends the trailer with the payload's length and hash. The file stays open. When the
+// file refused a write (a full disk), stops the job with code 1: "**** File NAME cannot
+// be written: REASON (the disk may be full). Job stops. ****".
 void end_frame(VX_BinaryFile& file);
-// On a file open for reading: checks header and trailer and hashes the payload. With no
-// fault the file stands at the payload's first byte and its BytesLeft ends at the
-// payload's end, so the readers' count checks cannot reach into the trailer. found, when
-// not null, receives the owner the header names (once the header was read).
+// On a file open for reading: maps the file into memory (MapForReading), checks header
+// and trailer and hashes the payload there. With no fault the file stands at the
+// payload's first byte and its BytesLeft ends at the payload's end, so the readers'
+// count checks cannot reach into the trailer; the readers take the payload from the
+// same memory. found, when not null, receives the owner the header names (once the
+// header was read).
 FrameFault check_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOwner& owner,
                        VX_FrameOwner* found = nullptr);
 

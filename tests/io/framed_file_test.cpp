@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,6 +45,10 @@ TEST_F(FramedFileTest, AnIntactFileReadsItsPayloadUpToTheTrailer) {
   VX_BinaryFile file("work");
   file.Open("r");
   ASSERT_EQ(check_frame(file, mesh_data_frame, owner), FrameFault::none);
+  // The check mapped the file, and the payload is read from the mapping.
+  int64_t size = 0;
+  EXPECT_NE(file.MapForReading(&size), nullptr);
+  EXPECT_EQ(size, 1248);
   EXPECT_EQ(file.BytesLeft(), 1200);
   std::vector<int32_t> values(300);
   file.ReadInts(300, values.data());
@@ -115,6 +123,73 @@ TEST_F(FramedFileTest, TheReaderStopsNamingTheFileAndTheReason) {
               "process reads domain 0 of 3 ");
 }
 
+// A file that refuses the writes (a full disk) stops the job naming the file and the
+// reason, rather than leaving a frame whose trailer does not describe the file.
+TEST_F(FramedFileTest, AWriteTheDiskRefusesStopsNamingTheFile) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  ASSERT_EQ(symlink("/dev/full", dir.File("work").c_str()), 0);
+  VX_BinaryFile file("work");
+  file.Open("w");
+  begin_frame(file, mesh_data_frame, owner);
+  const std::vector<int32_t> values(100000, 5);
+  std::fwrite(values.data(), sizeof(int32_t), values.size(), file.Stream());
+  EXPECT_STOP(end_frame(file), 1,
+              "\\*\\*\\*\\* File work cannot be written: No space left on device \\(the disk may "
+              "be full\\)\\. Job stops\\. \\*\\*\\*\\*");
+}
+
+// A file that finds no address space to be mapped into (a memory limit, as a batch
+// system sets one) is checked by reading it through, with the verdicts of a mapped one.
+TEST_F(FramedFileTest, AFileThatCannotBeMappedIsReadThrough) {
+  const size_t count = size_t{10} << 20;  // 40 MB of payload
+  {
+    std::vector<int32_t> values(count);
+    for (size_t k = 0; k < count; ++k) values[k] = static_cast<int32_t>(k);
+    VX_BinaryFile file("big");
+    file.Open("w");
+    begin_frame(file, mesh_data_frame, owner);
+    file.WriteValues(values.data(), sizeof(int32_t), count);
+    end_frame(file);
+    ASSERT_EQ(file.Close(), 0);
+  }
+  long pages = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  ASSERT_NE(statm, nullptr);
+  ASSERT_EQ(std::fscanf(statm, "%ld", &pages), 1);
+  std::fclose(statm);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur =
+      static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{16} << 20);
+  if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur <= tight.rlim_cur) {
+    GTEST_SKIP() << "the address space is limited already";
+  }
+  // The verdict and the first two payload values, read under the limit.
+  const auto check = [&](int32_t* values) {
+    VX_BinaryFile file("big");
+    file.Open("r");
+    int64_t size = 0;
+    EXPECT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    const bool mapped = file.MapForReading(&size) != nullptr;
+    const FrameFault fault = check_frame(file, mesh_data_frame, owner);
+    file.ReadInts(2, values);
+    EXPECT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+    EXPECT_FALSE(mapped);
+    return fault;
+  };
+  int32_t values[2] = {-1, -1};
+  EXPECT_EQ(check(values), FrameFault::none);
+  EXPECT_EQ(values[0], 0);
+  EXPECT_EQ(values[1], 1);
+  FILE* damage = std::fopen(dir.File("big").c_str(), "r+b");
+  ASSERT_NE(damage, nullptr);
+  ASSERT_EQ(std::fseek(damage, 32 + 4 * 1234567, SEEK_SET), 0);
+  std::fputc(0x5a, damage);
+  std::fclose(damage);
+  EXPECT_EQ(check(values), FrameFault::hashMismatch);
+}
+
 // The payload's hash is that of the whole whatever the pieces it is fed in, and any
 // changed byte changes it (every position of a payload that is not a multiple of the
 // lanes' 32 bytes).
@@ -140,6 +215,69 @@ TEST(FrameHash, PiecesOfAnySizeGiveTheHashOfTheWholeAndEveryByteCounts) {
   VX_FrameHash shorter;
   shorter.Add(bytes.data(), bytes.size() - 1);
   EXPECT_NE(shorter.Value(), whole.Value());
+}
+
+// Bytes written to a file after BeginHashedWrites, in writes of any size, through the
+// record operations or straight to the stream, hash as the whole buffer does and reach
+// the file unchanged; the stream tells the file's position all along. The payload is
+// larger than the hashing stream's buffer, so writes that pass the buffer by are among
+// them.
+TEST(FrameHash, WritesHashedOnTheirWayToTheFileGiveTheHashOfTheWhole) {
+  vxtest::RunDirectory dir;
+  run_directory = dir.Dir() + "/";
+  std::vector<unsigned char> bytes(700001);
+  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<unsigned char>(k * 91 + 3);
+  VX_FrameHash whole;
+  whole.Add(bytes.data(), bytes.size());
+  const std::string lead = "lead";  // written before the hashing begins, not hashed
+  for (const size_t piece : {size_t{1}, size_t{7}, size_t{4096}, size_t{131071}, size_t{131072},
+                             size_t{262149}, bytes.size()}) {
+    SCOPED_TRACE(piece);
+    VX_BinaryFile file("work");
+    file.Open("w");
+    file.WriteValues(lead.data(), 1, lead.size());
+    file.BeginHashedWrites();
+    for (size_t at = 0, turn = 0; at < bytes.size(); at += piece, ++turn) {
+      const size_t n = std::min(piece, bytes.size() - at);
+      if (turn % 2 == 0) {
+        file.WriteValues(bytes.data() + at, 1, n);
+      } else {
+        ASSERT_EQ(std::fwrite(bytes.data() + at, 1, n, file.Stream()), n);
+      }
+      if (turn < 3) {
+        ASSERT_EQ(ftello(file.Stream()), static_cast<off_t>(lead.size() + at + n));
+      }
+    }
+    const VX_BinaryFile::HashedBytes hashed = file.EndHashedWrites();
+    EXPECT_EQ(hashed.hash, whole.Value());
+    EXPECT_EQ(hashed.bytes, static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(hashed.error, 0);
+    file.WriteInt(17);  // the file's own stream again, after the hashed bytes
+    ASSERT_EQ(file.Close(), 0);
+    const std::string written = dir.Read("work");
+    ASSERT_EQ(written.size(), lead.size() + bytes.size() + 4);
+    EXPECT_EQ(written.compare(0, lead.size(), lead), 0);
+    EXPECT_EQ(std::memcmp(written.data() + lead.size(), bytes.data(), bytes.size()), 0);
+  }
+  run_directory.clear();
+}
+
+// The frame's bytes are those of the format: a fixed payload gives this header and this
+// trailer (length, hash), so files written by earlier builds of this format still read.
+TEST_F(FramedFileTest, TheFrameOfAFixedPayloadKeepsItsBytes) {
+  const std::string bytes = WriteFramed();
+  ASSERT_EQ(bytes.size(), 1248u);
+  // The tag, version 2, domain 1 of 3 domains, a zero, the division's stamp.
+  const int32_t fields[4] = {2, 1, 3, 0};
+  EXPECT_EQ(bytes.substr(0, 8), "VXMESHDT");
+  EXPECT_EQ(std::memcmp(bytes.data() + 8, fields, sizeof fields), 0);
+  EXPECT_EQ(std::memcmp(bytes.data() + 24, &owner.division, 8), 0);
+  int64_t length = 0;
+  uint64_t hash = 0;
+  std::memcpy(&length, bytes.data() + 1232, 8);
+  std::memcpy(&hash, bytes.data() + 1240, 8);
+  EXPECT_EQ(length, 1200);
+  EXPECT_EQ(hash, 0x5e564aadec472e79ull);
 }
 
 }  // namespace
