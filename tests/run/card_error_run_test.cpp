@@ -239,8 +239,34 @@ TEST(CardErrorRun, AnInputMayEndWhereItsPhasesNeedNoMore) {
   const std::string message =
       "input is insufficient.\n File input ends at line 79 before the card \"*SOURCE *\"";
   EXPECT_EQ(vxtest::count_of(result.err, message), 1) << result.err;
-  EXPECT_NE(dir.Read("stderr").find(message), std::string::npos) << dir.Read("stderr");
-  EXPECT_NE(dir.Read("check").find(message), std::string::npos);
+  for (int p = 0; p < 2; ++p) {
+    EXPECT_NE(dir.Read("stderr", p).find(message), std::string::npos) << p << dir.Read("stderr", p);
+    EXPECT_NE(dir.Read("check", p).find(message), std::string::npos) << p;
+  }
+}
+
+// A card error that every process meets while reading the input is in every process's
+// "stderr" and "check" and once on the terminal, whichever process reaches it first.
+TEST(CardErrorRun, ACardErrorOnTwoProcessesIsInEveryProcesssFiles) {
+  const std::string message =
+      " Line 21 of file input, card \"* ICCG_CONV * ACCEL_FACTOR * DIV_FACTOR * DIV_ITERATIONS "
+      "* SOLVER * THETA * THETA_NETWOEK * THETA_MOTION *\": 1.0e-8 1.03 1.5 100 4 0 0 0\n SOLVER "
+      "4: allowed 0, 1, 2, 3 or 11\n";
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    RunDirectory dir;
+    std::string input =
+        example_with({{"\n1.0e-8 1.03 1.5 100 2 0 0 0\n", "\n1.0e-8 1.03 1.5 100 4 0 0 0\n"}});
+    vxtest::divide_example_box(input, 2);
+    dir.Write("input", input);
+    dir.PrepareSiblings(2, {"input"});
+    const auto result = run_program(dir.Dir(), 2, {}, 60);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(vxtest::count_of(result.err, message), 1) << result.err;
+    for (int p = 0; p < 2; ++p) {
+      EXPECT_EQ(vxtest::count_of(dir.Read("stderr", p), message), 1) << p << dir.Read("stderr", p);
+      EXPECT_EQ(vxtest::count_of(dir.Read("check", p), message), 1) << p;
+    }
+  }
 }
 
 // A card line with a field left out that the run can go without is read as it stands,
