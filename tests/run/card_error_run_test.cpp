@@ -28,6 +28,7 @@ struct Stop {
   const char* name;
   std::function<std::string()> input;
   std::vector<std::string> parts;  // each in "stderr" and on the terminal, in order
+  int code = 1;
 };
 
 // Each input stops with code 1 before the matrices; "stderr" and the terminal hold the
@@ -124,6 +125,14 @@ TEST(CardErrorRun, EachStopNamesTheLineTitleAndReason) {
                 "* MOTION * NO_MOTIONS *\nMOTION 1\n1 0 0 0 2 0\n* GLOBAL_MOTION_ID *\n1\n";
        },
        {"**** Time Evolution ID 2 is not found (the PHI_TIME_ID of MOTION 1)"}},
+      {"a mesh material that no material card defines",
+       [&] {
+         return example_with({{"\n2 0 0\n", "\n1 0 0\n"}, {secondMaterial, "\n"}});
+       },
+       {"** Error:MESH-4 ** Property:2 of Solid element:",
+        "of mesh 0 has the material ID 2, and no material card (NO_MAT_IDS) of the material "
+        "block has it"},
+       4},
       // An input cut short or with a misspelt section keyword names its file, the line and
       // what was wanted there.
       {"an input ending before its materials",
@@ -200,7 +209,7 @@ TEST(CardErrorRun, EachStopNamesTheLineTitleAndReason) {
     RunDirectory dir;
     dir.Write("input", stop.input());
     const auto result = run_program(dir.Dir(), 1, {}, 60);
-    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(result.exitCode, stop.code) << result.err;
     const std::string err = dir.Read("stderr");
     const std::string check = dir.Read("check");
     size_t at = 0;
