@@ -17,15 +17,19 @@ void write_to(FILE* stream, const std::string& message) {
   std::fputs(message.c_str(), stream);
   std::fflush(stream);
 }
-// A stop message to "check" (when the log says so), "stderr" and standard error, in that
-// order: another process's stop may end this one between two writes, and a message seen
-// in "stderr" is then in "check" too.
-void write_stop_message(StopLog log, const std::string& message) {
+// A stop message to "check" (when the log says so), "stderr" and, when `terminal`,
+// standard error, in that order: another process's stop may end this one between two
+// writes, and a message seen in "stderr" is then in "check" too.
+void write_stop_message(StopLog log, const std::string& message, bool terminal = true) {
   if (message.empty()) return;
   if (log == StopLog::errors_and_check && check_stream) write_to(check_stream, message);
   if (stderr_stream && stderr_stream != stderr) write_to(stderr_stream, message);
-  write_to(stderr, message);
+  if (terminal) write_to(stderr, message);
 }
+
+// How long a stopping process waits for the others to stop as well before it aborts
+// them: long enough for processes reading the same input to reach the same card.
+constexpr double stop_agreement_seconds = 2.0;
 }  // namespace
 
 FILE* error_log() { return stderr_stream ? stderr_stream : stderr; }
@@ -37,16 +41,24 @@ StopHandler set_stop_handler(StopHandler handler) {
 }
 
 void stop_run(int code, StopLog log, const std::string& message) {
-  write_stop_message(log, message);
+  // With several processes a stop that every process meets (a card error in the input
+  // each one reads) is written to every process's files and once to the terminal, by
+  // process 0, before the abort; a process that stops alone shows its message itself.
+  const bool several = !stop_handler && mpi_size() > 1;
+  write_stop_message(log, message, !several || mpi_rank() == 0);
   if (stop_handler) stop_handler(code, message);
   if (close_input_and_check_files) close_input_and_check_files();
   close_allocation_trace();
+  if (several && !mpi_all_processes_stopping(stop_agreement_seconds) && mpi_rank() != 0 &&
+      !message.empty()) {
+    write_to(stderr, message);
+  }
   mpi_end_process(code);
 }
 
 void stop_run_together(int code, StopLog log, const std::string& message) {
   if (stop_handler || mpi_size() < 2) stop_run(code, log, mpi_rank() == 0 ? message : "");
-  if (mpi_rank() == 0) write_stop_message(log, message);
+  write_stop_message(log, message, mpi_rank() == 0);
   if (close_input_and_check_files) close_input_and_check_files();
   close_allocation_trace();
   mpi_end_all_processes(code);

@@ -27,6 +27,10 @@ enum class StopLog { errors, errors_and_check };
 // then hands the code and message to the installed stop handler. Without a handler,
 // or when the handler returns, it closes the input, "check" and allocation-trace
 // files and ends the process with the code (MPI_Abort when several processes run).
+// With several processes, process 0 writes to standard error at once and the others
+// only when they stop alone: a stopping process first waits a moment for the others,
+// and when every process stops (a card error in the input each reads) all have
+// written their files before the abort and the terminal shows the message once.
 [[noreturn]] void stop_run(int code, StopLog log, const std::string& message);
 // The same with a printf-style message.
 [[noreturn]] void stop_runf(int code, StopLog log, const char* format, ...)
@@ -34,7 +38,8 @@ enum class StopLog { errors, errors_and_check };
 
 // Collective: every process calls it, and the job ends on all of them together with
 // the code, without an abort, so the launcher passes on every line written before.
-// Process 0 alone writes the message (where stop_run writes it), so it shows once.
+// Every process writes the message to its own "stderr" (and "check" when the log says
+// so); process 0 alone writes it to standard error, so it shows once on the terminal.
 // With one process, or with a stop handler installed, it is stop_run.
 [[noreturn]] void stop_run_together(int code, StopLog log, const std::string& message);
 

@@ -2,6 +2,7 @@
 
 #include <mpi.h>
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <climits>
@@ -16,6 +17,9 @@
 namespace {
 
 bool yield_while_waiting = false;
+// A copy of the world communicator for the stop agreement alone, so that its barrier
+// never meets an operation of the run in progress on the world communicator.
+MPI_Comm stop_world = MPI_COMM_NULL;
 
 // Decides, collectively at start-up, whether waits give their core away: when this
 // machine runs more processes of the job than this process has cores to run on.
@@ -52,6 +56,7 @@ void mpi_start(int* argc, char*** argv) {
   int provided = 0;
   MPI_Init_thread(argc, argv, MPI_THREAD_FUNNELED, &provided);
   choose_wait(MPI_COMM_WORLD);
+  MPI_Comm_dup(MPI_COMM_WORLD, &stop_world);
 }
 
 bool mpi_running() {
@@ -210,6 +215,7 @@ std::vector<std::string> mpi_gather_strings(const std::string& text, int root) {
 
 void mpi_finish() {
   mpi_world_barrier();
+  if (stop_world != MPI_COMM_NULL) MPI_Comm_free(&stop_world);
   MPI_Finalize();
 }
 
@@ -220,6 +226,21 @@ void mpi_end_process(int code) {
     MPI_Finalize();
   }
   std::exit(code);
+}
+
+bool mpi_all_processes_stopping(double seconds) {
+  if (!mpi_running() || mpi_size() < 2 || stop_world == MPI_COMM_NULL) return false;
+  MPI_Request request;
+  MPI_Ibarrier(stop_world, &request);
+  const double deadline = MPI_Wtime() + seconds;
+  const timespec pause = {0, 1000000};
+  int done = 0;
+  MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+  while (!done && MPI_Wtime() < deadline) {
+    nanosleep(&pause, nullptr);
+    MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+  }
+  return done != 0;
 }
 
 void mpi_end_all_processes(int code) {

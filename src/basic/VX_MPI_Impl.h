@@ -54,6 +54,12 @@ void mpi_finish();
 // aborts the world communicator when several run (so no other process waits for
 // ever), and only exits when MPI is not running. Flush files before calling it.
 [[noreturn]] void mpi_end_process(int code);
+// Called by a process that is about to end on a stop of its own: waits at most `seconds`
+// for every other process to call it too (a stop that every process meets, as a card
+// error in the input that each of them reads). True when all did, so each has written
+// its message before any of them aborts; false with one process, without MPI, or when
+// some process did not stop within the time (it is then ended by the abort).
+bool mpi_all_processes_stopping(double seconds);
 // Collective: every process ends with the exit code together, after a barrier that
 // lets each one flush its output; MPI is finalised (no abort), so the launcher passes
 // on every line written before. Flush files before calling it.

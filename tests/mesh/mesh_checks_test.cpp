@@ -184,11 +184,16 @@ TEST_F(MeshCheckTest, AnUndeclaredSolidMaterialStopsTheJobWithCode4) {
   add_elements(*mesh.solids, {2, 9, 5}, 11);
   Materials solidMaterials({2, 5});
   Materials faceMaterials;
+  const std::string message =
+      "** Error:MESH-4 ** Property:9 of Solid element:12 is not found. \n The solid element 12 "
+      "of mesh 0 has the material ID 9, and no material card (NO_MAT_IDS) of the material block "
+      "has it: every material ID of the meshes needs a card there.\n";
   EXPECT_STOP(mesh.CheckProperties(solidMaterials, faceMaterials), 4,
-              "^\\*\\* Error:MESH-4 \\*\\* Property:9 of Solid element:12 is not found\\. \n$");
+              "^\\*\\* Error:MESH-4 \\*\\* Property:9 of Solid element:12 is not found\\. \n The "
+              "solid element 12 of mesh 0 has the material ID 9, and no material card");
   EXPECT_EQ((*mesh.solids)[1].property, -1);
   CloseLogs();
-  EXPECT_EQ(dir.Read("check"), "** Error:MESH-4 ** Property:9 of Solid element:12 is not found. \n");
+  EXPECT_EQ(dir.Read("check"), message);
   EXPECT_EQ(dir.Read("stderr"), dir.Read("check"));
 }
 

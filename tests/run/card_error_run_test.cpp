@@ -28,6 +28,7 @@ struct Stop {
   const char* name;
   std::function<std::string()> input;
   std::vector<std::string> parts;  // each in "stderr" and on the terminal, in order
+  int code = 1;
 };
 
 // Each input stops with code 1 before the matrices; "stderr" and the terminal hold the
@@ -124,6 +125,14 @@ TEST(CardErrorRun, EachStopNamesTheLineTitleAndReason) {
                 "* MOTION * NO_MOTIONS *\nMOTION 1\n1 0 0 0 2 0\n* GLOBAL_MOTION_ID *\n1\n";
        },
        {"**** Time Evolution ID 2 is not found (the PHI_TIME_ID of MOTION 1)"}},
+      {"a mesh material that no material card defines",
+       [&] {
+         return example_with({{"\n2 0 0\n", "\n1 0 0\n"}, {secondMaterial, "\n"}});
+       },
+       {"** Error:MESH-4 ** Property:2 of Solid element:",
+        "of mesh 0 has the material ID 2, and no material card (NO_MAT_IDS) of the material "
+        "block has it"},
+       4},
       // An input cut short or with a misspelt section keyword names its file, the line and
       // what was wanted there.
       {"an input ending before its materials",
@@ -200,7 +209,7 @@ TEST(CardErrorRun, EachStopNamesTheLineTitleAndReason) {
     RunDirectory dir;
     dir.Write("input", stop.input());
     const auto result = run_program(dir.Dir(), 1, {}, 60);
-    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(result.exitCode, stop.code) << result.err;
     const std::string err = dir.Read("stderr");
     const std::string check = dir.Read("check");
     size_t at = 0;
@@ -239,8 +248,34 @@ TEST(CardErrorRun, AnInputMayEndWhereItsPhasesNeedNoMore) {
   const std::string message =
       "input is insufficient.\n File input ends at line 79 before the card \"*SOURCE *\"";
   EXPECT_EQ(vxtest::count_of(result.err, message), 1) << result.err;
-  EXPECT_NE(dir.Read("stderr").find(message), std::string::npos) << dir.Read("stderr");
-  EXPECT_NE(dir.Read("check").find(message), std::string::npos);
+  for (int p = 0; p < 2; ++p) {
+    EXPECT_NE(dir.Read("stderr", p).find(message), std::string::npos) << p << dir.Read("stderr", p);
+    EXPECT_NE(dir.Read("check", p).find(message), std::string::npos) << p;
+  }
+}
+
+// A card error that every process meets while reading the input is in every process's
+// "stderr" and "check" and once on the terminal, whichever process reaches it first.
+TEST(CardErrorRun, ACardErrorOnTwoProcessesIsInEveryProcesssFiles) {
+  const std::string message =
+      " Line 21 of file input, card \"* ICCG_CONV * ACCEL_FACTOR * DIV_FACTOR * DIV_ITERATIONS "
+      "* SOLVER * THETA * THETA_NETWOEK * THETA_MOTION *\": 1.0e-8 1.03 1.5 100 4 0 0 0\n SOLVER "
+      "4: allowed 0, 1, 2, 3 or 11\n";
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    RunDirectory dir;
+    std::string input =
+        example_with({{"\n1.0e-8 1.03 1.5 100 2 0 0 0\n", "\n1.0e-8 1.03 1.5 100 4 0 0 0\n"}});
+    vxtest::divide_example_box(input, 2);
+    dir.Write("input", input);
+    dir.PrepareSiblings(2, {"input"});
+    const auto result = run_program(dir.Dir(), 2, {}, 60);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(vxtest::count_of(result.err, message), 1) << result.err;
+    for (int p = 0; p < 2; ++p) {
+      EXPECT_EQ(vxtest::count_of(dir.Read("stderr", p), message), 1) << p << dir.Read("stderr", p);
+      EXPECT_EQ(vxtest::count_of(dir.Read("check", p), message), 1) << p;
+    }
+  }
 }
 
 // A card line with a field left out that the run can go without is read as it stands,

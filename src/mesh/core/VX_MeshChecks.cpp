@@ -15,10 +15,17 @@
 
 namespace {
 
-[[noreturn]] void raise_missing_property(int property, int element) {
+// The head line stays as stored logs have it (for a facet too); the next line names the
+// mesh, the element's kind and the material card it lacks.
+[[noreturn]] void raise_missing_property(int property, int element, int meshNumber, bool facet) {
   VX_Error_Mesh4 error;
   std::snprintf(error.message, sizeof error.message,
-                "Property:%d of Solid element:%d is not found. \n", property, element);
+                "Property:%d of Solid element:%d is not found. \n"
+                " The %s %d of mesh %d has the material ID %d, and no %s of the material "
+                "block has it: every material ID of the meshes needs a card there.\n",
+                property, element, facet ? "facet" : "solid element", element, meshNumber,
+                property,
+                facet ? "surface material card (NO_SMAT_IDS)" : "material card (NO_MAT_IDS)");
   error.Raise();
 }
 
@@ -76,7 +83,7 @@ bool VX_Mesh::CheckProperties(VX_MeshMaterialList& solidMaterials,
   int missingId = 0;
   int missingElement = -1;
   if (!solids->ResolveProperties(solidMaterials, missingId, missingElement)) {
-    raise_missing_property(missingId, (*solids)[missingElement].id);
+    raise_missing_property(missingId, (*solids)[missingElement].id, meshNumber, false);
   }
   if (facets->Count() == 0) return true;
   if (facets->propertyIds) {
@@ -84,7 +91,7 @@ bool VX_Mesh::CheckProperties(VX_MeshMaterialList& solidMaterials,
     faceMaterials.ShrinkToFit();
   }
   if (!facets->ResolveProperties(faceMaterials, missingId, missingElement)) {
-    raise_missing_property(missingId, (*facets)[missingElement].id);
+    raise_missing_property(missingId, (*facets)[missingElement].id, meshNumber, true);
   }
   return true;
 }
