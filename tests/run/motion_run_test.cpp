@@ -526,15 +526,16 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
 }
 
 // A turn of the rotating motion's cylindrical system is rigid at any angle: the whole
-// model turned about z by 30 degrees, by half a turn, by more and the other way (the
-// positions the plain run's nodes turned by the angle, rounded to eight digits), with a
-// motion that turns by half the angle at step 1 and by the angle at step 2. The magnet
-// is magnetised along z, so the model turned by a step's angle has the plain field
-// turned by that angle: every component of each step's element and node flux
-// densities and element and node forces is the plain run's turned by the step's angle
-// once (the mesh is already in place, so the results are not turned by the motion
-// again), on one process and on two. Half-turn nodes at +-180 degrees take one sense
-// (before, they split and the rigid check stopped the run).
+// model turned about z by 30 degrees, by half a turn, by more, the other way and by a
+// full turn (the positions the plain run's nodes turned by the angle, rounded to eight
+// digits), with a motion that turns by half the angle at step 1 and by the angle at
+// step 2. The magnet is magnetised along z, so the model turned by a step's angle has
+// the plain field turned by that angle: every component of each step's element and node
+// flux densities and element and node forces is the plain run's turned by the step's
+// angle once (the mesh is already in place, so the results are not turned by the
+// motion again), on one process and on two. Half-turn nodes at +-180 degrees take one
+// sense (before, they split and the rigid check stopped the run); a full turn passes
+// half a turn at step 1 (before, its nodes, back at their angles, never moved).
 TEST(MotionRun, ARigidTurnOfTheCylindricalSystemRunsAtAnyAngle) {
   // The flux densities and the node forces, each file with its element and node blocks.
   const auto with_forces = [](std::string input) {
@@ -546,7 +547,7 @@ TEST(MotionRun, ARigidTurnOfTheCylindricalSystemRunsAtAnyAngle) {
     plain.Write("input", with_forces(small_box(processes, "0.08", false)));
     if (processes == 2) plain.PrepareSiblings(2, {"input"});
     ASSERT_EQ(run_program(plain.Dir(), processes, {}, 120).exitCode, 0) << plain.Read("stderr");
-    for (const double angle : {30.0, 180.0, 190.0, -180.0}) {
+    for (const double angle : {30.0, 180.0, 190.0, -180.0, 360.0}) {
       SCOPED_TRACE(std::to_string(angle) + " degrees on " + std::to_string(processes));
       char cards[200];
       std::snprintf(cards, sizeof cards, "\n0 %.17g 0 0 0 0 0\n", angle / 2.0);

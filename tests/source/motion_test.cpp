@@ -546,7 +546,8 @@ TEST_F(DeformationTest, AUnitLineNamesTheUnitOfItsPositions) {
 // A body turned alike takes one branch at every angle of its nodes, the cut of the angle
 // at +-pi included, with the sense that the motion's turn gives: turns of half a turn
 // and beyond, either way. A node that does not turn stays (also under a half-turn
-// motion), and a turn half a turn from the motion's takes the smaller value at every
+// motion), unless the motion turns by whole turns: then a body back at its angle goes
+// round with it. A turn half a turn from the motion's takes the smaller value at every
 // node. The positions are rounded as a file of six digits rounds them.
 TEST(TurnBetween, EveryNodeOfABodyTurnedAlikeTakesOneBranch) {
   const double degree = pi / 180.0;
@@ -557,7 +558,8 @@ TEST(TurnBetween, EveryNodeOfABodyTurnedAlikeTakesOneBranch) {
   } cases[] = {{170, 170, 170},   {179, 179, 179},   {180, 180, 180},   {181, 181, 181},
                {190, 190, 190},   {-180, -180, -180}, {270, 270, 270},   {-190, -190, -190},
                {30, 1, 30},       {180, 1, 180},     {-170, 1, -170},   {0, 180, 0},
-               {0, -180, 0},      {360, 360, 0},     {181, 1, -179},    {-181, -1, 179}};
+               {0, -180, 0},      {360, 360, 360},   {-720, -720, -720}, {0, 360.5, 0},
+               {181, 1, -179},    {-181, -1, 179}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.turn) + " degrees under a motion of " +
                  std::to_string(c.expected));

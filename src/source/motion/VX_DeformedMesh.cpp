@@ -261,7 +261,12 @@ void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit) {
 double turn_between(double from, double to, double expected, double tolerance) {
   const double full = 2.0 * pi;
   const double d = std::remainder(to - from, full);
-  if (std::fabs(d) <= tolerance) return d;
+  if (std::fabs(d) <= tolerance) {
+    // A node back at its angle stays, unless the motion itself turns by whole turns:
+    // then the body goes round with it, and the steps between see it on the way.
+    const double turns = std::nearbyint(expected / full);
+    return std::fabs(expected - turns * full) <= 1e-9 ? d + turns * full : d;
+  }
   const double nearest = d + full * std::nearbyint((expected - d) / full);
   const double other = nearest + (expected >= nearest ? full : -full);
   const double gap = std::fabs(nearest - expected) - std::fabs(other - expected);

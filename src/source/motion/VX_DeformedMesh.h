@@ -70,9 +70,10 @@ void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit);
 // nearest the motion's own turn `expected` (POSITION1 - POSITION0, radians), so turns of
 // half a turn and more keep their sense. A difference within `tolerance` (the angle
 // the positions' rounding spans at the node's radius) of a whole number of turns is no
-// turn, and of two values equally near `expected` (within the tolerance) the smaller is
-// taken: nodes of one body turned alike take one branch whichever side of the angle's
-// cut at +-pi their angles fall on.
+// turn, except under a motion that itself turns by whole turns (360 degrees and its
+// multiples), whose turn it then takes. Of two values equally near `expected` (within
+// the tolerance) the smaller is taken: nodes of one body turned alike take one branch
+// whichever side of the angle's cut at +-pi their angles fall on.
 double turn_between(double from, double to, double expected, double tolerance);
 // Once per run, before the first step that moves the nodes (the solution's or, without
 // it, the post-processing's): the node flags of the set (set_deform_node_flags) and the
