@@ -348,7 +348,8 @@ TEST(BadInputRun, InputsThatGaveAWrongFieldOrHungStopWithTheReason) {
                                  "\n0 0.01 0 0 0 0 0\n", "\n1e155 0.01 0 0 0 0 0\n");
        },
        {},
-       " MOTION ID 1 gives X = 1e+155 m at time 0 s (X_TIME_ID 2): a motion's displacement must "
+       " card \"* MOTIN_ID * X_TIME_ID * Y_TIME_ID * Z_TIME_ID * PHI_TIME_ID * COORD_ID *\": 1 2 "
+       "0 0 0 0\n MOTION ID 1 gives X = 1e+155 m at time 0 s (X_TIME_ID 2): a motion's displacement must "
        "be finite and at most 10000 m in magnitude\n Job stops.\n",
        true},
       {"infinite elements on second-order elements",

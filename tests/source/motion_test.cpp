@@ -205,8 +205,11 @@ TEST_F(MotionTest, ARunawayMotionIsACardErrorNamingItsTimeFunction) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.motion);
     Read(runaway + "MOTION 1\n" + c.motion + "\n7\n", 1);
-    const std::string expected = std::string("^Error in card No\\.[0-9]+ in file input\n ") +
-                                 c.message + "[^\n]*\n Job stops\\.\n$";
+    // The motion's own card line is named, though the stop comes after the cards are read.
+    const std::string expected =
+        std::string("^Error in card No\\.[0-9]+ in file input\n Line [0-9]+ of file input, card "
+                    "\"\\* MOTIN_ID [^\n]*\": ") +
+        c.motion + "\n " + c.message + "[^\n]*\n Job stops\\.\n$";
     EXPECT_STOP(check_motions_at(c.t), 1, expected);
     EXPECT_STOP(update_motions(c.t), 1, expected);
   }

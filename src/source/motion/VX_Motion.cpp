@@ -207,7 +207,7 @@ void check_motion_value(const MOTION& motion, int component, double t, double va
                 motion.MOTIN_ID, names[component], value, angle ? "degrees" : "m", t,
                 names[component], functions[component]->TIME_ID, angle ? "angle" : "displacement",
                 bound, angle ? "degrees" : "m");
-  const std::string message = card_error_text(motion.cardNo, motion_table.cardFile, reason);
+  const std::string message = card_error_text(motion.cardNo, motion_table.cardFile, reason, motion.cardPlace);
   if (together) stop_run_together(1, StopLog::errors_and_check, message);
   stop_run(1, StopLog::errors_and_check, message);
 }
@@ -266,6 +266,7 @@ void read_motions(VX_TextFile* input, const VX_MotionContext& context) {
       card_error(input, "the motion ID must be at least 1 and the other IDs 0 or more");
     motion.MOTIN_ID = v[0];
     motion.cardNo = input->cardCount;
+    motion.cardPlace = card_place(input);
     for (int d = 0; d < 4; ++d) ids[static_cast<size_t>(i) * 4 + static_cast<size_t>(d)] = v[d + 1];
     if (newLayout) {
       motion.axis = card_coordinate(input, 6, v[5]);

@@ -41,8 +41,10 @@ struct MOTION {
   // R(+phi) about the axis (row-major), kept with cos and sin so that a transform
   // takes no trigonometric function.
   double R[9] = {};
-  // Number of the motion's card in the card file, for the messages of later checks.
+  // Number of the motion's card in the card file and its place there (card_place), for
+  // the messages of later checks.
   int cardNo = 0;
+  std::string cardPlace;
 
   bool Rotates() const { return PHI != nullptr; }
   // v = R(+phi) v; the caller guarantees a rotating motion.
