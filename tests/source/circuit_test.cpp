@@ -237,9 +237,12 @@ TEST_F(CircuitTest, WrongCardsStop) {
   const std::vector<Case> cases = {
       {"a negative region factor", "1 1 -1.0 2 2 1\n", "Error in card No.3", false},
       {"IN_IND 3", "1 1 0 3 2 1\n", "Error in card No.3", false},
-      {"no supplies", "1 0 0 2 2 1\n", "Error in card No.3", false},
+      {"no supplies", "1 0 0 2 2 1\n",
+       "Error in card No.3[^\n]*\n[^\n]*\n NO_POWER_SUPPLIES 0: allowed 1 or more", false},
+      {"a connection mode 3", "1 1 0 3 2 1\n", "\n IN_IND 3: allowed 0, 1 or 2", false},
       {"a series id 0", "1 1 0 2 2 1\n0\n", "Error in card No.4", false},
-      {"a supply of TYPE 2", "1 1 0 2 2 1\n2\n1 2 0 0.0\n", "Error in card No.5", false},
+      {"a supply of TYPE 2", "1 1 0 2 2 1\n2\n1 2 0 0.0\n",
+       "Error in card No.5[^\n]*\n[^\n]*\n TYPE 2: allowed 0 or 1", false},
       {"the unit connection with other counts", "2 1 0 2 2 1\n",
        "IN_CON 1 \\(the unit connection\\) needs NO_SERIES equal to NO_POWER_SUPPLIES, here 2 "
        "and 1",

@@ -222,12 +222,22 @@ TEST_F(CoilRegionTest, CardsAndTheirErrors) {
                          "SIGMA  *\n"),
             std::string::npos);
 
-  for (const char* cards :
-       {"PHICOIL 1 1 2\n1 21 1.0 0\n", "PHICOIL 1 0 0\n", "PHICOIL 1 1 0\n1 0 1.0 0\n",
-        "PHICOIL 1 1 0\n1 21 1.0 -1\n", "SDEFCOIL 1 1 2\n1 11 12 13 14 1 0\n", "SDEFCOIL 1 0 0\n",
-        "SDEFCOIL 1 1 0\n1 11 12 0 14 1 0\n", "SDEFCOIL 1 1 0\n1 11 12 13 14 1 -1\n"}) {
-    SCOPED_TRACE(cards);
-    EXPECT_STOP(Read(cards), 1, "Error in card No.");
+  const struct {
+    const char* cards;
+    const char* reason;  // the field at fault and its value, or the reason
+  } bad[] = {
+      {"PHICOIL 1 1 2\n1 21 1.0 0\n", "IN_ROTOR 2: allowed 0 or 1"},
+      {"PHICOIL 1 0 0\n", "NO_REGIONS 0: allowed 1 or more"},
+      {"PHICOIL 1 1 0\n1 0 1.0 0\n", "S_MAT_ID_IN 0: allowed a surface MAT_ID"},
+      {"PHICOIL 1 1 0\n1 21 1.0 -1\n", "SIGMA -1: allowed 0 or more"},
+      {"SDEFCOIL 1 1 2\n1 11 12 13 14 1 0\n", "IN_ROTOR 2: allowed 0 or 1"},
+      {"SDEFCOIL 1 0 0\n", "NO_PARTS 0: allowed 1 or more"},
+      {"SDEFCOIL 1 1 0\n1 11 12 0 14 1 0\n", "Error in card No."},
+      {"SDEFCOIL 1 1 0\n1 11 12 13 14 1 -1\n", "Error in card No."},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.cards);
+    EXPECT_STOP(Read(c.cards), 1, c.reason);
   }
   kept.push_back(std::make_unique<VX_FieldSources>());
   EXPECT_STOP(

@@ -316,21 +316,26 @@ TEST_F(ElmcurTest, TheCardAndItsRegions) {
 }
 
 TEST_F(ElmcurTest, CardErrors) {
-  const char* cards[] = {
-      "ELMCUR 0 1 0 0\n1 1 2 1 0\n",
-      "ELMCUR 1 0 0 0\n",
-      "ELMCUR 1 1 2 0\n1 1 2 1 0\n",
-      "ELMCUR 1 1 0 2\n1 1 2 1 0\n",
-      "ELMCUR 1 1 0 0\n1 7 2 1 0\n",
-      "ELMCUR 1 1 0 0\n1 1 0 1 0\n",
-      "ELMCUR 1 1 0 0\n0 1 2 1 0\n",
-      "ELMCUR 1 1 0 0\n1 1 2 1 -1\n",
-      "ELMCUR x 1 0 0\n",
+  // Each stop names the field at fault with its value.
+  const struct {
+    const char* card;
+    const char* reason;
+  } cases[] = {
+      {"ELMCUR 0 1 0 0\n1 1 2 1 0\n", "SERIES_NO 0: allowed 1 or more"},
+      {"ELMCUR 1 0 0 0\n", "NO_REGIONS 0: allowed 1 or more"},
+      {"ELMCUR 1 1 2 0\n1 1 2 1 0\n", "CURRENT_OP 2: allowed 0 or 1"},
+      {"ELMCUR 1 1 0 2\n1 1 2 1 0\n", "IN_ROTOR 2: allowed 0 or 1"},
+      {"ELMCUR 1 1 0 0\n1 7 2 1 0\n", "IN_SURFACE 7: allowed a face number 1 to 6"},
+      {"ELMCUR 1 1 0 0\n1 1 0 1 0\n", "OUT_SURFACE 0: allowed a face number 1 to 6"},
+      {"ELMCUR 1 1 0 0\n0 1 2 1 0\n", "MAT_ID 0: allowed 1 or more"},
+      {"ELMCUR 1 1 0 0\n1 1 2 1 -1\n", "SIGMA -1: allowed 0 or more"},
+      {"ELMCUR x 1 0 0\n", "is not a valid integer"},
   };
-  for (const char* card : cards) {
-    SCOPED_TRACE(card);
-    EXPECT_STOP(Read(card), 1, "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    EXPECT_STOP(Read(c.card), 1, "");
     EXPECT_NE(Check().find("Error in card No."), std::string::npos);
+    EXPECT_NE(Check().find(c.reason), std::string::npos) << Check();
   }
   // The file ends before the last region line.
   sources = std::make_unique<VX_FieldSources>();

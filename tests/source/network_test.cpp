@@ -112,8 +112,9 @@ TEST_F(NetworkTest, BadCardsStop) {
     const char* cards;
     const char* message;
   } cases[] = {
-      {"R 1 2 2 5\n", "Error in card No.3"},
-      {"R 0 1 2 5\n", "Error in card No.3"},
+      {"R 1 2 2 5\n", "Error in card No.3[^\n]*\n[^\n]*\n NODE2 2: allowed a node number of 1 or "
+                       "more other than NODE1"},
+      {"R 0 1 2 5\n", "Error in card No.3[^\n]*\n[^\n]*\n ID 0: allowed 1 or more"},
       {"R 1 1 2 -1\n", "Error in card No.3"},
       {"VPS 1 1 2 -1\n", "Error in card No.3"},
       {"D1 1 1 2 -0.1 1\n", "Error in card No.3"},
@@ -121,11 +122,13 @@ TEST_F(NetworkTest, BadCardsStop) {
       {"FEM 1 1 2 0\n", "Error in card No.3"},
       {"SWITCH 1 1 2 2 1\n1 0 0 0\n0 1\n", "Error in card No.3"},
       {"SWITCH 1 1 2 0 1\n2 0 0 0\n0 1\n1 2\n", "Error in card No.6"},
-      {"SWITCH 1 1 2 0 1\n1 0 1 0\n0 1\n", "Error in card No.4"},
+      {"SWITCH 1 1 2 0 1\n1 0 1 0\n0 1\n",
+       "Error in card No.4[^\n]*\n[^\n]*\n PHASE_OP 1: allowed 0, or 1 \\(phase angles"},
       {"TABLE 1\n1 1\n0 0\n", "Error in card No.4"},
       {"TAB 1 1 2 1\nTABLE 1\n1 2\n0 0\n1 1\n", "Error in card No.3"},
       {"TABLE 1\n2 2\n0 0\n1 1\nTAB 1 1 2 1\n", "Error in card No.7"},
-      {"R 1 1 2 1\nR 2 2 1 1\nM 3 1 1 0.1\n", "Error in card No.5"},
+      {"R 1 1 2 1\nR 2 2 1 1\nM 3 1 1 0.1\n",
+       "Error in card No.5[^\n]*\n[^\n]*\n NODE2 1: allowed an element ID of 1 or more other"},
       {"EQ 1 1 2\nf(I) = -5*I;;\nR 0 1 2 1\n", "Error in card No.6"},
       {"SETV 2 1.0\nR 2 1 2 1\n", "Network element ID=2 cannot be found. Job is stopped.\n"},
       {"R 1 1 2 1\nM 3 1 9 0.1\n", "Network element ID=9 cannot be found"},

@@ -152,10 +152,10 @@ void VX_PowerSupply::Read(VX_TextFile* input, double release) {
   double initial = 0.0;
   std::sscanf(CARD_INPUT.line, "%d %d %d %lf %d", &id, &type, &timeId, &initial, &rotor);
   if (!withRotor) rotor = 0;
-  if (id < 1 || !is_zero_or_one(type) || timeId < 0 || !is_zero_or_one(rotor))
-    card_error(
-        input,
-        "the ID must be at least 1, the type 0 or 1, TIME_ID 0 or more, the rotor flag 0 or 1");
+  require_fields(input, {{1, id >= 1, "1 or more"},
+                         {2, is_zero_or_one(type), "0 or 1"},
+                         {3, timeId >= 0, "0 or a TIME_ID of 1 or more"},
+                         {5, is_zero_or_one(rotor), "0 or 1"}});
   PS_ID = id;
   TYPE = type;
   TIME_ID = timeId;
@@ -188,6 +188,10 @@ void VX_Circuit::Read(VX_FieldSources& sources, VX_TextFile* input,
     }
     echo(circuit_line_title);
     echo(CARD_INPUT.line);
+    // The line's title and format name its fields in the messages of its checks.
+    CARD_INPUT.title = circuit_line_title;
+    CARD_INPUT.format = circuit_line_format;
+    input->cardTitle = circuit_line_title;
     check_card_fields(input, circuit_line_format);
     ReadDefinition(sources, input, settings);
   }
@@ -208,12 +212,12 @@ void VX_Circuit::ReadDefinition(VX_FieldSources& sources, VX_TextFile* input,
   double factor = 0.0;
   std::sscanf(CARD_INPUT.line, circuit_line_format, &n[0], &n[1], &factor, &mode[0], &mode[1],
               &mode[2]);
-  if (n[0] < 1 || n[1] < 1 || factor < 0.0 || mode[0] < 0 || mode[0] > 2 || mode[1] < 0 ||
-      mode[1] > 2 || !is_zero_or_one(mode[2])) {
-    card_error(input,
-               "NO_SERIES and NO_POWER_SUPPLIES must be at least 1, the factor 0 or more, the two "
-               "connection modes 0 to 2, the last flag 0 or 1");
-  }
+  require_fields(input, {{1, n[0] >= 1, "1 or more"},
+                         {2, n[1] >= 1, "1 or more"},
+                         {3, factor >= 0.0, "0 or more"},
+                         {4, mode[0] >= 0 && mode[0] <= 2, "0, 1 or 2"},
+                         {5, mode[1] >= 0 && mode[1] <= 2, "0, 1 or 2"},
+                         {6, is_zero_or_one(mode[2]), "0 or 1"}});
   // The unit connection pairs series i with supply i.
   if (mode[2] == 1 && n[0] != n[1]) {
     card_error_reason(input,
@@ -277,8 +281,12 @@ void VX_Circuit::ReadDefinition(VX_FieldSources& sources, VX_TextFile* input,
     connection = std::make_unique<UnitConnectionMatrix>();
   }
 
-  echo(settings.release < 7.9 ? "* PS_ID    *    TYPE  * TIME_ID *   INITIAL_CURRENT * IN_ROTOR *\n"
-                              : "* PS_ID    *    TYPE  * TIME_ID *   INITIAL_CURRENT *\n");
+  const char* supplyTitle =
+      settings.release < 7.9 ? "* PS_ID    *    TYPE  * TIME_ID *   INITIAL_CURRENT * IN_ROTOR *\n"
+                             : "* PS_ID    *    TYPE  * TIME_ID *   INITIAL_CURRENT *\n";
+  echo(supplyTitle);
+  // The supply lines are continuation lines of this title, which names their fields.
+  input->cardTitle = supplyTitle;
   for (const auto& supply : supplies) supply->Read(input, settings.release);
 
   // A supply that feeds no series would have no load vector.

@@ -134,9 +134,10 @@ void VX_Network::Read(VX_TextFile* input, VX_FieldSources& sources) {
       int id = 0, first = 0, second = 0;
       double m = 0.0;
       std::sscanf(CARD_INPUT.line, "%*s %d %d %d %lf", &id, &first, &second, &m);
-      if (id < 1 || first < 1 || second < 1 || first == second)
-        card_error(input,
-                   "the ID and both element IDs must be at least 1, and the two elements differ");
+      require_fields(input, {{2, id >= 1, "1 or more"},
+                             {3, first >= 1, "an element ID of 1 or more"},
+                             {4, second >= 1 && second != first,
+                              "an element ID of 1 or more other than NODE1's"}});
       NetworkCoupling coupling;
       coupling.MUTUAL_INDUCTANCE = m;
       coupling.first = Find(first);
@@ -223,8 +224,9 @@ void VX_Network::ReadElement(VX_TextFile* input, const NetworkElementCard& card,
   } else {
     std::sscanf(CARD_INPUT.line, "%*s %d %d %d %lf %lf", &id, &node1, &node2, &d[0], &d[1]);
   }
-  if (id < 1 || node1 < 1 || node2 < 1 || node1 == node2)
-    card_error(input, "the ID and both node numbers must be at least 1, and the two nodes differ");
+  require_fields(input, {{2, id >= 1, "1 or more"},
+                         {3, node1 >= 1, "a node number of 1 or more"},
+                         {4, node2 >= 1 && node2 != node1, "a node number of 1 or more other than NODE1"}});
 
   auto owned = std::make_unique<NetworkElement>();
   NetworkElement& element = *owned;
@@ -299,11 +301,10 @@ void VX_Network::ReadSwitchTiming(VX_TextFile* input, NetworkElement& element) {
   std::sscanf(CARD_INPUT.line, format, &timing->NO_DATA, &timing->CYCLE, &timing->PHASE_OP,
               &timing->TIME_ID);
   const bool phaseOk = timing->PHASE_OP == 0 || (timing->PHASE_OP == 1 && timing->CYCLE > 0.0);
-  if (timing->NO_DATA < 1 || !(timing->CYCLE >= 0.0) || timing->TIME_ID < 0 || !phaseOk) {
-    card_error(input,
-               "NO_DATA must be at least 1, CYCLE and TIME_ID 0 or more, PHASE_OP 0, or 1 with a "
-               "CYCLE more than 0");
-  }
+  require_fields(input, {{1, timing->NO_DATA >= 1, "1 or more"},
+                         {2, timing->CYCLE >= 0.0, "0 or more"},
+                         {3, phaseOk, "0, or 1 (phase angles in degrees) with a CYCLE more than 0"},
+                         {4, timing->TIME_ID >= 0, "0 or a TIME_ID of 1 or more"}});
   timing->timeIdGiven = timing->TIME_ID != 0 ? 1 : 0;
   // Phase angles in degrees of one cycle are kept in seconds.
   const double scale = timing->PHASE_OP == 1 ? timing->CYCLE / 360.0 : 1.0;

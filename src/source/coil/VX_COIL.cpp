@@ -153,11 +153,15 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
   const int potential = v[5];
   // A potential number whose two low bits are 0 (other than 0 itself) names no
   // reduced-potential region.
-  if (v[0] < 1 || v[1] < 0 || v[2] < 1 || v[3] < 0 || (v[4] != 0 && v[4] != 1) || potential < 0 ||
-      (potential != 0 && (potential & 3) == 0)) {
-    card_error(input,
-               "the series number and the count must be at least 1, TIME_ID and the coordinate ID "
-               "0 or more, the flag 0 or 1, the potential a valid kind");
+  require_fields(input, {{2, v[0] >= 1, "1 or more"},
+                         {3, v[1] >= 0, "0 (no time function) or a TIME_ID of 1 or more"},
+                         {4, v[2] >= 1, "1 or more"},
+                         {5, v[3] >= 0, "0 (no motion) or a MOTIN_ID of 1 or more"},
+                         {6, v[4] == 0 || v[4] == 1, "0 or 1"}});
+  if (potential < 0 || (potential != 0 && (potential & 3) == 0)) {
+    card_error(input, "the potential number (the field after IN_ROTOR) " + std::to_string(potential) +
+                          ": allowed 0, or 1 or more with one of its two lowest bits set (1, 2, 3, "
+                          "5, ...), which names the reduced-potential region");
   }
   const int count = v[2];
   ID = v[0];

@@ -194,8 +194,10 @@ void read_elmcur_card(VX_FieldSources& sources, VX_TextFile* input) {
   char keyword[sizeof CARD_INPUT.line];
   int v[4] = {0, 0, -1, -1};
   std::sscanf(CARD_INPUT.line, "%511s %d %d %d %d", keyword, &v[0], &v[1], &v[2], &v[3]);
-  if (v[0] < 1 || v[1] < 1 || !is_zero_or_one(v[2]) || !is_zero_or_one(v[3]))
-    card_error(input, "SERIES_NO and the count must be at least 1, the two flags 0 or 1");
+  require_fields(input, {{2, v[0] >= 1, "1 or more"},
+                         {3, v[1] >= 1, "1 or more"},
+                         {4, is_zero_or_one(v[2]), "0 or 1"},
+                         {5, is_zero_or_one(v[3]), "0 or 1"}});
   source.ID = v[0];
   source.IN_ROTOR = v[3];
   source.conductor = 0;
@@ -212,9 +214,10 @@ void read_elmcur_card(VX_FieldSources& sources, VX_TextFile* input) {
     double current = 0.0;
     double sigma = 0.0;
     std::sscanf(CARD_INPUT.line, format, &matId, &in, &out, &current, &sigma);
-    if (matId < 1 || in < 1 || in > 6 || out < 1 || out > 6 || !(sigma >= 0.0)) {
-      card_error(input, "MAT_ID must be at least 1, the in and out faces 1 to 6, SIGMA 0 or more");
-    }
+    require_fields(input, {{1, matId >= 1, "1 or more"},
+                           {2, in >= 1 && in <= 6, "a face number 1 to 6"},
+                           {3, out >= 1 && out <= 6, "a face number 1 to 6"},
+                           {5, sigma >= 0.0, "0 or more"}});
     VX_MagneticSolidProperty* material = get_mat_property(matId, card_field_place(input, 1));
     auto region =
         std::make_unique<VX_ELMCUR_Region>(material, solid_material_index(material), source.ID);

@@ -95,8 +95,9 @@ int read_coil_card_head(VX_FieldSource& source, VX_TextFile* input, const char* 
   char keyword[sizeof CARD_INPUT.line];
   int v[3] = {0, 0, -1};
   std::sscanf(CARD_INPUT.line, "%511s %d %d %d", keyword, &v[0], &v[1], &v[2]);
-  if (v[0] < 1 || v[1] < 1 || !is_zero_or_one(v[2]))
-    card_error(input, "SERIES_NO and the count must be at least 1, the flag 0 or 1");
+  require_fields(input, {{2, v[0] >= 1, "1 or more"},
+                         {3, v[1] >= 1, "1 or more"},
+                         {4, is_zero_or_one(v[2]), "0 or 1"}});
   source.ID = v[0];
   source.IN_ROTOR = v[2];
   source.conductor = 0;
@@ -116,8 +117,9 @@ void read_phicoil_card(VX_FieldSources& sources, VX_TextFile* input) {
     int matId = 0, inFace = 0;
     double current = 0.0, sigma = 0.0;
     std::sscanf(CARD_INPUT.line, format, &matId, &inFace, &current, &sigma);
-    if (matId < 1 || inFace < 1 || !(sigma >= 0.0))
-      card_error(input, "MAT_ID and IN_FACE must be at least 1, SIGMA 0 or more");
+    require_fields(input, {{1, matId >= 1, "1 or more"},
+                           {2, inFace >= 1, "a surface MAT_ID of 1 or more"},
+                           {4, sigma >= 0.0, "0 or more"}});
     VX_MagneticSolidProperty* material = get_mat_property(matId, card_field_place(input, 1));
     auto region = std::make_unique<VX_PHICOIL_Region>(material, solid_material_index(material));
     region->S_MAT_ID_IN = inFace;

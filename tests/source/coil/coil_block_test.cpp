@@ -102,15 +102,17 @@ TEST_F(CoilBlockTest, BadCardsStop) {
     std::string cards;
     const char* message;
   } cases[] = {
-      {std::string("COIL 0 0 1 0 0\n") + segment, "Error in card No.2 in file input"},
-      {std::string("COIL 1 -1 1 0 0\n") + segment, "Error in card No.2 in file input"},
-      {std::string("COIL 1 0 0 0 0\n") + segment, "Error in card No.2 in file input"},
-      {std::string("COIL 1 0 1 -1 0\n") + segment, "Error in card No.2 in file input"},
-      {std::string("COIL 1 0 1 0 2\n") + segment, "Error in card No.2 in file input"},
-      {std::string("COIL 1 0 1 0 -1\n") + segment, "Error in card No.2 in file input"},
-      {std::string("COIL 1 0 1 0 0 4\n") + segment, "Error in card No.2 in file input"},
-      {std::string("COIL 1 0 1 0 0 8\n") + segment, "Error in card No.2 in file input"},
-      {std::string("COIL 1 0 1 0 0 -5\n") + segment, "Error in card No.2 in file input"},
+      // The head line's stop names the field at fault, its value and what is allowed.
+      {std::string("COIL 0 0 1 0 0\n") + segment,
+       "Error in card No.2 in file input\n[^\n]*\n SERIES_NO 0: allowed 1 or more"},
+      {std::string("COIL 1 -1 1 0 0\n") + segment, "\n TIME_ID -1: allowed 0 "},
+      {std::string("COIL 1 0 0 0 0\n") + segment, "\n NO_ELEMENTS 0: allowed 1 or more"},
+      {std::string("COIL 1 0 1 -1 0\n") + segment, "\n MOTIN_ID -1: allowed 0 "},
+      {std::string("COIL 1 0 1 0 2\n") + segment, "\n IN_ROTOR 2: allowed 0 or 1"},
+      {std::string("COIL 1 0 1 0 -1\n") + segment, "\n IN_ROTOR -1: allowed 0 or 1"},
+      {std::string("COIL 1 0 1 0 0 4\n") + segment, "\n the potential number [^\n]* 4: allowed"},
+      {std::string("COIL 1 0 1 0 0 8\n") + segment, "\n the potential number [^\n]* 8: allowed"},
+      {std::string("COIL 1 0 1 0 0 -5\n") + segment, "\n the potential number [^\n]* -5: allowed"},
       {std::string("COIL 1 0 1 0 0\n") + segment + "ENDE\n", "Error in card No.5 in file input"},
       {std::string("COIL 1 0 1 0 0\nLINE_APPROX -1\n") + segment,
        "Error in card No.3 in file input"},
