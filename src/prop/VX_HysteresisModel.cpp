@@ -79,9 +79,22 @@ JilesAthertonAxis read_axis(VX_TextFile* input, const char* title) {
   axis.a = dv[3];
   axis.alpha = dv[4];
   // A zero MS, K or A divides by zero in the update.
-  if (!(axis.ms > 0.0 && axis.k > 0.0 && axis.a > 0.0 && axis.c >= 0.0 && axis.c <= 1.0 &&
-        axis.alpha >= 0.0)) {
-    card_error(input, "MS, K and A must be more than 0, C from 0 to 1 and ALPHA 0 or more");
+  // The title's first column names the axis, so the fields are named here.
+  const struct {
+    const char* name;
+    double value;
+    bool ok;
+    const char* allowed;
+  } fields[] = {{"MS", axis.ms, axis.ms > 0.0, "more than 0"},
+                {"K", axis.k, axis.k > 0.0, "more than 0"},
+                {"C", axis.c, axis.c >= 0.0 && axis.c <= 1.0, "0 to 1"},
+                {"A", axis.a, axis.a > 0.0, "more than 0"},
+                {"ALPHA", axis.alpha, axis.alpha >= 0.0, "0 or more"}};
+  for (const auto& field : fields) {
+    if (field.ok) continue;
+    char value[32];
+    std::snprintf(value, sizeof value, "%g", field.value);
+    card_error(input, std::string(field.name) + " " + value + ": allowed " + field.allowed);
   }
   return axis;
 }

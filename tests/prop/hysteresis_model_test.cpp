@@ -97,6 +97,18 @@ TEST_F(HysteresisTest, CardsAssignTheParametersByNameAndRefuseValuesThatCannotBe
     EXPECT_STOP(J_A_2D_parameter::Read(Open(c.cards)), 1,
                 "Error in card No\\." + std::to_string(c.card));
   }
+  // An axis card's stop names the parameter at fault and its value.
+  const struct {
+    const char* axis;
+    const char* reason;
+  } named[] = {{"0 400 0.2 1100 0", "\n MS 0: allowed more than 0\n"},
+               {"1e6 400 1.5 1100 0", "\n C 1.5: allowed 0 to 1\n"},
+               {"1e6 400 0.2 1100 -1e-3", "\n ALPHA -0.001: allowed 0 or more\n"}};
+  for (const auto& c : named) {
+    SCOPED_TRACE(c.axis);
+    EXPECT_STOP(J_A_2D_parameter::Read(Open(std::string("0 200 0.005\n") + c.axis + "\n")), 1,
+                c.reason);
+  }
 }
 
 TEST_F(HysteresisTest, AnUnchangedBGivesTheStoredFieldAndZIsLinear) {

@@ -213,6 +213,8 @@ TEST_F(MotionTest, ARunawayMotionIsACardErrorNamingItsTimeFunction) {
     EXPECT_STOP(check_motions_at(c.t), 1, expected);
     EXPECT_STOP(update_motions(c.t), 1, expected);
   }
+  EXPECT_STOP(Read(runaway + "MOTION 1\n7 0 -2 0 0 0\n7\n", 1), 1,
+              "\n Y_TIME_ID -2: allowed 0 \\(no motion\\) or a TIME_ID of 1 or more\n");
   Read(runaway + "MOTION 1\n7 5 0 0 0 0\n7\n", 1);
   update_motions(2.0);
   EXPECT_DOUBLE_EQ(Motion(0).x, motion_max_displacement);

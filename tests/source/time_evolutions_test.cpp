@@ -287,6 +287,10 @@ TEST_F(TimeEvolutionCards, BadCardsAreCardErrors) {
     SCOPED_TRACE(cards);
     EXPECT_STOP(Read(cards), 1, "Error in card No\\.[0-9]+ in file input");
   }
+  // The time table's and the PSIM card's stops name the field and its value.
+  EXPECT_STOP(Read("1\n1 1\n1 0\n0 0\n"), 1, "\n NO_TIME_POINTS 1: allowed 2 or more\n");
+  EXPECT_STOP(Read("1\n1 1\n2 -1\n0 0\n1 1\n"), 1, "\n CYCLE -1: allowed 0 \\(no repetition\\)");
+  EXPECT_STOP(Read("1\n1 4\n0 0\n"), 1, "\n PSIM_ID 0: allowed 1 or more\n");
   EXPECT_STOP(Read("1\n1 1\n3 0\n0 0\n"), 1, "input is insufficient");
 }
 

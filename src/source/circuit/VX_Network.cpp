@@ -332,8 +332,7 @@ void VX_Network::ReadTables(VX_TextFile* input) {
     read_card(input, "*ID  * NO_DATA *\n", "%d %d");
     int id = 0, count = 0;
     std::sscanf(CARD_INPUT.line, "%d %d", &id, &count);
-    if (id < 1 || count < 2)
-      card_error(input, "the table ID must be at least 1 and NO_DATA at least 2");
+    require_fields(input, {{1, id >= 1, "1 or more"}, {2, count >= 2, "2 or more"}});
     tables.emplace_back(
         read_xy_table(input, id, count, "* VARIABLE::CURRENT * VARIABLE::VOLTAGE *\n"));
   }

@@ -558,8 +558,9 @@ void VX_COIL_Loop::Read(VX_TextFile* input) {
                  format);
   std::sscanf(CARD_INPUT.line, "%*s %lf %lf %lf %lf %lf", &current, &radius, &centre.z,
               &radialWidth, &axialWidth);
-  if (!(radius > 0.0) || !(radialWidth >= 0.0) || !(axialWidth >= 0.0))
-    card_error(input, "the radius must be more than 0 and the two widths 0 or more");
+  require_fields(input, {{3, radius > 0.0, "more than 0"},
+                         {5, radialWidth >= 0.0, "0 or more"},
+                         {6, axialWidth >= 0.0, "0 or more"}});
   check_coil_extents(input, {{"RADIUS(m)", radius},
                              {"CENTER_Z(m)", centre.z},
                              {"RADIAL_W(m)", radialWidth},

@@ -215,10 +215,9 @@ void TIME_TABLE::Read(VX_TextFile* input) {
   read_card(input, "* NO_TIME_POINTS * CYCLE *\n", "%d %lf");
   int n = 0;
   double cycle = 0;
-  if (std::sscanf(CARD_INPUT.line, "%d %lf", &n, &cycle) != 2 || n < 2 || !(cycle >= 0) ||
-      !std::isfinite(cycle)) {
-    card_error(input, "the number of points must be at least 2 and the cycle 0 or more");
-  }
+  std::sscanf(CARD_INPUT.line, "%d %lf", &n, &cycle);
+  require_fields(input, {{1, n >= 2, "2 or more"},
+                         {2, cycle >= 0 && std::isfinite(cycle), "0 (no repetition) or more"}});
   N = n;
   CYCLE = cycle;
   time = new_table_array(n, timeName);
@@ -316,8 +315,7 @@ void PSIM_TYPE::Read(VX_TextFile* input) {
   read_card(input, "* PSIM_ID* PSIM_OUT_ID \n", "%d %d");
   int v[2];
   scan_ints(input, "%d %d", 2, v);
-  if (v[0] < 1 || v[1] < 0)
-    card_error(input, "PSIM_ID must be at least 1 and PSIM_OUT_ID 0 or more");
+  require_fields(input, {{1, v[0] >= 1, "1 or more"}, {2, v[1] >= 0, "0 or more"}});
   PSIM_ID = v[0];
   PSIM_OUT_ID = v[1];
   ++psim_function_count;

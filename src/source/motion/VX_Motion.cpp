@@ -262,8 +262,12 @@ void read_motions(VX_TextFile* input, const VX_MotionContext& context) {
                 "%d %d %d %d %d");
       std::sscanf(CARD_INPUT.line, "%d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4]);
     }
-    if (v[0] < 1 || v[1] < 0 || v[2] < 0 || v[3] < 0 || v[4] < 0 || v[5] < 0)
-      card_error(input, "the motion ID must be at least 1 and the other IDs 0 or more");
+    require_fields(input, {{1, v[0] >= 1, "1 or more"},
+                           {2, v[1] >= 0, "0 (no motion) or a TIME_ID of 1 or more"},
+                           {3, v[2] >= 0, "0 (no motion) or a TIME_ID of 1 or more"},
+                           {4, v[3] >= 0, "0 (no motion) or a TIME_ID of 1 or more"},
+                           {5, v[4] >= 0, "0 (no turn) or a TIME_ID of 1 or more"},
+                           {6, v[5] >= 0, "0 or a COORD_ID of 1 or more"}});
     motion.MOTIN_ID = v[0];
     motion.cardNo = input->cardCount;
     motion.cardPlace = card_place(input);

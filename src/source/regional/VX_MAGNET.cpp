@@ -91,8 +91,8 @@ const VX_Coordinate& system_of(const VX_MagnetElementRegion& region) {
 // The region of one data line: MAT_ID and COORD_ID checked, the material linear.
 std::unique_ptr<VX_MagnetElementRegion> new_region(VX_TextFile* input, const VX_MAGNET& magnet,
                                                    int matId, int coordId, int inputType) {
-  if (matId <= 0 || coordId < 0)
-    card_error(input, "MAT_ID must be at least 1 and COORD_ID 0 or more");
+  require_fields(input, {{1, matId >= 1, "1 or more"},
+                         {2, coordId >= 0, "0 (the global system) or a COORD_ID of 1 or more"}});
   VX_MagneticSolidProperty* material = mat_property_or_null(matId);
   if (!material)
     card_error(input, "MAT_ID " + std::to_string(matId) + ": no material card has this MAT_ID");

@@ -326,8 +326,12 @@ void read_sdefcoil_card(VX_FieldSources& sources, VX_TextFile* input) {
     double current = 0.0, sigma = 0.0;
     std::sscanf(CARD_INPUT.line, format, &ids[0], &ids[1], &ids[2], &ids[3], &ids[4], &current,
                 &sigma);
-    if (*std::min_element(ids, ids + 5) < 1 || !(sigma >= 0.0))
-      card_error(input, "the IDs must be at least 1 and SIGMA 0 or more");
+    require_fields(input, {{1, ids[0] >= 1, "1 or more"},
+                           {2, ids[1] >= 1, "a surface MAT_ID of 1 or more"},
+                           {3, ids[2] >= 1, "a surface MAT_ID of 1 or more"},
+                           {4, ids[3] >= 1, "a surface MAT_ID of 1 or more"},
+                           {5, ids[4] >= 1, "a surface MAT_ID of 1 or more"},
+                           {7, sigma >= 0.0, "0 or more"}});
     VX_MagneticSolidProperty* material = get_mat_property(ids[0], card_field_place(input, 1));
     auto region = std::make_unique<VX_SDEFCOIL_Region>(material, solid_material_index(material),
                                                        source.ID, *sources.readSettings.geometry);

@@ -360,9 +360,9 @@ TEST_F(ArcCards, CardsResistanceLengthAndDisplay) {
       {"ARC 1\n0 0 0 0.1 0 0.01\n0 0 0 90\n", "Error in card No.2 in file input"},
       {"ARC 1\n0 0 0 0.1 0.01 -0.01\n0 0 0 90\n", "Error in card No.2 in file input"},
       {"ARC 1\n0 0 0 0.1 0.01 0.01\n", "input is insufficient"},
-      {"LOOP 1 0 0 0.01 0.01\n", "Error in card No.1 in file input"},
-      {"LOOP 1 0.1 0 -0.01 0.01\n", "Error in card No.1 in file input"},
-      {"LOOP 1 0.1 0 0.01 -0.01\n", "Error in card No.1 in file input"},
+      {"LOOP 1 0 0 0.01 0.01\n", "Error in card No.1 [^\n]*\n[^\n]*\n RADIUS\\(m\\) 0: allowed"},
+      {"LOOP 1 0.1 0 -0.01 0.01\n", "\n RADIAL_W\\(m\\) -0.01: allowed 0 or more"},
+      {"LOOP 1 0.1 0 0.01 -0.01\n", "\n AXIAL_W\\(m\\) -0.01: allowed 0 or more"},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.cards);
