@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis_inputs.h"
@@ -526,55 +527,76 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
 }
 
 // A turn of the rotating motion's cylindrical system is rigid at any angle: the whole
-// model turned about z by 30 degrees, by half a turn, by more, the other way and by a
-// full turn (the positions the plain run's nodes turned by the angle, rounded to eight
+// model turned about z by 30 degrees, by half a turn, by more, the other way and by
+// whole turns (the positions the plain run's nodes turned by the angle, rounded to eight
 // digits), with a motion that turns by half the angle at step 1 and by the angle at
-// step 2. The magnet is magnetised along z, so the model turned by a step's angle has
-// the plain field turned by that angle: every component of each step's element and node
-// flux densities and element and node forces is the plain run's turned by the step's
-// angle once (the mesh is already in place, so the results are not turned by the
-// motion again), on one process and on two. Half-turn nodes at +-180 degrees take one
-// sense (before, they split and the rigid check stopped the run); a full turn passes
-// half a turn at step 1 (before, its nodes, back at their angles, never moved).
+// step 2. The magnet is magnetised along z, or across the axis (along x), where the
+// magnetisation turns with the magnet. The model turned by a step's angle has the plain
+// field turned by that angle: every component of each step's element and node flux
+// densities, element and node forces and magnetisations is the plain run's turned by
+// the step's angle once (the mesh is already in place, so the results are not turned
+// by the motion again), on one process and on two. Half-turn nodes at +-180 degrees
+// take one sense (before, they split and the rigid check stopped the run); a full turn
+// passes half a turn at step 1 (before, its nodes, back at their angles, never moved).
+// Across the axis the magnet's load, formed on the mesh as read, turns with it; the
+// forces and magnetisations once took the card's magnetisation unturned and missed by
+// up to 4.6 times the largest force.
 TEST(MotionRun, ARigidTurnOfTheCylindricalSystemRunsAtAnyAngle) {
-  // The flux densities and the node forces, each file with its element and node blocks.
-  const auto with_forces = [](std::string input) {
-    replace_once(input, "\n1 0 1 0 0 0 0 0 0 0 0 0\n", "\n1 0 1 0 1 0 0 0 0 0 0 0\n");
+  // The flux densities, the node forces and the magnetisations written, and the magnet's
+  // line (MAT_ID, COORD_ID, MX, MY, MZ).
+  const auto with_forces = [](std::string input, const char* magnet) {
+    replace_once(input, "\n1 0 1 0 0 0 0 0 0 0 0 0\n", "\n1 0 1 0 1 0 0 0 1 0 0 0\n");
+    replace_once(input, "\n1 0 0 0 1.0\n", magnet);
     return input;
   };
+  const struct {
+    const char* what;
+    const char* magnet;
+    std::vector<double> angles;
+  } magnets[] = {{"along z", "\n1 0 0 0 1.0\n", {30.0, 180.0, 190.0, -180.0, 360.0}},
+                 {"across the axis", "\n1 0 1.0 0 0\n", {90.0, -60.0, 720.0}}};
+  // The blocks compared: the element and node blocks of the flux densities and forces,
+  // the element block of the magnetisations (which have no node block).
+  const std::pair<const char*, const char*> blocks[] = {{"magnetic", "EVAL"},
+                                                        {"magnetic", "STRE"},
+                                                        {"force", "EVAL"},
+                                                        {"force", "STRE"},
+                                                        {"magnetization", "EVAL"}};
   for (int processes : {1, 2}) {
-    RunDirectory plain;
-    plain.Write("input", with_forces(small_box(processes, "0.08", false)));
-    if (processes == 2) plain.PrepareSiblings(2, {"input"});
-    ASSERT_EQ(run_program(plain.Dir(), processes, {}, 120).exitCode, 0) << plain.Read("stderr");
-    for (const double angle : {30.0, 180.0, 190.0, -180.0, 360.0}) {
-      SCOPED_TRACE(std::to_string(angle) + " degrees on " + std::to_string(processes));
-      char cards[200];
-      std::snprintf(cards, sizeof cards, "\n0 %.17g 0 0 0 0 0\n", angle / 2.0);
-      std::string input = vxtest::replaced(with_forces(small_box(processes, "0.08", true)),
-                                           "\n0 0.5 0 0 0 0 0\n", cards);
-      input = vxtest::replaced(input, "\nMOTION 1\n1 2 0 0 0 0\n", "\nMOTION 1\n1 0 0 0 2 0\n");
-      std::snprintf(cards, sizeof cards, "\n0 %.17g 1 1 0 0\n1\n2\n", angle);
-      input = vxtest::replaced(input, "\n0 1 1 1 0 0\n1\n2\n", cards);
-      RunDirectory turned;
-      turned.Write("input", input);
-      if (processes == 2) turned.PrepareSiblings(2, {"input"});
-      const double c = std::cos(angle * pi / 180.0), s = std::sin(angle * pi / 180.0);
-      for (int process = 0; process < processes; ++process) {
-        std::string deform = "GRID (I8,3E16.8)\n";
-        for (const auto& [id, p] : grid(plain.Read("post_geom", process))) {
-          char line[100];
-          std::snprintf(line, sizeof line, "%8d%16.8e%16.8e%16.8e\n", id, c * p[0] - s * p[1],
-                        s * p[0] + c * p[1], p[2]);
-          deform += line;
+    for (const auto& m : magnets) {
+      RunDirectory plain;
+      plain.Write("input", with_forces(small_box(processes, "0.08", false), m.magnet));
+      if (processes == 2) plain.PrepareSiblings(2, {"input"});
+      ASSERT_EQ(run_program(plain.Dir(), processes, {}, 120).exitCode, 0) << plain.Read("stderr");
+      for (const double angle : m.angles) {
+        SCOPED_TRACE(std::to_string(angle) + " degrees on " + std::to_string(processes) +
+                     ", magnetised " + m.what);
+        char cards[200];
+        std::snprintf(cards, sizeof cards, "\n0 %.17g 0 0 0 0 0\n", angle / 2.0);
+        std::string input =
+            vxtest::replaced(with_forces(small_box(processes, "0.08", true), m.magnet),
+                             "\n0 0.5 0 0 0 0 0\n", cards);
+        input = vxtest::replaced(input, "\nMOTION 1\n1 2 0 0 0 0\n", "\nMOTION 1\n1 0 0 0 2 0\n");
+        std::snprintf(cards, sizeof cards, "\n0 %.17g 1 1 0 0\n1\n2\n", angle);
+        input = vxtest::replaced(input, "\n0 1 1 1 0 0\n1\n2\n", cards);
+        RunDirectory turned;
+        turned.Write("input", input);
+        if (processes == 2) turned.PrepareSiblings(2, {"input"});
+        const double c = std::cos(angle * pi / 180.0), s = std::sin(angle * pi / 180.0);
+        for (int process = 0; process < processes; ++process) {
+          std::string deform = "GRID (I8,3E16.8)\n";
+          for (const auto& [id, p] : grid(plain.Read("post_geom", process))) {
+            char line[100];
+            std::snprintf(line, sizeof line, "%8d%16.8e%16.8e%16.8e\n", id, c * p[0] - s * p[1],
+                          s * p[0] + c * p[1], p[2]);
+            deform += line;
+          }
+          turned.Write("deform_mesh", deform + "      -1\n", process);
         }
-        turned.Write("deform_mesh", deform + "      -1\n", process);
-      }
-      ASSERT_EQ(run_program(turned.Dir(), processes, {}, 120).exitCode, 0)
-          << turned.Read("stderr");
-      for (int process = 0; process < processes; ++process) {
-        for (const char* file : {"magnetic", "force"}) {
-          for (const char* block : {"EVAL", "STRE"}) {
+        ASSERT_EQ(run_program(turned.Dir(), processes, {}, 120).exitCode, 0)
+            << turned.Read("stderr");
+        for (int process = 0; process < processes; ++process) {
+          for (const auto& [file, block] : blocks) {
             SCOPED_TRACE(std::string(file) + " " + block + " of process " +
                          std::to_string(process));
             const auto reference = element_fields(plain.Read(file, process), block);

@@ -9,6 +9,7 @@
 #include "boundary/VX_Boundaries.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "boundary/sliding/VX_SlidingSurface.h"
+#include "element/VX_ElementRef.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 #include "parser/VX_EquationParser.h"
@@ -611,7 +612,9 @@ TEST_F(DeformationTest, RotationTakesTheShortWayInTheDirectionOfMotion) {
 // A rigid element must keep its edges at every step's positions: a translation and a
 // turn reached at the step pass (also when the positions carry five digits), a scale
 // and a turn interpolated node by node half-way (which squeezes) stop naming the
-// element, its rigid material, the step and the edge.
+// element, its rigid material, the step and the edge. The rigid element's move that
+// passes is the turn and shift of the step, to the positions' digits: it takes each
+// node's present position back to its first one.
 TEST_F(DeformationTest, ARigidElementKeepsItsEdgesAtEveryStep) {
   MakeMesh();
   ReadCards("0 1 1 1 0 0\n1\n3\n");
@@ -666,6 +669,18 @@ TEST_F(DeformationTest, ARigidElementKeepsItsEdgesAtEveryStep) {
                   "step and 1 m in the mesh");
     } else {
       check_deformed_solids(2);
+      // Linear interpolation from the mesh (POSITION0 0) to the file (POSITION1 1).
+      const double t = k.motionValue;
+      VX_RigidMove move;
+      ASSERT_TRUE(moved_solid(VX_SolidRef(0, mesh), &move));
+      for (const VX_3dPoint& p :
+           {VX_3dPoint{0, 0, 0}, VX_3dPoint{1, 0, 0}, VX_3dPoint{0, 1, 0}, VX_3dPoint{1, 1, 1}}) {
+        const VX_3dPoint expected = (1.0 - t) * p + t * k.place(p, c, s);
+        const VX_3dPoint got = move.Turn(p) + move.shift;
+        const VX_3dPoint back = move.Back(expected);
+        EXPECT_LT(point_distance(&got, &expected), 1e-4);
+        EXPECT_LT(point_distance(&back, &p), 1e-4);
+      }
     }
     m.x = 0.0;
     interpolate_deformed_mesh();

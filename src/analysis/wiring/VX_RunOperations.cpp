@@ -9,14 +9,21 @@
 #include "postfile/mesh/VX_PostGeometry.h"
 #include "prop/VX_MagneticProperty.h"
 #include "source/coil/VX_COIL_Regularization.h"
+#include "source/motion/VX_DeformedMesh.h"
 #include "source/regional/VX_MAGNET.h"
 
 namespace {
 
-// The magnets of the field sources that installed their magnetisation.
+// The magnets of the field sources that installed their magnetisation. A magnet's load
+// is formed once on the mesh as read, so in an element that a deformation moved rigidly
+// the magnetisation turns with the element.
 class RunMagnetization : public VX_Magnetization {
  public:
-  bool At(const VX_ElementPoint& point, double* M) const override { return magnets_at(point, M); }
+  bool At(const VX_ElementPoint& point, double* M) const override {
+    VX_RigidMove move;
+    const bool moved = point.element && moved_solid(*point.element, &move);
+    return magnets_at(point, M, moved ? &move : nullptr);
+  }
 };
 
 // The inter-mesh boundary of the mesh set, then the run's periodic conditions.

@@ -7,11 +7,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "basic/VX_Check.h"
 #include "basic/VX_Coordinate.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
 #include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "element/VX_CurvedSolidCheck.h"
+#include "element/VX_ElementRef.h"
+#include "element/type/VX_SolidElementType.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_EditFormat.h"
 #include "io/VX_File.h"
@@ -469,6 +472,86 @@ VX_3dPoint undeformed_position(const VX_DeformedMesh& d, size_t k) {
   VX_3dPoint p = {d.nodes1[k][0], d.nodes1[k][1], d.nodes1[k][2]};
   if (rotates(d)) axis_of(d).CylindricalToGlobal(&p);
   return p;
+}
+
+namespace {
+
+// The turn R of the polar factorisation A = R S (S symmetric positive definite) of a
+// matrix of positive determinant, by Newton's iteration X <- (X + X^-T) / 2 from A
+// scaled to determinant 1, which converges quadratically. X^-T is the cofactor matrix
+// over the determinant; the cofactor rows are the cross products of the rows. False
+// for an A whose determinant is not positive.
+bool turn_of(const double A[3][3], double R[3][3]) {
+  VX_3dVector rows[3];
+  for (int i = 0; i < 3; ++i) rows[i] = {A[i][0], A[i][1], A[i][2]};
+  for (int iteration = 0; iteration < 100; ++iteration) {
+    VX_3dVector cofactors[3];
+    vector_cross(&rows[1], &rows[2], &cofactors[0]);
+    vector_cross(&rows[2], &rows[0], &cofactors[1]);
+    vector_cross(&rows[0], &rows[1], &cofactors[2]);
+    const double det = vector_dot(&rows[0], &cofactors[0]);
+    if (!(det > 0.0)) return false;
+    if (iteration == 0) {
+      const double scale = 1.0 / std::cbrt(det);
+      for (VX_3dVector& row : rows) row = scale * row;
+      continue;
+    }
+    double change = 0.0;
+    for (int i = 0; i < 3; ++i) {
+      const VX_3dVector next = 0.5 * (rows[i] + (1.0 / det) * cofactors[i]);
+      const VX_3dVector step = next - rows[i];
+      change = std::fmax(change, vector_length(&step));
+      rows[i] = next;
+    }
+    if (change <= 1e-15) break;
+  }
+  for (int i = 0; i < 3; ++i) {
+    R[i][0] = rows[i].x;
+    R[i][1] = rows[i].y;
+    R[i][2] = rows[i].z;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool moved_solid(const VX_SolidRef& element, VX_RigidMove* move) {
+  if (!deformed_mesh || !deformed_mesh->mesh || element.index < 0) return false;
+  const VX_DeformedMesh& d = *deformed_mesh;
+  if (element.solids != d.mesh->solids.get()) return false;
+  const int n = element.Type()->num_nodes;
+  VX_3dPoint first[32], now[32];
+  VX_CHECK(n <= 32);
+  bool moves = false;
+  VX_3dVector c0 = {0.0, 0.0, 0.0}, c1 = {0.0, 0.0, 0.0};
+  for (int i = 0; i < n; ++i) {
+    const int node = element.NodeIndex(i);
+    const VX_Node& p = (*d.mesh->nodes)[node];
+    const int k = d.slot[static_cast<size_t>(node)];
+    now[i] = {p.x, p.y, p.z};
+    first[i] = k < 0 ? now[i] : undeformed_position(d, static_cast<size_t>(k));
+    moves = moves || k >= 0;
+    c0 = c0 + first[i];
+    c1 = c1 + now[i];
+  }
+  if (!moves) return false;
+  c0 = (1.0 / n) * c0;
+  c1 = (1.0 / n) * c1;
+  // The turn that best fits the first positions to the present ones about the centres
+  // is the orthogonal factor of sum (p - c1) (p0 - c0)^T.
+  double A[3][3] = {};
+  for (int i = 0; i < n; ++i) {
+    const VX_3dVector a = now[i] - c1, b = first[i] - c0;
+    const double u[3] = {a.x, a.y, a.z}, v[3] = {b.x, b.y, b.z};
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) A[r][c] += u[r] * v[c];
+    }
+  }
+  VX_RigidMove found;
+  if (!turn_of(A, found.R)) return false;
+  found.shift = c1 - found.Turn(c0);
+  *move = found;
+  return true;
 }
 
 void write_deform_mesh(VX_MeshSet* set, const VX_GeometrySettings& geometry) {

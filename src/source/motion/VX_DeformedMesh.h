@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "basic/VX_3dVector.h"
+#include "basic/VX_RigidMove.h"
 
 struct MOTION;
 struct VX_ControlSolidElement;
+class VX_SolidRef;
 struct VX_DeformationInput;
 struct VX_Node;
 class VX_Mesh;
@@ -93,6 +95,15 @@ void check_deformed_solids(int step);
 // The global position at POSITION0 of deformable node k of the record (its stored
 // cylindrical coordinates converted for a rotating motion).
 VX_3dPoint undeformed_position(const VX_DeformedMesh& d, size_t k);
+// The rigid move of solid `element` of the own deformed mesh from its place in the mesh
+// as read (POSITION0) to its place at the present node positions: R the turn that fits its
+// nodes' present positions to their first ones best (least squares about their centres,
+// exact for a rigid solid, which check_deformed_solids keeps within the rounding of the
+// positions), shift that of their centre. False, leaving move alone, in a run without
+// a deformation, for a solid of another mesh and for one none of whose nodes the
+// deformation moves. What was formed once on the mesh as read, a magnet's load and the
+// matrices of the rigid solids, acts at the solid's present place turned by R.
+bool moved_solid(const VX_SolidRef& element, VX_RigidMove* move);
 // The mesh pre-processing step for CONTROL_VOLUME_ID not 0: the control-volume boxes
 // of the first mesh, widened by the distance judgement of geometry. The user's
 // "deform_mesh" is the input of the deformation and is never written.

@@ -10,6 +10,7 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_HeapVector.h"
 #include "basic/VX_Lists.h"
+#include "basic/VX_RigidMove.h"
 #include "domain/VX_DomainVectors.h"
 #include "element/VX_MagnetoElementMatrix.h"
 #include "io/VX_CardInput.h"
@@ -58,10 +59,12 @@ const MagnetElementEntry* table_entry(const VX_SolidRef& element,
 
 // The element centre in the region's system: (r, theta, z) in a cylindrical system, else
 // the local Cartesian coordinates.
-VX_3dPoint centre_in(const VX_SolidRef& element, const VX_Coordinate& system) {
+VX_3dPoint centre_in(const VX_SolidRef& element, const VX_Coordinate& system,
+                     const VX_RigidMove* back) {
   const double* centre = element.Type()->centre;
   VX_3dPoint p;
   element.LocalToGlobal(centre[0], centre[1], centre[2], &p);
+  if (back) p = back->Back(p);
   if (system.IsCylindrical()) {
     system.GlobalToCylindrical(&p);
     return p;
@@ -73,8 +76,9 @@ VX_3dPoint centre_in(const VX_SolidRef& element, const VX_Coordinate& system) {
 
 // The angle of the element centre about the region's system: the cylindrical angle in
 // a cylindrical system, else atan2 of the local Cartesian coordinates.
-double centre_angle(const VX_SolidRef& element, const VX_Coordinate& system) {
-  const VX_3dPoint p = centre_in(element, system);
+double centre_angle(const VX_SolidRef& element, const VX_Coordinate& system,
+                    const VX_RigidMove* back) {
+  const VX_3dPoint p = centre_in(element, system, back);
   return system.IsCylindrical() ? p.y : std::atan2(p.y, p.x);
 }
 
@@ -215,7 +219,7 @@ const VX_FieldSources* magnet_sources = nullptr;
 
 }  // namespace
 
-bool magnets_at(const VX_ElementPoint& point, double* M) {
+bool magnets_at(const VX_ElementPoint& point, double* M, const VX_RigidMove* moved) {
   if (!magnet_sources || !point.element) return false;
   const VX_SolidRef& element = *point.element;
   const int material = element.Element().property;
@@ -231,10 +235,17 @@ bool magnets_at(const VX_ElementPoint& point, double* M) {
       found = true;
       if (!located) {
         point.Position(&X);
+        if (moved) X = moved->Back(X);
         located = true;
       }
       double m[3];
-      global_magnetization(element, static_cast<const VX_MagnetElementRegion&>(*r), X, m);
+      global_magnetization(element, static_cast<const VX_MagnetElementRegion&>(*r), X, m, moved);
+      if (moved) {
+        const VX_3dVector turned = moved->Turn({m[0], m[1], m[2]});
+        m[0] = turned.x;
+        m[1] = turned.y;
+        m[2] = turned.z;
+      }
       for (int k = 0; k < 3; ++k) M[k] += magnet->amplitude * m[k];
     }
   }
@@ -275,7 +286,7 @@ void read_magnet_card(VX_FieldSources& sources, VX_TextFile* input) {
 }
 
 void magnetization_of_element(const VX_SolidRef& element, const VX_MagnetElementRegion& region,
-                              double* M) {
+                              double* M, const VX_RigidMove* back) {
   M[0] = M[1] = M[2] = 0.0;
   if (region.INPUT_TYPE == 0) {
     for (int k = 0; k < 3; ++k) M[k] = region.M[k];
@@ -285,7 +296,7 @@ void magnetization_of_element(const VX_SolidRef& element, const VX_MagnetElement
     }
   } else if (region.INPUT_TYPE == 2 && region.sine) {
     const MagnetSineDistribution& d = *region.sine;
-    const double theta = centre_angle(element, system_of(region));
+    const double theta = centre_angle(element, system_of(region), back);
     const int p = static_cast<int>(d.NO_POLES * 0.5);
     const double theta0 = d.ANGLE == 0.0 ? 0.0 : pi / (180.0 / d.ANGLE);
     double s = 0.0;
@@ -294,7 +305,7 @@ void magnetization_of_element(const VX_SolidRef& element, const VX_MagnetElement
     }
     for (int k = 0; k < 3; ++k) M[k] = s * region.M[k];
   } else if (region.INPUT_TYPE == 3 && region.functions) {
-    const VX_3dPoint p = centre_in(element, system_of(region));
+    const VX_3dPoint p = centre_in(element, system_of(region), back);
     for (int k = 0; k < 3; ++k) {
       M[k] = region.functions->M[k]->Evaluate(&p.x, &p.y, &p.z, nullptr, nullptr, nullptr);
     }
@@ -302,9 +313,9 @@ void magnetization_of_element(const VX_SolidRef& element, const VX_MagnetElement
 }
 
 void global_magnetization(const VX_SolidRef& element, const VX_MagnetElementRegion& region,
-                          const VX_3dPoint& X, double* M) {
+                          const VX_3dPoint& X, double* M, const VX_RigidMove* back) {
   double local[3];
-  magnetization_of_element(element, region, local);
+  magnetization_of_element(element, region, local, back);
   const VX_Coordinate& system = system_of(region);
   double angle[2] = {1.0, 0.0};
   if (system.IsCylindrical()) system.AngleAt(&X, &angle[0], &angle[1]);

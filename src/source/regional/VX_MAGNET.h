@@ -11,6 +11,7 @@ class VX_Coordinate;
 class VX_FieldSources;
 class VX_TextFile;
 struct VX_ElementPoint;
+struct VX_RigidMove;
 template <class T>
 class VX_LinearProperty;
 
@@ -75,12 +76,15 @@ class VX_MAGNET : public VX_RegionalSource {
 void read_magnet_card(VX_FieldSources& sources, VX_TextFile* input);
 
 // M (T) of an element of the region, in the region's components; constant over the
-// element. An element-table region without an entry for the element gives 0.
+// element. An element-table region without an entry for the element gives 0. With
+// `back`, the element's rigid move from the mesh as read, a distribution of the element
+// centre is taken at the centre's place in the mesh as read.
 void magnetization_of_element(const VX_SolidRef& element, const VX_MagnetElementRegion& region,
-                              double* M);
-// M of the element in global components at the global point X.
+                              double* M, const VX_RigidMove* back = nullptr);
+// M of the element in global components at the global point X (`back` as above, X then
+// a point of the mesh as read).
 void global_magnetization(const VX_SolidRef& element, const VX_MagnetElementRegion& region,
-                          const VX_3dPoint& X, double* M);
+                          const VX_3dPoint& X, double* M, const VX_RigidMove* back = nullptr);
 
 // The magnetisation of a solved element for the result files: B at the element centre
 // from the edge values of the own domain's potentials (their values attached), H from
@@ -111,5 +115,8 @@ class VX_MagnetLoadElementVector : public VX_EdgeElementVector<double, VX_Metric
 // Makes the linear magnetic models see the magnets of sources (null: no magnets).
 void install_magnetization(const VX_FieldSources* sources);
 // The magnetisation of the installed magnets at the point (the run's VX_Magnetization);
-// false without magnets or when none covers the element's material.
-bool magnets_at(const VX_ElementPoint& point, double* M);
+// false without magnets or when none covers the element's material. `moved`, when not
+// null, is the element's rigid move from its place in the mesh as read, where a magnet's
+// load was formed: the magnetisation is then that of the point's place there, turned
+// with the element.
+bool magnets_at(const VX_ElementPoint& point, double* M, const VX_RigidMove* moved = nullptr);
