@@ -294,7 +294,9 @@ TEST(BadInputRun, AnAbaqusFileCutAtARecordBoundaryStops) {
 // degrees on meshes of a 90-degree sector, which pairs no face node; periodic side
 // faces paired only in part (an angle 0.1 degrees off the sector's with a DISTANCE_JUDGE
 // that pairs the nodes near the axis, side faces whose nodes do not match), where the
-// unpaired part was closed by the far boundary.
+// unpaired part was closed by the far boundary; one of two conditions that pairs nothing
+// of its faces (an angle or a shift off) while the other pairs its own, whose faces were
+// closed by the far boundary unseen.
 TEST(BadInputRun, InputsThatGaveAWrongFieldOrHungStopWithTheReason) {
   const std::string mesh = abaqus_cube(false);
   const std::string sector = vxtest::ring_mesh(1).Text();
@@ -331,6 +333,40 @@ TEST(BadInputRun, InputsThatGaveAWrongFieldOrHungStopWithTheReason) {
            "face of the meshes' sector onto a node of the other, so ANGLE(deg) must equal the "
            "sector's angle and the sector's axis must be the z axis, and the two faces must be "
            "meshed alike, node for node and facet for facet. Job stops. ****\n";
+  };
+  // The quarter ring with two conditions whose faces meet along edges: the rotation by
+  // ANGLE about z on the side faces, a translation by DZ on the top and bottom faces
+  // (0.06 m apart). With one of them wrong the other still pairs its faces, and only the
+  // wrong one leaves its faces to the far boundary.
+  const auto twoConditions = [](const char* angle, const char* dz) {
+    return [angle, dz](int processes) {
+      return vxtest::periodic_input(
+          std::string("2 1 0 0 0.0 0 2\n") + angle + "\n1 0\n0 0 " + dz + "\n",
+          vxtest::ring_magnet, processes, true);
+    };
+  };
+  const std::string turnRule =
+      "its rotation by ANGLE(deg) about the z axis must carry every node of one side face of "
+      "the meshes' sector onto a node of the other, so ANGLE(deg) must equal the sector's "
+      "angle and the sector's axis must be the z axis";
+  const std::string shiftRule =
+      "its shift (DX, DY, DZ) must carry every node of one periodic face onto a node of the "
+      "other";
+  const auto pairsNothing = [](const std::string& condition, const std::string& ties,
+                               const std::string& rule) {
+    return "**** A periodic condition (CYCLIC) pairs nothing of its faces while another pairs "
+           "its own: condition " +
+           condition + " ties " + ties +
+           " within DISTANCE_JUDGE 1.00000e-06 m, so the far boundary would close its faces "
+           "where the field must go on periodically: " +
+           rule +
+           ", and the two faces must be meshed alike, node for node and facet for facet. Job "
+           "stops. ****\n";
+  };
+  const auto shiftPlace = [&twoConditions](const char* dz) {
+    const std::string input = twoConditions("90", dz)(1);
+    return "2 (Line " + std::to_string(line_of(input, std::string("0 0 ") + dz + "\n")) +
+           " of file input, card \"* DX(m) * DY(m) * DZ(m) *\": 0 0 " + dz + ")";
   };
   const std::string tetra10 =
       "*ELEMENT, TYPE=C3D10, ELSET=MORE\n999, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10\n";
@@ -396,6 +432,26 @@ TEST(BadInputRun, InputsThatGaveAWrongFieldOrHungStopWithTheReason) {
        {{"pre_geom", moved.Text()}},
        partly("(0, 0.03, -0.03), (0, 0.041, -0.03), (0, 0.041, -0.01), (0, 0.03, -0.01)",
               "(0, 0.041, -0.01)", "90", "1.00000e-06", 16),
+       true},
+      {"a cyclic angle of 120 degrees beside a translation that pairs its faces",
+       twoConditions("120", "0.06"),
+       {{"pre_geom", sector}},
+       pairsNothing("1 (Line " + std::to_string(line_of(twoConditions("120", "0.06")(1), "120\n")) +
+                        " of file input, card \"* ANGLE(deg) *\": 120)",
+                    "no node of the meshes to its image", turnRule),
+       true},
+      {"a translation off the height beside a rotation that pairs its faces",
+       twoConditions("90", "0.05"),
+       {{"pre_geom", sector}},
+       pairsNothing(shiftPlace("0.05"), "no node of the meshes to its image", shiftRule),
+       true},
+      {"a translation that ties nodes of the side faces but no facet",
+       twoConditions("90", "0.02"),
+       {{"pre_geom", sector}},
+       pairsNothing(shiftPlace("0.02"),
+                    "nodes of the meshes to their images, but no outer facet to the image of an "
+                    "outer facet,",
+                    shiftRule),
        true},
   };
   for (const Case& c : cases) {

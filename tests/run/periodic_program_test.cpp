@@ -390,6 +390,23 @@ TEST(PeriodicProgram, EddyCurrentsThroughAntiperiodicFacesAreTheWholeModelsOnAny
   }
 }
 
+// The element fields of a run of input on the mesh file text over `processes` domains.
+std::vector<ElementField> run_mesh(const std::string& input, const std::string& mesh,
+                                   int processes) {
+  RunDirectory dir;
+  dir.Write("input", input);
+  dir.Write("pre_geom", mesh);
+  if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
+  const vxtest::RunResult run = vxtest::run_program(dir.Dir(), processes, {});
+  EXPECT_EQ(run.exitCode, 0) << dir.Read("stderr") << run.err;
+  return element_fields(dir, processes);
+}
+
+// An element centre in micrometres, to find the element at a place.
+std::array<long long, 3> centre_key(const std::array<double, 3>& x) {
+  return {std::llround(x[0] * 1e6), std::llround(x[1] * 1e6), std::llround(x[2] * 1e6)};
+}
+
 // The element fields of a run of the ring model with a two-pole magnet (M = sin theta,
 // radial) over `sectors` quarter turns on `processes` domains, cut by METIS or, with
 // `blocks` one of "x", "y" and "z", into as many blocks along that axis.
@@ -406,13 +423,7 @@ std::vector<ElementField> run_two_pole_ring(int sectors, const std::string& cycl
     input = vxtest::replaced(input, "\n2 0 " + n + " 0 1 0 0 0 0\n",
                              "\n2 0 " + n + " 0 2 0 " + counts + "\n");
   }
-  RunDirectory dir;
-  dir.Write("input", input);
-  dir.Write("pre_geom", vxtest::ring_mesh(sectors).Text());
-  if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
-  const vxtest::RunResult run = vxtest::run_program(dir.Dir(), processes, {});
-  EXPECT_EQ(run.exitCode, 0) << dir.Read("stderr") << run.err;
-  return element_fields(dir, processes);
+  return run_mesh(input, vxtest::ring_mesh(sectors).Text(), processes);
 }
 
 // The half of a two-pole ring with the antiperiodic condition of a half turn, whose two
@@ -424,10 +435,7 @@ std::vector<ElementField> run_two_pole_ring(int sectors, const std::string& cycl
 // along z part of each face into every domain; METIS mixes these, and four blocks along
 // x cut each face in two, whose shared nodes must take the same role in both domains.
 TEST(PeriodicProgram, AHalfTurnAntiperiodicHalfRingGivesTheWholeRingOnAnyCut) {
-  const auto key = [](const std::array<double, 3>& x) {
-    return std::array<long long, 3>{std::llround(x[0] * 1e6), std::llround(x[1] * 1e6),
-                                    std::llround(x[2] * 1e6)};
-  };
+  const auto key = centre_key;
   std::map<std::array<long long, 3>, std::array<double, 3>> whole;
   double largest = 0.0;
   for (const ElementField& f : run_two_pole_ring(4, "0 0 0 0 0.0 0 0\n", 1)) {
@@ -456,6 +464,47 @@ TEST(PeriodicProgram, AHalfTurnAntiperiodicHalfRingGivesTheWholeRingOnAnyCut) {
         // A half turn maps (Bx, By, Bz) to (-Bx, -By, Bz); the antiperiodic copy negates it.
         const std::array<double, 3> want = {f.b[0], f.b[1], sign * f.b[2]};
         for (int a = 0; a < 3; ++a) worst = std::max(worst, std::fabs(found->second[a] - want[a]));
+      }
+    }
+    EXPECT_LT(worst, 1e-8 * largest);
+  }
+}
+
+// The element fields of a run of the quarter ring of `stacked` rings in z with the
+// antiperiodic rotation by 90 degrees and the translation by the stack's height, on
+// `processes` METIS domains.
+std::vector<ElementField> run_ring_stack(int stacked, int processes) {
+  const std::string cyclic =
+      "2 1 0 0 0.0 0 2\n90\n1 0\n0 0 " + std::to_string(0.06 * stacked) + "\n";
+  const std::string input = vxtest::replaced(
+      vxtest::periodic_input(cyclic, vxtest::ring_magnet, processes, true),
+      "\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 0 2 0 0 0\n");
+  return run_mesh(input, vxtest::ring_mesh(1, stacked).Text(), processes);
+}
+
+// Two conditions whose faces meet along edges: the antiperiodic rotation by 90 degrees
+// ties the sector's side faces, a translation along z its top and bottom faces. The
+// quarter of one ring, periodic in z with its height, gives the field of the quarter of
+// two rings periodic with twice the height, in both rings, on one process and on two.
+TEST(PeriodicProgram, ARotationAndATranslationTogetherGiveTheFieldOfTwoPeriods) {
+  std::map<std::array<long long, 3>, std::array<double, 3>> twoRings;
+  double largest = 0.0;
+  for (const ElementField& f : run_ring_stack(2, 1)) {
+    twoRings[centre_key(f.centre)] = f.b;
+    largest = std::max(largest, std::sqrt(f.b[0] * f.b[0] + f.b[1] * f.b[1] + f.b[2] * f.b[2]));
+  }
+  ASSERT_EQ(twoRings.size(), 240u);
+  ASSERT_GT(largest, 0.1);
+  for (const int processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    const std::vector<ElementField> ring = run_ring_stack(1, processes);
+    ASSERT_EQ(ring.size(), 120u);
+    double worst = 0.0;
+    for (const ElementField& f : ring) {
+      for (const double dz : {0.0, 0.06}) {
+        const auto found = twoRings.find(centre_key({f.centre[0], f.centre[1], f.centre[2] + dz}));
+        ASSERT_NE(found, twoRings.end()) << f.centre[0] << " " << f.centre[1] << " " << f.centre[2];
+        for (int a = 0; a < 3; ++a) worst = std::max(worst, std::fabs(found->second[a] - f.b[a]));
       }
     }
     EXPECT_LT(worst, 1e-8 * largest);

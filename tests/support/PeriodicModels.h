@@ -99,18 +99,20 @@ inline std::string periodic_input(const std::string& cyclic, const std::string& 
 
 // A ring magnet about the z axis, radially magnetised with four poles (MR = sin 2 theta,
 // cylindrical system 1), between air inside and outside, above and below; the mesh
-// covers `sectors` quarter turns of six cells each.
-inline GridMesh ring_mesh(int sectors) {
+// covers `sectors` quarter turns of six cells each. With `stacked` rings the mesh holds
+// that many copies of the ring 0.06 m apart in z, one on top of the other.
+inline GridMesh ring_mesh(int sectors, int stacked = 1) {
   const double radii[] = {0.02, 0.03, 0.04, 0.05, 0.07, 0.09};
-  const double heights[] = {-0.03, -0.01, 0.0, 0.01, 0.03};
+  const double heights[] = {-0.03, -0.01, 0.0, 0.01};
   const int perQuarter = 6;
-  GridMesh mesh{5, perQuarter * sectors, 4, sectors == 4, nullptr, nullptr};
+  GridMesh mesh{5, perQuarter * sectors, 4 * stacked, sectors == 4, nullptr, nullptr};
   mesh.place = [=](int i, int j, int k) {
     const double theta = j * (1.5707963267948966 / perQuarter);
-    return VX_3dPoint{radii[i] * std::cos(theta), radii[i] * std::sin(theta), heights[k]};
+    const double z = heights[k % 4] + 0.06 * (k / 4);
+    return VX_3dPoint{radii[i] * std::cos(theta), radii[i] * std::sin(theta), z};
   };
   mesh.material = [](int i, int, int k) {
-    return (i == 2 || i == 3) && (k == 1 || k == 2) ? 1 : 2;
+    return (i == 2 || i == 3) && (k % 4 == 1 || k % 4 == 2) ? 1 : 2;
   };
   return mesh;
 }

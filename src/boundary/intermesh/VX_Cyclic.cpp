@@ -174,6 +174,22 @@ void VX_Cyclic::ExchangeNodes(const VX_GeometrySettings& geometry) {
     }
   }
   if (!own) return;
+  // A node paired with its own copy in another domain (on a rotation axis) ties nothing.
+  for (const VX_PointerArray<VX_NeighborMesh>* list : {&own->neighbours, &own->imageNeighbours}) {
+    for (int k = 0; k < list->Count(); ++k) {
+      const VX_PutGetIndices<int>& pairs = *(*list)[k]->nodePairs;
+      for (int p = 0; p < pairs.Count(); ++p) {
+        const VX_Node& node = (*own->mesh->nodes)[pairs[p]];
+        const VX_3dPoint point = {node.x, node.y, node.z};
+        const VX_3dPoint image = Image(point);
+        if (std::fabs(image.x - point.x) > geometry.distanceJudge ||
+            std::fabs(image.y - point.y) > geometry.distanceJudge ||
+            std::fabs(image.z - point.z) > geometry.distanceJudge) {
+          ++tiedNodes;
+        }
+      }
+    }
+  }
   MarkPairedNodes();
   own->ReleaseNodes();
 }
@@ -204,8 +220,17 @@ int VX_Cyclic::ExchangeEdges() {
 }
 
 void VX_Cyclic::ExchangeFacets() {
+  const VX_InterfaceExtruction* own = OwnExtrusion();
+  const auto paired = [own] {
+    const VX_FacetElementArray* set =
+        own && own->mesh->perKindFacets ? (*own->mesh->perKindFacets)[FacetKind::InterMeshPeriodic]
+                                        : nullptr;
+    return set ? set->Count() : 0;
+  };
+  const int before = paired();
   PairFacetsOverRing(Side::Images, Side::Sources, true);
   PairFacetsOverRing(Side::Sources, Side::Images, true);
+  pairedFacets += paired() - before;
 }
 
 void VX_Cyclic::ExchangeInterfaceMarks() {

@@ -66,14 +66,14 @@ class VX_Cyclic : public VX_InterMeshBoundary, public VX_PeriodicMap {
 
   // Collective. The two passes of the node pairing; the paired nodes carry
   // VX_Node::OnInterMeshPeriodic (unless the mesh's own periodic map holds them) and
-  // relation kind 0 (sources) or the symmetricity (images). Both node arrays are
-  // released afterwards.
+  // relation kind 0 (sources) or the symmetricity (images); those that the transform
+  // moves count in tiedNodes. Both node arrays are released afterwards.
   void ExchangeNodes(const VX_GeometrySettings& geometry) override;
   // Collective. The edges whose two end nodes are paired, by their keys, in both passes;
   // marked like the nodes.
   int ExchangeEdges() override;
   // Collective. The facets whose edges are all paired go to the mesh's inter-mesh
-  // periodic facet array.
+  // periodic facet array; pairedFacets counts them as well.
   void ExchangeFacets() override;
   // Collective. The potential-interface marks of the source and image items agree.
   void ExchangeInterfaceMarks() override;

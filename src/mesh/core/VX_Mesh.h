@@ -246,9 +246,10 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // Lets the Bn = 0 and then the Ht = 0 planes of takers take their surface facets;
   // then, for each periodic boundary of periodicList, pairs the surface nodes and edges
   // with their periodic images, moves the facets paired within the mesh to the
-  // periodic set (TakePeriodicFacets) and writes the two independent counts to
-  // "check"; last writes the three remaining-facet counts to "check". Nodes pair within
-  // the tolerance of geometry.
+  // periodic set (TakePeriodicFacets), notes on the condition the nodes it tied and the
+  // facets it took (VX_PeriodicMap::tiedNodes, pairedFacets) and writes the two
+  // independent counts to "check"; last writes the three remaining-facet counts to
+  // "check". Nodes pair within the tolerance of geometry.
   void ReduceSurfaceFacets(VX_BoundaryFacetTakers& takers, const VX_GeometrySettings& geometry);
   // The distinct mesh nodes of the faces of the surface facets, in order of first
   // appearance (all face nodes, mid-side nodes included).
@@ -286,7 +287,8 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // periodic node map) is a surface facet of this mesh as well to the periodic set, and
   // drops them from the list. A facet whose partner lies in another domain stays for
   // the pairing between the domains, even when this mesh holds all the partner's edges.
-  void TakePeriodicFacets();
+  // Returns the number of facets taken.
+  int TakePeriodicFacets();
   // For every rotational periodic boundary: the nodes and edges linked to themselves
   // (on the axis) lose the link; under an antiperiodic boundary they are fixed as on a
   // Bn = 0 plane.

@@ -326,6 +326,41 @@ std::string rule_of(const VX_PeriodicMap& condition) {
   stop_run_together(1, StopLog::errors_and_check, text);
 }
 
+// Stops the run when a condition pairs no facet while the others pair theirs: its faces
+// give no periodic plane, so the test of the planes would not see them. The first such
+// condition is named, with whether it tied no node at all or nodes without a facet.
+void refuse_condition_pairing_nothing(const VX_PeriodicMaps* conditions, bool own,
+                                      double tolerance) {
+  const int count = conditions ? conditions->Count() : 0;
+  // Per condition 0 when this process tied a node (facet) under it, else 1: the
+  // smallest over the processes is 0 when any did.
+  std::vector<int> nothing(static_cast<size_t>(2 * count), 1);
+  for (int k = 0; own && k < count; ++k) {
+    const VX_PeriodicMap& condition = (*conditions)[k];
+    nothing[static_cast<size_t>(2 * k)] = condition.tiedNodes > 0 ? 0 : 1;
+    nothing[static_cast<size_t>(2 * k + 1)] = condition.pairedFacets > 0 ? 0 : 1;
+  }
+  mpi_smallest_ints(nothing);
+  for (int k = 0; k < count; ++k) {
+    if (nothing[static_cast<size_t>(2 * k + 1)] == 0) continue;
+    const VX_PeriodicMap& condition = (*conditions)[k];
+    char judge[40];
+    std::snprintf(judge, sizeof judge, "%.5e", tolerance);
+    std::string text =
+        "**** A periodic condition (CYCLIC) pairs nothing of its faces while another pairs "
+        "its own: condition " + std::to_string(k + 1);
+    if (!condition.place.empty()) text += " (" + condition.place + ")";
+    text += nothing[static_cast<size_t>(2 * k)] != 0
+                ? " ties no node of the meshes to its image"
+                : " ties nodes of the meshes to their images, but no outer facet to the image "
+                  "of an outer facet,";
+    text += std::string(" within DISTANCE_JUDGE ") + judge +
+            " m, so the far boundary would close its faces where the field must go on "
+            "periodically: " + rule_of(condition) + ". Job stops. ****\n";
+    stop_run_together(1, StopLog::errors_and_check, text);
+  }
+}
+
 }  // namespace
 
 void refuse_unpaired_periodic_faces(const VX_Mesh* mesh, const VX_PeriodicMaps* conditions,
@@ -400,6 +435,7 @@ void refuse_unpaired_periodic_faces(const VX_Mesh* mesh, const VX_PeriodicMaps* 
                   pairedTotal, tolerance);
     stop_run_together(1, StopLog::errors_and_check, text);
   }
+  refuse_condition_pairing_nothing(conditions, own, tolerance);
 
   // The facet named is the one with the least centre (by x, then y, then z) of all
   // processes, so that the message does not depend on the cut either.

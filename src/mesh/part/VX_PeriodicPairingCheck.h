@@ -10,16 +10,20 @@ class VX_PeriodicMaps;
 // process without a domain), conditions the run's periodic conditions, tolerance the
 // DISTANCE_JUDGE of the pairing (metres).
 //
-// The planes of the facets that a condition paired (within a mesh or between domains)
-// are the periodic planes. An outer facet left unpaired whose corners all lie within the
-// tolerance of a periodic plane is part of a periodic face that found no image: it has a
-// node without an image (ANGLE off the sector's angle, an axis off the sector's, a
-// DISTANCE_JUDGE that lets only the nodes near the axis pair) or its edges do not join
-// images of edges (faces meshed alike node for node but not facet for facet). A facet
-// that only meets a periodic plane along an edge or at a node is not in it, even when it
-// is so flat that its corners lie within the tolerance: a facet lies in a plane when its
-// own plane is that plane to within a degree as well. The decision
-// depends neither on the number of processes nor on the cut into domains: the planes are
-// gathered from every process and every process tests its own outer facets against all.
+// Each condition must pair facets of its faces: one that pairs none, while others pair
+// theirs, stops the run naming it, its card and the rule its transform must meet (the
+// pairing notes per condition the nodes it tied and the facets it paired,
+// VX_PeriodicMap::tiedNodes and pairedFacets). The planes of the facets that a condition
+// paired (within a mesh or between domains) are the periodic planes. An outer facet left
+// unpaired whose corners all lie within the tolerance of a periodic plane is part of a
+// periodic face that found no image: it has a node without an image (ANGLE off the
+// sector's angle, an axis off the sector's, a DISTANCE_JUDGE that lets only the nodes
+// near the axis pair) or its edges do not join images of edges (faces meshed alike node
+// for node but not facet for facet). A facet that only meets a periodic plane along an
+// edge or at a node is not in it, even when it is so flat that its corners lie within
+// the tolerance: a facet lies in a plane when its own plane is that plane to within a
+// degree as well. The decisions depend neither on the number of processes nor on the
+// cut into domains: the tallies and the planes are gathered from every process and
+// every process tests its own outer facets against all.
 void refuse_unpaired_periodic_faces(const VX_Mesh* mesh, const VX_PeriodicMaps* conditions,
                                     double tolerance);

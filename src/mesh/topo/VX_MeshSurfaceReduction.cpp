@@ -293,7 +293,7 @@ int VX_Mesh::MatchPeriodicEdges(const VX_PeriodicMap& boundary,
   return independent;
 }
 
-void VX_Mesh::TakePeriodicFacets() {
+int VX_Mesh::TakePeriodicFacets() {
   const int* nodeMap = periodicNodeMap.get();
   VX_CHECK(nodeMap != nullptr);
   // The ascending corners of a facet (a triangle's three after a -1), or with partners
@@ -333,14 +333,19 @@ void VX_Mesh::TakePeriodicFacets() {
     return corner_key(facet, true, key) &&
            std::binary_search(present.begin(), present.end(), key);
   };
+  int taken = 0;
   for (int f = 0; f < surfaceFacets->Count(); ++f) {
     bool periodic = true;
     for_face_edges(*this, (*surfaceFacets)[f], [&](int edge) {
       periodic = periodic && ((*edges)[edge].flags & VX_EdgeElement::OnPeriodic) != 0;
     });
-    if (periodic && partner_present((*surfaceFacets)[f])) AddPeriodicFacet(f);
+    if (periodic && partner_present((*surfaceFacets)[f])) {
+      AddPeriodicFacet(f);
+      ++taken;
+    }
   }
   DropTakenSurfaceFacets();
+  return taken;
 }
 
 void VX_Mesh::ReduceSurfaceFacets(VX_BoundaryFacetTakers& takers,
@@ -365,10 +370,17 @@ void VX_Mesh::ReduceSurfaceFacets(VX_BoundaryFacetTakers& takers,
     }
     periodicSurfaceKept = true;
     for (int k = 0; k < periodicList->Count(); ++k) {
+      VX_PeriodicMap& condition = (*periodicList)[k];
       VX_SimpleArray<SimpleMesh::Node> images;
-      const int d = MatchPeriodicNodes((*periodicList)[k], surfaceNodes, images, geometry);
-      const int e = MatchPeriodicEdges((*periodicList)[k], surfaceEdges);
-      TakePeriodicFacets();
+      const int d = MatchPeriodicNodes(condition, surfaceNodes, images, geometry);
+      const int e = MatchPeriodicEdges(condition, surfaceEdges);
+      // A node that is its own image maps to itself and ties nothing.
+      const int* nodeMap = periodicNodeMap.get();
+      condition.tiedNodes = 0;
+      for (int v = 0; v < nodes->Count(); ++v) {
+        if (nodeMap[v] != -1 && nodeMap[v] != v) ++condition.tiedNodes;
+      }
+      condition.pairedFacets = TakePeriodicFacets();
       if (check_stream) {
         std::fprintf(check_stream, cp932::periodic_independent_nodes, d);
         std::fprintf(check_stream, cp932::periodic_independent_edges, e);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,13 @@ class VX_PeriodicMap {
   // Where the input gives the condition (the line and text of its parameter card), for
   // the messages that refuse its pairing; empty for a condition that no card gives.
   std::string place;
+  // What the pairing of this process's mesh made of the condition, for the check that
+  // refuses a condition that pairs nothing: the nodes tied to another node (a node that
+  // is its own image, on a rotation axis, ties nothing) and the facets paired with their
+  // images. The pairing within the mesh sets them; the pairing between the domains adds
+  // its own.
+  int32_t tiedNodes = 0;
+  int32_t pairedFacets = 0;
 
  private:
   static bool Coincide(const VX_3dPoint& a, const VX_3dPoint& b, double tolerance) {
