@@ -43,15 +43,19 @@ static_assert(sizeof(FrameTrailer) == 24, "the trailer is 24 bytes in the file")
 constexpr int64_t header_bytes = sizeof(FrameHeader);
 constexpr int64_t trailer_bytes = sizeof(FrameTrailer);
 
-// The bytes of a file open for reading: their copy in memory when the file can be
-// loaded, else the file's stream, read at the offsets asked for.
+// The bytes of a file open for reading: the file's stream, read at the offsets asked
+// for, or once loaded, their copy in memory.
 class FileBytes {
  public:
   explicit FileBytes(VX_BinaryFile& file) : stream(file.Stream()) {
-    image = file.LoadIntoMemory(&size);
-    if (image) return;
     if (fseeko(stream, 0, SEEK_END) == 0) size = ftello(stream);
     if (size < 0) size = 0;
+  }
+  // From here on the bytes come from the file's copy in memory, when it can be loaded.
+  void Load(VX_BinaryFile& file) {
+    int64_t loaded = 0;
+    image = file.LoadIntoMemory(&loaded);
+    if (image) size = loaded;
   }
   // n bytes at offset into target; false when the file does not hold them.
   bool Read(int64_t offset, void* target, size_t n) const {
@@ -99,6 +103,30 @@ uint64_t set_stamp(uint64_t hash) {
   VX_FrameHash stamp;
   stamp.Add(hashes.data(), hashes.size() * sizeof hashes[0]);
   return stamp.Value();
+}
+
+// The fault that a file's header and trailer show; trailer receives the trailer.
+FrameFault bounds_fault(const FileBytes& bytes, const VX_FrameKind& kind,
+                        const VX_FrameOwner& owner, VX_FrameOwner* found, FrameTrailer* trailer) {
+  FrameHeader header{};
+  // The tag and the version first: a file of the former, shorter header has them too.
+  if (!bytes.Read(0, &header, 12) || std::memcmp(header.tag, kind.tag, sizeof header.tag) != 0) {
+    return FrameFault::noHeader;
+  }
+  if (header.version != kind.version) return FrameFault::otherVersion;
+  if (!bytes.Read(0, &header, sizeof header)) return FrameFault::wrongLength;
+  if (header.zero != 0) return FrameFault::otherVersion;
+  if (found) *found = {header.domain, header.domains, header.division};
+  if (header.domain != owner.domain || header.domains != owner.domains) {
+    return FrameFault::otherDomain;
+  }
+  if (header.division != owner.division) return FrameFault::otherDivision;
+  if (bytes.size < header_bytes + trailer_bytes ||
+      !bytes.Read(bytes.size - trailer_bytes, trailer, sizeof *trailer) ||
+      trailer->length != bytes.size - header_bytes - trailer_bytes) {
+    return FrameFault::wrongLength;
+  }
+  return FrameFault::none;
 }
 
 }  // namespace
@@ -170,30 +198,18 @@ void end_frame(VX_BinaryFile& file) {
 FrameFault check_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOwner& owner,
                        VX_FrameOwner* found, VX_FrameSeal* seal) {
   VX_CHECK(file.Stream() != nullptr);
-  // Header, trailer and hash are checked over the file's copy in memory, from which the
-  // readers then take the payload: the file is read once, and the readers get the bytes
-  // that were checked. A file that cannot be loaded is read through for the hash and
-  // again by the readers.
-  const FileBytes bytes(file);
-  FrameHeader header{};
-  // The tag and the version first: a file of the former, shorter header has them too.
-  if (!bytes.Read(0, &header, 12) || std::memcmp(header.tag, kind.tag, sizeof header.tag) != 0) {
-    return FrameFault::noHeader;
-  }
-  if (header.version != kind.version) return FrameFault::otherVersion;
-  if (!bytes.Read(0, &header, sizeof header)) return FrameFault::wrongLength;
-  if (header.zero != 0) return FrameFault::otherVersion;
-  if (found) *found = {header.domain, header.domains, header.division};
-  if (header.domain != owner.domain || header.domains != owner.domains) {
-    return FrameFault::otherDomain;
-  }
-  if (header.division != owner.division) return FrameFault::otherDivision;
+  FileBytes bytes(file);
   FrameTrailer trailer{};
-  if (bytes.size < header_bytes + trailer_bytes ||
-      !bytes.Read(bytes.size - trailer_bytes, &trailer, sizeof trailer) ||
-      trailer.length != bytes.size - header_bytes - trailer_bytes) {
-    return FrameFault::wrongLength;
-  }
+  // Header and trailer are read from the file first: a file whose trailer does not give
+  // its length (extended by gigabytes, say) is refused before it is read whole.
+  FrameFault fault = bounds_fault(bytes, kind, owner, found, &trailer);
+  if (fault != FrameFault::none) return fault;
+  // Then all is checked over the file's copy in memory, from which the readers take the
+  // payload: the file is read once, and the readers get the bytes that were checked. A
+  // file that cannot be loaded is read through for the hash and again by the readers.
+  bytes.Load(file);
+  fault = bounds_fault(bytes, kind, owner, found, &trailer);
+  if (fault != FrameFault::none) return fault;
   uint64_t hash = 0;
   if (!bytes.Hash(header_bytes, trailer.length, &hash)) return FrameFault::wrongLength;
   if (hash != trailer.hash) return FrameFault::hashMismatch;
