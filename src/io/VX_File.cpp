@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -139,9 +140,9 @@ int VX_BinaryFile::TakeOffLayer() {
   stream = own;
   own = nullptr;
   writeHash.reset();
-  if (mapped) munmap(mapped, mappedBytes);
-  mapped = nullptr;
-  mappedBytes = 0;
+  if (image) munmap(image, imageBytes);
+  image = nullptr;
+  imageBytes = 0;
   return result;
 }
 
@@ -170,28 +171,39 @@ VX_BinaryFile::HashedBytes VX_BinaryFile::EndHashedWrites() {
   return result;
 }
 
-const unsigned char* VX_BinaryFile::MapForReading(int64_t* size) {
+const unsigned char* VX_BinaryFile::LoadIntoMemory(int64_t* size) {
   VX_CHECK(state == 1 && stream != nullptr && size != nullptr);
-  *size = static_cast<int64_t>(mappedBytes);
-  if (mapped) return static_cast<const unsigned char*>(mapped);
+  *size = static_cast<int64_t>(imageBytes);
+  if (image) return static_cast<const unsigned char*>(image);
+  const int descriptor = fileno(stream);
   struct stat status {};
-  if (own || fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode) ||
+  if (own || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
       status.st_size <= 0) {
     return nullptr;
   }
   const size_t bytes = static_cast<size_t>(status.st_size);
-  void* address = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(stream), 0);
-  if (address == MAP_FAILED) return nullptr;
-  FILE* layer = fmemopen(address, bytes, "r");
+  void* copy = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (copy == MAP_FAILED) return nullptr;
+  unsigned char* target = static_cast<unsigned char*>(copy);
+  // Up to the size the file had here: bytes that a writer adds meanwhile are not the
+  // file's; a file cut meanwhile is read through, which finds it cut.
+  size_t got = 0;
+  while (got < bytes) {
+    const ssize_t n = pread(descriptor, target + got, bytes - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  FILE* layer = got == bytes ? fmemopen(copy, bytes, "r") : nullptr;
   if (!layer) {
-    munmap(address, bytes);
+    munmap(copy, bytes);
     return nullptr;
   }
   PutOver(layer);
-  mapped = address;
-  mappedBytes = bytes;
+  image = copy;
+  imageBytes = bytes;
   *size = static_cast<int64_t>(bytes);
-  return static_cast<const unsigned char*>(address);
+  return target;
 }
 
 std::string VX_BinaryFile::OpenMode(const char* mode) const {

@@ -13,12 +13,14 @@ class VX_BinaryFile;
 //   header:  8-byte kind tag, int32 format version, int32 domain, int32 count of
 //            domains, int32 0, uint64 stamp of the division into domains
 //   payload: the records of the file's writers, unchanged
-//   trailer: int64 payload length in bytes, uint64 hash of the payload (frame_hash)
+//   trailer: int64 payload length in bytes, uint64 hash of the payload (VX_FrameHash),
+//            uint64 stamp of the set: the hash of the payload hashes of the files that
+//            the processes wrote together, in the order of the processes
 //
 // A file of an older format has no header; a file cut short or extended no longer
 // matches its trailer's length; a range of changed bytes no longer matches the hash; a
 // file of another process's domain, or of another division of the model, names them in
-// its header.
+// its header; files of several runs put together no longer match their set's stamp.
 
 // Identifies what a framed file holds and in which layout.
 struct VX_FrameKind {
@@ -48,6 +50,14 @@ enum class FrameFault : int32_t {
   hashMismatch = 4,   // bytes changed after it was written
   otherDomain = 5,    // written for another domain or another count of domains
   otherDivision = 6,  // written for another division of the model into domains
+  notAFile = 7,       // a directory, a pipe or a device stands in its place
+  otherSet = 8,       // written by another run than the other processes' files
+};
+
+// What a file's trailer seals: its payload's hash and the stamp of its set.
+struct VX_FrameSeal {
+  uint64_t hash = 0;
+  uint64_t set = 0;
 };
 
 // The reason in words (a clause that follows "Error in file NAME: "), "" for none. For
@@ -59,21 +69,26 @@ std::string frame_fault_text(FrameFault fault, const VX_FrameOwner& found = {},
 // follows, written to the file's stream as its writers do, and is hashed as it goes out
 // (VX_BinaryFile::BeginHashedWrites).
 void begin_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOwner& owner);
-// Appends the trailer with the payload's length and hash. The file stays open. When the
+// Collective: appends the trailer with the payload's length, its hash and the stamp of
+// the set of files that the processes write together. The file stays open. When the
 // file refused a write (a full disk), stops the job with code 1: "**** File NAME cannot
 // be written: REASON (the disk may be full). Job stops. ****".
 void end_frame(VX_BinaryFile& file);
-// On a file open for reading: maps the file into memory (MapForReading), checks header
-// and trailer and hashes the payload there. With no fault the file stands at the
+// On a file open for reading: reads the file into memory (LoadIntoMemory), checks
+// header and trailer and hashes the payload there. With no fault the file stands at the
 // payload's first byte and its BytesLeft ends at the payload's end, so the readers'
 // count checks cannot reach into the trailer; the readers take the payload from the
 // same memory. found, when not null, receives the owner the header names (once the
-// header was read).
+// header was read), and seal, when not null, the trailer's hash and set stamp (of a
+// file without fault). The set stamp is not checked here: it takes the other
+// processes' files (open_framed_for_reading).
 FrameFault check_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOwner& owner,
-                       VX_FrameOwner* found = nullptr);
+                       VX_FrameOwner* found = nullptr, VX_FrameSeal* seal = nullptr);
 
 // Collective: every process opens its own file of this name for reading and checks
-// its frame against its owner; when any process's file shows a fault, every process
+// its frame against its owner (a name that is not a regular file is not opened: a pipe
+// would wait for a writer for ever), and, when every file is sound, the set stamps
+// against the payload hashes of all; when any process's file shows a fault, every process
 // stops together with code 1 and one message naming the file, the processes whose file
 // fails, the reason of the first of them and `remedy` (a sentence): "**** Error in file
 // NAME[ of process P]: REASON. REMEDY Job stops. ****". Otherwise every file stands at

@@ -113,7 +113,7 @@ class PhaseTest : public vxtest::AnalysisTest {
   static int Count(StopWatchPosition watch) { return stop_watch_at(watch)->count; }
   // The fake's mesh set and boundaries records in the frame of "mesh_data": tag,
   // version and owner (this process's domain of the run's division) before them, their
-  // length and hash after them.
+  // length, hash and the stamp of the set (of this one process's file) after them.
   std::string FramedRecords(const std::string& records = std::string("\1\0\0\0\2\0\0\0", 8)) {
     std::string file(mesh_data_frame.tag, sizeof mesh_data_frame.tag);
     const VX_FrameOwner owner = mesh_data_owner(Settings().mesh);
@@ -122,11 +122,15 @@ class PhaseTest : public vxtest::AnalysisTest {
     VX_FrameHash h;
     h.Add(records.data(), records.size());
     const uint64_t hash = h.Value();
+    VX_FrameHash set;
+    set.Add(&hash, sizeof hash);
+    const uint64_t stamp = set.Value();
     file.append(reinterpret_cast<const char*>(head), sizeof head);
     file.append(reinterpret_cast<const char*>(&owner.division), sizeof owner.division);
     file += records;
     file.append(reinterpret_cast<const char*>(&length), sizeof length);
     file.append(reinterpret_cast<const char*>(&hash), sizeof hash);
+    file.append(reinterpret_cast<const char*>(&stamp), sizeof stamp);
     return file;
   }
   // "mesh_data" as an earlier run left it.

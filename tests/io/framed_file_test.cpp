@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,19 +42,40 @@ class FramedFileTest : public ::testing::Test {
 // The payload reads back between header and trailer; the data end before the trailer.
 TEST_F(FramedFileTest, AnIntactFileReadsItsPayloadUpToTheTrailer) {
   const std::string bytes = WriteFramed();
-  ASSERT_EQ(bytes.size(), 32u + 300u * 4u + 16u);
+  ASSERT_EQ(bytes.size(), 32u + 300u * 4u + 24u);
   VX_BinaryFile file("work");
   file.Open("r");
   ASSERT_EQ(check_frame(file, mesh_data_frame, owner), FrameFault::none);
-  // The check mapped the file, and the payload is read from the mapping.
+  // The check loaded the file, and the payload is read from memory.
   int64_t size = 0;
-  EXPECT_NE(file.MapForReading(&size), nullptr);
-  EXPECT_EQ(size, 1248);
+  EXPECT_NE(file.LoadIntoMemory(&size), nullptr);
+  EXPECT_EQ(size, 1256);
   EXPECT_EQ(file.BytesLeft(), 1200);
   std::vector<int32_t> values(300);
   file.ReadInts(300, values.data());
   for (int32_t k = 0; k < 300; ++k) ASSERT_EQ(values[static_cast<size_t>(k)], k * 7 + 1);
   EXPECT_EQ(file.BytesLeft(), 0);
+  EXPECT_TRUE(file.AtDataEnd());
+}
+
+// What the readers get are the bytes the check saw: a file written over or cut after
+// the check does not reach them.
+TEST_F(FramedFileTest, TheReadersGetTheBytesThatWereChecked) {
+  WriteFramed();
+  VX_BinaryFile file("work");
+  file.Open("r");
+  ASSERT_EQ(check_frame(file, mesh_data_frame, owner), FrameFault::none);
+  FILE* other = std::fopen(dir.File("work").c_str(), "r+b");
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(std::fseek(other, 32, SEEK_SET), 0);
+  const std::vector<int32_t> changed(100, -9);
+  ASSERT_EQ(std::fwrite(changed.data(), sizeof(int32_t), changed.size(), other), changed.size());
+  ASSERT_EQ(std::fflush(other), 0);
+  ASSERT_EQ(ftruncate(fileno(other), 600), 0);
+  std::fclose(other);
+  std::vector<int32_t> values(300);
+  file.ReadInts(300, values.data());
+  for (int32_t k = 0; k < 300; ++k) ASSERT_EQ(values[static_cast<size_t>(k)], k * 7 + 1);
   EXPECT_TRUE(file.AtDataEnd());
 }
 
@@ -79,7 +101,7 @@ TEST_F(FramedFileTest, DamageIsToldApartFromAnOlderFileAndACutOne) {
        FrameFault::hashMismatch},
       {"one bit flipped in the trailer's hash",
        [](std::string s) {
-         s[s.size() - 1] ^= 1;
+         s[s.size() - 9] ^= 1;
          return s;
        },
        FrameFault::hashMismatch},
@@ -88,7 +110,7 @@ TEST_F(FramedFileTest, DamageIsToldApartFromAnOlderFileAndACutOne) {
       {"extended", [](std::string s) { return s + std::string(8, '\0'); }, FrameFault::wrongLength},
       {"header zeroed", [](std::string s) { return s.replace(0, 32, 32, '\0'); },
        FrameFault::noHeader},
-      {"the payload alone", [](std::string s) { return s.substr(32, s.size() - 48); },
+      {"the payload alone", [](std::string s) { return s.substr(32, s.size() - 56); },
        FrameFault::noHeader},
       {"another version", flip(8, 5), FrameFault::otherVersion},
       {"empty", [](std::string) { return std::string(); }, FrameFault::noHeader},
@@ -114,13 +136,34 @@ TEST_F(FramedFileTest, TheReaderStopsNamingTheFileAndTheReason) {
   EXPECT_STOP(open_framed_for_reading(file, mesh_data_frame, owner, mesh_data_remedy), 1,
               "Error in file work: it is damaged, its contents do not match the checksum "
               "written with them .* Run the pre-processing again \\(PRE_PROCESSING 1\\)");
+  // A directory or a pipe in the file's place is named as such; the pipe is not opened,
+  // which would wait for a writer for ever.
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "pipe" : "directory");
+    ASSERT_EQ(std::remove(dir.File("work").c_str()), 0);
+    ASSERT_EQ(pipe ? mkfifo(dir.File("work").c_str(), 0600) : mkdir(dir.File("work").c_str(), 0700),
+              0);
+    EXPECT_STOP(open_framed_for_reading(file, mesh_data_frame, owner, mesh_data_remedy), 1,
+                "Error in file work: it is not a regular file \\(a directory, a pipe or a device "
+                "stands in its place\\)\\. Run the pre-processing again");
+  }
+  ASSERT_EQ(std::remove(dir.File("work").c_str()), 0);
   // An intact file of another process's domain names both domains.
   WriteFramed();
   VX_FrameOwner reader = owner;
   reader.domain = 0;
   EXPECT_STOP(open_framed_for_reading(file, mesh_data_frame, reader, mesh_data_remedy), 1,
-              "Error in file work: it holds domain 1 of a division into 3 domains, and this "
-              "process reads domain 0 of 3 ");
+              "Error in file work: it holds domain 1 of a division into 3 domains, and process "
+              "0 reads domain 0 of 3 ");
+  // A sound file whose set stamp is not that of the files read with it (here: of this
+  // one process's file) was written by another run.
+  std::string stamped = WriteFramed();
+  stamped[stamped.size() - 1] ^= 1;
+  vxtest::write_file(dir.File("work"), stamped);
+  VX_BinaryFile other("work");
+  EXPECT_STOP(open_framed_for_reading(other, mesh_data_frame, owner, mesh_data_remedy), 1,
+              "Error in file work: it was written by another run of the pre-processing than "
+              "the files of the other processes");
 }
 
 // A file that refuses the writes (a full disk) stops the job naming the file and the
@@ -171,7 +214,7 @@ TEST_F(FramedFileTest, AFileThatCannotBeMappedIsReadThrough) {
     file.Open("r");
     int64_t size = 0;
     EXPECT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-    const bool mapped = file.MapForReading(&size) != nullptr;
+    const bool mapped = file.LoadIntoMemory(&size) != nullptr;
     const FrameFault fault = check_frame(file, mesh_data_frame, owner);
     file.ReadInts(2, values);
     EXPECT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
@@ -263,21 +306,25 @@ TEST(FrameHash, WritesHashedOnTheirWayToTheFileGiveTheHashOfTheWhole) {
 }
 
 // The frame's bytes are those of the format: a fixed payload gives this header and this
-// trailer (length, hash), so files written by earlier builds of this format still read.
+// trailer (length, hash, set stamp), so files written by earlier builds of this format
+// still read.
 TEST_F(FramedFileTest, TheFrameOfAFixedPayloadKeepsItsBytes) {
   const std::string bytes = WriteFramed();
-  ASSERT_EQ(bytes.size(), 1248u);
-  // The tag, version 2, domain 1 of 3 domains, a zero, the division's stamp.
-  const int32_t fields[4] = {2, 1, 3, 0};
+  ASSERT_EQ(bytes.size(), 1256u);
+  // The tag, version 3, domain 1 of 3 domains, a zero, the division's stamp.
+  const int32_t fields[4] = {3, 1, 3, 0};
   EXPECT_EQ(bytes.substr(0, 8), "VXMESHDT");
   EXPECT_EQ(std::memcmp(bytes.data() + 8, fields, sizeof fields), 0);
   EXPECT_EQ(std::memcmp(bytes.data() + 24, &owner.division, 8), 0);
   int64_t length = 0;
   uint64_t hash = 0;
+  uint64_t set = 0;
   std::memcpy(&length, bytes.data() + 1232, 8);
   std::memcpy(&hash, bytes.data() + 1240, 8);
+  std::memcpy(&set, bytes.data() + 1248, 8);
   EXPECT_EQ(length, 1200);
   EXPECT_EQ(hash, 0x5e564aadec472e79ull);
+  EXPECT_EQ(set, 0xbfa9a81479778008ull);
 }
 
 }  // namespace

@@ -48,12 +48,12 @@ void expect_stop_before_matrices(const RunDirectory& dir, const vxtest::RunResul
 // any process whose bytes changed, that was cut short, or that was written in the former
 // layout (without the frame) stops the run on every process before the matrices, where a
 // damaged file gave NaN or a field of 1e16 T. An intact file still runs; one of another
-// process's domain or of another division stops.
+// process's domain, of another division or of another run stops.
 TEST(BadInputRun, ADamagedMeshDataStopsTheRunThatReadsIt) {
   using Bytes = std::function<std::string(std::string)>;
   const auto zeroed = [](std::string s) { return s.replace(s.size() / 2, 4000, 4000, '\0'); };
   const auto cut = [](std::string s) { return s.substr(0, s.size() / 2); };
-  const auto former = [](std::string s) { return s.substr(32, s.size() - 48); };
+  const auto former = [](std::string s) { return s.substr(32, s.size() - 56); };
   const std::string tail =
       " Run the pre-processing again (PRE_PROCESSING 1) to write it anew. "
       "Job stops. ****\n";
@@ -112,7 +112,7 @@ TEST(BadInputRun, ADamagedMeshDataStopsTheRunThatReadsIt) {
   expect_stop_before_matrices(
       dir, run_program(dir.Dir(), 2, {}, 120),
       "**** Error in file mesh_data of processes 0, 1: it holds domain 1 of a division into 2 "
-      "domains, and this process reads domain 0 of 2 (the work files of the processes were "
+      "domains, and process 0 reads domain 0 of 2 (the work files of the processes were "
       "exchanged, or come from a run on another number of processes)." +
           tail);
   dir.Write("mesh_data", files[0], 0);
@@ -124,6 +124,23 @@ TEST(BadInputRun, ADamagedMeshDataStopsTheRunThatReadsIt) {
       "**** Error in file mesh_data of processes 0, 1: it was written for another division of "
       "the model into domains (other mesh-file, NO_MESH or mesh-division cards than this "
       "run's)." +
+          tail);
+  // The file of process 1 from a run of the same cards on a finer mesh: each file is
+  // sound and of its owner, but the domains do not meet (an inter-mesh boundary of
+  // other nodes on each side, exit 0 and a wrong field).
+  RunDirectory finer;
+  const std::string fine = vxtest::replaced(example_on(2), "\n6 4 6\n", "\n6 6 6\n");
+  finer.Write("input", fine);
+  finer.PrepareSiblings(2, {"input"});
+  ASSERT_EQ(run_program(finer.Dir(), 2, {}, 120).exitCode, 0) << finer.Read("stderr");
+  replace_once(input, "\n0 0 0 0 1 2 1 1\n", "\n0 0 0 0 2 1 1 1\n");
+  for (int p = 0; p < 2; ++p) dir.Write("input", input, p);
+  dir.Write("mesh_data", finer.Read("mesh_data", 1), 1);
+  expect_stop_before_matrices(
+      dir, run_program(dir.Dir(), 2, {}, 120),
+      "**** Error in file mesh_data of processes 0, 1: it was written by another run of the "
+      "pre-processing than the files of the other processes (the work files of several runs "
+      "were put together)." +
           tail);
 }
 
