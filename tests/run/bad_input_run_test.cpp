@@ -313,7 +313,9 @@ TEST(BadInputRun, AnAbaqusFileCutAtARecordBoundaryStops) {
 // that pairs the nodes near the axis, side faces whose nodes do not match), where the
 // unpaired part was closed by the far boundary; one of two conditions that pairs nothing
 // of its faces (an angle or a shift off) while the other pairs its own, whose faces were
-// closed by the far boundary unseen.
+// closed by the far boundary unseen; a condition that carries a surface onto itself (an
+// angle of a multiple of the angular division, a shift of a multiple of the element
+// height along the side faces) and so paired facets of one surface with each other.
 TEST(BadInputRun, InputsThatGaveAWrongFieldOrHungStopWithTheReason) {
   const std::string mesh = abaqus_cube(false);
   const std::string sector = vxtest::ring_mesh(1).Text();
@@ -384,6 +386,19 @@ TEST(BadInputRun, InputsThatGaveAWrongFieldOrHungStopWithTheReason) {
     const std::string input = twoConditions("90", dz)(1);
     return "2 (Line " + std::to_string(line_of(input, std::string("0 0 ") + dz + "\n")) +
            " of file input, card \"* DX(m) * DY(m) * DZ(m) *\": 0 0 " + dz + ")";
+  };
+  const auto sameSurface = [](const std::string& condition, const std::string& corners,
+                              const std::string& rule) {
+    return "**** A periodic condition (CYCLIC) pairs facets of one surface with each other: "
+           "condition " +
+           condition + " carries the outer facet with the corners " + corners +
+           " m onto an outer facet whose outward normal agrees with the facet's own turned by "
+           "the transform, where a periodic face's image must bound the model from the other "
+           "side, so the faces that should pair find no image and the far boundary would close "
+           "them: " +
+           rule +
+           ", and the two faces must be meshed alike, node for node and facet for facet. Job "
+           "stops. ****\n";
   };
   const std::string tetra10 =
       "*ELEMENT, TYPE=C3D10, ELSET=MORE\n999, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10\n";
@@ -469,6 +484,28 @@ TEST(BadInputRun, InputsThatGaveAWrongFieldOrHungStopWithTheReason) {
                     "nodes of the meshes to their images, but no outer facet to the image of an "
                     "outer facet,",
                     shiftRule),
+       true},
+      {"a cyclic angle of 45 degrees that turns the end and cylinder faces onto themselves",
+       [](int processes) {
+         return vxtest::periodic_input("2 1 0 0 0.0 0 1\n45\n", vxtest::ring_magnet, processes,
+                                       true);
+       },
+       {{"pre_geom", sector}},
+       sameSurface("1 (Line " +
+                       std::to_string(line_of(vxtest::periodic_input(
+                                                  "2 1 0 0 0.0 0 1\n45\n",
+                                                  vxtest::ring_magnet, 1, true),
+                                              "45\n")) +
+                       " of file input, card \"* ANGLE(deg) *\": 45)",
+                   "(0.0173205, 0.01, -0.03), (0.0141421, 0.0141421, -0.03), (0.0141421, "
+                   "0.0141421, -0.01), (0.0173205, 0.01, -0.01)",
+                   turnRule),
+       true},
+      {"a translation by one element height along the side faces",
+       twoConditions("90", "0.01"),
+       {{"pre_geom", sector}},
+       sameSurface(shiftPlace("0.01"),
+                   "(0, 0.02, -0.01), (0, 0.03, -0.01), (0, 0.03, 0), (0, 0.02, 0)", shiftRule),
        true},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,11 @@
 #include "mesh/part/VX_PeriodicPairingCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "basic/VX_Check.h"
@@ -361,6 +363,168 @@ void refuse_condition_pairing_nothing(const VX_PeriodicMaps* conditions, bool ow
   }
 }
 
+// A paired facet as it travels to every process: its centre and its outward unit normal
+// (away from the centre of the solid it bounds).
+struct FacetSide {
+  double centre[3];
+  double normal[3];
+};
+static_assert(sizeof(FacetSide) == 6 * sizeof(double), "a facet side travels as six doubles");
+constexpr size_t side_doubles = sizeof(FacetSide) / sizeof(double);
+
+// The outward side of a surface facet; false for a degenerate facet.
+bool facet_side(const VX_Mesh& mesh, const VX_IncidentFacetElement& facet, FacetSide& side) {
+  VX_3dPoint p[4];
+  const int n = facet_corners(mesh, facet, p);
+  Plane plane;
+  if (!facet_plane(p, n, plane)) return false;
+  int solid, face;
+  facet_face(facet, solid, face);
+  const VX_SolidElementArray& solids = *mesh.solids;
+  const VX_SolidElement& element = solids[solid];
+  const int count = element_type_table.Solid(element.typeIndex).nodes;
+  double inside[3] = {0.0, 0.0, 0.0};
+  for (int m = 0; m < count; ++m) {
+    const VX_Node& node = (*mesh.nodes)[solids.nodeList[element.nodeStart + m]];
+    inside[0] += node.x / count;
+    inside[1] += node.y / count;
+    inside[2] += node.z / count;
+  }
+  double toward = 0.0;
+  for (int i = 0; i < 3; ++i) toward += plane.normal[i] * (inside[i] - plane.centre[i]);
+  const double sign = toward > 0.0 ? -1.0 : 1.0;
+  for (int i = 0; i < 3; ++i) {
+    side.centre[i] = plane.centre[i];
+    side.normal[i] = sign * plane.normal[i];
+  }
+  return true;
+}
+
+// A facet that a condition pairs with a facet of its own surface, as it travels to every
+// process: the condition's index (the count of conditions for none) and the facet.
+struct SameSurfacePair {
+  int32_t condition = 0;
+  int32_t corners = 0;
+  double centre[3] = {};
+  double corner[4][3] = {};
+};
+static_assert(sizeof(SameSurfacePair) == 8 + 15 * 8, "the record travels as it is");
+
+// Stops the run when a condition pairs two facets of one surface. In a periodic (or
+// antiperiodic) pair the two faces bound the model from opposite sides, so the image
+// facet's outward normal is opposite to the facet's outward normal turned by the
+// transform. A transform that carries a surface onto itself (a rotation by a multiple of
+// the angular division onto the end faces, a shift along a side face by a multiple of
+// the element size) pairs facets whose normals agree instead, while the faces that
+// should pair find no image. Every process sees the paired facets of all processes, so
+// that a pair across a domain cut is judged as one within a domain, and the facet named
+// is that of the first such condition with the least centre.
+void refuse_same_surface_pairs(const VX_Mesh* mesh, const VX_PeriodicMaps* conditions,
+                               bool own, double tolerance) {
+  const int count = conditions ? conditions->Count() : 0;
+  // The paired facets of this process with their outward sides.
+  std::vector<std::pair<const VX_IncidentFacetElement*, FacetSide>> mine;
+  std::vector<double> ownSides;
+  if (own) {
+    for (const FacetKind kind : {FacetKind::Periodic, FacetKind::InterMeshPeriodic}) {
+      const VX_FacetElementArray* set = mesh->perKindFacets ? (*mesh->perKindFacets)[kind] : nullptr;
+      for (int f = 0; set && f < set->Count(); ++f) {
+        FacetSide side;
+        if (!facet_side(*mesh, (*set)[f], side)) continue;
+        mine.emplace_back(&(*set)[f], side);
+        const double* d = &side.centre[0];
+        ownSides.insert(ownSides.end(), d, d + side_doubles);
+      }
+    }
+  }
+  const std::vector<double> gathered = mpi_allgather_doubles(ownSides);
+  std::vector<FacetSide> sides(gathered.size() / side_doubles);
+  for (size_t i = 0; i < sides.size(); ++i) {
+    double* d = &sides[i].centre[0];
+    for (size_t j = 0; j < side_doubles; ++j) d[j] = gathered[i * side_doubles + j];
+  }
+  std::sort(sides.begin(), sides.end(),
+            [](const FacetSide& a, const FacetSide& b) { return a.centre[0] < b.centre[0]; });
+  // Whether a facet of the outward side `side` has an image facet under the condition
+  // whose outward normal agrees with its own turned by the transform.
+  const auto same_surface = [&sides, tolerance](const VX_PeriodicMap& condition,
+                                                const FacetSide& side) {
+    const VX_3dPoint c = {side.centre[0], side.centre[1], side.centre[2]};
+    const VX_3dPoint image = condition.Image(c);
+    if (std::fabs(image.x - c.x) <= tolerance && std::fabs(image.y - c.y) <= tolerance &&
+        std::fabs(image.z - c.z) <= tolerance) {
+      return false;
+    }
+    const VX_3dPoint tip = condition.Image(
+        {c.x + side.normal[0], c.y + side.normal[1], c.z + side.normal[2]});
+    const double turned[3] = {tip.x - image.x, tip.y - image.y, tip.z - image.z};
+    auto g = std::lower_bound(sides.begin(), sides.end(), image.x - tolerance,
+                              [](const FacetSide& a, double x) { return a.centre[0] < x; });
+    for (; g != sides.end() && g->centre[0] <= image.x + tolerance; ++g) {
+      if (std::fabs(g->centre[1] - image.y) > tolerance ||
+          std::fabs(g->centre[2] - image.z) > tolerance) {
+        continue;
+      }
+      const double agree =
+          turned[0] * g->normal[0] + turned[1] * g->normal[1] + turned[2] * g->normal[2];
+      if (agree > 0.0) return true;
+    }
+    return false;
+  };
+
+  SameSurfacePair record;
+  record.condition = count;
+  for (const auto& [facet, side] : mine) {
+    const VX_3dPoint centre = {side.centre[0], side.centre[1], side.centre[2]};
+    const VX_3dPoint least = {record.centre[0], record.centre[1], record.centre[2]};
+    // Only an earlier condition, or the same one with a lesser centre, replaces it.
+    for (int k = 0; k < count && k <= record.condition; ++k) {
+      if (k == record.condition && !less(centre, least)) break;
+      if (!same_surface((*conditions)[k], side)) continue;
+      VX_3dPoint p[4];
+      record.condition = k;
+      record.corners = facet_corners(*mesh, *facet, p);
+      for (int m = 0; m < record.corners; ++m) {
+        record.corner[m][0] = p[m].x;
+        record.corner[m][1] = p[m].y;
+        record.corner[m][2] = p[m].z;
+      }
+      for (int i = 0; i < 3; ++i) record.centre[i] = side.centre[i];
+      break;
+    }
+  }
+  std::vector<SameSurfacePair> all(static_cast<size_t>(mpi_size()));
+  mpi_allgather_records(&record, static_cast<int>(sizeof record), all.data());
+  const SameSurfacePair* first = nullptr;
+  for (const SameSurfacePair& r : all) {
+    if (r.condition >= count) continue;
+    const VX_3dPoint c = {r.centre[0], r.centre[1], r.centre[2]};
+    if (!first || r.condition < first->condition ||
+        (r.condition == first->condition &&
+         less(c, {first->centre[0], first->centre[1], first->centre[2]}))) {
+      first = &r;
+    }
+  }
+  if (!first) return;
+  const VX_PeriodicMap& condition = (*conditions)[first->condition];
+  double scale = 0.0;
+  for (int m = 0; m < first->corners; ++m) {
+    for (double c : first->corner[m]) scale = std::fmax(scale, std::fabs(c));
+  }
+  std::string text = "**** A periodic condition (CYCLIC) pairs facets of one surface with each "
+                     "other: condition " + std::to_string(first->condition + 1);
+  if (!condition.place.empty()) text += " (" + condition.place + ")";
+  text += " carries the outer facet with the corners";
+  for (int m = 0; m < first->corners; ++m) {
+    text += (m ? ", " : " ") + point_text(first->corner[m], scale);
+  }
+  text += " m onto an outer facet whose outward normal agrees with the facet's own turned by "
+          "the transform, where a periodic face's image must bound the model from the other "
+          "side, so the faces that should pair find no image and the far boundary would close "
+          "them: " + rule_of(condition) + ". Job stops. ****\n";
+  stop_run_together(1, StopLog::errors_and_check, text);
+}
+
 }  // namespace
 
 void refuse_unpaired_periodic_faces(const VX_Mesh* mesh, const VX_PeriodicMaps* conditions,
@@ -436,6 +600,7 @@ void refuse_unpaired_periodic_faces(const VX_Mesh* mesh, const VX_PeriodicMaps* 
     stop_run_together(1, StopLog::errors_and_check, text);
   }
   refuse_condition_pairing_nothing(conditions, own, tolerance);
+  refuse_same_surface_pairs(mesh, conditions, own, tolerance);
 
   // The facet named is the one with the least centre (by x, then y, then z) of all
   // processes, so that the message does not depend on the cut either.
