@@ -13,8 +13,14 @@ class VX_PeriodicMaps;
 // Each condition must pair facets of its faces: one that pairs none, while others pair
 // theirs, stops the run naming it, its card and the rule its transform must meet (the
 // pairing notes per condition the nodes it tied and the facets it paired,
-// VX_PeriodicMap::tiedNodes and pairedFacets). The planes of the facets that a condition
-// paired (within a mesh or between domains) are the periodic planes. An outer facet left
+// VX_PeriodicMap::tiedNodes and pairedFacets). The two facets of a pair bound the model
+// from opposite sides: a condition that carries a paired facet onto one whose outward
+// normal agrees with the facet's own turned by the transform (ANGLE a multiple of the
+// angular division, turning the end and cylinder faces onto themselves; a shift along a
+// side face by a multiple of the element size) pairs facets of one surface with each
+// other and stops the run, naming it, its card, the facet and the rule. The planes of
+// the facets that a condition paired (within a mesh or between domains) are the
+// periodic planes. An outer facet left
 // unpaired whose corners all lie within the tolerance of a periodic plane is part of a
 // periodic face that found no image: it has a node without an image (ANGLE off the
 // sector's angle, an axis off the sector's, a DISTANCE_JUDGE that lets only the nodes
