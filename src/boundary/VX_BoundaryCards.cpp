@@ -55,7 +55,10 @@ void read_fixed_lines(VX_TextFile* input) {
   read_card(input, "* NO_A0_LINE *\n", "%d");
   std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
   const int count = CARD_INPUT.ival[0];
-  if (count < 0) card_error(input, "NO_A0_LINE must be 0 or more");
+  // Each line takes a card of six numbers, so the count is checked against what the rest
+  // of the file can hold before it sizes the table.
+  require_fields(input, {{1, count >= 0 && count <= remaining_card_bytes(input) / 12 + 1,
+                          "0 or more, one SX ... EZ card for each line"}});
   if (count == 0) return;
   auto lines = std::make_unique<A_FixedLines>(count);
   for (int n = 0; n < count; ++n) {

@@ -128,11 +128,14 @@ bool next_card_conversion(const char*& f, const char*& c, int& width, char& conv
 int first_bad_card_field(const char* format, const char* text, CardFieldKind* kind) {
   const char* c = text;
   int field = 0;
-  // A number must end where its word ends, where the format's next literal begins, or
-  // anywhere when the next conversion follows it directly ("%d%d" reads "1-2").
+  // A number must end where its word ends, where the format's next literal begins, or,
+  // when the next conversion follows it directly ("%d%d" reads "1-2"), before the sign
+  // of the next number: "1.5" in "%d%d" is a real in the first field, not "1" and ".5".
   const auto endsField = [](const char* at, const char* nextFormat) {
     if (*at == '\0' || std::isspace(static_cast<unsigned char>(*at))) return true;
-    if (nextFormat[0] == '%') return nextFormat[1] != '%' || *at == '%';
+    if (nextFormat[0] == '%') {
+      return nextFormat[1] == '%' ? *at == '%' : *at == '+' || *at == '-';
+    }
     return *nextFormat != '\0' && !std::isspace(static_cast<unsigned char>(*nextFormat)) &&
            *at == *nextFormat;
   };
@@ -329,7 +332,9 @@ void check_card_fields(VX_TextFile* file, const char* format) {
   char word[64];
   field_word(format, CARD_INPUT.line, field, word, sizeof word);
   std::string what = "Field " + std::to_string(field);
-  const std::string column = title_column(CARD_INPUT.title, field, format_field_count(format));
+  // A continuation line is named by the title of its card.
+  const std::string column = title_column(CARD_INPUT.title ? CARD_INPUT.title : file->cardTitle,
+                                          field, format_field_count(format));
   if (!column.empty()) what += " (" + column + ")";
   stop_bad_value(file, what, word, kind);
 }
@@ -502,7 +507,7 @@ void card_field_error(VX_TextFile* file, int field, const std::string& allowed) 
   char word[64];
   field_word(format, CARD_INPUT.line, field, word, sizeof word);
   card_error(file, card_field_name(file, field) + " " +
-                       (word[0] ? std::string(word) : std::string("(left out, read as 0)")) +
+                       (word[0] ? std::string(word) : std::string("(left out)")) +
                        ": allowed " + allowed);
 }
 

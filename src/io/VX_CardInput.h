@@ -99,7 +99,8 @@ enum class CardFieldKind { integer, real };
 // that is not an integer (a word, "1.5") or is beyond the int range, a real field
 // ("%lf") that is not a number ("l.0", "1,5") or not finite ("inf", "nan", a value too
 // large for a double). A number must fill its word (or end where the format's next
-// literal begins). 0 when every field is valid. Fields left out (the text ends) and
+// literal begins, or before the sign of the next number when the next conversion follows
+// directly: "%d%d" reads "1-2" but not "1.5"). 0 when every field is valid. Fields left out (the text ends) and
 // fields after a literal of the format that the text does not match are not checked;
 // "%s" words are skipped. kind, when not null, receives the kind of the bad field.
 int first_bad_card_field(const char* format, const char* text, CardFieldKind* kind = nullptr);

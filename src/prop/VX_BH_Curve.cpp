@@ -322,8 +322,9 @@ std::unique_ptr<VX_BH_Curve> read_bh_curve(VX_TextFile* input) {
   const int points = iv[1];
   const int method = iv[2];
   const double ms = dv[0];
-  if (curveId < 1 || points < 2 || (method != 0 && method != 1))
-    card_error(input, "B_H_CURVE_ID must be at least 1, NO_POINTS at least 2, the method 0 or 1");
+  require_fields(input, {{1, curveId >= 1, "1 or more"},
+                         {2, points >= 2, "2 or more"},
+                         {3, is_zero_or_one(method), "0 (linear) or 1 (Akima)"}});
   // The Akima end slopes take the last three points kept; with MS = 0 the last point
   // read only fixes MS.
   if (method == 1 && points < (ms == 0.0 ? 4 : 3))
@@ -337,7 +338,10 @@ std::unique_ptr<VX_BH_Curve> read_bh_curve(VX_TextFile* input) {
   }
   curve->Allocate();
 
-  if (check_stream) std::fprintf(check_stream, "*   H_AT/M     *      B_T    *\n");
+  const char* pointTitle = "*   H_AT/M     *      B_T    *\n";
+  if (check_stream) std::fputs(pointTitle, check_stream);
+  // The point lines are continuation lines of this title, which names their fields.
+  input->cardTitle = pointTitle;
   double* h = curve->H.get();
   double* b = curve->B.get();
   for (int i = 0; i < points; ++i) {
@@ -351,10 +355,9 @@ std::unique_ptr<VX_BH_Curve> read_bh_curve(VX_TextFile* input) {
       continue;
     }
     // B must rise from point to point: the interval search needs an increasing table.
-    if (h[i] <= 0.0 || b[i] <= 0.0 || b[i] <= b[i - 1])
-      card_error(
-          input,
-          "H and B must be more than 0 after the first point, and B must rise from point to point");
+    require_fields(input, {{1, h[i] > 0.0, "more than 0 after the first point"},
+                           {2, b[i] > 0.0 && b[i] > b[i - 1],
+                            "more than 0 and more than the B of the point before"}});
     if ((b[i] - b[i - 1]) / (h[i] - h[i - 1]) / mu0 < 1.0 && check_stream) {
       std::fprintf(check_stream, "Warning:Differential relative permeability is less than 1.\n");
     }
@@ -368,7 +371,9 @@ std::unique_ptr<VX_BH_Curves> read_bh_curves(VX_TextFile* input) {
   int* iv = CARD_INPUT.ival;
   std::sscanf(CARD_INPUT.line, "%d %d %d", &iv[0], &iv[1], &iv[2]);
   const int curves = iv[0];
-  if (curves < 0 || iv[1] < 0 || iv[2] < 0) card_error(input, "the counts must be 0 or more");
+  require_fields(input, {{1, curves >= 0, "0 or more"},
+                         {2, iv[1] >= 0, "0 or more"},
+                         {3, iv[2] >= 0, "0 or more"}});
   bh_curve_block.noTDependCurves = iv[1];
   bh_curve_block.no2dBH = iv[2];
 

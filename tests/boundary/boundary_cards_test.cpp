@@ -372,6 +372,9 @@ TEST_F(BoundaryCardsTest, ALineListOnlyWhenTheCardNamesLines) {
   Read(before_cyclic + no_cyclic);
   EXPECT_EQ(A_fixed_lines.get(), kept);
   EXPECT_STOP(Read("0\n1e-4\n0\n0\n-1\n"), 1, "Error in card No.5 ");
+  // A count beyond what the rest of the file can hold stops before it sizes the list.
+  EXPECT_STOP(Read("0\n1e-4\n0\n0\n999999999\n0 0 0 0 0 1\n"), 1,
+              "\n NO_A0_LINE 999999999: allowed 0 or more, one SX");
 }
 
 TEST(FixedLines, NodesOnALineAreMarkedAndEdgesOnlyWhenBothEndsLieOnTheSameLine) {

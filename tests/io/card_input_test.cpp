@@ -223,6 +223,11 @@ TEST(CardText, TheFirstFieldThatIsNotANumberOfItsKindIsFound) {
       {"%d", "4294967297\n", 1},
       {"%d", "+99999999999999999999999\n", 1},
       {"%d%d%d", "1-2-3\n", 0},
+      // Glued conversions end a number only before the next one's sign: "1.5" is a real
+      // in the first integer field, not "1" and ".5".
+      {"%d%d%d", "1.5 0 0\n", 1},
+      {"%d%d%d", "0 0 1.5\n", 3},
+      {"%d%lf", "1.5 0.02\n", 1},
       {"%d %lf", "1 1e308\n", 0},
       {"%d %lf", "1 1e309\n", 2},
       {"%lf", "inf\n", 1},

@@ -294,6 +294,11 @@ TEST_F(BHCurveTest, BadCurveCardsAreCardErrorsOnTheirLine) {
     SCOPED_TRACE(c.cards);
     EXPECT_STOP(Curve(c.cards), 1, "^" + vxtest::card_error_pattern(c.card) + "$");
   }
+  // The head names its field; a point line names the points' own title and its field.
+  EXPECT_STOP(Curve("1 3 2 0\n"), 1, "\n METHOD 2: allowed 0 \\(linear\\) or 1 \\(Akima\\)\n");
+  EXPECT_STOP(Curve("1 3 0 0\n0 0\n100 1\n200 1.0\n"), 1,
+              "card \"\\* H_AT/M \\* B_T \\*\": 200 1\\.0\n B_T 1\\.0: allowed more than 0 "
+              "and more than the B of the point before\n");
 }
 
 TEST_F(BHCurveTest, TheCurveBlockReadsEveryCurveInOrderAndFindsThemById) {

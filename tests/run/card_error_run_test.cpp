@@ -53,12 +53,21 @@ TEST(CardErrorRun, EachStopNamesTheLineTitleAndReason) {
         "ACCEL_FACTOR * DIV_FACTOR * DIV_ITERATIONS * SOLVER * THETA * THETA_NETWOEK * "
         "THETA_MOTION *\": 1.0e-8 1.03 1.5 100 4 0 0 0\n SOLVER 4: allowed 0, 1, 2, 3 or 11\n "
         "Job stops.\n"}},
+      {"a real in a field of a card whose format has no blanks",
+       [] { return example_with({{"\n0 0 0 0 0\n", "\n1.5 0 0 0 0\n"}}); },
+       {"Line 15 of file input, card \"* POTENTIAL * NODAL_FORCE_OPTION * PHI_OPTION * "
+        "FIXED_COODINATE * A_SOURCE_METHOD *\": 1.5 0 0 0 0\n Field 1 (POTENTIAL) \"1.5\": "
+        "allowed a valid integer\n"}},
+      {"a MAGNET NO_DATA beyond its lines",
+       [] { return example_with({{"\nMAGNET 1 1 1 0\n", "\nMAGNET 1 1 2 0\n"}}); },
+       {"Line 86 of file input, card \"* MAT_ID * COORD_ID * MX(MR) * MY(MT) * MZ *\": END\n "
+        "Field 1 (MAT_ID) \"END\": allowed a valid integer\n"}},
       {"a material card cut short",
        [] {
          return example_with({{"\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 0 0 0.0\n"}});
        },
        {"Line 78 of file input, card \"* MAT_ID * POTENTIAL * B_H_CURVE_ID * SIGMA * MU * "
-        "PACKING * ANISOTROPY * IRON_LOSS *\": 2 0 0 0.0\n MU (left out, read as 0): allowed a "
+        "PACKING * ANISOTROPY * IRON_LOSS *\": 2 0 0 0.0\n MU (left out): allowed a "
         "relative permeability more than 0 when B_H_CURVE_ID is 0\n"}},
       {"MAGNET line without MZ",
        [] {

@@ -240,9 +240,14 @@ TEST_F(CircuitTest, WrongCardsStop) {
       {"no supplies", "1 0 0 2 2 1\n",
        "Error in card No.3[^\n]*\n[^\n]*\n NO_POWER_SUPPLIES 0: allowed 1 or more", false},
       {"a connection mode 3", "1 1 0 3 2 1\n", "\n IN_IND 3: allowed 0, 1 or 2", false},
-      {"a series id 0", "1 1 0 2 2 1\n0\n", "Error in card No.4", false},
+      {"a series id 0", "1 1 0 2 2 1\n0\n",
+       "Error in card No.4[^\n]*\n Line 4 of file input, card \"\\* SERIES_IDS \\*\": 0\n "
+       "SERIES_IDS 0: allowed",
+       false},
       {"a supply of TYPE 2", "1 1 0 2 2 1\n2\n1 2 0 0.0\n",
        "Error in card No.5[^\n]*\n[^\n]*\n TYPE 2: allowed 0 or 1", false},
+      {"a supply of TYPE 1.5", "1 1 0 2 2 1\n2\n1 1.5 0 0.0\n", "\n Field 2 \\(TYPE\\) \"1\\.5\"",
+       false},
       {"the unit connection with other counts", "2 1 0 2 2 1\n",
        "IN_CON 1 \\(the unit connection\\) needs NO_SERIES equal to NO_POWER_SUPPLIES, here 2 "
        "and 1",

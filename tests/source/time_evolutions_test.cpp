@@ -291,6 +291,9 @@ TEST_F(TimeEvolutionCards, BadCardsAreCardErrors) {
   EXPECT_STOP(Read("1\n1 1\n1 0\n0 0\n"), 1, "\n NO_TIME_POINTS 1: allowed 2 or more\n");
   EXPECT_STOP(Read("1\n1 1\n2 -1\n0 0\n1 1\n"), 1, "\n CYCLE -1: allowed 0 \\(no repetition\\)");
   EXPECT_STOP(Read("1\n1 4\n0 0\n"), 1, "\n PSIM_ID 0: allowed 1 or more\n");
+  EXPECT_STOP(Read("0\n"), 1, "\n NO_DATA 0: allowed 1 or more\n");
+  EXPECT_STOP(Read("1\n1 5\n"), 1, "\n OPTION 5: allowed 0, 1, 2, 3, 4 or 11\n");
+  EXPECT_STOP(Read("1\n1 0\n1 0 0 0 0 0 0\n0 -1\n"), 1, "\n TCYCLE -1: allowed 0 or more\n");
   EXPECT_STOP(Read("1\n1 1\n3 0\n0 0\n"), 1, "input is insufficient");
 }
 

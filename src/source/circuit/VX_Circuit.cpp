@@ -237,11 +237,17 @@ void VX_Circuit::ReadDefinition(VX_FieldSources& sources, VX_TextFile* input,
 
   sources.coilInCircuit = false;
   series.assign(static_cast<size_t>(NO_SERIES), nullptr);
-  echo("* SERIES_IDS *\n");
+  const char* seriesTitle = "* SERIES_IDS *\n";
+  echo(seriesTitle);
+  // The list's lines are continuation lines of this title.
+  input->cardTitle = seriesTitle;
   start_list_line(input);
   for (int s = 0; s < NO_SERIES; ++s) {
     const int id = next_list_int(input);
-    if (id < 1) card_error(input, "a field source ID must be at least 1");
+    if (id < 1) {
+      card_error(input, "SERIES_IDS " + std::to_string(id) +
+                            ": allowed the SERIES_NO of a field source, 1 or more");
+    }
     VX_FieldSource* source = nullptr;
     for (int i = 0; i < sources.Count() && !source; ++i) {
       if (sources.Source(i)->ID == id) source = sources.Source(i);

@@ -237,8 +237,9 @@ void VX_COIL_Arc::Read(VX_TextFile* input) {
             format);
   std::sscanf(CARD_INPUT.line, format, &centre.x, &centre.y, &centre.z, &radius, &axialWidth,
               &radialWidth);
-  if (!(radius > 0.0) || !(axialWidth > 0.0) || !(radialWidth > 0.0))
-    card_error(input, "the radius and the two widths must be more than 0");
+  require_fields(input, {{4, radius > 0.0, "more than 0"},
+                         {5, axialWidth > 0.0, "more than 0"},
+                         {6, radialWidth > 0.0, "more than 0"}});
   check_coil_extents(input, {{"X(m)", centre.x},
                              {"Y(m)", centre.y},
                              {"Z(m)", centre.z},
@@ -248,8 +249,8 @@ void VX_COIL_Arc::Read(VX_TextFile* input) {
   const char* angles = "%lf %lf %lf %lf";
   read_card(input, "*          ALPHA(deg)* BETA(deg) * PHI1(deg)   * PHI2(deg) *\n", angles);
   std::sscanf(CARD_INPUT.line, angles, &alpha, &beta, &phi1, &phi2);
-  if (!(phi1 < phi2)) card_error(input, "PHI1 must be less than PHI2");
   check_coil_angles(input, alpha, beta, phi1, phi2);
+  require_fields(input, {{4, phi1 < phi2, "more than PHI1(deg)"}});
   alpha *= degree;
   beta *= degree;
   phi1 *= degree;

@@ -209,9 +209,11 @@ void VX_RectangleCOIL::Read(VX_TextFile* input) {
             format);
   std::sscanf(CARD_INPUT.line, format, &centre.x, &centre.y, &centre.z, &A, &B, &R, &width,
               &height);
-  if (!(A > 0.0) || !(B > 0.0) || !(R > 0.0) || !(width > 0.0) || !(height > 0.0)) {
-    card_error(input, "A, B, R, W and H must be more than 0");
-  }
+  require_fields(input, {{4, A > 0.0, "more than 0"},
+                         {5, B > 0.0, "more than 0"},
+                         {6, R > 0.0, "more than 0"},
+                         {7, width > 0.0, "more than 0"},
+                         {8, height > 0.0, "more than 0"}});
   check_coil_extents(input, {{"X(m)", centre.x},
                              {"Y(m)", centre.y},
                              {"Z(m)", centre.z},
@@ -247,8 +249,10 @@ void VX_RaceTrackCOIL::Read(VX_TextFile* input) {
             "*   X(m)   *   Y(m)   *   Z(m)   *   A(m)   *   R(m)   *   W(m)   *   H(m)   *\n",
             format);
   std::sscanf(CARD_INPUT.line, format, &centre.x, &centre.y, &centre.z, &A, &R, &width, &height);
-  if (!(A > 0.0) || !(R > 0.0) || !(width > 0.0) || !(height > 0.0))
-    card_error(input, "A, R, W and H must be more than 0");
+  require_fields(input, {{4, A > 0.0, "more than 0"},
+                         {5, R > 0.0, "more than 0"},
+                         {6, width > 0.0, "more than 0"},
+                         {7, height > 0.0, "more than 0"}});
   check_coil_extents(input, {{"X(m)", centre.x},
                              {"Y(m)", centre.y},
                              {"Z(m)", centre.z},

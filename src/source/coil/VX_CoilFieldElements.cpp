@@ -169,15 +169,15 @@ void FARC_ELEMENT::Read(VX_TextFile* input) {
   const char* centreFormat = "%lf %lf %lf %lf";
   read_card(input, "*          X(m)  *  Y(m)  *   Z(m)  * RADIUS(m)*\n", centreFormat);
   std::sscanf(CARD_INPUT.line, centreFormat, &record[0], &record[1], &record[2], &record[3]);
-  if (!(record[3] > 0.0)) card_error(input, "RADIUS must be more than 0");
+  require_fields(input, {{4, record[3] > 0.0, "more than 0"}});
   check_coil_extents(input, {{"X(m)", record[0]},
                              {"Y(m)", record[1]},
                              {"Z(m)", record[2]},
                              {"RADIUS(m)", record[3]}});
   read_card(input, "*          ALPHA(deg)* BETA(deg) * PHI1(deg)   * PHI2(deg) *\n", centreFormat);
   std::sscanf(CARD_INPUT.line, centreFormat, &record[4], &record[5], &record[6], &record[7]);
-  if (!(record[6] < record[7])) card_error(input, "PHI1 must be less than PHI2");
   check_coil_angles(input, record[4], record[5], record[6], record[7]);
+  require_fields(input, {{4, record[6] < record[7], "more than PHI1(deg)"}});
   for (int i = 4; i < 8; ++i) record[i] *= degree;
 }
 

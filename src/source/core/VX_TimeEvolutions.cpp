@@ -75,7 +75,7 @@ void VX_SimpleFunction::Read(VX_TextFile* input) {
   }
   read_card(input, "*  TEXP   *   TCYCLE  *\n", "%lf %lf");
   scan_reals(input, "%lf %lf", 2, c);
-  if (c[0] < 0 || c[1] < 0) card_error(input, "TEXP and TCYCLE must be 0 or more");
+  require_fields(input, {{1, c[0] >= 0, "0 or more"}, {2, c[1] >= 0, "0 or more"}});
   // A term that decays or oscillates needs a time constant or a period it can divide by.
   const bool decaying = C2 != 0 || C5 != 0 || C6 != 0;
   const bool periodic = C3 != 0 || C4 != 0 || C5 != 0 || C6 != 0;
@@ -346,18 +346,17 @@ void TIME_EVOLUTIONS::Read(VX_TextFile* input, const TimeFunctionContext& contex
   SetCount(0);
   read_card(input, "* NO_DATA *\n", "%d");
   int count = 0;
-  if (std::sscanf(CARD_INPUT.line, "%d", &count) != 1 || count <= 0)
-    card_error(input, "NO_DATA must be at least 1");
+  std::sscanf(CARD_INPUT.line, "%d", &count);
+  require_fields(input, {{1, count >= 1, "1 or more"}});
   for (int i = 0; i < count; ++i) {
     auto entry = std::make_unique<TIME_EVOLUTION>();
     read_card(input, "* TIME_ID * OPTION *\n", "%d %d");
     int v[2];
     scan_ints(input, "%d %d", 2, v);
     const int option = v[1];
-    if (v[0] < 1 || (option != 0 && option != 1 && option != 2 && option != 3 && option != 4 &&
-                     option != 11)) {
-      card_error(input, "the ID must be at least 1 and OPTION 0, 1, 2, 3, 4 or 11");
-    }
+    require_fields(input, {{1, v[0] >= 1, "1 or more"},
+                           {2, (option >= 0 && option <= 4) || option == 11,
+                            "0, 1, 2, 3, 4 or 11"}});
     entry->TIME_ID = v[0];
     entry->OPTION = option;
     if (option == 0) {

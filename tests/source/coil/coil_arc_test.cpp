@@ -354,11 +354,13 @@ TEST_F(ArcCards, CardsResistanceLengthAndDisplay) {
     const char* cards;
     const char* message;
   } bad[] = {
-      {"ARC 1\n0 0 0 0.1 0.01 0.01\n0 0 90 90\n", "Error in card No.3 in file input"},
+      {"ARC 1\n0 0 0 0.1 0.01 0.01\n0 0 90 90\n",
+       "Error in card No.3 in file input\n[^\n]*\n PHI2\\(deg\\) 90: allowed more than PHI1"},
       {"ARC 1\n0 0 0 0.1 0.01 0.01\n0 0 90 10\n", "Error in card No.3 in file input"},
-      {"ARC 1\n0 0 0 0 0.01 0.01\n0 0 0 90\n", "Error in card No.2 in file input"},
+      {"ARC 1\n0 0 0 0 0.01 0.01\n0 0 0 90\n",
+       "Error in card No.2 in file input\n[^\n]*\n RADIUS\\(m\\) 0: allowed more than 0"},
       {"ARC 1\n0 0 0 0.1 0 0.01\n0 0 0 90\n", "Error in card No.2 in file input"},
-      {"ARC 1\n0 0 0 0.1 0.01 -0.01\n0 0 0 90\n", "Error in card No.2 in file input"},
+      {"ARC 1\n0 0 0 0.1 0.01 -0.01\n0 0 0 90\n", "\n RADIAL_W\\(m\\) -0.01: allowed more than 0"},
       {"ARC 1\n0 0 0 0.1 0.01 0.01\n", "input is insufficient"},
       {"LOOP 1 0 0 0.01 0.01\n", "Error in card No.1 [^\n]*\n[^\n]*\n RADIUS\\(m\\) 0: allowed"},
       {"LOOP 1 0.1 0 -0.01 0.01\n", "\n RADIAL_W\\(m\\) -0.01: allowed 0 or more"},

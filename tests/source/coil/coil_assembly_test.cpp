@@ -250,17 +250,26 @@ TEST_F(AssemblyCards, CopiesHalvedOnTheZPlaneAndSettingsInForce) {
 }
 
 TEST_F(AssemblyCards, CardErrorsAndUnsupportedSymmetry) {
-  const char* const bad[] = {
-      "RECT 1 0\n0 0 0 0 0.04 0.03 0.01 0.02\n",  "RECT 1 0\n0 0 0 0.05 0 0.03 0.01 0.02\n",
-      "RECT 1 0\n0 0 0 0.05 0.04 -1 0.01 0.02\n", "RECT 1 0\n0 0 0 0.05 0.04 0.03 0 0.02\n",
-      "RECT 1 0\n0 0 0 0.05 0.04 0.03 0.01 0\n",  "RACE 1 0\n0 0 0 0 0.03 0.01 0.02\n",
-      "RACE 1 0\n0 0 0 0.05 0 0.01 0.02\n",       "RACE 1 0\n0 0 0 0.05 0.03 -0.01 0.02\n",
-      "RACE 1 0\n0 0 0 0.05 0.03 0.01 0\n",
+  // Each stop names the field at fault and its value.
+  const struct {
+    const char* cards;
+    const char* reason;
+  } bad[] = {
+      {"RECT 1 0\n0 0 0 0 0.04 0.03 0.01 0.02\n", "A\\(m\\) 0"},
+      {"RECT 1 0\n0 0 0 0.05 0 0.03 0.01 0.02\n", "B\\(m\\) 0"},
+      {"RECT 1 0\n0 0 0 0.05 0.04 -1 0.01 0.02\n", "R\\(m\\) -1"},
+      {"RECT 1 0\n0 0 0 0.05 0.04 0.03 0 0.02\n", "W\\(m\\) 0"},
+      {"RECT 1 0\n0 0 0 0.05 0.04 0.03 0.01 0\n", "H\\(m\\) 0"},
+      {"RACE 1 0\n0 0 0 0 0.03 0.01 0.02\n", "A\\(m\\) 0"},
+      {"RACE 1 0\n0 0 0 0.05 0 0.01 0.02\n", "R\\(m\\) 0"},
+      {"RACE 1 0\n0 0 0 0.05 0.03 -0.01 0.02\n", "W\\(m\\) -0\\.01"},
+      {"RACE 1 0\n0 0 0 0.05 0.03 0.01 0\n", "H\\(m\\) 0"},
   };
-  for (const char* cards : bad) {
-    SCOPED_TRACE(cards);
-    EXPECT_STOP(Read(std::string("COIL 1 0 1 0 0\n") + cards + "END\n"), 1,
-                "Error in card No.4 in file input");
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.cards);
+    EXPECT_STOP(Read(std::string("COIL 1 0 1 0 0\n") + c.cards + "END\n"), 1,
+                std::string("Error in card No.4 in file input\n.*\n ") + c.reason +
+                    ": allowed more than 0\n");
   }
   // Flags no build covers stop naming the coil when it is integrated, and are harmless
   // otherwise.
