@@ -1,6 +1,8 @@
 #include "basic/VX_Error.h"
 
+#include <chrono>
 #include <cstdarg>
+#include <thread>
 
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Check.h"
@@ -52,6 +54,9 @@ void stop_run(int code, StopLog log, const std::string& message) {
   if (several && !mpi_all_processes_stopping(stop_agreement_seconds) && mpi_rank() != 0 &&
       !message.empty()) {
     write_to(stderr, message);
+    // The launcher forwards a process's output as it reads it and stops reading once an
+    // abort reaches it: a moment lets the message through before the abort.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
   mpi_end_process(code);
 }
