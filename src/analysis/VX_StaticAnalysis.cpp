@@ -389,7 +389,9 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
         } else if (used) {
           time_derivative_of_vectors(used, number_of_unknowns, t, x, *derivative, *work);
         } else {
+          // A single stored step: the derivative is zero on every process's blocks.
           derivative->Zero();
+          derivative->SetAccumulated(true);
         }
         SetSolutionDerivative(*derivative, steps);
         rate = solutionDerivative.get();

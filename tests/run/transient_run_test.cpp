@@ -216,6 +216,15 @@ TEST(TransientProgram, EveryThetaGivesTheStaticFieldOfAMagnetInAirFromTheFirstSt
     ASSERT_EQ(steps.size(), 4u);
     for (double b : steps) EXPECT_NEAR(b, centre, 1e-6 * centre);
   }
+  // A run of a single step has no second step to difference: its time derivative is
+  // zero, and the step writes the static field.
+  RunDirectory single;
+  single.Write("input", magnet_in_air_transient(input, 1, "1.0"));
+  const auto result = run_program(single.Dir(), 1, {});
+  ASSERT_EQ(result.exitCode, 0) << result.err << single.Read("stderr");
+  const std::vector<double> steps = centre_fields(single.Read("magnetic"));
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_NEAR(steps[0], centre, 1e-6 * centre);
 }
 
 using Point = std::array<long, 3>;
