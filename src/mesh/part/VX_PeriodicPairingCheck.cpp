@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,7 +13,9 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_SimpleMesh.h"
 #include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/data/VX_NodeSearchTree.h"
 #include "mesh/topo/VX_PeriodicMaps.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 
@@ -444,33 +446,20 @@ void refuse_same_surface_pairs(const VX_Mesh* mesh, const VX_PeriodicMaps* condi
     double* d = &sides[i].centre[0];
     for (size_t j = 0; j < side_doubles; ++j) d[j] = gathered[i * side_doubles + j];
   }
-  // The centres go into cells of a grid twice the tolerance wide, so that the facets
-  // within the tolerance of a point lie in the 27 cells around the point's cell: the
-  // search takes a time in proportion to the facets, whichever planes the faces lie in.
-  double extent = 0.0;
-  for (const FacetSide& side : sides) {
-    for (double c : side.centre) extent = std::fmax(extent, std::fabs(c));
-  }
-  const double cell = std::fmax(2.0 * tolerance, 1e-12 * std::fmax(extent, 1.0));
-  const auto cell_of = [cell](double x) { return static_cast<int64_t>(std::floor(x / cell)); };
-  const auto cell_key = [](int64_t i, int64_t j, int64_t k) {
-    // A hash of the three cell indices; cells that share it are told apart by the
-    // distance test.
-    uint64_t h = static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull;
-    h ^= static_cast<uint64_t>(j) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-    h ^= static_cast<uint64_t>(k) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-    return h;
-  };
-  std::unordered_map<uint64_t, std::vector<int>> grid;
-  grid.reserve(sides.size());
+  // The facets within the tolerance of an image are found through a search tree over the
+  // centres, as the pairing finds a node's image.
+  VX_SimpleArray<SimpleMesh::Node> centres;
+  centres.Reserve(static_cast<int>(sides.size()));
   for (size_t i = 0; i < sides.size(); ++i) {
     const double* c = sides[i].centre;
-    grid[cell_key(cell_of(c[0]), cell_of(c[1]), cell_of(c[2]))].push_back(static_cast<int>(i));
+    centres.Append(SimpleMesh::Node(c[0], c[1], c[2], static_cast<int32_t>(i)));
   }
+  const std::unique_ptr<NodeSearchTree> tree = NodeSearchTree::Build(centres);
+  std::vector<int> near;
   // Whether a facet of the outward side `side` has an image facet under the condition
   // whose outward normal agrees with its own turned by the transform.
-  const auto same_surface = [&sides, &grid, &cell_of, &cell_key, tolerance](
-                                  const VX_PeriodicMap& condition, const FacetSide& side) {
+  const auto same_surface = [&sides, &tree, &near, tolerance](const VX_PeriodicMap& condition,
+                                                              const FacetSide& side) {
     const VX_3dPoint c = {side.centre[0], side.centre[1], side.centre[2]};
     const VX_3dPoint image = condition.Image(c);
     if (std::fabs(image.x - c.x) <= tolerance && std::fabs(image.y - c.y) <= tolerance &&
@@ -480,25 +469,15 @@ void refuse_same_surface_pairs(const VX_Mesh* mesh, const VX_PeriodicMaps* condi
     const VX_3dPoint tip = condition.Image(
         {c.x + side.normal[0], c.y + side.normal[1], c.z + side.normal[2]});
     const double turned[3] = {tip.x - image.x, tip.y - image.y, tip.z - image.z};
-    const int64_t ci = cell_of(image.x), cj = cell_of(image.y), ck = cell_of(image.z);
-    for (int64_t i = ci - 1; i <= ci + 1; ++i) {
-      for (int64_t j = cj - 1; j <= cj + 1; ++j) {
-        for (int64_t k = ck - 1; k <= ck + 1; ++k) {
-          const auto found = grid.find(cell_key(i, j, k));
-          if (found == grid.end()) continue;
-          for (const int index : found->second) {
-            const FacetSide& g = sides[static_cast<size_t>(index)];
-            if (std::fabs(g.centre[0] - image.x) > tolerance ||
-                std::fabs(g.centre[1] - image.y) > tolerance ||
-                std::fabs(g.centre[2] - image.z) > tolerance) {
-              continue;
-            }
-            const double agree =
-                turned[0] * g.normal[0] + turned[1] * g.normal[1] + turned[2] * g.normal[2];
-            if (agree > 0.0) return true;
-          }
-        }
-      }
+    const double low[3] = {image.x - tolerance, image.y - tolerance, image.z - tolerance};
+    const double high[3] = {image.x + tolerance, image.y + tolerance, image.z + tolerance};
+    near.clear();
+    tree->FindInBox(low, high, near);
+    for (const int index : near) {
+      const FacetSide& g = sides[static_cast<size_t>(index)];
+      const double agree =
+          turned[0] * g.normal[0] + turned[1] * g.normal[1] + turned[2] * g.normal[2];
+      if (agree > 0.0) return true;
     }
     return false;
   };
