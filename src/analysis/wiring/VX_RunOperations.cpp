@@ -20,9 +20,7 @@ namespace {
 class RunMagnetization : public VX_Magnetization {
  public:
   bool At(const VX_ElementPoint& point, double* M) const override {
-    VX_RigidMove move;
-    const bool moved = point.element && moved_solid(*point.element, &move);
-    return magnets_at(point, M, moved ? &move : nullptr);
+    return magnets_at(point, M, moved_solid);
   }
 };
 

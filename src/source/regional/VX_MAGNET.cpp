@@ -219,13 +219,16 @@ const VX_FieldSources* magnet_sources = nullptr;
 
 }  // namespace
 
-bool magnets_at(const VX_ElementPoint& point, double* M, const VX_RigidMove* moved) {
+bool magnets_at(const VX_ElementPoint& point, double* M, VX_MoveOf moveOf) {
   if (!magnet_sources || !point.element) return false;
   const VX_SolidRef& element = *point.element;
   const int material = element.Element().property;
   bool found = false;
   VX_3dPoint X = {0.0, 0.0, 0.0};
   bool located = false;
+  // The element's move is asked for only once a magnet region holds the element.
+  VX_RigidMove move;
+  const VX_RigidMove* moved = nullptr;
   for (int s = 0; s < magnet_sources->Count(); ++s) {
     const auto* magnet = dynamic_cast<const VX_MAGNET*>(magnet_sources->Source(s));
     if (!magnet) continue;
@@ -235,6 +238,7 @@ bool magnets_at(const VX_ElementPoint& point, double* M, const VX_RigidMove* mov
       found = true;
       if (!located) {
         point.Position(&X);
+        if (moveOf && moveOf(element, &move)) moved = &move;
         if (moved) X = moved->Back(X);
         located = true;
       }

@@ -115,8 +115,10 @@ class VX_MagnetLoadElementVector : public VX_EdgeElementVector<double, VX_Metric
 // Makes the linear magnetic models see the magnets of sources (null: no magnets).
 void install_magnetization(const VX_FieldSources* sources);
 // The magnetisation of the installed magnets at the point (the run's VX_Magnetization);
-// false without magnets or when none covers the element's material. `moved`, when not
-// null, is the element's rigid move from its place in the mesh as read, where a magnet's
-// load was formed: the magnetisation is then that of the point's place there, turned
-// with the element.
-bool magnets_at(const VX_ElementPoint& point, double* M, const VX_RigidMove* moved = nullptr);
+// false without magnets or when none covers the element's material. `moveOf`, when not
+// null, gives an element's rigid move from its place in the mesh as read, where a
+// magnet's load was formed (false for an element that has not moved); it is asked only
+// for elements that a magnet holds. The magnetisation of a moved element is that of the
+// point's place there, turned with the element.
+using VX_MoveOf = bool (*)(const VX_SolidRef& element, VX_RigidMove* move);
+bool magnets_at(const VX_ElementPoint& point, double* M, VX_MoveOf moveOf = nullptr);
