@@ -105,6 +105,18 @@ void B_source_at_element_center(const VX_CoilFieldAccess* coils, double time,
             solids.Count(), (*solids.centres)[element.index], region, selection, B);
 }
 
+void B_source_at_point(const VX_CoilFieldAccess* coils, const VX_3dPoint& p, int region,
+                       CoilSelection selection, double* B) {
+  B[0] = B[1] = B[2] = 0.0;
+  for (int c = 0; coils && c < coils->Count(); ++c) {
+    if (!chosen(selection, coils->PotentialNumber(c), region)) continue;
+    double own[3];
+    coils->FluxDensityAt(c, p, own);
+    const double a = coils->Amplitude(c);
+    for (int m = 0; m < 3; ++m) B[m] += a * own[m];
+  }
+}
+
 void B_source_at_node(const VX_CoilFieldAccess* coils, double time, int nodeIndex, int region,
                       double* B, CoilSelection selection, VX_MeshSet* meshSet) {
   B[0] = B[1] = B[2] = 0.0;

@@ -42,6 +42,12 @@ void B_source_at_element_center(const VX_CoilFieldAccess* coils, double time,
                                 const VX_SolidRef& element, double* B, CoilSelection selection,
                                 VX_MeshSet* meshSet);
 
+// The amplitude-weighted flux density (T) of the selected coils for potential-region
+// number `region` at the global point p (m), not cached: for the points an element
+// integration meets once. B is 0 without coils.
+void B_source_at_point(const VX_CoilFieldAccess* coils, const VX_3dPoint& p, int region,
+                       CoilSelection selection, double* B);
+
 // The same at node `nodeIndex` of the own domain mesh for potential-region number
 // `region` (0 to 3). The cache is keyed by node and region, so elements of different
 // regions that share a node each get the field of their own selection.

@@ -192,8 +192,7 @@ void region_force_and_torque(VX_ForceRegion& region, const VX_PostField& field, 
       element.BindMetric();
       const VX_MagneticSolidProperty* material = solid_material(solids, solids[e]);
       VX_CHECK(material != nullptr && material->model != nullptr);
-      field.EdgeValues(element, values);
-      nodal_force_kernel(element, values, *material->model, atPoints, forces);
+      element_nodal_forces(field, element, *material->model, atPoints, values, forces);
       for (int i = 0; i < element.Type()->num_nodes; ++i) {
         const int node = element.NodeIndex(i);
         if (!marked[static_cast<size_t>(node)]) continue;

@@ -13,9 +13,10 @@ class VX_PostField;
 class VX_TextFile;
 
 // A force region: solid materials whose total magnetic force and torque are wanted as
-// one number. The force is the sum of the element nodal forces (nodal_force_kernel) of
-// the layer of elements just outside the region, taken at the nodes on the region's
-// boundary; the torque is about the origin. On a periodic face the region's nodes are
+// one number. The force is the sum of the element nodal forces (element_nodal_forces:
+// in reduced-potential elements those of the total field) of the layer of elements just
+// outside the region, taken at the nodes on the region's boundary; the torque is about
+// the origin. On a periodic face the region's nodes are
 // completed across the face: a node whose partner is a region node counts as one, the
 // elements around it join the layer, and what they give it goes to the region node,
 // carried over by the period, unless the node is a region node itself (a region cut by

@@ -19,6 +19,7 @@
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "post/VX_CoilFluxDensity.h"
 #include "post/VX_ElementFluxDensity.h"
 #include "post/VX_ForceRegions.h"
 #include "post/VX_JxBForce.h"
@@ -30,12 +31,20 @@
 
 namespace {
 
-// B at a point from the edge values, then H and w from the model.
+// B at a point from the edge values, with coils their own field of the region there
+// added, then H and w from the model.
 void field_at(const VX_MetricSolidRef& element, double xi, double eta, double zeta,
-              const double* edgeValues, const VX_MagneticProperty& model, double* B, double* H,
-              double* c) {
+              const double* edgeValues, const VX_MagneticProperty& model,
+              const VX_CoilFieldAccess* coils, int region, double* B, double* H, double* c) {
   B_at_local_point(
       element, xi, eta, zeta, [&](int e) { return edgeValues[e]; }, B);
+  if (coils) {
+    element.metric->ComputeShapeFunctions();
+    double own[3];
+    B_source_at_point(coils, element.metric->PhysicalPoint(), region, CoilSelection::sameRegion,
+                      own);
+    for (int d = 0; d < 3; ++d) B[d] += own[d];
+  }
   VX_ElementPoint point;
   point.element = &element;
   point.xi = xi;
@@ -49,7 +58,8 @@ void field_at(const VX_MetricSolidRef& element, double xi, double eta, double ze
 }  // namespace
 
 void nodal_force_kernel(const VX_MetricSolidRef& element, const double* edgeValues,
-                        const VX_MagneticProperty& model, bool atPoints, double* out) {
+                        const VX_MagneticProperty& model, bool atPoints, double* out,
+                        const VX_CoilFieldAccess* coils, int region) {
   VX_SolidMetric<VX_MetricSolidRef>& metric = *element.metric;
   const VX_SolidElementType* type = element.Type();
   const int n = type->num_nodes;
@@ -62,13 +72,14 @@ void nodal_force_kernel(const VX_MetricSolidRef& element, const double* edgeValu
   if (model.PathDependent()) atPoints = true;
   if (!atPoints) {
     const double* centre = type->centre;
-    field_at(element, centre[0], centre[1], centre[2], edgeValues, model, B, H, &c);
+    field_at(element, centre[0], centre[1], centre[2], edgeValues, model, coils, region, B, H,
+             &c);
   }
   for (int p = 0; p < rule->count; ++p) {
     const double xi = rule->coordinates[0][p];
     const double eta = rule->coordinates[1][p];
     const double zeta = rule->coordinates[2] ? rule->coordinates[2][p] : 0.0;
-    if (atPoints) field_at(element, xi, eta, zeta, edgeValues, model, B, H, &c);
+    if (atPoints) field_at(element, xi, eta, zeta, edgeValues, model, coils, region, B, H, &c);
     metric.Evaluate(xi, eta, zeta);
     metric.ComputeGlobalGradients();
     const double dV = rule->weights[p] * metric.Determinant();
@@ -80,6 +91,16 @@ void nodal_force_kernel(const VX_MetricSolidRef& element, const double* edgeValu
       for (int d = 0; d < 3; ++d) out[3 * i + d] -= dV * (0.5 * (B[d] * u + H[d] * s) - c * g[d]);
     }
   }
+}
+
+void element_nodal_forces(const VX_PostField& field, const VX_MetricSolidRef& element,
+                          const VX_MagneticProperty& model, bool atPoints, double* edgeValues,
+                          double* out) {
+  field.EdgeValues(element, edgeValues);
+  const int region = potential_region(element.Element());
+  const VX_CoilFieldAccess* coils =
+      region != 0 && field.coils && field.coils->Count() > 0 ? field.coils : nullptr;
+  nodal_force_kernel(element, edgeValues, model, atPoints, out, coils, region);
 }
 
 const VX_MagneticSolidProperty* solid_material(const VX_SolidElementArray& solids,
@@ -119,7 +140,7 @@ void mirror_planes(const VX_PlaneSurfaces* planes, const VX_3dPoint& p, double* 
 void nodal_force_symmetry_factors(const VX_Mesh& mesh, const VX_PlaneSurfaces* ht0,
                                   const VX_PlaneSurfaces* bn0, bool axis2d,
                                   const VX_Boundaries* boundaries, double* forces, int* factors,
-                                  const VX_GeometrySettings& geometry) {
+                                  const VX_GeometrySettings& geometry, const uint8_t* taken) {
   const VX_NodeArray& nodes = *mesh.nodes;
   const double tolerance = geometry.distanceJudge;
   for (int i = 0; i < nodes.Count(); ++i) {
@@ -130,7 +151,7 @@ void nodal_force_symmetry_factors(const VX_Mesh& mesh, const VX_PlaneSurfaces* h
     const VX_3dPoint p{node.x, node.y, node.z};
     if (node.boundaryFlags & VX_Node::OnHt0Plane) mirror_planes(ht0, p, F, &f, geometry);
     if (node.boundaryFlags & VX_Node::OnBn0Plane) mirror_planes(bn0, p, F, &f, geometry);
-    if (node.boundaryFlags & VX_Node::InterfaceKindMask) {
+    if (taken ? !taken[i] : (node.boundaryFlags & VX_Node::InterfaceKindMask) != 0) {
       F[0] = F[1] = F[2] = 0.0;
       f = 0;
     }
@@ -290,9 +311,53 @@ void VX_NodalForce::AddFaceLorentzLoads(const VX_MetricSolidRef& element,
   }
 }
 
+void VX_NodalForce::MarkCountedElements() {
+  countedMarked = true;
+  const bool coils = field.coils && field.coils->Count() > 0 && !field.options.totalReduced;
+  if (!coils) return;
+  const VX_Mesh* mesh = (field.meshSet ? field.meshSet->OwnMesh() : nullptr);
+  const int nodeCount = mesh ? mesh->nodes->Count() : 0;
+  const VX_InterMeshBoundary* borders =
+      field.meshSet ? field.meshSet->interMeshBoundary.get() : nullptr;
+  const int elements = mesh ? mesh->solids->Count() : 0;
+  const int* nodeList = mesh ? mesh->solids->nodeList.Array() : nullptr;
+  const auto each_node = [&](int e, auto visit) {
+    const VX_SolidElement& solid = (*mesh->solids)[e];
+    const int n = VX_SolidElementType::Registry(solid.typeIndex)->num_nodes;
+    for (int j = 0; j < n; ++j) visit(static_cast<size_t>(nodeList[solid.nodeStart + j]));
+  };
+  std::vector<double> marks(static_cast<size_t>(nodeCount), 0.0);
+  for (int e = 0; e < elements; ++e) {
+    if (force_bearing(solid_material(*mesh->solids, (*mesh->solids)[e])))
+      each_node(e, [&](size_t node) { marks[node] = 1.0; });
+  }
+  // A node's marks count the elements of every domain that holds it and, on a periodic
+  // face, those around its partner.
+  const auto complete = [&](std::vector<double>& values) {
+    if (borders) borders->SumSharedNodeValues(values.data(), 1, nodeCount);
+    if (periodicRows) periodicRows->AddPartnerRows(values.data(), 1, false);
+  };
+  complete(marks);
+  countedSolids.assign(static_cast<size_t>(elements), 1);
+  std::vector<double> left(static_cast<size_t>(nodeCount), 0.0);
+  for (int e = 0; e < elements; ++e) {
+    if (!((*mesh->solids)[e].flags & VX_SolidElement::PotentialRegionMask)) continue;
+    bool body = false;
+    each_node(e, [&](size_t node) { body = body || marks[node] > 0.0; });
+    if (body) continue;
+    countedSolids[static_cast<size_t>(e)] = 0;
+    each_node(e, [&](size_t node) { left[node] = 1.0; });
+  }
+  complete(left);
+  takenNodes.assign(static_cast<size_t>(nodeCount), 0);
+  for (int i = 0; i < nodeCount; ++i) takenNodes[static_cast<size_t>(i)] = left[i] == 0.0;
+}
+
 void VX_NodalForce::force_symmerry() {
   std::fill(nodal_forces.begin(), nodal_forces.end(), 0.0);
   faceLoadsAdded = false;
+  if (!countedMarked) MarkCountedElements();
+  const uint8_t* taken = takenNodes.empty() ? nullptr : takenNodes.data();
   const VX_Mesh* mesh = (field.meshSet ? field.meshSet->OwnMesh() : nullptr);
   const int nodeCount = mesh ? mesh->nodes->Count() : 0;
   if (mesh) {
@@ -304,7 +369,10 @@ void VX_NodalForce::force_symmerry() {
     double forces[3 * kMaxSolidNodes];
     if (options.sliding) faceLoads.assign(nodal_forces.size(), 0.0);
     for (int e = 0; options.option <= 1 && e < solids.Count(); ++e) {
-      if (solids[e].flags & VX_SolidElement::PotentialRegionMask) continue;
+      const bool counted = countedSolids.empty()
+                               ? !(solids[e].flags & VX_SolidElement::PotentialRegionMask)
+                               : countedSolids[static_cast<size_t>(e)] != 0;
+      if (!counted) continue;
       const VX_MagneticSolidProperty* material = solid_material(solids, solids[e]);
       if (!material || !material->model) continue;
       if (options.option == 1 &&
@@ -313,11 +381,11 @@ void VX_NodalForce::force_symmerry() {
       }
       element.index = e;
       element.BindMetric();
-      field.EdgeValues(element, values);
-      nodal_force_kernel(element, values, *material->model, options.atPoints, forces);
+      element_nodal_forces(field, element, *material->model, options.atPoints, values, forces);
       for (int i = 0; i < element.Type()->num_nodes; ++i) {
         const int node = element.NodeIndex(i);
-        if (nodes[node].boundaryFlags & VX_Node::InterfaceKindMask) continue;
+        if (taken ? !taken[node] : (nodes[node].boundaryFlags & VX_Node::InterfaceKindMask) != 0)
+          continue;
         for (int d = 0; d < 3; ++d)
           nodal_forces[3 * static_cast<size_t>(node) + d] += forces[3 * i + d];
       }
@@ -393,12 +461,13 @@ void VX_NodalForce::force_symmerry() {
     const VX_Boundaries* boundaries = run_boundaries.get();
     nodal_force_symmetry_factors(*mesh, boundaries ? boundaries->ht0Planes.get() : nullptr,
                                  boundaries ? boundaries->bn0Planes.get() : nullptr, options.axis2d,
-                                 boundaries, nodal_forces.data(), factors.data(), geometry);
+                                 boundaries, nodal_forces.data(), factors.data(), geometry,
+                                 taken);
     if (periodicRows) {
       nodal_force_symmetry_factors(*mesh, boundaries ? boundaries->ht0Planes.get() : nullptr,
                                    boundaries ? boundaries->bn0Planes.get() : nullptr,
                                    options.axis2d, boundaries, sectorForces.data(),
-                                   sectorFactors.data(), geometry);
+                                   sectorFactors.data(), geometry, taken);
     }
     const std::vector<double>& modelled = periodicRows ? sectorForces : nodal_forces;
     for (int i = 0; i < nodeCount; ++i) {
@@ -413,7 +482,7 @@ void VX_NodalForce::force_symmerry() {
       nodal_force_symmetry_factors(*mesh, boundaries ? boundaries->ht0Planes.get() : nullptr,
                                    boundaries ? boundaries->bn0Planes.get() : nullptr,
                                    options.axis2d, boundaries, ownForces.data(), ownFactors.data(),
-                                   geometry);
+                                   geometry, taken);
     }
     const MOTION* motion = mesh_motion(mesh->motionIndex);
     const auto rotate = [motion, nodeCount](std::vector<double>& forces) {

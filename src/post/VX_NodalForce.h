@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "element/VX_ElementRef.h"
 
 class VX_Boundaries;
+class VX_CoilFieldAccess;
 class VX_FieldSources;
 class VX_MagneticProperty;
 class VX_PlaneSurfaces;
@@ -26,10 +28,22 @@ struct VX_GeometrySettings;
 // edges in local edge order as read (the orientation signs are applied here); with
 // atPoints B, H and w are taken at every Gauss point, otherwise once at the element's
 // reference centre (MAT_POINTS 0; a path-dependent model always at the Gauss points,
-// where its states are). out holds 3 x the element's node count. Allocates
-// nothing.
+// where its states are). With coils (null: none) the own field of the coils of
+// potential-region number `region` is added to B at each point where B is taken: the
+// total field of an element of a reduced-potential region. out holds 3 x the element's
+// node count. Allocates nothing.
 void nodal_force_kernel(const VX_MetricSolidRef& element, const double* edgeValues,
-                        const VX_MagneticProperty& model, bool atPoints, double* out);
+                        const VX_MagneticProperty& model, bool atPoints, double* out,
+                        const VX_CoilFieldAccess* coils = nullptr, int region = 0);
+
+// The kernel over an element of the own domain mesh whose metric is bound, from the
+// field's bound step: the element's edge values go to edgeValues (EdgeValues of the
+// field); in an element of a reduced-potential region the own field of the coils of
+// that region is added to the solved one, so that the forces are those of the total
+// field, as the flux-density results give it.
+void element_nodal_forces(const VX_PostField& field, const VX_MetricSolidRef& element,
+                          const VX_MagneticProperty& model, bool atPoints, double* edgeValues,
+                          double* out);
 
 // The solid material of an element of a mesh (its property field an id or an index);
 // null when the run has no such material.
@@ -43,14 +57,18 @@ int solid_material_index(const VX_SolidElementArray& solids, const VX_SolidEleme
 // their factors (one int per node, set here): a node on an Ht = 0 plane, then on a
 // Bn = 0 plane (boundary byte bits 1 and 0), gets F = 2 (F - (F.n) n) and a doubled
 // factor for each such plane that holds it; a node on a potential interface gets F = 0
-// and factor 0; in a two-dimensional cylindrical model (axis2d) a node on the z axis
-// loses Fx and Fy; last, every periodic condition applies its own rule. The force of a
-// node in the model is F / factor (nothing for factor 0). Plane sets and boundaries
-// may be null. Points lie on planes and the axis within the tolerance of geometry.
+// and factor 0; with taken (null: none) the nodes where it holds 0 get that instead of
+// the interface nodes (the nodes some of whose elements gave no force); in a
+// two-dimensional cylindrical
+// model (axis2d) a node on the z axis loses Fx and Fy; last, every periodic condition
+// applies its own rule. The force of a node in the model is F / factor (nothing for
+// factor 0). Plane sets and boundaries may be null. Points lie on planes and the axis
+// within the tolerance of geometry.
 void nodal_force_symmetry_factors(const VX_Mesh& mesh, const VX_PlaneSurfaces* ht0,
                                   const VX_PlaneSurfaces* bn0, bool axis2d,
                                   const VX_Boundaries* boundaries, double* forces, int* factors,
-                                  const VX_GeometrySettings& geometry);
+                                  const VX_GeometrySettings& geometry,
+                                  const uint8_t* taken = nullptr);
 
 // What the nodal-force step of a run is asked to do.
 struct VX_NodalForceOptions {
@@ -91,10 +109,15 @@ class VX_NodalForce {
   VX_NodalForce(const VX_NodalForce&) = delete;
   VX_NodalForce& operator=(const VX_NodalForce&) = delete;
 
-  // One step: the element kernels summed at the nodes (elements of reduced-potential
-  // regions skipped, interface nodes left out), the symmetry factors, the total, the
-  // node forces turned by the motion of their mesh, the material shares and, with
+  // One step: the element kernels summed at the nodes, the symmetry factors, the total,
+  // the node forces turned by the motion of their mesh, the material shares and, with
   // print, the table "Total NODAL Forces and Torques" and the force-region table.
+  // Elements of reduced-potential regions and the nodes on potential interfaces are
+  // left out, except in a run with coils: there a reduced element with a node of a
+  // force-bearing element gives the forces of the total field (the coils' own added),
+  // and a node takes part when every element around it gave its forces, on an interface
+  // or not, so that a body's force is the same whatever potential the air around it
+  // carries.
   void force_symmerry();
   // Shares each node force out to the elements of force-bearing materials around the
   // node by volume (divided by the node's factor), summing per material.
@@ -142,6 +165,11 @@ class VX_NodalForce {
   void AddVolumeWeights(const VX_Mesh& mesh, double* rows, int width, bool bodies = false);
   // Adds the sums of every process, in rank order, to the own ones' places.
   void GatherSums();
+  // In a run with coils whose reduced-potential elements give B: the elements whose
+  // kernel is taken (every element of a total-potential region, and a reduced one with
+  // a node of a force-bearing element of any domain) and the nodes that take part (no
+  // element around them on any domain left out). Collective.
+  void MarkCountedElements();
 
   const VX_PostField& field;
   VX_NodalForceOptions options;
@@ -150,6 +178,12 @@ class VX_NodalForce {
   std::vector<double> weights;  // volume weight per own node (m^3)
   std::vector<double> holders;  // domains holding each own node, counted at the first step
   bool holdersCounted = false;
+  // Per own solid, 1 where its kernel is taken, and per own node, 1 where the node takes
+  // part; both empty where the region rule holds: reduced elements and interface nodes
+  // left out.
+  std::vector<uint8_t> countedSolids;
+  std::vector<uint8_t> takenNodes;
+  bool countedMarked = false;
   // The nodal loads of the Lorentz force of the current-carrying elements whose kernel
   // was taken, at the sliding-face nodes of the own mesh (3 per own node, N).
   // Adds them for one element of the own mesh (of nodes) whose metric is bound, from

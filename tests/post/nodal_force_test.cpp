@@ -14,6 +14,7 @@
 #include "matrix/vector/VX_DenseVector.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "post/VX_CoilFluxDensity.h"
 #include "post/VX_ForceRegions.h"
 #include "post/VX_NodalForce.h"
 #include "post/VX_PostField.h"
@@ -163,6 +164,65 @@ TEST_F(IronSlab, TheStepGivesTheIronThePullOnItsTopFace) {
     EXPECT_NEAR(forces.force_to_region[3], 0.0, 1e-9 * pull);
     EXPECT_NEAR(forces.torque_by_force_to_region[3], 1.5 * h * pull, 1e-9 * pull * h);
     EXPECT_NEAR(forces.torque_by_force_to_region[4], -1.5 * h * pull, 1e-9 * pull * h);
+  }
+}
+
+// A coil of potential number 1 whose field is uniform, (0, 0, Bz) for its amplitude 2.
+class UniformCoil : public VX_CoilFieldAccess {
+ public:
+  explicit UniformCoil(double Bz) : Bz(Bz) {}
+  int Count() const override { return 1; }
+  int PotentialNumber(int) const override { return 1; }
+  double Amplitude(int) const override { return 2.0; }
+  void FluxDensityAt(int, const VX_3dPoint&, double* B) const override {
+    B[0] = B[1] = 0.0;
+    B[2] = Bz / 2;
+  }
+  bool Moving() const override { return false; }
+  double SourceAOnEdge(const VX_PrimitiveMesh&, int) const override { return 0.0; }
+
+ private:
+  double Bz;
+};
+
+// The air over the iron as a reduced-potential region (its solved field the uniform B0)
+// whose interface is the iron's top face, driven by a coil of uniform field Bc: with the
+// coil the air gives the forces of the total field, so the iron, a force-bearing body,
+// takes (B0 + Bc)^2 / (2 mu0) over its face with B at the centre or at every Gauss
+// point, and the model's total is nil; a run without coils keeps the region rule (the
+// reduced air and the interface nodes left out), which leaves the iron no force.
+TEST_F(IronSlab, ReducedAirGivesTheTotalFieldsForcesWhereACoilDrivesIt) {
+  constexpr double Bc = 0.3;
+  (*properties->solids)[1]->solidFlags = magnetic_flag | active_flag;
+  for (int e = n * n; e < mesh->solids->Count(); ++e) (*mesh->solids)[e].flags |= 1u << 1;
+  VX_Node* nodes = mesh->nodes->Array();
+  for (int k = 0; k < mesh->nodes->Count(); ++k) {
+    if (std::fabs(nodes[k].z) < 1e-12) nodes[k].boundaryFlags |= 1u << 5;
+  }
+  for (int e = 0; e < mesh->solids->Count(); ++e) (*mesh->solids)[e].volume = 1.0;
+  const UniformCoil coil(Bc);
+  const double area = (n * h) * (n * h);
+  const struct {
+    const VX_CoilFieldAccess* coils;
+    bool atPoints;
+    double pull;
+  } cases[] = {{&coil, false, (B0 + Bc) * (B0 + Bc) / (2 * mu0) * area},
+               {&coil, true, (B0 + Bc) * (B0 + Bc) / (2 * mu0) * area},
+               {nullptr, true, 0.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.coils ? "coil" : "no coil");
+    VX_PostField withCoil(&meshSet, potentials.get(), VX_FluxDensityOptions{}, potential,
+                          analysisType, c.coils);
+    withCoil.field.accessors[0].entries[0] = {unknowns.get(), values.get()};
+    withCoil.field.accessors[1].entries[0] = {unknowns.get(), values.get()};
+    VX_NodalForceOptions options;
+    options.option = 1;
+    options.atPoints = c.atPoints;
+    VX_NodalForce forces(withCoil, options, geometry);
+    forces.force_symmerry();
+    const double scale = (B0 + Bc) * (B0 + Bc) / (2 * mu0) * area;
+    EXPECT_NEAR(forces.force_to_region[5], c.pull, 1e-9 * scale);
+    for (int d = 0; d < 3; ++d) EXPECT_NEAR(forces.total[d], 0.0, 1e-9 * scale) << d;
   }
 }
 

@@ -7,15 +7,16 @@
 
 namespace vxtest {
 
-// The element values of every "EVAL" block of a post-file result, by block, then by
-// element number.
-inline std::vector<std::map<int, std::vector<double>>> element_blocks(const std::string& result) {
+// The element values of every "EVAL" block of a post-file result (or of every block of
+// another keyword: "STRE" for the node values), by block, then by element number.
+inline std::vector<std::map<int, std::vector<double>>> element_blocks(
+    const std::string& result, const std::string& keyword = "EVAL") {
   std::vector<std::map<int, std::vector<double>>> blocks;
   std::istringstream in(result);
   std::string line;
   bool inside = false;
   while (std::getline(in, line)) {
-    if (line.compare(0, 4, "EVAL") == 0) {
+    if (line.compare(0, keyword.size(), keyword) == 0) {
       blocks.emplace_back();
       inside = true;
       continue;
