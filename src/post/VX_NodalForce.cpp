@@ -19,6 +19,7 @@
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 #include "post/VX_CoilFluxDensity.h"
 #include "post/VX_ElementFluxDensity.h"
 #include "post/VX_ForceRegions.h"
@@ -190,6 +191,43 @@ bool force_bearing(const VX_MagneticSolidProperty* material) {
   return material && ((material->solidFlags & active_flag) != 0 || material->sourceKind == 2);
 }
 
+// Whether a coil of potential-region number `region` carries current through solid e
+// of the mesh: the circulation of one coil's own field (amplitude 1) around a face of
+// the solid, mu0 times the current through the face, exceeds a hundredth of the sum of
+// |B| |dl| around it (five Gauss points on each side between the face's corners).
+bool holds_coil_current(const VX_Mesh& mesh, int e, const VX_CoilFieldAccess& coils,
+                        int region) {
+  static const double t[5] = {0.5, 0.5 - 0.2692346550528415, 0.5 + 0.2692346550528415,
+                              0.5 - 0.4530899229693320, 0.5 + 0.4530899229693320};
+  static const double weight[5] = {0.2844444444444444, 0.2393143352496832, 0.2393143352496832,
+                                   0.1184634425280945, 0.1184634425280945};
+  const VX_SolidElementArray& solids = *mesh.solids;
+  const VX_SolidTypeSizes& type = element_type_table.Solid(solids[e].typeIndex);
+  const int* list = solids.nodeList.Array() + solids[e].nodeStart;
+  for (int c = 0; c < coils.Count(); ++c) {
+    if (coils.PotentialNumber(c) != region) continue;
+    for (int f = 0; f < type.faces; ++f) {
+      double circulation = 0.0, scale = 0.0;
+      const int corners = type.faceCorners[f];
+      for (int k = 0; k < corners; ++k) {
+        const VX_Node& p = (*mesh.nodes)[list[type.faceNodeTable[f][k] - 1]];
+        const VX_Node& q = (*mesh.nodes)[list[type.faceNodeTable[f][(k + 1) % corners] - 1]];
+        const double d[3] = {q.x - p.x, q.y - p.y, q.z - p.z};
+        const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (int g = 0; g < 5; ++g) {
+          double B[3];
+          coils.FluxDensityAt(c, VX_3dPoint{p.x + t[g] * d[0], p.y + t[g] * d[1], p.z + t[g] * d[2]},
+                              B);
+          circulation += weight[g] * (B[0] * d[0] + B[1] * d[1] + B[2] * d[2]);
+          scale += weight[g] * length * std::sqrt(B[0] * B[0] + B[1] * B[1] + B[2] * B[2]);
+        }
+      }
+      if (std::fabs(circulation) > 1e-2 * scale) return true;
+    }
+  }
+  return false;
+}
+
 void add_cross(const VX_3dVector& r, const double* F, double scale, double* M) {
   M[0] += scale * (r.y * F[2] - r.z * F[1]);
   M[1] += scale * (r.z * F[0] - r.x * F[2]);
@@ -339,16 +377,21 @@ void VX_NodalForce::MarkCountedElements() {
   };
   complete(marks);
   countedSolids.assign(static_cast<size_t>(elements), 1);
+  double crossings = 0.0;
   std::vector<double> left(static_cast<size_t>(nodeCount), 0.0);
   for (int e = 0; e < elements; ++e) {
     if (!((*mesh->solids)[e].flags & VX_SolidElement::PotentialRegionMask)) continue;
     bool body = false;
     each_node(e, [&](size_t node) { body = body || marks[node] > 0.0; });
-    if (body) continue;
+    if (body && !holds_coil_current(*mesh, e, *field.coils, potential_region((*mesh->solids)[e])))
+      continue;
+    if (body) crossings += 1.0;
     countedSolids[static_cast<size_t>(e)] = 0;
     each_node(e, [&](size_t node) { left[node] = 1.0; });
   }
   complete(left);
+  coilCrossings = 0;
+  for (const double count : mpi_allgather_doubles({crossings})) coilCrossings += static_cast<int>(count);
   takenNodes.assign(static_cast<size_t>(nodeCount), 0);
   for (int i = 0; i < nodeCount; ++i) takenNodes[static_cast<size_t>(i)] = left[i] == 0.0;
 }
@@ -356,7 +399,7 @@ void VX_NodalForce::MarkCountedElements() {
 void VX_NodalForce::force_symmerry() {
   std::fill(nodal_forces.begin(), nodal_forces.end(), 0.0);
   faceLoadsAdded = false;
-  if (!countedMarked) MarkCountedElements();
+  if (!countedMarked || (field.coils && field.coils->Moving())) MarkCountedElements();
   const uint8_t* taken = takenNodes.empty() ? nullptr : takenNodes.data();
   const VX_Mesh* mesh = (field.meshSet ? field.meshSet->OwnMesh() : nullptr);
   const int nodeCount = mesh ? mesh->nodes->Count() : 0;
@@ -669,6 +712,13 @@ void VX_NodalForce::PrintTable(FILE* file) {
     }
     std::fputs(m == 0 ? " Stator       " : " Rotor        ", file);
     values(meshForce[m], meshTorque[m]);
+  }
+  if (coilCrossings > 0) {
+    std::fprintf(file,
+                 " Note: a coil's conductor passes through %d reduced-potential elements that "
+                 "touch force-bearing bodies; the nodes of those elements are left out of every "
+                 "row: mesh the air between the coils and the bodies.\n",
+                 coilCrossings);
   }
   for (int m = 0; options.sliding && m < meshes; ++m) {
     if (meshFaceContacts[m] == 0.0) continue;

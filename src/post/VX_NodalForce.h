@@ -167,8 +167,9 @@ class VX_NodalForce {
   void GatherSums();
   // In a run with coils whose reduced-potential elements give B: the elements whose
   // kernel is taken (every element of a total-potential region, and a reduced one with
-  // a node of a force-bearing element of any domain) and the nodes that take part (no
-  // element around them on any domain left out). Collective.
+  // a node of a force-bearing element of any domain, unless a coil's conductor passes
+  // through it) and the nodes that take part (no element around them on any domain left
+  // out). Collective; made again at each step while coils move.
   void MarkCountedElements();
 
   const VX_PostField& field;
@@ -184,6 +185,9 @@ class VX_NodalForce {
   std::vector<uint8_t> countedSolids;
   std::vector<uint8_t> takenNodes;
   bool countedMarked = false;
+  // The reduced elements touching bodies that are left out because a coil's conductor
+  // passes through them (their field is no body's), over all domains.
+  int coilCrossings = 0;
   // The nodal loads of the Lorentz force of the current-carrying elements whose kernel
   // was taken, at the sliding-face nodes of the own mesh (3 per own node, N).
   // Adds them for one element of the own mesh (of nodes) whose metric is bound, from

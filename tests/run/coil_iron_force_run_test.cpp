@@ -105,8 +105,10 @@ std::string actuator_mesh(int r, const Placement& at) {
   return out.str();
 }
 
-std::string actuator_input(int processes, bool extendTotal, const Placement& at) {
-  const std::array<double, 3> up = at.Point(20 * mm, 0.0, 0.0);
+// The up line at (20 mm, windowY) in the window.
+std::string actuator_input(int processes, bool extendTotal, const Placement& at,
+                           double windowY = 0.0) {
+  const std::array<double, 3> up = at.Point(20 * mm, windowY, 0.0);
   const std::array<double, 3> back = at.Point(-15 * mm, 0.0, 0.0);
   std::ostringstream mu;
   mu << mur;
@@ -177,10 +179,11 @@ struct ActuatorRun {
   std::string force;   // process 0's "force"
 };
 
-ActuatorRun run_actuator(int processes, bool extendTotal, const Placement& at, int r = 1) {
+ActuatorRun run_actuator(int processes, bool extendTotal, const Placement& at,
+                         double windowY = 0.0) {
   RunDirectory dir;
-  dir.Write("input", actuator_input(processes, extendTotal, at));
-  dir.Write("pre_geom", actuator_mesh(r, at));
+  dir.Write("input", actuator_input(processes, extendTotal, at, windowY));
+  dir.Write("pre_geom", actuator_mesh(1, at));
   if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
   const vxtest::RunResult result = vxtest::run_program(dir.Dir(), processes, {}, 120);
   return {result.exitCode, dir.Read("stderr"), dir.Read("output"), dir.Read("force")};
@@ -257,6 +260,25 @@ TEST(CoilIronForceRun, ArmatureInReducedAirFeelsTheClosedFormPull) {
       EXPECT_NEAR(total[k], armature[k] + core[k], 1e-3 * (k < 3 ? pull : torqueScale)) << k;
     }
   }
+}
+
+// The up line moved into the window's cell along the lower leg (19.5 mm from the
+// middle; the cells there are 1 mm wide): that cell's field is no body's, so it is left
+// out and the table says so, on 1 and 2 processes alike; with the line clear of the
+// iron's cells no note is written.
+TEST(CoilIronForceRun, AConductorThroughTheAirBesideABodyIsNamed) {
+  for (const int processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    const ActuatorRun run = run_actuator(processes, false, {}, -19.5 * mm);
+    ASSERT_EQ(run.exitCode, 0) << run.stderrText;
+    EXPECT_NE(run.output.find(" Note: a coil's conductor passes through 1 reduced-potential "
+                              "elements that touch force-bearing bodies"),
+              std::string::npos)
+        << run.output;
+  }
+  const ActuatorRun clear = run_actuator(1, false, {});
+  ASSERT_EQ(clear.exitCode, 0) << clear.stderrText;
+  EXPECT_EQ(clear.output.find(" Note: a coil's conductor"), std::string::npos);
 }
 
 // The nodal-force result file follows the table: on one process the element forces of
