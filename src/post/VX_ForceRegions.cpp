@@ -169,7 +169,8 @@ void add_node_force(const VX_Mesh& mesh, int node, const double* f, double scale
 }  // namespace
 
 void region_force_and_torque(VX_ForceRegion& region, const VX_PostField& field, bool atPoints,
-                             double* force, double* torque, const VX_PeriodicNodeRows* periodic) {
+                             double* force, double* torque, const VX_PeriodicNodeRows* periodic,
+                             const uint8_t* crossed) {
   for (int d = 0; d < 3; ++d) force[d] = torque[d] = 0.0;
   const VX_Mesh* own = field.meshSet ? field.meshSet->OwnMesh() : nullptr;
   const VX_InterMeshBoundary* borders =
@@ -181,7 +182,9 @@ void region_force_and_torque(VX_ForceRegion& region, const VX_PostField& field, 
   std::vector<double> faceForces(periodic ? 3 * static_cast<size_t>(ownNodes) : 0, 0.0);
   if (const VX_Mesh* mesh = region.mesh) {
     std::vector<char> marked(static_cast<size_t>(mesh->nodes->Count()), 0);
-    for (int node : region.nodes) marked[static_cast<size_t>(node)] = 1;
+    for (int node : region.nodes) {
+      if (!crossed || !crossed[node]) marked[static_cast<size_t>(node)] = 1;
+    }
     VX_SolidMetric<VX_MetricSolidRef> metric(kMaxSolidNodes, kMaxSolidEdges);
     VX_MetricSolidRef element(0, mesh, &metric);
     double values[kMaxSolidEdges];
@@ -216,12 +219,13 @@ void region_force_and_torque(VX_ForceRegion& region, const VX_PostField& field, 
 }
 
 std::vector<double> force_region_results(const VX_PostField& field, bool atPoints,
-                                         const VX_PeriodicNodeRows* periodic) {
+                                         const VX_PeriodicNodeRows* periodic,
+                                         const uint8_t* crossed) {
   if (!nodal_force_regions) return {};
   std::vector<double> own;
   for (VX_ForceRegion& region : nodal_force_regions->regions) {
     double F[3], M[3];
-    region_force_and_torque(region, field, atPoints, F, M, periodic);
+    region_force_and_torque(region, field, atPoints, F, M, periodic, crossed);
     own.insert(own.end(), F, F + 3);
     own.insert(own.end(), M, M + 3);
   }

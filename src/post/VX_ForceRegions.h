@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -67,13 +68,17 @@ void build_force_region_lists(VX_ForceRegion& region, const VX_Mesh* mesh,
 // lists at the first call (collective then, see build_force_region_lists). With
 // periodic, the forces at partnered nodes are summed over the domains and completed
 // across the periodic faces before the region takes its part of them; collective.
+// With crossed (null: none), the region's nodes where it is not 0 (nodes of elements
+// that a coil's conductor passes through, by own node) are left out.
 void region_force_and_torque(VX_ForceRegion& region, const VX_PostField& field, bool atPoints,
                              double* force, double* torque,
-                             const VX_PeriodicNodeRows* periodic = nullptr);
+                             const VX_PeriodicNodeRows* periodic = nullptr,
+                             const uint8_t* crossed = nullptr);
 // Collective. The force and torque of every region (six values each, in region order)
 // of the whole model: every process's parts added in rank order. Empty without regions.
 std::vector<double> force_region_results(const VX_PostField& field, bool atPoints,
-                                         const VX_PeriodicNodeRows* periodic = nullptr);
+                                         const VX_PeriodicNodeRows* periodic = nullptr,
+                                         const uint8_t* crossed = nullptr);
 // The table "Force in regions (N) and torque(Nm)" of the results; nothing without
 // regions.
 void print_force_regions(FILE* file, const std::vector<double>& results);

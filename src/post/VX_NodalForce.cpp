@@ -216,8 +216,8 @@ bool holds_coil_current(const VX_Mesh& mesh, int e, const VX_CoilFieldAccess& co
         const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         for (int g = 0; g < 5; ++g) {
           double B[3];
-          coils.FluxDensityAt(c, VX_3dPoint{p.x + t[g] * d[0], p.y + t[g] * d[1], p.z + t[g] * d[2]},
-                              B);
+          coils.FluxDensityAt(
+              c, VX_3dPoint{p.x + t[g] * d[0], p.y + t[g] * d[1], p.z + t[g] * d[2]}, B);
           circulation += weight[g] * (B[0] * d[0] + B[1] * d[1] + B[2] * d[2]);
           scale += weight[g] * length * std::sqrt(B[0] * B[0] + B[1] * B[1] + B[2] * B[2]);
         }
@@ -378,6 +378,7 @@ void VX_NodalForce::MarkCountedElements() {
   complete(marks);
   countedSolids.assign(static_cast<size_t>(elements), 1);
   double crossings = 0.0;
+  std::vector<double> crossed(static_cast<size_t>(nodeCount), 0.0);
   std::vector<double> left(static_cast<size_t>(nodeCount), 0.0);
   for (int e = 0; e < elements; ++e) {
     if (!((*mesh->solids)[e].flags & VX_SolidElement::PotentialRegionMask)) continue;
@@ -387,11 +388,21 @@ void VX_NodalForce::MarkCountedElements() {
       continue;
     if (body) crossings += 1.0;
     countedSolids[static_cast<size_t>(e)] = 0;
-    each_node(e, [&](size_t node) { left[node] = 1.0; });
+    each_node(e, [&](size_t node) {
+      left[node] = 1.0;
+      if (body) crossed[node] = 1.0;
+    });
   }
   complete(left);
   coilCrossings = 0;
-  for (const double count : mpi_allgather_doubles({crossings})) coilCrossings += static_cast<int>(count);
+  for (const double count : mpi_allgather_doubles({crossings}))
+    coilCrossings += static_cast<int>(count);
+  crossedNodes.clear();
+  if (coilCrossings > 0) {
+    complete(crossed);
+    crossedNodes.assign(static_cast<size_t>(nodeCount), 0);
+    for (int i = 0; i < nodeCount; ++i) crossedNodes[static_cast<size_t>(i)] = crossed[i] > 0.0;
+  }
   takenNodes.assign(static_cast<size_t>(nodeCount), 0);
   for (int i = 0; i < nodeCount; ++i) takenNodes[static_cast<size_t>(i)] = left[i] == 0.0;
 }
@@ -551,7 +562,8 @@ void VX_NodalForce::force_symmerry() {
   }
   if (!options.print) return;
   const std::vector<double> regions =
-      force_region_results(field, options.atPoints, periodicRows.get());
+      force_region_results(field, options.atPoints, periodicRows.get(),
+                           crossedNodes.empty() ? nullptr : crossedNodes.data());
   FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr;
   if (!output) return;
   PrintTable(output);
@@ -717,7 +729,7 @@ void VX_NodalForce::PrintTable(FILE* file) {
     std::fprintf(file,
                  " Note: a coil's conductor passes through %d reduced-potential elements that "
                  "touch force-bearing bodies; the nodes of those elements are left out of every "
-                 "row: mesh the air between the coils and the bodies.\n",
+                 "row and force region: mesh the air between the coils and the bodies.\n",
                  coilCrossings);
   }
   for (int m = 0; options.sliding && m < meshes; ++m) {

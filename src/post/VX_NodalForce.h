@@ -188,6 +188,8 @@ class VX_NodalForce {
   // The reduced elements touching bodies that are left out because a coil's conductor
   // passes through them (their field is no body's), over all domains.
   int coilCrossings = 0;
+  // Per own node, 1 on a node of such an element (empty when there is none).
+  std::vector<uint8_t> crossedNodes;
   // The nodal loads of the Lorentz force of the current-carrying elements whose kernel
   // was taken, at the sliding-face nodes of the own mesh (3 per own node, N).
   // Adds them for one element of the own mesh (of nodes) whose metric is bound, from

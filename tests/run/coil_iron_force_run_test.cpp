@@ -317,9 +317,9 @@ TEST(CoilIronForceRun, ForceFileAgreesWithTheTable) {
   const std::array<double, 3> byElements = sum(elementBlocks[0], elements);
   const std::array<double, 3> byNodes = sum(nodeBlocks[0], nodes);
   const double pull = std::fabs(armature[0]);
-  for (int d = 0; d < 3; ++d) {
-    EXPECT_NEAR(byElements[static_cast<size_t>(d)], armature[static_cast<size_t>(d)], 1e-4 * pull) << d;
-    EXPECT_NEAR(byNodes[static_cast<size_t>(d)], armature[static_cast<size_t>(d)], 1e-4 * pull) << d;
+  for (size_t d = 0; d < 3; ++d) {
+    EXPECT_NEAR(byElements[d], armature[d], 1e-4 * pull) << d;
+    EXPECT_NEAR(byNodes[d], armature[d], 1e-4 * pull) << d;
   }
 }
 
