@@ -4,6 +4,7 @@
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_HoledBoundaryCheck.h"
 #include "analysis/VX_RunServices.h"
 #include "analysis/VX_Settings.h"
 #include "basic/VX_AnalysisType.h"
@@ -171,6 +172,9 @@ void run_mesh_set_pre_processing(VX_MeshSet* meshSet, const VX_RunServices& run)
   mesh_set_pre_processing(*meshSet, run.settings->mesh,
                           {*run.meshSteps, *run.meshInput, *run.facetTakers}, input,
                           run.settings->geometry);
+  refuse_magnetic_model_with_holed_fixed_boundary(
+      *meshSet, current_analysis ? current_analysis->fieldSources.get() : nullptr,
+      run.settings->geometry);
 }
 
 void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file) { meshSet->Write(file); }

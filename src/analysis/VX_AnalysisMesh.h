@@ -28,7 +28,9 @@ void delete_mesh_set(VX_MeshSet* meshSet);
 // (VX_MeshSet::DeleteBoundaryFacetArrays).
 void delete_boundary_facet_arrays(VX_MeshSet* meshSet);
 // The mesh-set pre-processing of the run (collective), with the run's steps and the
-// run's box division, field sources, periodic conditions, A = 0 lines and deformation.
+// run's box division, field sources, periodic conditions, A = 0 lines and deformation;
+// then a magnetic model whose Bn = 0 boundary has a hole through it is refused
+// (refuse_magnetic_model_with_holed_fixed_boundary).
 void run_mesh_set_pre_processing(VX_MeshSet* meshSet, const VX_RunServices& run);
 // The mesh-set section of "mesh_data" (VX_MeshSet::Write and Read); a run without the
 // pre-processing makes its far boundaries (run.meshSteps) once the section is read.
