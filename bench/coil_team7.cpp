@@ -51,6 +51,9 @@ class CountingCoilField : public VX_CoilFieldAccess {
   double SourceAOnEdge(const VX_PrimitiveMesh& mesh, int edge) const override {
     return inner->SourceAOnEdge(mesh, edge);
   }
+  double RegionSourceAOnEdge(const VX_PrimitiveMesh& mesh, int edge, int number) const override {
+    return inner->RegionSourceAOnEdge(mesh, edge, number);
+  }
   mutable long long evaluations = 0;
 
  private:

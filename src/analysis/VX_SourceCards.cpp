@@ -13,6 +13,7 @@
 #include "basic/VX_Process.h"
 #include "boundary/infinite/VX_FarBoundary.h"
 #include "domain/VX_MeshSetPotentials.h"
+#include "element/VX_IntegrationRules.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
@@ -450,6 +451,20 @@ class RunCoilFieldAccess : public VX_CoilFieldAccess {
   double SourceAOnEdge(const VX_PrimitiveMesh& mesh, int edge) const override {
     const VX_FieldSources* sources = Sources();
     return sources ? source_A_on_edge(*sources, mesh, edge) : 0.0;
+  }
+  double RegionSourceAOnEdge(const VX_PrimitiveMesh& mesh, int edge, int number) const override {
+    const VX_FieldSources* sources = Sources();
+    const GaussRule* rule = integration_rule_table[kLineShape];
+    VX_CHECK(rule != nullptr);
+    double sum = 0.0;
+    for (int i = 0; sources && i < sources->Count(); ++i) {
+      const VX_FieldSource* source = sources->Source(i);
+      if (source->typeCode != coil_source) continue;
+      const VX_COIL& coil = *static_cast<const VX_COIL*>(source);
+      if (coil.PotentialNumber() == number)
+        sum += coil.amplitude * coil_A_on_edge(coil, mesh, edge, *rule);
+    }
+    return sum;
   }
 
  private:

@@ -25,6 +25,9 @@ class VX_CoilFieldAccess {
   // The coils' source vector potential integrated along edge `edge` of the mesh at
   // their present amplitudes (Wb).
   virtual double SourceAOnEdge(const VX_PrimitiveMesh& mesh, int edge) const = 0;
+  // The same for the coils of potential number `number` alone: what an edge of reduced
+  // region `number` adds to its solved value to carry the total vector potential.
+  virtual double RegionSourceAOnEdge(const VX_PrimitiveMesh& mesh, int edge, int number) const = 0;
 };
 
 // Which coils a request sums: those whose potential number equals the region number,

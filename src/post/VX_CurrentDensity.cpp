@@ -3,6 +3,7 @@
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Process.h"
+#include "element/VX_IntegrationRules.h"
 #include "element/VX_SolidMetric.h"
 #include "post/VX_NodalForce.h"
 #include "post/VX_PostField.h"
@@ -87,6 +88,36 @@ void J_and_Q_in_a_v_element(const VX_MetricSolidRef& element, double xi, double 
   E_in_a_v_element(element, xi, eta, zeta, field, E);
   sigma_times_E(*material, element, xi, eta, zeta, E, J);
   *Q = J[0] * E[0] + J[1] * E[1] + J[2] * E[2];
+}
+
+VX_RuleCurrents::VX_RuleCurrents(const VX_MetricSolidRef& element_, const VX_PostField& field,
+                                 const VX_FieldSources* sources_)
+    : element(element_),
+      sources(sources_),
+      rule(integration_rule_table[element_.Type()->ShapeCode()]),
+      material(solid_material(*element_.solids, element_.Element())),
+      conductor(carries_conductor_current(material, field.analysisType)) {
+  VX_CHECK(rule != nullptr);
+  if (conductor) read_element_derivatives(element, field, &derivatives);
+}
+
+bool VX_RuleCurrents::MoveTo(int p) {
+  xi = rule->coordinates[0][p];
+  eta = rule->coordinates[1][p];
+  zeta = rule->coordinates[2] ? rule->coordinates[2][p] : 0.0;
+  double Q = 0.0;
+  source = sources && sources->CurrentDensity(element, xi, eta, zeta, Js, &Q);
+  return conductor || source;
+}
+
+void VX_RuleCurrents::J(double* J) const {
+  J[0] = J[1] = J[2] = 0.0;
+  if (conductor) {
+    double E[3];
+    E_from_derivatives(element, derivatives, E);
+    sigma_times_E(*material, element, xi, eta, zeta, E, J);
+  }
+  for (int d = 0; source && d < 3; ++d) J[d] += Js[d];
 }
 
 bool carries_conductor_current(const VX_MagneticSolidProperty* material,

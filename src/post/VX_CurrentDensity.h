@@ -3,6 +3,7 @@
 #include "post/VX_ElementFluxDensity.h"
 
 class VX_FieldSources;
+struct GaussRule;
 class VX_MagneticSolidProperty;
 class VX_PostField;
 struct VX_AnalysisType;
@@ -45,6 +46,35 @@ void E_in_a_v_element(const VX_MetricSolidRef& element, double xi, double eta, d
 // is re-evaluated at the point; nothing is allocated.
 void J_and_Q_in_a_v_element(const VX_MetricSolidRef& element, double xi, double eta, double zeta,
                             const VX_PostField& field, double* J, double* Q);
+
+// The current density of a solid of the own domain mesh at the points of its shape's
+// current rule, as J_and_Q_at_a_point forms it: the conductor's own current (the
+// element's derivatives read once, at construction) plus that of the field source region
+// that holds the point. Borrows the element, whose metric must stay bound, the field and
+// the sources (may be null).
+class VX_RuleCurrents {
+ public:
+  VX_RuleCurrents(const VX_MetricSolidRef& element, const VX_PostField& field,
+                  const VX_FieldSources* sources);
+  int Count() const { return rule->count; }
+  double Weight(int p) const { return rule->weights[p]; }
+  // Takes point p of the rule (xi, eta, zeta): whether a current flows there.
+  bool MoveTo(int p);
+  // J (A/m^2) at the point taken, once the element's metric is evaluated there.
+  void J(double* J) const;
+
+  double xi = 0.0, eta = 0.0, zeta = 0.0;
+
+ private:
+  const VX_MetricSolidRef& element;
+  const VX_FieldSources* sources;
+  const GaussRule* rule;
+  const VX_MagneticSolidProperty* material;
+  bool conductor;
+  VX_ElementDerivatives derivatives;
+  bool source = false;
+  double Js[3] = {0.0, 0.0, 0.0};
+};
 
 // J and Q at the point from the conductor's own eddy or conduction current (conductors
 // of time-dependent, AC and steady-current analyses) plus the current of the field

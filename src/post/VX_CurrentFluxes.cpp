@@ -1,7 +1,10 @@
 #include "post/VX_CurrentFluxes.h"
 
+#include <array>
 #include <cstdlib>
+#include <map>
 
+#include "basic/VX_3dVector.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_MPI_Impl.h"
 #include "element/VX_SolidMetric.h"
@@ -50,27 +53,107 @@ int face_material_id(const VX_FaceElementArray& facets, const VX_FacetElement& f
   return material ? material->id : (facets.propertyIds ? facet.property : -1);
 }
 
-// What the facet integrand reads: the bound solid, the solid's local coordinates of the
-// facet's nodes, the field and the sources.
-struct FaceContext {
-  const VX_MetricSolidRef* element;
-  double local[kMaxFacetNodes][3];
-  const VX_PostField* field;
-  const VX_FieldSources* sources;
-};
+using Point = std::array<double, 3>;
 
-void current_integrand(const VX_FaceRef& facet, double xi, double eta, double* values, void* first,
-                       void*) {
-  const FaceContext& c = *static_cast<const FaceContext*>(first);
-  VX_SurfaceFrame frame;
-  surface_frame(facet, xi, eta, &frame);
-  double s[3] = {0.0, 0.0, 0.0};
-  for (int k = 0; k < frame.n; ++k) {
-    for (int d = 0; d < 3; ++d) s[d] += frame.N[k] * c.local[k][d];
+// The nodes of the surface's facets on every process, each with the sum of the area
+// normals of the facets it lies on (a facet held by two processes adds twice, which
+// leaves the direction as it is).
+std::map<Point, Point> surface_nodes(const VX_Mesh* mesh, VX_CurrentSurface& surface) {
+  std::vector<double> local;
+  if (mesh && mesh->facets) {
+    const VX_FaceElementArray& facets = *mesh->facets;
+    for (int f = 0; f < facets.Count(); ++f) {
+      if (face_material_id(facets, facets[f]) != surface.material) continue;
+      surface.facets.push_back(f);
+      const VX_FaceRef facet(f, mesh);
+      const int nodes = facet.Type()->num_nodes;
+      const int corners = nodes > 4 ? nodes / 2 : nodes;
+      VX_3dVector normal{0.0, 0.0, 0.0};
+      for (int k = 0; k < corners; ++k) {
+        const VX_Node* p = facet.Node(k);
+        const VX_Node* q = facet.Node((k + 1) % corners);
+        normal.x += 0.5 * (p->y * q->z - p->z * q->y);
+        normal.y += 0.5 * (p->z * q->x - p->x * q->z);
+        normal.z += 0.5 * (p->x * q->y - p->y * q->x);
+      }
+      for (int k = 0; k < nodes; ++k) {
+        const VX_Node* p = facet.Node(k);
+        local.insert(local.end(), {p->x, p->y, p->z, normal.x, normal.y, normal.z});
+      }
+    }
   }
-  double J[3], Q;
-  J_and_Q_at_a_point(*c.element, s[0], s[1], s[2], *c.field, c.sources, J, &Q);
-  values[0] = (J[0] * frame.normal.x + J[1] * frame.normal.y + J[2] * frame.normal.z) * frame.L;
+  const std::vector<double> all = mpi_allgather_doubles(local);
+  std::map<Point, Point> nodes;
+  for (size_t i = 0; i + 6 <= all.size(); i += 6) {
+    Point& n = nodes[{all[i], all[i + 1], all[i + 2]}];
+    for (size_t d = 0; d < 3; ++d) n[d] += all[i + 3 + d];
+  }
+  return nodes;
+}
+
+// The conducting solids of the own mesh that touch the surface on its chosen side.
+void find_layer(const VX_Mesh& mesh, const std::map<Point, Point>& surfaceNodes,
+                VX_CurrentSurface& surface) {
+  const VX_NodeArray& nodes = *mesh.nodes;
+  std::vector<const Point*> normals(static_cast<size_t>(nodes.Count()), nullptr);
+  for (int i = 0; i < nodes.Count(); ++i) {
+    const auto at = surfaceNodes.find({nodes[i].x, nodes[i].y, nodes[i].z});
+    if (at != surfaceNodes.end()) normals[static_cast<size_t>(i)] = &at->second;
+  }
+  const VX_SolidElementArray& solids = *mesh.solids;
+  for (int e = 0; e < solids.Count(); ++e) {
+    const int index = solid_material_index(solids, solids[e]);
+    if (index < 0 || !(*current_properties->solids)[index]->conductivity) continue;
+    const VX_SolidRef solid(e, &mesh);
+    const int count = solid.Type()->num_nodes;
+    VX_CHECK(count <= 32);
+    Point centre{0.0, 0.0, 0.0};
+    for (int k = 0; k < count; ++k) {
+      const VX_Node* p = solid.Node(k);
+      centre[0] += p->x / count, centre[1] += p->y / count, centre[2] += p->z / count;
+    }
+    uint32_t touching = 0;
+    double offset = 0.0;
+    for (int k = 0; k < count; ++k) {
+      const Point* n = normals[static_cast<size_t>(solid.NodeIndex(k))];
+      if (!n) continue;
+      touching |= 1u << k;
+      const VX_Node* p = solid.Node(k);
+      offset += (centre[0] - p->x) * (*n)[0] + (centre[1] - p->y) * (*n)[1] +
+                (centre[2] - p->z) * (*n)[2];
+    }
+    if (touching == 0 || offset == 0.0) continue;
+    const bool behind = offset < 0.0;
+    if (behind != (surface.side == 1)) continue;
+    surface.layer.push_back({e, touching, behind ? 1.0 : -1.0});
+  }
+}
+
+// The integral of J . grad w over a layer element, w the sum of the shape functions of
+// the element's nodes on the surface, by the element's rule: the element's share of
+// the current that crosses the surface from the element's side.
+double layer_current(const VX_MetricSolidRef& element, uint32_t touching, const VX_PostField& field,
+                     const VX_FieldSources* sources) {
+  VX_SolidMetric<VX_MetricSolidRef>& metric = *element.metric;
+  const int nodes = element.Type()->num_nodes;
+  VX_RuleCurrents currents(element, field, sources);
+  double current = 0.0;
+  for (int p = 0; p < currents.Count(); ++p) {
+    if (!currents.MoveTo(p)) continue;
+    metric.Evaluate(currents.xi, currents.eta, currents.zeta);
+    double J[3];
+    currents.J(J);
+    metric.ComputeGlobalGradients();
+    const double* g = metric.global_gradients.get();
+    double grad[3] = {0.0, 0.0, 0.0};
+    for (int k = 0; k < nodes; ++k) {
+      if (!(touching >> k & 1u)) continue;
+      for (int d = 0; d < 3; ++d) grad[d] += g[3 * k + d];
+    }
+    current += currents.Weight(p) * metric.Determinant() *
+               (J[0] * grad[0] + J[1] * grad[1] + J[2] * grad[2]);
+  }
+  return current;
 }
 
 }  // namespace
@@ -79,31 +162,10 @@ void set_current_surfaces(const VX_MeshSet& meshSet) {
   if (!current_surfaces) return;
   const VX_Mesh* mesh = meshSet.OwnMesh();
   for (VX_CurrentSurface& surface : current_surfaces->surfaces) {
-    surface.elements.clear();
     surface.facets.clear();
-  }
-  if (!mesh || !mesh->facets) return;
-  const VX_FaceElementArray& facets = *mesh->facets;
-  const VX_SolidElementArray& solids = *mesh->solids;
-  for (int f = 0; f < facets.Count(); ++f) {
-    const int id = face_material_id(facets, facets[f]);
-    for (VX_CurrentSurface& surface : current_surfaces->surfaces) {
-      if (surface.material != id) continue;
-      const VX_FaceRef facet(f, mesh);
-      for (int e = 0; e < solids.Count(); ++e) {
-        const int index = solid_material_index(solids, solids[e]);
-        if (index < 0 || !(*current_properties->solids)[index]->conductivity) continue;
-        const VX_SolidRef solid(e, mesh);
-        bool matches = false;
-        for (int face = 0; face < solid.Type()->num_faces && !matches; ++face) {
-          matches = facet.MatchesSolidFace(solid, static_cast<uint8_t>(face), surface.side) != 0;
-        }
-        if (!matches) continue;
-        surface.elements.push_back(e);
-        surface.facets.push_back(f);
-        break;
-      }
-    }
+    surface.layer.clear();
+    const std::map<Point, Point> nodes = surface_nodes(mesh, surface);
+    if (mesh) find_layer(*mesh, nodes, surface);
   }
 }
 
@@ -116,24 +178,11 @@ void print_current_fluxes(FILE* output, const VX_PostField& field, const VX_Fiel
   if (mesh) {
     VX_SolidMetric<VX_MetricSolidRef> metric(kMaxSolidNodes, kMaxSolidEdges);
     VX_MetricSolidRef element(0, mesh, &metric);
-    FaceContext context{&element, {}, &field, sources};
     for (size_t k = 0; k < count; ++k) {
-      const VX_CurrentSurface& surface = record.surfaces[k];
-      for (size_t i = 0; i < surface.facets.size(); ++i) {
-        element.index = surface.elements[i];
+      for (const VX_CurrentSurface::LayerElement& layer : record.surfaces[k].layer) {
+        element.index = layer.element;
         element.BindMetric();
-        const VX_FaceRef facet(surface.facets[i], mesh);
-        const VX_SolidElementType* type = element.Type();
-        for (int n = 0; n < facet.Type()->num_nodes; ++n) {
-          for (int m = 0; m < type->num_nodes; ++m) {
-            if (element.NodeIndex(m) != facet.NodeIndex(n)) continue;
-            const double* at = type->NodeCoordinates(m);
-            for (int d = 0; d < 3; ++d) context.local[n][d] = at[d];
-          }
-        }
-        double sum = 0.0, scratch = 0.0;
-        integrate_over_facet(facet, &current_integrand, 1, &sum, &scratch, &context, nullptr);
-        local[k] += sum;
+        local[k] += layer.sign * layer_current(element, layer.nodes, field, sources);
       }
     }
   }

@@ -12,7 +12,9 @@
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 #include "post/VX_CoilFluxDensity.h"
+#include "post/VX_ElementFluxDensity.h"
 #include "post/VX_PostField.h"
 #include "prop/VX_FaceProperty.h"
 #include "prop/VX_PropertiesSet.h"
@@ -39,7 +41,9 @@ void read_flux_loops(VX_TextFile* input) {
       if (nodes < 2 || nodes > remaining_card_bytes(input) + 1)
         card_error(input,
                    "NO_NODES must be at least 2 and no more than the rest of the input holds");
-      loops->nodePaths.push_back(read_material_ids(input, "* NODE_IDS *\n", nodes));
+      std::vector<int> path = read_material_ids(input, "* NODE_IDS *\n", nodes);
+      if (path.back() != path.front()) path.push_back(path.front());
+      loops->nodePaths.push_back(std::move(path));
     }
   } else {
     loops->materials =
@@ -75,16 +79,40 @@ int node_index(const VX_Mesh& mesh, int id) {
   return -1;
 }
 
-// The signed value of the path step from node a to node b along edge e.
-double step_value(const VX_PostField& field, const VX_Mesh& mesh, int e, int a, int b,
-                  bool withSources) {
-  double v = edge_field_value(field.field.accessors[0], VX_ItemRef{e, &mesh}, false, nullptr);
-  const VX_EdgeElement& edge = (*mesh.edges)[e];
-  if (withSources && !(edge.flags & VX_EdgeElement::TotalPotential) && field.coils) {
-    v += field.coils->SourceAOnEdge(mesh, e);
+// The total vector potential of the own mesh's edges as the flux of B reads it: an edge
+// of a total-potential region or of an interface carries it in the solution; an edge
+// inside reduced region k carries the reduced potential, to which the coils of
+// potential number k add their source line integrals, as B there adds their field.
+class TotalEdgeValues {
+ public:
+  TotalEdgeValues(const VX_PostField& field, const VX_Mesh* mesh) : field(field) {
+    if (!mesh || !field.coils || field.coils->Count() == 0) return;
+    const VX_SolidElementArray& solids = *mesh->solids;
+    region.assign(static_cast<size_t>(mesh->edges->Count()), 0);
+    for (int s = 0; s < solids.Count(); ++s) {
+      const int k = potential_region(solids[s]);
+      if (k == 0) continue;
+      const int edges = element_type_table.Solid(solids[s].typeIndex).edges;
+      for (int i = 0; i < edges; ++i)
+        region[static_cast<size_t>(solids.secondList[solids[s].edgeStart + i])] =
+            static_cast<uint8_t>(k);
+    }
   }
-  return a < b ? v : -v;
-}
+
+  // The line integral of the total A along edge e from node a to node b.
+  double Step(const VX_Mesh& mesh, int e, int a, int b) const {
+    double v = edge_field_value(field.field.accessors[0], VX_ItemRef{e, &mesh}, false, nullptr);
+    const uint8_t k = region.empty() ? 0 : region[static_cast<size_t>(e)];
+    const uint8_t flags = (*mesh.edges)[e].flags;
+    if (k != 0 && !(flags & (VX_EdgeElement::TotalPotential | VX_EdgeElement::InterfaceKindMask)))
+      v += field.coils->RegionSourceAOnEdge(mesh, e, k);
+    return a < b ? v : -v;
+  }
+
+ private:
+  const VX_PostField& field;
+  std::vector<uint8_t> region;  // per edge: the reduced region of its solids, 0 for none
+};
 
 // Items found on this process, each a point that names it and its values; summed over the
 // processes with each point taken once, from the lowest rank holding it.
@@ -122,8 +150,8 @@ VX_3dPoint midpoint(const VX_Mesh& mesh, int e) {
   return {(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2};
 }
 
-double node_path_flux(const VX_PostField& field, const VX_Mesh* mesh, const std::vector<int>& path,
-                      int loop) {
+double node_path_flux(const TotalEdgeValues& values, const VX_Mesh* mesh,
+                      const std::vector<int>& path, int loop) {
   // Per step of the path: 1 and the step's value where this domain joins its two nodes
   // by an edge. The path names the nodes by the ids of the mesh input; the domain's ids
   // may have been moved since to make them unique.
@@ -136,7 +164,7 @@ double node_path_flux(const VX_PostField& field, const VX_Mesh* mesh, const std:
     const int e = a < 0 || b < 0 ? -1 : find_edge(*mesh, a, b);
     if (e < 0) continue;
     found[2 * k] = 1.0;
-    found[2 * k + 1] = step_value(field, *mesh, e, a, b, false);
+    found[2 * k + 1] = values.Step(*mesh, e, a, b);
   }
   // Each step counts once, with the value of the lowest rank that holds its edge: an
   // edge held by several domains is not added twice, and an edge that the path runs
@@ -157,7 +185,7 @@ double node_path_flux(const VX_PostField& field, const VX_Mesh* mesh, const std:
   return flux;
 }
 
-double line_material_flux(const VX_PostField& field, const VX_Mesh* mesh, int material) {
+double line_material_flux(const TotalEdgeValues& values, const VX_Mesh* mesh, int material) {
   OncePerItem steps(1);
   if (mesh && mesh->lines) {
     const VX_LineElementArray& lines = *mesh->lines;
@@ -175,7 +203,7 @@ double line_material_flux(const VX_PostField& field, const VX_Mesh* mesh, int ma
       VX_CHECK(a != b);
       const int e = find_edge(*mesh, a, b);
       VX_CHECK(e >= 0);
-      const double v = step_value(field, *mesh, e, a, b, false);
+      const double v = values.Step(*mesh, e, a, b);
       steps.Add(midpoint(*mesh, e), &v);
     }
   }
@@ -198,7 +226,7 @@ struct FacetFlux {
 
 // Flux and area of the facets of the face material, and the facets' normal flux
 // densities.
-std::vector<double> surface_flux(const VX_PostField& field, const VX_Mesh* mesh, int material,
+std::vector<double> surface_flux(const TotalEdgeValues& values, const VX_Mesh* mesh, int material,
                                  std::vector<FacetFlux>* facets) {
   OncePerItem sums(2);
   if (mesh && mesh->facets) {
@@ -213,7 +241,7 @@ std::vector<double> surface_flux(const VX_PostField& field, const VX_Mesh* mesh,
         const int a = facet.NodeIndex(k), b = facet.NodeIndex((k + 1) % corners);
         const int e = find_edge(*mesh, a, b);
         VX_CHECK(e >= 0);
-        flux += step_value(field, *mesh, e, a, b, true);
+        flux += values.Step(*mesh, e, a, b);
       }
       VX_3dPoint centre;
       facet.Center(&centre);
@@ -245,10 +273,11 @@ void print_flux_loops(FILE* output, FILE* flux, const VX_PostField& field, doubl
                output);
   }
   std::vector<std::vector<FacetFlux>> facets(static_cast<size_t>(loops.Count()));
+  const TotalEdgeValues values(field, mesh);
   for (int i = 0; i < loops.Count(); ++i) {
     const size_t k = static_cast<size_t>(i);
     if (loops.readOption == 2) {
-      const std::vector<double> sums = surface_flux(field, mesh, loops.materials[k], &facets[k]);
+      const std::vector<double> sums = surface_flux(values, mesh, loops.materials[k], &facets[k]);
       loops.fluxes[k] = sums[0];
       const double average = sums[1] > 0.0 ? sums[0] / sums[1] : 0.0;
       if (output) {
@@ -257,8 +286,9 @@ void print_flux_loops(FILE* output, FILE* flux, const VX_PostField& field, doubl
       }
       continue;
     }
-    loops.fluxes[k] = loops.readOption == 0 ? node_path_flux(field, mesh, loops.nodePaths[k], i + 1)
-                                            : line_material_flux(field, mesh, loops.materials[k]);
+    loops.fluxes[k] = loops.readOption == 0
+                          ? node_path_flux(values, mesh, loops.nodePaths[k], i + 1)
+                          : line_material_flux(values, mesh, loops.materials[k]);
     if (output) std::fprintf(output, "             %2d  :        %12.5e\n", i + 1, loops.fluxes[k]);
   }
   if (output) {

@@ -8,9 +8,11 @@ class VX_PostField;
 class VX_TextFile;
 
 // The flux loops of the input (card "* NO_LOOPS *  READ_OPTION *"): closed paths given
-// by their nodes (READ_OPTION 0, the first node repeated to close the path) or by the
-// line elements of a line material (1), or surfaces given by the facets of a face
-// material (2), whose magnetic flux (Wb) is reported after every output step.
+// by their nodes (READ_OPTION 0; a path whose last node is not its first is closed back
+// to it) or by the line elements of a line material (1), or surfaces given by the facets
+// of a face material (2), whose magnetic flux (Wb) is reported after every output step:
+// the flux of the total B, the coils' own field included, through the surface that the
+// path bounds, with its normal by the right-hand rule about the path's direction.
 struct VX_FluxLoops {
   int readOption = 0;
   std::vector<std::vector<int>> nodePaths;  // READ_OPTION 0: node ids in path order
@@ -39,8 +41,9 @@ void read_flux_loops(VX_TextFile* input);
 // and facet once, by the lowest rank that holds it, summed in rank order: 1 sums the
 // signed edge values of the line elements (an edge value is the line integral of A from
 // the lower to the higher node index); 2 sums each facet's circulation around its
-// corners in node order (the coils' source line integrals added on edges outside the
-// total-potential regions) and writes the facets' normal flux densities to flux (when
-// not null) for the time. A node pair of a path that no process joins by an edge stops
-// the job naming the loop and the nodes.
+// corners in node order and writes the facets' normal flux densities to flux (when not
+// null) for the time. Every form reads the total A: on an edge inside reduced region k
+// (neither in a total-potential solid nor on an interface) the line integral of the
+// source potential of the coils of potential number k is added to the solved value. A node pair of
+// a path that no process joins by an edge stops the job naming the loop and the nodes.
 void print_flux_loops(FILE* output, FILE* flux, const VX_PostField& field, double time, int wide);

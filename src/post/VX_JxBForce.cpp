@@ -47,36 +47,19 @@ bool JxB_force_in_a_v_element(const VX_MetricSolidRef& element, const double* ed
   const VX_SolidElementType* type = element.Type();
   const int n = type->num_nodes;
   if (nodeShares) std::fill(nodeShares, nodeShares + 3 * n, 0.0);
-  const GaussRule* rule = integration_rule_table[type->ShapeCode()];
-  VX_CHECK(rule != nullptr);
   VX_SolidMetric<VX_MetricSolidRef>& metric = *element.metric;
-  // The conductor's own current as J_and_Q_at_a_point forms it, with the element's
-  // derivatives read once for all its points.
-  const VX_MagneticSolidProperty* material = solid_material(*element.solids, element.Element());
-  const bool conductor = carries_conductor_current(material, field.analysisType);
-  VX_ElementDerivatives derivatives;
-  if (conductor) read_element_derivatives(element, field, &derivatives);
-  for (int p = 0; p < rule->count; ++p) {
-    const double xi = rule->coordinates[0][p];
-    const double eta = rule->coordinates[1][p];
-    const double zeta = rule->coordinates[2] ? rule->coordinates[2][p] : 0.0;
-    double J[3] = {0.0, 0.0, 0.0}, Js[3], Q = 0.0, B[3];
-    const bool source = sources && sources->CurrentDensity(element, xi, eta, zeta, Js, &Q);
-    if (!conductor && !source) {
+  VX_RuleCurrents currents(element, field, sources);
+  for (int p = 0; p < currents.Count(); ++p) {
+    if (!currents.MoveTo(p)) {
       if (p == 0) return false;
       continue;
     }
-    // B evaluates the metric at the point: E and the determinant below are the point's.
-    VX_PostField::B_at_a_local_point(element, xi, eta, zeta, edgeValues, B);
-    if (conductor) {
-      double E[3];
-      E_from_derivatives(element, derivatives, E);
-      sigma_times_E(*material, element, xi, eta, zeta, E, J);
-    }
-    if (source) {
-      for (int d = 0; d < 3; ++d) J[d] += Js[d];
-    }
-    const double dV = rule->weights[p] * metric.Determinant();
+    // B evaluates the metric at the point: J and the determinant below are the point's.
+    double J[3], B[3];
+    VX_PostField::B_at_a_local_point(element, currents.xi, currents.eta, currents.zeta, edgeValues,
+                                     B);
+    currents.J(J);
+    const double dV = currents.Weight(p) * metric.Determinant();
     const double f[3] = {dV * (J[1] * B[2] - J[2] * B[1]), dV * (J[2] * B[0] - J[0] * B[2]),
                          dV * (J[0] * B[1] - J[1] * B[0])};
     for (int d = 0; d < 3; ++d) F[d] += f[d];

@@ -21,6 +21,7 @@ class UniformCoils : public VX_CoilFieldAccess {
   }
   bool Moving() const override { return moving; }
   double SourceAOnEdge(const VX_PrimitiveMesh&, int) const override { return 0.0; }
+  double RegionSourceAOnEdge(const VX_PrimitiveMesh&, int, int) const override { return 0.0; }
 
   int numbers[3] = {1, 2, 1};
   double amplitudes[3] = {1.0, 2.0, 3.0};

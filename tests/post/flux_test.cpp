@@ -13,6 +13,7 @@
 #include "element/VX_IntegrationRules.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "post/VX_CoilFluxDensity.h"
 #include "post/VX_CurrentFluxes.h"
 #include "post/VX_EnergyInRegions.h"
 #include "post/VX_FluxLoops.h"
@@ -52,7 +53,7 @@ class FluxTest : public ::testing::Test {
     box.AddFacetsAtX(mesh, 1, 7, 101);
     mesh->facets->propertyIds = 1;
   }
-  void Finish() {
+  void Finish(const VX_CoilFieldAccess* coils = nullptr) {
     mesh->GetEdges();
     mesh->solids->ComputeMaxSizes();
     mesh->CheckVolumes();
@@ -65,7 +66,7 @@ class FluxTest : public ::testing::Test {
     setPotentials = std::make_unique<VX_MeshSetPotentials>(meshSet.get(), &new_A_potentials);
     setPotentials->Create();
     field = std::make_unique<VX_PostField>(meshSet.get(), setPotentials.get(),
-                                           VX_FluxDensityOptions{}, potential, analysisType);
+                                           VX_FluxDensityOptions{}, potential, analysisType, coils);
     unknowns = std::make_unique<vxtest::ItemUnknowns>(mesh->edges->Count(), 0);
     values = std::make_unique<VX_DenseVector<double>>(mesh->edges->Count());
     for (auto& accessor : field->field.accessors)
@@ -143,6 +144,85 @@ TEST_F(FluxTest, FluxThroughASquareByPathLinesAndSurface) {
   const std::string facets = flux.Text();
   EXPECT_EQ(facets.find("Time= 5.00000e-01\n   No.Loop  No    X(m)"), 0u) << facets;
   EXPECT_NE(facets.find("       7      101"), std::string::npos);
+}
+
+// A coil of potential number 1 whose source potential is 1/2 B1 x r + grad(B1 h y / 2), B1 =
+// 0.03 T along x: the gradient puts values on the edges along y in the plane z = 0. For
+// any other potential number it answers a value no edge may take.
+class UniformSourceCoil : public VX_CoilFieldAccess {
+ public:
+  explicit UniformSourceCoil(double h) : h(h) {}
+  int Count() const override { return 1; }
+  int PotentialNumber(int) const override { return 1; }
+  double Amplitude(int) const override { return 1.0; }
+  void FluxDensityAt(int, const VX_3dPoint&, double* B) const override {
+    B[0] = B1, B[1] = B[2] = 0.0;
+  }
+  bool Moving() const override { return false; }
+  double SourceAOnEdge(const VX_PrimitiveMesh& mesh, int edge) const override {
+    const VX_EdgeElement& e = (*mesh.edges)[edge];
+    const VX_Node& p = (*mesh.nodes)[e.startNode];
+    const VX_Node& q = (*mesh.nodes)[e.endNode];
+    const double y = (p.y + q.y) / 2, z = (p.z + q.z) / 2;
+    return B1 * ((h - z) / 2 * (q.y - p.y) + y / 2 * (q.z - p.z));
+  }
+  double RegionSourceAOnEdge(const VX_PrimitiveMesh& mesh, int edge, int number) const override {
+    return number == 1 ? SourceAOnEdge(mesh, edge) : 1e3;
+  }
+
+  const double B1 = 0.03;
+  const double h;
+};
+
+// B0 = 0.1 T along x, of which the coil of potential number 1 brings B1: the solids with
+// y > 0 and z > 0 form reduced region 1, whose own edges hold the solved field without
+// the coil's, while the edges of the total solids (the interface among them) hold the
+// whole field. The square on x = 0 across both regions holds 1e-3 Wb by its node path, by
+// its line elements and by its facets, and its quarter y, z > 0, two of whose sides lie
+// on the interface, 2.5e-4 Wb: the coil's line integral is added on the reduced edges
+// alone.
+TEST_F(FluxTest, LoopsAcrossAReducedRegionHoldTheFluxOfTheWholeField) {
+  const double h = 0.05, B0 = 0.1;
+  Build(h, -1.0);
+  const std::vector<int> path = vxtest::square_ring(box, 1, mesh, 3);
+  const std::vector<int> quarter = {box.NodeId(1, 1, 1), box.NodeId(1, 2, 1), box.NodeId(1, 2, 2),
+                                    box.NodeId(1, 1, 2), box.NodeId(1, 1, 1)};
+  mesh->lines->propertyIds = 1;
+  const UniformSourceCoil coil(h);
+  Finish(&coil);
+  VX_SolidElementArray& solids = *mesh->solids;
+  for (int k = 0; k < solids.Count(); ++k) {
+    const VX_SolidRef solid(k, mesh);
+    double y = 0.0, z = 0.0;
+    for (int n = 0; n < solid.Type()->num_nodes; ++n) y += solid.Node(n)->y, z += solid.Node(n)->z;
+    if (y > 0.0 && z > 0.0) {
+      solids[k].flags |= 1u << 1;
+      continue;
+    }
+    for (int e = 0; e < solid.Type()->num_edges; ++e)
+      (*mesh->edges)[solid.EdgeIndex(e)].flags |= VX_EdgeElement::TotalPotential;
+  }
+  SetEdges([&](const VX_3dVector& r) { return VX_3dVector{0.0, -0.5 * B0 * r.z, 0.5 * B0 * r.y}; });
+  for (int e = 0; e < mesh->edges->Count(); ++e) {
+    if (!((*mesh->edges)[e].flags & VX_EdgeElement::TotalPotential))
+      values->At(e) -= coil.SourceAOnEdge(*mesh, e);
+  }
+
+  flux_loops = std::make_unique<VX_FluxLoops>();
+  flux_loops->nodePaths = {path, quarter};
+  flux_loops->fluxes.assign(2, 0.0);
+  Print();
+  EXPECT_NEAR(flux_loops->fluxes[0], 1e-3, 1e-15);
+  EXPECT_NEAR(flux_loops->fluxes[1], 2.5e-4, 1e-15);
+  flux_loops->readOption = 1;
+  flux_loops->materials = {3};
+  flux_loops->fluxes.assign(1, 0.0);
+  Print();
+  EXPECT_NEAR(flux_loops->fluxes[0], 1e-3, 1e-15);
+  flux_loops->readOption = 2;
+  flux_loops->materials = {7};
+  Print();
+  EXPECT_NEAR(std::fabs(flux_loops->fluxes[0]), 1e-3, 1e-15);
 }
 
 // The square of B0 = 0.1 T on x = 0 (1e-3 Wb once round) by node paths that use edges
@@ -311,14 +391,16 @@ class FluxCards : public vxtest::CardFileTest {
 };
 
 // NO_LOOPS 0 and NO_SURFACES 0 make no record; the three read options and the surface
-// sides are read as the cards give them; a READ_OPTION other than 0 to 2, a path of fewer
-// than two nodes and a surface id 0 are card errors.
+// sides are read as the cards give them, a node path that does not end on its first node
+// closed back to it; a READ_OPTION other than 0 to 2, a path of fewer than two nodes and
+// a surface id 0 are card errors.
 TEST_F(FluxCards, LoopAndSurfaceCards) {
   read_flux_loops(Open("0 1\n"));
   EXPECT_EQ(flux_loops, nullptr);
-  read_flux_loops(Open("2 0\n3\n1 2\n3\n2\n5 6\n"));
+  read_flux_loops(Open("3 0\n3\n1 2\n3\n2\n5 6\n4\n1 2 3 1\n"));
   ASSERT_NE(flux_loops, nullptr);
-  EXPECT_EQ(flux_loops->nodePaths, (std::vector<std::vector<int>>{{1, 2, 3}, {5, 6}}));
+  EXPECT_EQ(flux_loops->nodePaths,
+            (std::vector<std::vector<int>>{{1, 2, 3, 1}, {5, 6, 5}, {1, 2, 3, 1}}));
   read_flux_loops(Open("2 1\n4 5\n"));
   EXPECT_EQ(flux_loops->materials, (std::vector<int>{4, 5}));
   EXPECT_NE(Check().find("* NO_LOOPS *  READ_OPTION *\n2 1\n* LINE_MAT_IDS *\n4 5\n"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -34,6 +35,29 @@ inline std::vector<std::map<int, std::vector<double>>> element_blocks(
     blocks.back()[id] = values;
   }
   return blocks;
+}
+
+// The fluxes of every "Current fluxes Through surfaces" table of an "output": per table
+// the values of its surfaces in order.
+inline std::vector<std::vector<double>> current_flux_tables(const std::string& output) {
+  std::vector<std::vector<double>> tables;
+  size_t at = 0;
+  while ((at = output.find("Current fluxes Through surfaces", at)) != std::string::npos) {
+    std::istringstream lines(output.substr(at));
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    std::vector<double> fluxes;
+    int material = 0;
+    double flux = 0.0;
+    while (std::getline(lines, line) &&
+           std::sscanf(line.c_str(), " %d : %lf", &material, &flux) == 2) {
+      fluxes.push_back(flux);
+    }
+    tables.push_back(fluxes);
+    ++at;
+  }
+  return tables;
 }
 
 }  // namespace vxtest

@@ -100,29 +100,6 @@ std::string ring_input(bool ac, const std::string& meshCard = "2 0 1 0 0 0 0 0 0
   return in.str();
 }
 
-// The fluxes of every "Current fluxes Through surfaces" table of an "output": per table
-// the values of its surfaces in order.
-std::vector<std::vector<double>> current_fluxes(const std::string& output) {
-  std::vector<std::vector<double>> tables;
-  size_t at = 0;
-  while ((at = output.find("Current fluxes Through surfaces", at)) != std::string::npos) {
-    std::istringstream lines(output.substr(at));
-    std::string line;
-    std::getline(lines, line);
-    std::getline(lines, line);
-    std::vector<double> fluxes;
-    int material = 0;
-    double flux = 0.0;
-    while (std::getline(lines, line) &&
-           std::sscanf(line.c_str(), " %d : %lf", &material, &flux) == 2) {
-      fluxes.push_back(flux);
-    }
-    tables.push_back(fluxes);
-    ++at;
-  }
-  return tables;
-}
-
 // The current and the voltage of the SUFCUR in every "Sources" table of an "output" (the
 // table's first source).
 std::vector<std::pair<double, double>> sufcur_table(const std::string& output) {
@@ -155,7 +132,7 @@ TEST(SurfaceCurrentRun, TheCurrentThroughTheConductorIsThePrescribedOne) {
     dir.Write("pre_geom", ring_mesh());
     const auto result = run_program(dir.Dir(), 1, {}, 120);
     ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
-    const auto tables = current_fluxes(dir.Read("output"));
+    const auto tables = vxtest::current_flux_tables(dir.Read("output"));
     ASSERT_EQ(tables.size(), ac ? 2u : 3u) << dir.Read("output");
     for (size_t k = 0; k < tables.size(); ++k) {
       SCOPED_TRACE(k);
@@ -277,7 +254,7 @@ TEST(SurfaceCurrentRun, SeveralProcessesGiveTheOneProcessFields) {
       dir.PrepareSiblings(processes, {"input", "pre_geom"});
       const auto result = run_program(dir.Dir(), processes, {}, 120);
       ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
-      const auto tables = current_fluxes(dir.Read("output"));
+      const auto tables = vxtest::current_flux_tables(dir.Read("output"));
       ASSERT_EQ(tables.size(), reference.size()) << dir.Read("output");
       // The "Sources" table: the prescribed current through the cut, and the voltage
       // across it of the one-process run, which the domain holding V alone knows.
@@ -353,7 +330,7 @@ TEST(SurfaceCurrentRun, TheFieldDoesNotDependOnWhereTheCutLies) {
       const auto result = run_program(dir.Dir(), cut.processes, {}, 120);
       ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
       const std::string output = dir.Read("output");
-      const auto tables = current_fluxes(output);
+      const auto tables = vxtest::current_flux_tables(output);
       const auto rows = sufcur_table(output);
       ASSERT_EQ(tables.size(), ac ? 2u : 3u) << output;
       ASSERT_EQ(rows.size(), tables.size());
