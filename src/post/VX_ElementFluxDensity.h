@@ -134,7 +134,7 @@ inline bool in_interface_layer(const VX_SolidElement& solid) {
 // The formulation choices the post calculation depends on (POTENTIAL of the
 // formulation card).
 struct VX_FluxDensityOptions {
-  bool reducedEverywhere = false;  // POTENTIAL 4: the source potential subtracted everywhere
+  bool reducedEverywhere = false;  // POTENTIAL 4, which takes no Joule heat or current density
 };
 
 // Whether the edge values of the element carry the source potential that must be
