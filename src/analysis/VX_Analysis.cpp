@@ -243,9 +243,6 @@ void VX_Analysis::Preprocessing() {
     stop_watch(watch_rw_mesh_data);
     refuse_nodal_forces_with_gap_elements(*meshSet, Settings());
     refuse_phicoils_without_input_face(this, *meshSet);
-    if (settings.analysis.post_processing) {
-      refuse_B_in_reduced_regions(run_post_settings(Settings()), *meshSet);
-    }
     services.print_mesh_report(meshSet.get());
 
     if (settings.output.mesh && Settings().postFileOut.post_data_file) {

@@ -24,6 +24,7 @@
 #include "mesh/gen/VX_Division.h"
 #include "postfile/VX_PostCalculation.h"
 #include "postfile/types/VX_PostFileFactory.h"
+#include "prop/VX_PropertiesSet.h"
 #include "source/core/VX_FieldSources.h"
 
 namespace {
@@ -767,6 +768,35 @@ void refuse_average_without_result(const VX_Settings& settings) {
       card_error_text(post_file_card.cardNo, post_file_card.file, reason, post_file_card.place));
 }
 
+// POTENTIAL 1 and 3 of the formulation card take the reduced-potential regions (POTENTIAL
+// 1 to 3 of a material card) as regions of the reduced scalar potential, which this
+// program neither solves nor evaluates: the element layer along their interfaces, through
+// which a coil drives the field, is not made, so a coil would load nothing, and B in such
+// a region could not be formed. The run would end with a zero or partial field, so it is
+// refused once the whole input has been read, before any mesh, naming the first such
+// material. Every process reads the same cards and stops alike.
+void refuse_scalar_potential_regions(const VX_Analysis& analysis) {
+  const VX_Settings& run = analysis.Settings();
+  if (!run.mesh.totalReducedOption || run.analysis.analysis.make_system_matrices == 0) return;
+  const VX_PropertiesSet* properties = analysis.properties.get();
+  if (!properties || !properties->solids) return;
+  const VX_SolidProperties& solids = *properties->solids;
+  for (int k = 0; k < solids.Count(); ++k) {
+    const VX_MagneticSolidProperty& m = *solids[k];
+    if (m.Potential() == 0) continue;
+    const std::string card = m.cardLine.empty() ? "" : ", " + m.cardLine;
+    stop_run_together(
+        1, StopLog::errors_and_check,
+        "**** POTENTIAL 1 and 3 of the formulation card take a reduced-potential region as a "
+        "region of the reduced scalar potential, which this program does not solve, and MAT_ID " +
+            std::to_string(m.id) + " is one (POTENTIAL " + std::to_string(m.Potential()) +
+            " on its material card" + card +
+            "): no coil would drive the field there and B there could not be formed. Take "
+            "POTENTIAL 0 or 2, which solve the same material cards with the reduced vector "
+            "potential in those regions, or give every material POTENTIAL 0. Job stops. ****\n");
+  }
+}
+
 // The results of the post calculation that the solution cannot give are refused once
 // the whole input has been checked, before any mesh or matrix is made.
 void refuse_unformable_post_results(const VX_Settings& settings) {
@@ -852,5 +882,6 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   check_solver_kind();
   refuse_average_without_result(Settings());
   refuse_boundaries_not_in_mesh_data(type, settings.analysis, mesh);
+  refuse_scalar_potential_regions(*this);
   refuse_unformable_post_results(Settings());
 }

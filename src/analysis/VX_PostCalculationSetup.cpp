@@ -76,7 +76,6 @@ VX_PostSettings run_post_settings(const VX_Settings& settings) {
     };
   }
   s.fluxDensity.reducedEverywhere = run.analysis.reduced_everywhere_option != 0;
-  s.fluxDensity.totalReduced = settings.mesh.totalReducedOption != 0;
   s.sources = current_analysis ? current_analysis->fieldSources.get() : nullptr;
   s.geometry = &settings.geometry;
   return s;

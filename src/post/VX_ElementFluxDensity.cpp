@@ -15,11 +15,8 @@
 void B_at_local_point_from_solution(const VX_MetricSolidRef& element, double xi, double eta,
                                     double zeta, const VX_MeshSetPotentials& potentials,
                                     const VX_DomainVectors<double>& solution,
-                                    VX_ASourcePotentials* sources,
-                                    const VX_FluxDensityOptions& options, double* B) {
-  const VX_SolidElement& solid = element.Element();
-  VX_CHECK(B_evaluable(options, solid));
-  const int flag = subtract_source(options, solid) ? 1 : 0;
+                                    VX_ASourcePotentials* sources, double* B) {
+  const int flag = subtract_source(element.Element()) ? 1 : 0;
   const VX_PrimitiveMesh* mesh = element.mesh->accessor;
   B_at_local_point(
       element, xi, eta, zeta,

@@ -131,34 +131,26 @@ inline bool in_interface_layer(const VX_SolidElement& solid) {
   return (solid.flags & VX_SolidElement::TouchesInterfaceEdge) != 0;
 }
 
-// The formulation choices the evaluation of B from a solution depends on (POTENTIAL of
-// the formulation card).
+// The formulation choices the post calculation depends on (POTENTIAL of the
+// formulation card).
 struct VX_FluxDensityOptions {
-  bool reducedEverywhere = false;  // POTENTIAL 4: the source potential is subtracted everywhere
-  bool totalReduced = false;       // POTENTIAL 1 or 3
+  bool reducedEverywhere = false;  // POTENTIAL 4, which takes no Joule heat or current density
 };
 
 // Whether the edge values of the element carry the source potential that must be
-// subtracted: POTENTIAL 4, or an element of the interface layer.
-inline bool subtract_source(const VX_FluxDensityOptions& options, const VX_SolidElement& solid) {
-  return options.reducedEverywhere || in_interface_layer(solid);
-}
-
-// Whether B in the element can be formed from the edge values alone. With POTENTIAL 1
-// or 3 the field of a reduced-potential region also needs the reduced scalar potential
-// at its nodes, which the system does not evaluate.
-inline bool B_evaluable(const VX_FluxDensityOptions& options, const VX_SolidElement& solid) {
-  return !(options.totalReduced && potential_region(solid) != 0);
-}
+// subtracted to give the field its potential stands for: an element of the interface
+// layer of a reduced region, whose edges on the interface hold the total potential
+// (the unknown they share with the total region) while the element's own field is the
+// reduced one. Only the interface edges have source values, and an element of a total
+// region takes their total potential as it is, whatever the formulation.
+inline bool subtract_source(const VX_SolidElement& solid) { return in_interface_layer(solid); }
 
 // B at (xi, eta, zeta) of an element of the own domain mesh from the run's solution
 // (edge_solution_value, the source potential subtracted where subtract_source says).
-// An element that B_evaluable refuses fails a consistency check.
 void B_at_local_point_from_solution(const VX_MetricSolidRef& element, double xi, double eta,
                                     double zeta, const VX_MeshSetPotentials& potentials,
                                     const VX_DomainVectors<double>& solution,
-                                    VX_ASourcePotentials* sources,
-                                    const VX_FluxDensityOptions& options, double* B);
+                                    VX_ASourcePotentials* sources, double* B);
 
 // The largest change of B between two Newton iterates over the nonlinear elements.
 // Collective over all processes (one all-gather); the results are the same on every

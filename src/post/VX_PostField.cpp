@@ -24,9 +24,7 @@ void VX_PostField::SetVectors(VX_DomainVectors<double>* solution,
 }
 
 void VX_PostField::EdgeValues(const VX_MetricSolidRef& element, double* values) const {
-  const VX_SolidElement& solid = element.Element();
-  VX_CHECK(B_evaluable(options, solid));
-  const bool subtract = subtract_source(options, solid);
+  const bool subtract = subtract_source(element.Element());
   const VX_PrimitiveMesh* mesh = element.mesh->accessor;
   const VX_PotentialField::Accessor& accessor = field.accessors[0];
   VX_ASourcePotentials* sources = field.sources;
@@ -40,9 +38,7 @@ void VX_PostField::EdgeValues(const VX_MetricSolidRef& element, double* values) 
 
 void VX_PostField::EdgeValues(const VX_MetricSolidRef& element, const double* ownEdgeValues,
                               double* values) const {
-  const VX_SolidElement& solid = element.Element();
-  VX_CHECK(B_evaluable(options, solid));
-  const bool subtract = subtract_source(options, solid);
+  const bool subtract = subtract_source(element.Element());
   const VX_PrimitiveMesh* mesh = element.mesh->accessor;
   VX_CHECK(meshSet->OwnMesh() && mesh == meshSet->OwnMesh()->accessor);
   VX_ASourcePotentials* sources = field.sources;

@@ -65,7 +65,7 @@ class VX_PostField {
 
   // B (T) at (xi, eta, zeta) of an element of the own domain mesh whose metric is
   // bound, from the bound solution; the source potential is subtracted where
-  // subtract_source says. An element that B_evaluable refuses fails a consistency check.
+  // subtract_source says.
   void B_at_a_local_point(const VX_MetricSolidRef& element, double xi, double eta, double zeta,
                           double* B) const;
   // The values (Wb) B_at_a_local_point reads for the element's edges, in local edge

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <vector>
 
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
-#include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
 #include "io/VX_File.h"
@@ -266,38 +264,6 @@ void refuse_unformable_results(const VX_PostSettings& settings, bool averagedHea
   if (settings.bIntegration != 0 || settings.CoilForces()) {
     refuse_magnetic_B_integration_materials(settings.sources);
   }
-}
-
-void refuse_B_in_reduced_regions(const VX_PostSettings& settings, const VX_MeshSet& meshSet) {
-  const bool everywhere = settings.ElementBWanted();
-  if (!(everywhere || settings.JxBWanted()) || !settings.fluxDensity.totalReduced) return;
-  int element = std::numeric_limits<int>::max();
-  int material = 0;
-  if (const VX_Mesh* mesh = meshSet.OwnMesh()) {
-    const VX_SolidElementArray& solids = *mesh->solids;
-    for (int k = 0; k < solids.Count(); ++k) {
-      if (B_evaluable(settings.fluxDensity, solids[k]) || solids[k].id >= element) continue;
-      // J x B alone needs B only where current flows.
-      const VX_MagneticSolidProperty* m = solid_material(solids, solids[k]);
-      const int flags =
-          m ? m->solidFlags | (settings.sources ? settings.sources->SourceFlags(m) : 0) : 0;
-      if (!everywhere && !(flags & current_flag)) continue;
-      element = solids[k].id;
-      material = m ? m->id : 0;
-    }
-  }
-  const int first = -mpi_largest_int(-element);
-  if (first == std::numeric_limits<int>::max()) return;
-  material = mpi_largest_int(element == first ? material : 0);
-  char message[512];
-  std::snprintf(message, sizeof message,
-                "**** B in the reduced-potential region of element %d cannot be computed with "
-                "POTENTIAL 1 or 3. The field of a reduced-potential region (MAT_ID %d) needs "
-                "the reduced scalar potential at its nodes, which this program does not "
-                "evaluate: take POTENTIAL 0, 2 or 4, or ask for no flux density there (file "
-                "MAGNETIC 0 or 2, and no J x B forces on its conductors). Job stops. ****\n",
-                first, material);
-  stop_run_together(1, StopLog::errors_and_check, message);
 }
 
 void VX_PostCalculation::Calculate(int step, double time) {

@@ -101,20 +101,13 @@ struct VX_PostSettings {
 // so every process stops alike.
 void refuse_unformable_results(const VX_PostSettings& settings, bool averagedHeat);
 
-// Refuses B in the reduced-potential regions with POTENTIAL 1 or 3 (all elements for
-// the BMAG result, the current-carrying ones for the J x B forces), once the meshes are
-// read: the mesh decides which elements stay in a reduced region (EXTEND_TOTAL moves the
-// border of one into the total region). The message names the smallest such element
-// over the processes. Collective.
-void refuse_B_in_reduced_regions(const VX_PostSettings& settings, const VX_MeshSet& meshSet);
-
 // The driver of everything computed and written after the solution of one output step:
 // the step banner in "output", the field sources, the result blocks of the per-quantity
 // post files and the history row. One object lives through the output step loop of one
 // run: the constructor opens the result files, Calculate runs one step, the destructor
 // closes them. Joule heat or current density without edge vector potentials is refused
 // by the constructor: the job stops with a message. The other results the system cannot
-// form (see refuse_unformable_results and refuse_B_in_reduced_regions), electric
+// form (see refuse_unformable_results), electric
 // analyses and nodal forces of a model with gap elements are refused before the
 // matrices, so they never reach it.
 // Borrows the mesh set, the potentials, the run's potential settings and analysis kind,

@@ -387,24 +387,13 @@ TEST_F(PostCalculationTest, MirvoStepLinesFollowTheCoilForceSwitch) {
 }
 
 // Results that the solution cannot form are refused before the matrices: Joule heat
-// and current density with POTENTIAL 4 from the settings alone, B with POTENTIAL 1 or 3
-// where the mesh holds a reduced-potential element (element 3 here) that the result
-// needs. The coils' field alone (MAGNETIC 2) needs no solution, and the J x B forces
-// need B only in current-carrying materials (none here).
+// and current density with POTENTIAL 4, from the settings alone.
 TEST_F(PostCalculationTest, UnformableResultsAreRefusedBeforeTheMatrices) {
   struct Case {
     const char* name;
     void (*set)(VX_PostSettings&);
-    const char* message;  // empty: accepted
+    const char* message;
   } cases[] = {
-      {"B in a reduced region",
-       [](VX_PostSettings& s) {
-         s.postDataFile = 2;
-         s.magnetic = 1;
-         s.fluxDensity.totalReduced = true;
-       },
-       "B in the reduced-potential region of element [0-9]+ cannot be computed with POTENTIAL "
-       "1 or 3\\. .*\\(MAT_ID [12]\\)"},
       {"heat with POTENTIAL 4",
        [](VX_PostSettings& s) {
          s.printHeat = 1;
@@ -418,34 +407,12 @@ TEST_F(PostCalculationTest, UnformableResultsAreRefusedBeforeTheMatrices) {
          s.fluxDensity.reducedEverywhere = true;
        },
        "POTENTIAL 4"},
-      {"coils' field alone",
-       [](VX_PostSettings& s) {
-         s.postDataFile = 2;
-         s.magnetic = 2;
-         s.fluxDensity.totalReduced = true;
-       },
-       ""},
-      {"J x B without currents in the reduced region",
-       [](VX_PostSettings& s) {
-         s.printForceJB = 1;
-         s.fluxDensity.totalReduced = true;
-       },
-       ""},
   };
-  (*meshSet.OwnMesh()->solids)[3].flags = 2u << 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VX_PostSettings settings;
     c.set(settings);
-    const auto refuse = [&] {
-      refuse_unformable_results(settings, false);
-      refuse_B_in_reduced_regions(settings, meshSet);
-    };
-    if (*c.message) {
-      EXPECT_STOP(refuse(), 1, c.message);
-    } else {
-      refuse();
-    }
+    EXPECT_STOP(refuse_unformable_results(settings, false), 1, c.message);
   }
   VX_PostSettings averaged;
   averaged.fluxDensity.reducedEverywhere = true;

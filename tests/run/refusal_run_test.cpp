@@ -377,17 +377,6 @@ TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
        "through (0, 0, 0) and no translation: the sliding surface runs along that condition's "
        "period, so the meshes must move along it. Job is stopped.\n",
        2},
-      {"B in a reduced-potential region with POTENTIAL 1",
-       [] {
-         return example_with({{"A_SOURCE_METHOD *\n0 0 0 0 0\n", "A_SOURCE_METHOD *\n1 0 0 0 0\n"},
-                              {"\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n"}});
-       },
-       {},
-       "**** B in the reduced-potential region of element 1 cannot be computed with POTENTIAL 1 "
-       "or 3. The field of a reduced-potential region (MAT_ID 2) needs the reduced scalar "
-       "potential at its nodes, which this program does not evaluate: take POTENTIAL 0, 2 or 4, "
-       "or ask for no flux density there (file MAGNETIC 0 or 2, and no J x B forces on its "
-       "conductors). Job stops. ****\n"},
       {"Joule heat with POTENTIAL 4",
        [] {
          return example_with({{"\n1 0 0 0 0 0 0 0\n", transient_kind},
