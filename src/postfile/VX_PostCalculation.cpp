@@ -395,7 +395,7 @@ void VX_PostCalculation::Calculate(int step, double time) {
     calculate_energy_in_regions(field, ownEdgeValues, settings.matPoints != 0, &energy,
                                 &coEnergy);
     print_energy_in_regions(ffile_print_out ? ffile_print_out->Stream() : nullptr, energy,
-                            coEnergy);
+                            coEnergy, !field.options.totalReduced);
   }
 }
 
