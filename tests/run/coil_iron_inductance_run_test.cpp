@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -13,7 +14,7 @@
 // A coil's inductance and flux linkage from whole runs: a RECT coil of 100 ampere-turns
 // at amplitude 1 (centre line 36 x 36 mm with 8 mm corner radii, section 8 x 30 mm) in
 // reduced-potential air, alone, round an open iron rod and round a closed iron frame
-// (mu_r 1000), meshed into graded hexahedra in a box of 300 mm. With CALC_IND 1 the run
+// (mu_r 1000), meshed into graded hexahedra in a box of 300 mm, the air Bn = 0 on it. With CALC_IND 1 the run
 // prints the coil's flux linkage (the Sources table's Flux column) and that over its
 // current (the table of the coil inductances in the solved field); for a linear model
 // both must be 2W/I^2 of the field energy, which the energy table sums over every region,
@@ -25,8 +26,7 @@ using vxtest::replace_once;
 using vxtest::run_program;
 using vxtest::RunDirectory;
 
-constexpr double pi = 3.14159265358979323846;
-constexpr double mu0 = 4e-7 * pi;
+const double mu0 = 4e-7 * M_PI;
 
 enum class Iron { none, rod, frame };
 
@@ -54,21 +54,16 @@ std::vector<double> lines(const std::vector<double>& mm, double scale) {
   return m;
 }
 
-// The model's mesh scaled by `scale` and, when turned, turned by 30 degrees about z
-// after 20 degrees about x (turn_point).
-struct Turn {
-  bool on = false;
-  double Apply(int axisIndex, const double* p) const {
-    const double ca = std::cos(pi / 6), sa = std::sin(pi / 6);
-    const double cb = std::cos(pi / 9), sb = std::sin(pi / 9);
-    const double y = cb * p[1] - sb * p[2], z = sb * p[1] + cb * p[2];
-    const double x = ca * p[0] - sa * y;
-    const double yy = sa * p[0] + ca * y;
-    return axisIndex == 0 ? x : axisIndex == 1 ? yy : z;
-  }
-};
+// p turned by 20 degrees about x, then by 30 degrees about z: the turn of a turned model.
+std::array<double, 3> turned(const double* p) {
+  const double ca = std::cos(M_PI / 6), sa = std::sin(M_PI / 6);
+  const double cb = std::cos(M_PI / 9), sb = std::sin(M_PI / 9);
+  const double y = cb * p[1] - sb * p[2], z = sb * p[1] + cb * p[2];
+  return {ca * p[0] - sa * y, sa * p[0] + ca * y, z};
+}
 
-std::string model_mesh(Iron iron, double scale, const Turn& turn) {
+// The model's mesh, its lengths scaled by `scale` and, with turn, turned.
+std::string model_mesh(Iron iron, double scale, bool turn) {
   const std::vector<double> x = lines({-150, -100, -70, -50, -40, -30, -22, -18, -14, -10, -5, 0,
                                        5, 10, 14, 18, 22, 30, 40, 50, 60, 70, 100, 150},
                                       scale);
@@ -82,7 +77,7 @@ std::string model_mesh(Iron iron, double scale, const Turn& turn) {
   const std::string mesh = box_mesh(x, y, z, [&](double px, double py, double pz) {
     return material(iron, px * toMm, py * toMm, pz * toMm);
   });
-  if (!turn.on) return mesh;
+  if (!turn) return mesh;
   // The node block's coordinates turned, the rest as written.
   std::istringstream in(mesh);
   std::ostringstream out;
@@ -98,8 +93,8 @@ std::string model_mesh(Iron iron, double scale, const Turn& turn) {
       int id = 0;
       double p[3];
       std::sscanf(line.c_str(), "%d %lf %lf %lf", &id, &p[0], &p[1], &p[2]);
-      out << id << ' ' << turn.Apply(0, p) << ' ' << turn.Apply(1, p) << ' ' << turn.Apply(2, p)
-          << '\n';
+      const std::array<double, 3> q = turned(p);
+      out << id << ' ' << q[0] << ' ' << q[1] << ' ' << q[2] << '\n';
       continue;
     }
     out << line << '\n';
@@ -143,13 +138,13 @@ std::string model_input(const Model& m) {
   if (m.circuit) coil += "CIRCUIT\n1 1 0 2 2 1\n5\n1 0 1 0.0\nEND\n";
   replace_once(input, "MAGNET 1 1 1 0\n* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n", coil);
   if (m.turned) {
-    const Turn turn{true};
-    const double ex[3] = {1, 0, 0}, ez[3] = {0, 0, 1};
+    const double x[3] = {1, 0, 0}, z[3] = {0, 0, 1};
+    const std::array<double, 3> ex = turned(x), ez = turned(z);
     std::ostringstream system;
     system.precision(17);
     system << "COORDINATE 1\n1 1 0 0 0 0 0 0\n"
-           << turn.Apply(0, ex) << ' ' << turn.Apply(1, ex) << ' ' << turn.Apply(2, ex) << '\n'
-           << turn.Apply(0, ez) << ' ' << turn.Apply(1, ez) << ' ' << turn.Apply(2, ez) << '\n';
+           << ex[0] << ' ' << ex[1] << ' ' << ex[2] << '\n'
+           << ez[0] << ' ' << ez[1] << ' ' << ez[2] << '\n';
     replace_once(input, "COORDINATE 0\n", system.str());
   }
   return input;
@@ -174,7 +169,7 @@ double value_after(const std::string& text, const std::string& table, const std:
 Printed run_model(const Model& m) {
   RunDirectory dir;
   dir.Write("input", model_input(m));
-  dir.Write("pre_geom", model_mesh(m.iron, m.scale, Turn{m.turned}));
+  dir.Write("pre_geom", model_mesh(m.iron, m.scale, m.turned));
   if (m.processes > 1) dir.PrepareSiblings(m.processes, {"input", "pre_geom"});
   const auto result = run_program(dir.Dir(), m.processes, {}, 300);
   EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
@@ -268,7 +263,7 @@ TEST(CoilIronInductanceRun, ACoilOnARampHasTheVoltageOfItsFluxLinkage) {
   replace_once(input, "1.0 0 0 0 0 0 0\n", "0.0 2.0 0 0 0 0 0\n");
   RunDirectory dir;
   dir.Write("input", input);
-  dir.Write("pre_geom", model_mesh(Iron::rod, 1.0, Turn{}));
+  dir.Write("pre_geom", model_mesh(Iron::rod, 1.0, false));
   const auto result = run_program(dir.Dir(), 1, {}, 300);
   ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
   const std::string output = dir.Read("output");

@@ -88,7 +88,7 @@ void VX_FieldSources::SetCoilFluxLinkages(double t, const VX_DomainVectors<doubl
     }
   }
   for (const auto& source : sources) {
-    if (source->typeCode != coil_source || source->inCircuit || !source->circuit) continue;
+    if (source->inCircuit || !FormsFluxLinkage(*source)) continue;
     const int s = source->index;
     double flux = 0.0, voltage = (*resistance)(s, s) * source->amplitude;
     for (const auto& other : sources) {

@@ -212,13 +212,13 @@ void VX_FieldSources::Print(FILE* file) const {
   std::fputs("***  Sources   *********************************************************\n", file);
   std::fputs("       ID No.      Amplitude(Current)    Voltage              Flux \n", file);
   const circuit_parm none;
-  const bool coilFluxes = CoilFluxLinkages(readSettings);
   for (const auto& source : sources) {
     const circuit_parm& p = source->circuit ? *source->circuit : none;
     const int code = source->typeCode;
     // A coil driven by its time function has a flux linkage and voltage only where the
     // run forms them (SetCoilFluxLinkages).
-    if ((code == coil_source && source->timeEvolution && !source->inCircuit && !coilFluxes) ||
+    if ((code == coil_source && source->timeEvolution && !source->inCircuit &&
+         !FormsFluxLinkage(*source)) ||
         code == magnet_source || code == epotsuf_source) {
       std::fprintf(file, "       %5d       %13.5e\n", source->ID, source->amplitude);
     } else if (code == sufcur_source) {
@@ -231,7 +231,7 @@ void VX_FieldSources::Print(FILE* file) const {
                    p.voltage, p.fluxLinkage);
     }
   }
-  if (coilFluxes) PrintCoilInductances(file);
+  if (CoilFluxLinkages(readSettings)) PrintCoilInductances(file);
   if (circuit) circuit.Interface()->Print(file);
   std::fputs("\n\n", file);
 }
@@ -240,7 +240,7 @@ void VX_FieldSources::PrintCoilInductances(FILE* file) const {
   std::fputs("***  COIL inductances in the solved field: Flux / Current  ***************\n",
              file);
   for (const auto& source : sources) {
-    if (source->typeCode != coil_source || !source->circuit) continue;
+    if (!FormsFluxLinkage(*source)) continue;
     const circuit_parm& p = *source->circuit;
     if (p.current == 0.0) {
       std::fprintf(file, "       %5d       no current\n", source->ID);
@@ -300,6 +300,14 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
   if (coilInductances) {
     sourcePotentials.Interface()->CalculateInductances(
         *this, settings.regionFactor, ffile_print_out ? ffile_print_out->Stream() : nullptr);
+    for (const auto& source : sources) {
+      if (!source->FollowsMotion(settings.displacement) || !check_stream) continue;
+      std::fprintf(check_stream,
+                   "*  COIL SERIES_NO %d moves with DISPLACEMENT 1 outside a circuit: its load "
+                   "changes at every step, and the Sources table gives it no flux linkage "
+                   "(a coil in a CIRCUIT gets one). *\n",
+                   source->ID);
+    }
   } else if (coilsPresent && check_stream) {
     std::fputs("*  CALC_IND 0: the coils' own J . A inductances are not computed, so the "
                "Sources table gives no flux linkage for a COIL outside a circuit, and that of "

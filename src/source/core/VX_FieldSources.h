@@ -200,6 +200,15 @@ class VX_FieldSources : public VX_SourceFaces {
   bool CoilFluxLinkages(const SourceAnalysis& settings) const {
     return coilsPresent && settings.calculateInductances;
   }
+  // Whether the output steps form this source's flux linkage: a coil, when
+  // CoilFluxLinkages(readSettings) holds, unless it follows the motion of a
+  // DISPLACEMENT 1 run outside a circuit (its load vector is made anew at each step,
+  // which the interface correction of the matrix does not follow) or a NETWORK drives
+  // it (the network forms no flux linkage).
+  bool FormsFluxLinkage(const VX_FieldSource& source) const {
+    return source.typeCode == coil_source && source.circuit && CoilFluxLinkages(readSettings) &&
+           !source.FollowsMotion(readSettings.displacement) && (circuit || !source.inCircuit);
+  }
   // The flux linkage and voltage of every coil outside a circuit at time t, with the
   // amplitudes set for t and the step's accumulated solution (and, outside static runs,
   // its time derivative): flux = sum over the coils k of inductance(s, k) x amplitude of k
@@ -207,13 +216,14 @@ class VX_FieldSources : public VX_SourceFaces {
   // LoadDot(solution) (the rest of the field: iron, magnets, the model's boundaries);
   // voltage = resistance x amplitude + sum over k of inductance(s, k) x the rate of k's
   // amplitude + LoadDot(derivative), the rule of a circuit's series. Stored in the coil's
-  // circuit record with its amplitude as its current. Does nothing unless
-  // CoilFluxLinkages(readSettings). Collective.
+  // circuit record with its amplitude as its current; only for the coils outside a
+  // circuit that FormsFluxLinkage gives. Collective.
   void SetCoilFluxLinkages(double t, const VX_DomainVectors<double>& solution,
                            const VX_DomainVectors<double>* derivative, VX_MeshPotentials* own,
                            const VX_StepDifference* steps);
   // The table "COIL inductances in the solved field" into file: per coil its flux
-  // linkage over its current at the step (H), "no current" where the current is 0. With
+  // linkage over its current at the step (H), "no current" where the current is 0; a
+  // line for every coil that FormsFluxLinkage gives. With
   // one coil carrying current this is its inductance with the model's iron; otherwise
   // each coil's flux linkage also holds the other coils' share. Print writes it after
   // the sources when CoilFluxLinkages(readSettings).
