@@ -14,8 +14,8 @@
 // A coil's inductance and flux linkage from whole runs: a RECT coil of 100 ampere-turns
 // at amplitude 1 (centre line 36 x 36 mm with 8 mm corner radii, section 8 x 30 mm) in
 // reduced-potential air, alone, round an open iron rod and round a closed iron frame
-// (mu_r 1000), meshed into graded hexahedra in a box of 300 mm, the air Bn = 0 on it. With CALC_IND 1 the run
-// prints the coil's flux linkage (the Sources table's Flux column) and that over its
+// (mu_r 1000), meshed into graded hexahedra in a box of 300 mm, the air Bn = 0 on it. With CALC_IND
+// 1 the run prints the coil's flux linkage (the Sources table's Flux column) and that over its
 // current (the table of the coil inductances in the solved field); for a linear model
 // both must be 2W/I^2 of the field energy, which the energy table sums over every region,
 // the coil's own field included in the reduced air.
@@ -32,10 +32,10 @@ enum class Iron { none, rod, frame };
 
 // The material (1 iron, 2 air) at a cell centre (mm) of the model.
 int material(Iron iron, double x, double y, double z) {
-  const bool inLimbs = std::fabs(y) < 10 && std::fabs(z) < 60 &&
-                       (std::fabs(x) < 10 || (x > 50 && x < 70));
-  const bool inYokes = std::fabs(y) < 10 && x > -10 && x < 70 && std::fabs(z) > 40 &&
-                       std::fabs(z) < 60;
+  const bool inLimbs =
+      std::fabs(y) < 10 && std::fabs(z) < 60 && (std::fabs(x) < 10 || (x > 50 && x < 70));
+  const bool inYokes =
+      std::fabs(y) < 10 && x > -10 && x < 70 && std::fabs(z) > 40 && std::fabs(z) < 60;
   switch (iron) {
     case Iron::rod:
       return std::fabs(x) < 10 && std::fabs(y) < 10 && std::fabs(z) < 40 ? 1 : 2;
@@ -64,14 +64,14 @@ std::array<double, 3> turned(const double* p) {
 
 // The model's mesh, its lengths scaled by `scale` and, with turn, turned.
 std::string model_mesh(Iron iron, double scale, bool turn) {
-  const std::vector<double> x = lines({-150, -100, -70, -50, -40, -30, -22, -18, -14, -10, -5, 0,
-                                       5, 10, 14, 18, 22, 30, 40, 50, 60, 70, 100, 150},
+  const std::vector<double> x = lines({-150, -100, -70, -50, -40, -30, -22, -18, -14, -10, -5, 0, 5,
+                                       10,   14,   18,  22,  30,  40,  50,  60,  70,  100, 150},
                                       scale);
-  const std::vector<double> y = lines({-150, -100, -70, -50, -30, -22, -18, -14, -10, -5, 0, 5,
-                                       10, 14, 18, 22, 30, 50, 70, 100, 150},
+  const std::vector<double> y = lines({-150, -100, -70, -50, -30, -22, -18, -14, -10, -5, 0,
+                                       5,    10,   14,  18,  22,  30,  50,  70,  100, 150},
                                       scale);
   const std::vector<double> z = lines({-150, -100, -70, -60, -50, -40, -30, -20, -15, -10, -5, 0,
-                                       5, 10, 15, 20, 30, 40, 50, 60, 70, 100, 150},
+                                       5,    10,   15,  20,  30,  40,  50,  60,  70,  100, 150},
                                       scale);
   const double toMm = 1e3 / scale;
   const std::string mesh = box_mesh(x, y, z, [&](double px, double py, double pz) {
@@ -120,10 +120,12 @@ std::string model_input(const Model& m) {
   const std::string n = std::to_string(m.processes);
   replace_once(input, "\n0 0 1 0 0 0 0 0 0\n",
                "\n2 0 " + n + " 0 " + (m.processes > 1 ? "1" : "0") + " 0 0 0 0\n");
-  input.erase(input.find("* ELEMENT_TYPE"), input.find("* NO_MAT_IDS") - input.find("* ELEMENT_TYPE"));
+  input.erase(input.find("* ELEMENT_TYPE"),
+              input.find("* NO_MAT_IDS") - input.find("* ELEMENT_TYPE"));
   replace_once(input, "1.0e-8 1.03 1.5 100 2", "1.0e-10 1.2 1.5 2000 2");
   replace_once(input, "MAT_POINTS *\n2 3 0\n", "MAT_POINTS *\n2 3 1\n");
-  replace_once(input, "\n1 1 0 0 0 0 1\n", "\n1 1 0 0 " + std::to_string(m.calcInd) + " 0 " + n + "\n");
+  replace_once(input, "\n1 1 0 0 0 0 1\n",
+               "\n1 1 0 0 " + std::to_string(m.calcInd) + " 0 " + n + "\n");
   replace_once(input, "MATRIX_ASYMMETRICITY *\n0 0 ", "MATRIX_ASYMMETRICITY *\n0 1 ");
   replace_once(input, "1 0 1 0 0 0 0 0 0 0 0 0\n", "1 0 0 0 0 0 0 0 0 0 0 0\n");
   replace_once(input, "1 0 0 0.0 1.0 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n",
@@ -242,8 +244,9 @@ TEST(CoilIronInductanceRun, ATurnedModelKeepsAndAScaledModelScalesTheInductance)
 // give mu0 R N^2 (ln(8R / GMD) - 2).
 TEST(CoilIronInductanceRun, AThinLoopInAirHasTheClosedFormInductance) {
   Model loop{Iron::none};
-  loop.coil = "COIL 5 1 2 0 0 1\nLOOP 100 0.04 0 0.004 0.004\nLOOP- 100 0.04 0 0.004 0.004\n"
-              "1 4 4 2\nEND\n";
+  loop.coil =
+      "COIL 5 1 2 0 0 1\nLOOP 100 0.04 0 0.004 0.004\nLOOP- 100 0.04 0 0.004 0.004\n"
+      "1 4 4 2\nEND\n";
   const Printed p = run_model(loop);
   const double expected = mu0 * 0.04 * 1e4 * (std::log(8 * 0.04 / (0.44705 * 0.004)) - 2.0);
   EXPECT_NEAR(p.jDotA, expected, 0.01 * expected);

@@ -71,8 +71,7 @@ void VX_FieldSources::MakeCoilLoadVectors(VX_MeshSetPotentials* meshSetPotential
 
 void VX_FieldSources::SetCoilFluxLinkages(double t, const VX_DomainVectors<double>& solution,
                                           const VX_DomainVectors<double>* derivative,
-                                          VX_MeshPotentials* own,
-                                          const VX_StepDifference* steps) {
+                                          VX_MeshPotentials* own, const VX_StepDifference* steps) {
   if (!CoilFluxLinkages(readSettings)) return;
   VX_CHECK(inductance && resistance);
   // The rate of every coil's amplitude: its circuit's for a series, else its time

@@ -237,8 +237,7 @@ void VX_FieldSources::Print(FILE* file) const {
 }
 
 void VX_FieldSources::PrintCoilInductances(FILE* file) const {
-  std::fputs("***  COIL inductances in the solved field: Flux / Current  ***************\n",
-             file);
+  std::fputs("***  COIL inductances in the solved field: Flux / Current  ***************\n", file);
   for (const auto& source : sources) {
     if (!FormsFluxLinkage(*source)) continue;
     const circuit_parm& p = *source->circuit;
@@ -301,21 +300,25 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     sourcePotentials.Interface()->CalculateInductances(
         *this, settings.regionFactor, ffile_print_out ? ffile_print_out->Stream() : nullptr);
     for (const auto& source : sources) {
-      if (!source->FollowsMotion(settings.displacement) || !check_stream) continue;
+      if (source->typeCode != coil_source || FormsFluxLinkage(*source) || !check_stream) continue;
       std::fprintf(check_stream,
-                   "*  COIL SERIES_NO %d moves with DISPLACEMENT 1 outside a circuit: its load "
-                   "changes at every step, and the Sources table gives it no flux linkage "
-                   "(a coil in a CIRCUIT gets one). *\n",
-                   source->ID);
+                   "*  COIL SERIES_NO %d gets no flux linkage in the Sources table: %s *\n",
+                   source->ID,
+                   source->inCircuit
+                       ? "a NETWORK drives it, and the network forms none"
+                       : "it moves with DISPLACEMENT 1 outside a circuit, and its load changes "
+                         "at every step (a coil in a CIRCUIT gets one)");
     }
   } else if (coilsPresent && check_stream) {
-    std::fputs("*  CALC_IND 0: the coils' own J . A inductances are not computed, so the "
-               "Sources table gives no flux linkage for a COIL outside a circuit, and that of "
-               "a COIL in a circuit leaves out the coil's own field (CALC_IND 1 computes "
-               "them). *\n",
-               check_stream);
+    std::fputs(
+        "*  CALC_IND 0: the coils' own J . A inductances are not computed, so the "
+        "Sources table gives no flux linkage for a COIL outside a circuit, and that of "
+        "a COIL in a circuit leaves out the coil's own field (CALC_IND 1 computes "
+        "them). *\n",
+        check_stream);
   }
-  if ((coilInCircuit || coilInductances) && meshSet) MakeCoilLoadVectors(meshSet->meshSetPotentials);
+  if ((coilInCircuit || coilInductances) && meshSet)
+    MakeCoilLoadVectors(meshSet->meshSetPotentials);
   // AC and transient runs solve for the currents of the voltage-driven supplies.
   if (circuit) {
     circuit.Interface()->MakeLoadVectors(
