@@ -309,6 +309,12 @@ void set_field_source_time(double t, const VX_AnalysisType& type) {
   } else {
     sources->SetTime(t);
   }
+  if (const VX_DomainVectors<double>* solution = current_analysis->solution.get()) {
+    VX_MeshSetPotentials* potentials = current_analysis->MeshSetPotentials();
+    sources->SetCoilFluxLinkages(
+        t, *solution, type.staticKind != 0 ? nullptr : current_analysis->solutionDerivative.get(),
+        potentials ? potentials->OwnMeshPotentials() : nullptr, &current_analysis->solutionSteps);
+  }
   set_surface_current_results(*sources, current_analysis->solutionDerivative.get());
   sources->UpdateSourceVectors();
 }

@@ -5,6 +5,7 @@
 #include "element/VX_IntegrationRules.h"
 #include "element/VX_SolidMetric.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "post/VX_CoilFluxDensity.h"
 #include "post/VX_ElementFluxDensity.h"
 #include "post/VX_NodalForce.h"
 #include "post/VX_PostField.h"
@@ -27,6 +28,22 @@ void energy_densities(const VX_MetricSolidRef& element, const double* at, const 
   *co = H[0] * B[0] + H[1] * B[1] + H[2] * B[2] - *w;
 }
 
+// Adds to B the field (T) at point p of the coils whose source potential region `region`
+// holds (its own coils, at their present amplitudes): in a reduced-potential region the
+// solution carries only the rest of the field.
+void add_own_coil_field(const VX_CoilFieldAccess* coils, int region, const VX_3dPoint& p,
+                        double* B) {
+  if (!coils || region == 0) return;
+  for (int c = 0; c < coils->Count(); ++c) {
+    if (coils->PotentialNumber(c) != region) continue;
+    const double a = coils->Amplitude(c);
+    if (a == 0.0) continue;
+    double own[3];
+    coils->FluxDensityAt(c, p, own);
+    for (int m = 0; m < 3; ++m) B[m] += a * own[m];
+  }
+}
+
 }  // namespace
 
 void calculate_energy_in_regions(const VX_PostField& field, VX_OwnEdgeValues& ownEdgeValues,
@@ -45,7 +62,8 @@ void calculate_energy_in_regions(const VX_PostField& field, VX_OwnEdgeValues& ow
     double values[kMaxSolidEdges];
     for (int k = 0; k < solids.Count(); ++k) {
       const VX_SolidElement& solid = solids[k];
-      if (potential_region(solid) != 0) continue;
+      const int region = potential_region(solid);
+      if (!B_evaluable(field.options, solid)) continue;
       const int index = solid_material_index(solids, solid);
       if (index < 0) continue;
       const VX_MagneticProperty* model = (*current_properties->solids)[index]->model.get();
@@ -54,7 +72,11 @@ void calculate_energy_in_regions(const VX_PostField& field, VX_OwnEdgeValues& ow
       element.BindMetric();
       const VX_SolidElementType* type = element.Type();
       const double* edgeValues = ownEdgeValues.Get();
-      for (int e = 0; e < type->num_edges; ++e) values[e] = edgeValues[element.EdgeIndex(e)];
+      if (region == 0) {
+        for (int e = 0; e < type->num_edges; ++e) values[e] = edgeValues[element.EdgeIndex(e)];
+      } else {
+        field.EdgeValues(element, edgeValues, values);
+      }
       double w = 0.0, co = 0.0, elementEnergy = 0.0, elementCo = 0.0;
       // A path-dependent model keeps its state per integration point: it is evaluated
       // there, where its state is, whatever MAT_POINTS says.
@@ -66,6 +88,10 @@ void calculate_energy_in_regions(const VX_PostField& field, VX_OwnEdgeValues& ow
                                 rule->coordinates[2] ? rule->coordinates[2][p] : 0.0};
           double B[3];
           VX_PostField::B_at_a_local_point(element, at[0], at[1], at[2], values, B);
+          if (region != 0) {
+            metric.ComputeShapeFunctions();
+            add_own_coil_field(field.coils, region, metric.PhysicalPoint(), B);
+          }
           energy_densities(element, at, B, *model, &w, &co);
           const double dV = rule->weights[p] * metric.Determinant();
           elementEnergy += dV * w;
@@ -74,6 +100,11 @@ void calculate_energy_in_regions(const VX_PostField& field, VX_OwnEdgeValues& ow
       } else {
         double B[1][3];
         B_at_reference_points(element, typePoints.Of(type), 1, values, B);
+        if (region != 0) {
+          metric.Evaluate(type->centre[0], type->centre[1], type->centre[2]);
+          metric.ComputeShapeFunctions();
+          add_own_coil_field(field.coils, region, metric.PhysicalPoint(), B[0]);
+        }
         energy_densities(element, type->centre, B[0], *model, &w, &co);
         elementEnergy = solid.volume * w;
         elementCo = solid.volume * co;
@@ -94,14 +125,14 @@ void calculate_energy_in_regions(const VX_PostField& field, VX_OwnEdgeValues& ow
 }
 
 void print_energy_in_regions(FILE* output, const std::vector<double>& energy,
-                             const std::vector<double>& coEnergy) {
+                             const std::vector<double>& coEnergy, bool reducedRows) {
   if (!output) return;
   std::fputs("*** Total magnetic energy in regions  **********************\n", output);
   std::fputs("        MAT No.       energy           co_energy        BH/2\n", output);
   double totals[3] = {0.0, 0.0, 0.0};
   for (size_t k = 0; k < energy.size(); ++k) {
     const VX_MagneticSolidProperty* material = (*current_properties->solids)[static_cast<int>(k)];
-    if (material->Potential() != 0) continue;
+    if (material->Potential() != 0 && !reducedRows) continue;
     const double mean = 0.5 * (energy[k] + coEnergy[k]);
     std::fprintf(output, "         %4d      %11.4e      %11.4e      %11.4e\n", material->id,
                  energy[k], coEnergy[k], mean);

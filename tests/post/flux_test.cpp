@@ -361,24 +361,32 @@ TEST_F(FluxTest, EnergyOfAUniformFieldInAir) {
     EXPECT_NEAR(energy[0], expected, 1e-12 * expected);
     EXPECT_NEAR(coEnergy[0], expected, 1e-12 * expected);
   }
-  // One element in a reduced-potential region, one of the POTENTIAL 1 material.
+  // One element in a reduced-potential region, one of the POTENTIAL 1 material: with no
+  // coil the reduced region's field is the solution's, and its energy counts where its
+  // material's does.
   (*mesh->solids)[0].flags |= 1u << 1;
   (*mesh->solids)[1].property = 1;
   std::vector<double> energy, coEnergy;
   VX_OwnEdgeValues edgeValues(*field);
   calculate_energy_in_regions(*field, edgeValues, false, &energy, &coEnergy);
-  EXPECT_NEAR(energy[0], expected * 6 / 8, 1e-12 * expected);
+  EXPECT_NEAR(energy[0], expected * 7 / 8, 1e-12 * expected);
   EXPECT_NEAR(energy[1], expected / 8, 1e-12 * expected);
-  vxtest::CapturedStream out;
-  print_energy_in_regions(out.Stream(), energy, coEnergy);
-  char table[400];
-  std::snprintf(table, sizeof table,
-                "*** Total magnetic energy in regions  **********************\n"
-                "        MAT No.       energy           co_energy        BH/2\n"
-                "            1      %11.4e      %11.4e      %11.4e\n"
-                "        Total     %11.4e      %11.4e      %11.4e\n\n",
-                energy[0], coEnergy[0], energy[0], energy[0], coEnergy[0], energy[0]);
-  EXPECT_EQ(out.Text(), table);
+  for (const bool reducedRows : {true, false}) {
+    vxtest::CapturedStream out;
+    print_energy_in_regions(out.Stream(), energy, coEnergy, reducedRows);
+    char rows[200], table[600];
+    std::snprintf(rows, sizeof rows, "            2      %11.4e      %11.4e      %11.4e\n",
+                  energy[1], coEnergy[1], energy[1]);
+    const double total = energy[0] + (reducedRows ? energy[1] : 0.0);
+    std::snprintf(table, sizeof table,
+                  "*** Total magnetic energy in regions  **********************\n"
+                  "        MAT No.       energy           co_energy        BH/2\n"
+                  "            1      %11.4e      %11.4e      %11.4e\n"
+                  "%s"
+                  "        Total     %11.4e      %11.4e      %11.4e\n\n",
+                  energy[0], coEnergy[0], energy[0], reducedRows ? rows : "", total, total, total);
+    EXPECT_EQ(out.Text(), table);
+  }
 }
 
 class FluxCards : public vxtest::CardFileTest {

@@ -104,16 +104,10 @@ double partial_dot(const VX_BlockVector<double>& a, const VX_BlockVector<double>
 }
 
 // The global product of a source's whole load at unit amplitude with an accumulated
-// vector: its distributed load vector over the load vector's blocks and its load on the
-// sliding edges of a stator/rotor run, whose values own's sliding edges give (null: no
-// sliding edges here). Collective: a process without a domain adds 0.
+// vector (VX_FieldSource::LoadDot). Collective.
 double source_load_dot(const VX_FieldSource& source, const VX_DomainVectors<double>& v,
                        VX_MeshPotentials* own) {
-  const VX_BlockVector<double>* a = own_block_vector(*source.loadVector);
-  const VX_BlockVector<double>* b = own_block_vector(v);
-  double sum = a && b ? partial_dot(*a, *b) : 0.0;
-  if (own && b && !source.slidingLoad.Empty()) sum += source.slidingLoad.Dot(*own, *b);
-  return global_sum(sum);
+  return source.LoadDot(v, own);
 }
 
 // factor x b in a block row of the matrix; a complex matrix takes a complex copy of b.

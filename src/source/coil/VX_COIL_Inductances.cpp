@@ -28,6 +28,15 @@ double partial_sum(const VX_COIL& of, const VX_COIL& in, int from, int to) {
   return sum;
 }
 
+// Whether an element of the coil carries an integration record (the conductors whose
+// J . A is integrated).
+bool integrated(const VX_COIL& coil) {
+  for (int k = 0; k < coil.Count(); ++k) {
+    if (coil.Element(k)->Integration()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void calculate_COIL_inductances(VX_FieldSources& sources, double regionFactor, FILE* output) {
@@ -58,6 +67,13 @@ void calculate_COIL_inductances(VX_FieldSources& sources, double regionFactor, F
                      sum * factor);
       }
       (*sources.inductance)(p, q) += sum * factor;
+      if (output && i == j && !integrated(coilI)) {
+        std::fprintf(output,
+                     "      (COIL SERIES_NO %d has no conductor with an integration card: RECT "
+                     "or RACE with INGEGRAL 1, LOOP-, ARC-, GCE- or MESH- give one. Its own "
+                     "field is left out of its inductance and flux linkage.)\n",
+                     coilI.ID);
+      }
     }
   }
   if (output) std::fputs("\n", output);

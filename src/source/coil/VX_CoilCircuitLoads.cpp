@@ -1,4 +1,5 @@
 #include "basic/VX_Check.h"
+#include "basic/VX_Function.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "matrix/block/VX_BlockVector.h"
@@ -7,6 +8,7 @@
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
 #include "source/core/VX_FieldSources.h"
+#include "source/core/VX_TimeEvolutions.h"
 
 namespace {
 
@@ -64,5 +66,42 @@ void VX_FieldSources::MakeCoilLoadVectors(VX_MeshSetPotentials* meshSetPotential
       const double product = other->loadVector ? other->loadVector->Dot(w) : global_sum(0.0);
       (*inductance)(i, j) -= product;
     }
+  }
+}
+
+void VX_FieldSources::SetCoilFluxLinkages(double t, const VX_DomainVectors<double>& solution,
+                                          const VX_DomainVectors<double>* derivative,
+                                          VX_MeshPotentials* own, const VX_StepDifference* steps) {
+  if (!CoilFluxLinkages(readSettings)) return;
+  VX_CHECK(inductance && resistance);
+  // The rate of every coil's amplitude: its circuit's for a series, else its time
+  // function's (none: a constant amplitude).
+  std::vector<double> rates(sources.size(), 0.0);
+  for (const auto& source : sources) {
+    if (source->typeCode != coil_source || !source->circuit) continue;
+    double& rate = rates[static_cast<size_t>(source->index)];
+    if (source->inCircuit) {
+      rate = source->circuit->dIdt;
+    } else if (derivative && source->timeEvolution && source->timeEvolution->function) {
+      rate = time_derivative(*source->timeEvolution->function, t, steps);
+    }
+  }
+  for (const auto& source : sources) {
+    if (source->inCircuit || !FormsFluxLinkage(*source)) continue;
+    const int s = source->index;
+    double flux = 0.0, voltage = (*resistance)(s, s) * source->amplitude;
+    for (const auto& other : sources) {
+      if (other->typeCode != coil_source) continue;
+      const double l = inductance->Value(s, other->index);
+      flux += l * other->amplitude;
+      voltage += l * rates[static_cast<size_t>(other->index)];
+    }
+    flux += source->LoadDot(solution, own);
+    if (derivative) voltage += source->LoadDot(*derivative, own);
+    circuit_parm& record = *source->circuit;
+    record.current = source->amplitude;
+    record.dIdt = rates[static_cast<size_t>(s)];
+    record.fluxLinkage = flux;
+    record.voltage = voltage;
   }
 }

@@ -7,6 +7,7 @@
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
 #include "io/VX_File.h"
+#include "matrix/block/VX_BlockVector.h"
 #include "potential/VX_MeshPotentials.h"
 #include "potential/VX_PotentialRecordFile.h"
 #include "source/core/VX_TimeEvolutions.h"
@@ -119,4 +120,18 @@ VX_PotentialRef mesh_potential_ref(int index, VX_MeshPotentials* const* domainPo
     ref.owner = domainPotentials[own];
   }
   return ref;
+}
+
+double VX_FieldSource::LoadDot(const VX_DomainVectors<double>& v, VX_MeshPotentials* own) const {
+  const VX_BlockVector<double>* a =
+      loadVector && process_rank >= 0 ? loadVector->GetDomainVector(process_rank) : nullptr;
+  const VX_BlockVector<double>* b = process_rank >= 0 ? v.GetDomainVector(process_rank) : nullptr;
+  double sum = 0.0;
+  for (int k = 0; a && b && k < a->NumBlocks() && k < b->NumBlocks(); ++k) {
+    const VX_Vector<double>* x = a->GetBlock(k);
+    const VX_Vector<double>* y = b->GetBlock(k);
+    if (x && y) sum += x->Dot(*y);
+  }
+  if (own && b && !slidingLoad.Empty()) sum += slidingLoad.Dot(*own, *b);
+  return global_sum(sum);
 }

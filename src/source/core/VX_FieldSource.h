@@ -151,6 +151,14 @@ class VX_FieldSource {
   double Amplitude(double t, int side = 0) const;
   // The phasor of the time function for AC analyses, or (1, 0) without a time function.
   Phasor AcPhasor() const;
+  // The global product of the source's whole load at unit amplitude with an accumulated
+  // vector over the field unknowns: its distributed load vector over the load vector's
+  // blocks (the blocks of v beyond them, a circuit's unknowns, left out; 0 without a
+  // load vector) and its load on the sliding edges of a stator/rotor run, whose values
+  // own's sliding edges give (null: no sliding edges here). With the solution it is the
+  // flux the source links through the solved field (Wb per unit amplitude). Collective:
+  // a process without a domain adds 0.
+  double LoadDot(const VX_DomainVectors<double>& v, VX_MeshPotentials* own) const;
 
   // The time function's id until binding, then the bound entry (not owned; null for
   // none).

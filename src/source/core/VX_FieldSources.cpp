@@ -215,8 +215,11 @@ void VX_FieldSources::Print(FILE* file) const {
   for (const auto& source : sources) {
     const circuit_parm& p = source->circuit ? *source->circuit : none;
     const int code = source->typeCode;
-    if ((code == coil_source && source->timeEvolution) || code == magnet_source ||
-        code == epotsuf_source) {
+    // A coil driven by its time function has a flux linkage and voltage only where the
+    // run forms them (SetCoilFluxLinkages).
+    if ((code == coil_source && source->timeEvolution && !source->inCircuit &&
+         !FormsFluxLinkage(*source)) ||
+        code == magnet_source || code == epotsuf_source) {
       std::fprintf(file, "       %5d       %13.5e\n", source->ID, source->amplitude);
     } else if (code == sufcur_source) {
       std::fprintf(file, "       %5d       %13.5e      %13.5e\n", source->ID, p.current, p.voltage);
@@ -228,8 +231,22 @@ void VX_FieldSources::Print(FILE* file) const {
                    p.voltage, p.fluxLinkage);
     }
   }
+  if (CoilFluxLinkages(readSettings)) PrintCoilInductances(file);
   if (circuit) circuit.Interface()->Print(file);
   std::fputs("\n\n", file);
+}
+
+void VX_FieldSources::PrintCoilInductances(FILE* file) const {
+  std::fputs("***  COIL inductances in the solved field: Flux / Current  ***************\n", file);
+  for (const auto& source : sources) {
+    if (!FormsFluxLinkage(*source)) continue;
+    const circuit_parm& p = *source->circuit;
+    if (p.current == 0.0) {
+      std::fprintf(file, "       %5d       no current\n", source->ID);
+    } else {
+      std::fprintf(file, "       %5d       %13.5e (H)\n", source->ID, p.fluxLinkage / p.current);
+    }
+  }
 }
 
 void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
@@ -275,11 +292,33 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
   if (sourcePotentials && !settings.displacement)
     sourcePotentials.Interface()->ReleaseRegularizations();
   make_zero_matrix(inductance, n);
-  if (settings.calculateInductances && coilInCircuit) {
+  // With CALC_IND 1 every coil, in a circuit or not, gets its J . A inductances and their
+  // correction at the potential interfaces: the output steps form every coil's flux
+  // linkage from them.
+  const bool coilInductances = CoilFluxLinkages(settings);
+  if (coilInductances) {
     sourcePotentials.Interface()->CalculateInductances(
         *this, settings.regionFactor, ffile_print_out ? ffile_print_out->Stream() : nullptr);
+    for (const auto& source : sources) {
+      if (source->typeCode != coil_source || FormsFluxLinkage(*source) || !check_stream) continue;
+      std::fprintf(check_stream,
+                   "*  COIL SERIES_NO %d gets no flux linkage in the Sources table: %s *\n",
+                   source->ID,
+                   source->inCircuit
+                       ? "a NETWORK drives it, and the network forms none"
+                       : "it moves with DISPLACEMENT 1 outside a circuit, and its load changes "
+                         "at every step (a coil in a CIRCUIT gets one)");
+    }
+  } else if (coilsPresent && check_stream) {
+    std::fputs(
+        "*  CALC_IND 0: the coils' own J . A inductances are not computed, so the "
+        "Sources table gives no flux linkage for a COIL outside a circuit, and that of "
+        "a COIL in a circuit leaves out the coil's own field (CALC_IND 1 computes "
+        "them). *\n",
+        check_stream);
   }
-  if (coilInCircuit && meshSet) MakeCoilLoadVectors(meshSet->meshSetPotentials);
+  if ((coilInCircuit || coilInductances) && meshSet)
+    MakeCoilLoadVectors(meshSet->meshSetPotentials);
   // AC and transient runs solve for the currents of the voltage-driven supplies.
   if (circuit) {
     circuit.Interface()->MakeLoadVectors(

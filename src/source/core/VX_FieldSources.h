@@ -27,6 +27,7 @@ class VX_RegularizationFacets;
 class VX_SolidProperties;
 class VX_SolidRef;
 struct VX_GeometrySettings;
+struct VX_StepDifference;
 class VX_TextFile;
 
 // The scaling of the run's sources, filled once from the CIRCUIT or NETWORK card (not to
@@ -142,7 +143,9 @@ class VX_FieldSources : public VX_SourceFaces {
   bool CurrentDensity(const VX_SolidRef& element, double xi, double eta, double zeta, double* J,
                       double* loss) const;
   // The source table of "output", then with a circuit its "Power Sources" block. A
-  // source that no circuit drives shows its amplitude in the current column.
+  // source that no circuit drives shows its amplitude in the current column; a coil
+  // shows its voltage and flux linkage (every coil when CoilFluxLinkages(readSettings),
+  // with the table of PrintCoilInductances after the sources).
   void Print(FILE* file) const;
 
   // The EPOTSUF surfaces read: charge surfaces (POT_OR_CHARGE 1) and potential
@@ -173,9 +176,10 @@ class VX_FieldSources : public VX_SourceFaces {
   // coils' source potentials (collective), which the mesh set's potentials must exist
   // for, and releases their regularisations at the end unless sources move (a moving
   // coil outside a circuit makes its load vector at every step instead, through
-  // MakeMovingLoadVectors and those regularisations); with a coil in a circuit the coils
-  // then correct the inductance matrix (MakeCoilLoadVectors). Traces its steps in
-  // "check".
+  // MakeMovingLoadVectors and those regularisations); with CALC_IND 1 the coils' J . A
+  // inductances go into the inductance matrix and its table into "output"
+  // (calculate_COIL_inductances), and with those or a coil in a circuit the coils then
+  // correct the matrix (MakeCoilLoadVectors). Traces its steps in "check".
   void MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
                        const SourceAnalysis& settings);
 
@@ -191,12 +195,46 @@ class VX_FieldSources : public VX_SourceFaces {
   void WriteStepValues(VX_BinaryFile& file) const;
   bool ReadStepValues(VX_BinaryFile& file);
 
+  // Whether the run forms every coil's flux linkage (Wb) at its output steps: coils and
+  // CALC_IND 1, which gives them their J . A inductances.
+  bool CoilFluxLinkages(const SourceAnalysis& settings) const {
+    return coilsPresent && settings.calculateInductances;
+  }
+  // Whether the output steps form this source's flux linkage: a coil, when
+  // CoilFluxLinkages(readSettings) holds, unless it follows the motion of a
+  // DISPLACEMENT 1 run outside a circuit (its load vector is made anew at each step,
+  // which the interface correction of the matrix does not follow) or a NETWORK drives
+  // it (the network forms no flux linkage).
+  bool FormsFluxLinkage(const VX_FieldSource& source) const {
+    return source.typeCode == coil_source && source.circuit && CoilFluxLinkages(readSettings) &&
+           !source.FollowsMotion(readSettings.displacement) && (circuit || !source.inCircuit);
+  }
+  // The flux linkage and voltage of every coil outside a circuit at time t, with the
+  // amplitudes set for t and the step's accumulated solution (and, outside static runs,
+  // its time derivative): flux = sum over the coils k of inductance(s, k) x amplitude of k
+  // (their own fields linked by J . A, less what the interface carries) plus
+  // LoadDot(solution) (the rest of the field: iron, magnets, the model's boundaries);
+  // voltage = resistance x amplitude + sum over k of inductance(s, k) x the rate of k's
+  // amplitude + LoadDot(derivative), the rule of a circuit's series. Stored in the coil's
+  // circuit record with its amplitude as its current; only for the coils outside a
+  // circuit that FormsFluxLinkage gives. Collective.
+  void SetCoilFluxLinkages(double t, const VX_DomainVectors<double>& solution,
+                           const VX_DomainVectors<double>* derivative, VX_MeshPotentials* own,
+                           const VX_StepDifference* steps);
+  // The table "COIL inductances in the solved field" into file: per coil its flux
+  // linkage over its current at the step (H), "no current" where the current is 0; a
+  // line for every coil that FormsFluxLinkage gives. With
+  // one coil carrying current this is its inductance with the model's iron; otherwise
+  // each coil's flux linkage also holds the other coils' share. Print writes it after
+  // the sources when CoilFluxLinkages(readSettings).
+  void PrintCoilInductances(FILE* file) const;
+
   // The inductance correction of the coils: for each coil i the accumulated vector w_i
   // over the unknowns of the mesh-set potentials that holds, at the field unknowns of
   // every potential-interface edge, coil i's unit source value of that edge; then
   // inductance(i, j) -= L_j . w_i (global) for every coil j <= i of the same potential
-  // number. MakeLoadVectors calls it when a coil is a series member of a circuit.
-  // Collective.
+  // number. MakeLoadVectors calls it when a coil is a series member of a circuit or
+  // CoilFluxLinkages holds. Collective.
   void MakeCoilLoadVectors(VX_MeshSetPotentials* meshSetPotentials);
 
   // The load-vector file: written after MakeLoadVectors (unknowns is the number of
