@@ -639,7 +639,8 @@ bool VX_Circuit::DrivesCurrentJustAfter(double t) const {
 }
 
 std::vector<VX_Circuit::SlideLoad> VX_Circuit::SlideLoads(VX_MeshPotentials& own,
-                                                          const int* compactIndex, int used) const {
+                                                          const int* compactIndex,
+                                                          int used) const {
   std::vector<SlideLoad> loads;
   const VX_CircuitMeshPotentials* unknowns = Unknowns();
   if (!unknowns) return loads;

@@ -127,14 +127,14 @@ class VX_Circuit : public VX_SourceCircuit {
   // last term outside static runs); the voltage of a current-driven supply is that over
   // its series with their external elements, R I + L dI/dt + b_s . derivative with the
   // circuit's series matrices. The dot products are global (collective: every process
-  // calls it at the same times). In a
-  // stator/rotor run b_s includes the series' load on the sliding edges, valued through
-  // own (the own domain's mesh potentials, whose sliding edges hold the slide state of
-  // the solution's step; null on a process without a domain or in a run without sliding
-  // edges). The vectors must be accumulated. `steps` are the stored steps whose
-  // difference `derivative` is (null: it is none); where the function of a
-  // current-driven supply is stepwise (floor, ceil, rand, ...: it forms no derivative),
-  // the supply's derivative is the same difference of the function's values.
+  // calls it at the same times). In a stator/rotor run b_s includes the series' load on
+  // the sliding edges, valued through own (the own domain's mesh potentials, whose
+  // sliding edges hold the slide state of the solution's step; null on a process without
+  // a domain or in a run without sliding edges). The vectors must be accumulated.
+  // `steps` are the stored steps whose difference `derivative` is (null: it is none);
+  // where the function of a current-driven supply is stepwise (floor, ceil, rand, ...:
+  // it forms no derivative), the supply's derivative is the same difference of the
+  // function's values.
   void SetCurrents(double t, VX_FieldSources& sources, const VX_DomainVectors<double>* solution,
                    const VX_DomainVectors<double>* derivative, bool staticRun,
                    VX_MeshPotentials* own, const VX_StepDifference* steps = nullptr);
@@ -226,7 +226,8 @@ class VX_Circuit : public VX_SourceCircuit {
 
  private:
   // One circuit definition after its first line was read.
-  void ReadDefinition(VX_FieldSources& sources, VX_TextFile* input, const SourceAnalysis& settings);
+  void ReadDefinition(VX_FieldSources& sources, VX_TextFile* input,
+                      const SourceAnalysis& settings);
   void CheckRotorAndStatorSupplies() const;
   // Inverts R_ps over the voltage-driven supplies into staticInverse.
   void InvertVoltageDrivenResistance();
