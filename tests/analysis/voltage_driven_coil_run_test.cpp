@@ -66,9 +66,9 @@ double output_total_energy() {
 }
 
 // A static run of the coil at 1 V: the supply current, the coil's flux linkage, its
-// resistance entry and the energy table's total.
+// resistance entry, the energy table's total and the coil's voltage.
 struct StaticCoil {
-  double current, flux, resistance, energy;
+  double current, flux, resistance, energy, voltage;
 };
 
 StaticCoil static_coil(SlabModel model) {
@@ -79,10 +79,11 @@ StaticCoil static_coil(SlabModel model) {
     const VX_FieldSources& sources = *analysis.fieldSources;
     return std::vector<double>{sources.circuit->supplies[0]->current.real(),
                                sources.Source(0)->circuit->fluxLinkage, (*sources.resistance)(0, 0),
-                               output_total_energy()};
+                               output_total_energy(), sources.Source(0)->circuit->voltage};
   });
-  EXPECT_EQ(v.size(), 4u);
-  return v.size() == 4 ? StaticCoil{v[0], v[1], v[2], v[3]} : StaticCoil{1.0, 0.0, 0.0, 0.0};
+  EXPECT_EQ(v.size(), 5u);
+  return v.size() == 5 ? StaticCoil{v[0], v[1], v[2], v[3], v[4]}
+                       : StaticCoil{1.0, 0.0, 0.0, 0.0, 0.0};
 }
 
 // The circuit's lumped resistance (external and the coil's) and the coil's inductance
@@ -139,12 +140,15 @@ std::vector<CircuitStep> transient_steps(SlabModel model) {
 }
 
 // The static run gives Ohm's current through the external and the coil's resistance;
-// the magnetic energy of the energy table is 1/2 L I^2 with L = flux linkage / I.
+// the magnetic energy of the energy table is 1/2 L I^2 with L = flux linkage / I; the
+// coil's voltage (the drop over its own resistance) is the supply's 1 V less the
+// external resistance's share.
 TEST(VoltageDrivenCoilRun, AStaticCoilCarriesOhmsCurrentAndStoresHalfLISquared) {
   const StaticCoil coil = static_coil(vxtest::coil_in_circuit_model());
   ASSERT_GT(coil.resistance, 0.0);
   const double R = external_resistance + coil.resistance;
   EXPECT_NEAR(coil.current, 1.0 / R, 1e-9 / R);
+  EXPECT_NEAR(coil.voltage, 1.0 - external_resistance * coil.current, 1e-9);
   const double L = coil.flux / coil.current;
   ASSERT_GT(L, 0.0);
   EXPECT_NEAR(coil.energy, 0.5 * L * coil.current * coil.current,

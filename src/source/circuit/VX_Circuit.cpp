@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -527,6 +528,18 @@ void VX_Circuit::LumpedSeriesTerms(int s, circuit_parm& record) const {
   record.voltage = voltage;
 }
 
+double VX_Circuit::SourceLumpedVoltage(const VX_FieldSources& sources, int s) const {
+  VX_CHECK(sources.inductance && sources.resistance);
+  const int a = series[static_cast<size_t>(s)]->index;
+  double voltage =
+      sources.resistance->Value(a, a) * series[static_cast<size_t>(s)]->circuit->current;
+  for (int k = 0; k < NO_SERIES; ++k) {
+    const VX_FieldSource& other = *series[static_cast<size_t>(k)];
+    voltage += sources.inductance->Value(a, other.index) * other.circuit->dIdt;
+  }
+  return voltage;
+}
+
 void VX_Circuit::SetCurrents(double t, VX_FieldSources& sources,
                              const VX_DomainVectors<double>* solution,
                              const VX_DomainVectors<double>* derivative, bool staticRun,
@@ -555,14 +568,20 @@ void VX_Circuit::SetCurrents(double t, VX_FieldSources& sources,
     source.amplitude = current;
   }
   VX_CHECK_MSG(solution, "sol");
+  // A series source keeps the voltage over itself; a current-driven supply takes the
+  // voltage over its series with their external elements.
+  std::vector<double> branchVoltage(static_cast<size_t>(NO_SERIES), 0.0);
   for (int s = 0; s < NO_SERIES; ++s) {
     VX_FieldSource& source = *series[static_cast<size_t>(s)];
     LumpedSeriesTerms(s, *source.circuit);
     source.circuit->fluxLinkage += source_load_dot(source, *solution, own);
+    double induced = 0.0;
     if (!staticRun) {
       VX_CHECK_MSG(derivative, "solDot");
-      source.circuit->voltage += source_load_dot(source, *derivative, own);
+      induced = source_load_dot(source, *derivative, own);
     }
+    branchVoltage[static_cast<size_t>(s)] = source.circuit->voltage + induced;
+    source.circuit->voltage = SourceLumpedVoltage(sources, s) + induced;
   }
   for (const auto& supply : supplies) {
     if (supply->VoltageDriven()) {
@@ -571,7 +590,7 @@ void VX_Circuit::SetCurrents(double t, VX_FieldSources& sources,
     }
     double v = 0.0;
     for (int s = 0; s < NO_SERIES; ++s) {
-      v += C(s, supply->index) * series[static_cast<size_t>(s)]->circuit->voltage;
+      v += C(s, supply->index) * branchVoltage[static_cast<size_t>(s)];
     }
     supply->voltage = {v, 0.0};
   }

@@ -122,15 +122,19 @@ class VX_Circuit : public VX_SourceCircuit {
   // derivative from its function and a voltage-driven supply's from the circuit block
   // of the solution and of its derivative in domain 0, which holds every such unknown
   // and broadcasts them, so every process has the same currents. The flux linkage of a
-  // series adds b_s . solution and, outside static runs, its voltage b_s . derivative:
-  // global dot products (collective: every process calls it at the same times). In a
-  // stator/rotor run b_s includes the series' load on the sliding edges, valued through
-  // own (the own domain's mesh potentials, whose sliding edges hold the slide state of
-  // the solution's step; null on a process without a domain or in a run without sliding
-  // edges). The vectors must be accumulated. `steps` are the stored steps whose
-  // difference `derivative` is (null: it is none); where the function of a
-  // current-driven supply is stepwise (floor, ceil, rand, ...: it forms no derivative),
-  // the supply's derivative is the same difference of the function's values.
+  // series adds b_s . solution. The voltage of a series is the voltage over its source
+  // alone, the coil's terminal voltage R_src I + L_src dI/dt + b_s . derivative (the
+  // last term outside static runs); the voltage of a current-driven supply is that over
+  // its series with their external elements, R I + L dI/dt + b_s . derivative with the
+  // circuit's series matrices. The dot products are global (collective: every process
+  // calls it at the same times). In a stator/rotor run b_s includes the series' load on
+  // the sliding edges, valued through own (the own domain's mesh potentials, whose
+  // sliding edges hold the slide state of the solution's step; null on a process without
+  // a domain or in a run without sliding edges). The vectors must be accumulated.
+  // `steps` are the stored steps whose difference `derivative` is (null: it is none);
+  // where the function of a current-driven supply is stepwise (floor, ceil, rand, ...:
+  // it forms no derivative), the supply's derivative is the same difference of the
+  // function's values.
   void SetCurrents(double t, VX_FieldSources& sources, const VX_DomainVectors<double>* solution,
                    const VX_DomainVectors<double>* derivative, bool staticRun,
                    VX_MeshPotentials* own, const VX_StepDifference* steps = nullptr);
@@ -172,8 +176,14 @@ class VX_Circuit : public VX_SourceCircuit {
   void AddStepMatrixTerms(VX_BlockSymmetricMatrix<T>* own, const T& coupling, const T& resistance,
                           const T& inductance) const;
   // The lumped flux linkage sum_k L(s, k) I_k and voltage sum_k R(s, k) I_k + L(s, k)
-  // dI_k/dt of series s into record, from the series' current records.
+  // dI_k/dt of series s with its external elements into record, from the series'
+  // current records.
   void LumpedSeriesTerms(int s, circuit_parm& record) const;
+  // The lumped part of the voltage over the source of series s alone (V): its own
+  // resistance times its current and sum_k L_src(s, k) dI_k/dt over the sources'
+  // inductance matrix (without the card's external inductances and resistances), from
+  // the series' current records.
+  double SourceLumpedVoltage(const VX_FieldSources& sources, int s) const;
   // The circuit's part of a static right-hand side at time t: the static currents, then
   // load += I_j b_j for every supply. load must be distributed. Local.
   void AddStaticRHS(double t, VX_Vector<double>& load) override;

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "box_meshes.h"
+#include "support/TestSupport.h"
+
+// The "Voltage" column of the "Sources" table for sources in a circuit: the voltage over
+// the source itself, R_src I + dPsi/dt, without the circuit's external elements.
+namespace {
+
+using vxtest::axis;
+using vxtest::box_mesh;
+using vxtest::run_program;
+using vxtest::RunDirectory;
+
+constexpr double pi = 3.14159265358979323846;
+
+// The transformer: a closed iron frame (mu_r 1000) in the xz plane, 100 mm square
+// outside with a 50 mm window, 25 mm deep along y, in a box of reduced-potential air.
+// The primary (100 turns, a RECT coil round the left limb) is fed by a voltage-driven
+// supply of 10 sin(2 pi 50 t) V through 3 ohm; the secondary (50 turns round the right
+// limb) is closed on a load of 2 ohm (a voltage-driven supply of 0 V). The circuit is
+// the manual's example, so a manual that gave a form the reader refuses fails here.
+constexpr double frequency = 50.0, amplitude = 10.0, R1 = 3.0, RL = 2.0;
+constexpr int steps_per_period = 80;
+
+bool in_frame(double x, double y, double z) {
+  const bool outside = std::fabs(x) < 0.05 && std::fabs(z) < 0.05;
+  const bool window = std::fabs(x) < 0.025 && std::fabs(z) < 0.025;
+  return std::fabs(y) < 0.0125 && outside && !window;
+}
+
+std::string frame_mesh() {
+  const std::vector<double> xz = axis({-0.15, -0.05, -0.025, 0.025, 0.05, 0.15}, {3, 2, 4, 2, 3});
+  const std::vector<double> y = axis({-0.15, -0.0125, 0.0125, 0.15}, {4, 2, 4});
+  return box_mesh(xz, y, xz,
+                  [](double x, double yy, double z) { return in_frame(x, yy, z) ? 1 : 2; });
+}
+
+std::string coil(int id, double x, int turns) {
+  std::ostringstream out;
+  out << "* COIL * SERIES_NO * TIME_ID * NO_ELEMENTS * MOTIN_ID * IN_ROTOR * POTENTIAL_NO *\n"
+      << "COIL " << id << " 0 1 0 0 1\n* RECT * CURRENT(A) * INTEGRAL *\nRECT " << turns
+      << " 0\n* X(m) * Y(m) * Z(m) * A(m) * B(m) * R(m) * W(m) * H(m) *\n"
+      << x << " 0.0 0.0 0.0125 0.0125 0.010 0.010 0.040\nEND\n";
+  return out.str();
+}
+
+// The CIRCUIT example of the user's manual (section 12.6), as a user copies it: two
+// voltage-driven supplies feeding coils 1 and 2 through 3 and 2 ohm.
+std::string manual_circuit() {
+  const std::string manual = vxtest::read_file(vxtest::source_path("docs/manual.md"));
+  const size_t section = manual.find("### 12.6 CIRCUIT");
+  const size_t from = manual.find("\n    CIRCUIT\n", section);
+  const size_t to = manual.find("\n    END\n", from);
+  EXPECT_NE(to, std::string::npos);
+  if (to == std::string::npos) return "";
+  std::istringstream lines(manual.substr(from + 1, to + 8 - from));
+  std::string block;
+  for (std::string line; std::getline(lines, line);) block += line.substr(4) + "\n";
+  return block;
+}
+
+// The transformer's input: a transient run over `steps` steps of a 1/80 period, or an AC
+// run at 50 Hz printed every 45 degrees over a period, on `processes` domains. The cards
+// in order: head cards; POTENTIAL 0, REGULARIZATION 1, PARALLEL_NO; ICCG_CONV 1e-10 and
+// THETA 1; MAT_POINTS 1; the steps or the frequency; the mesh file "pre_geom" (METIS on
+// several processes); the Sources tables only; no geometry, boundary or plane cards; the
+// iron (mu_r 1000) and the reduced air holding the coils; the SOURCE block; the time
+// functions 10 sin(2 pi 50 t) V and 0 V.
+std::string transformer_input(bool ac, int steps, int processes) {
+  std::ostringstream in;
+  in.precision(12);
+  const std::string p = std::to_string(processes);
+  in << "* transformer\nr9.0 0\n1 1\n1 1 0\n"
+     << (ac ? "0 0 1 0 0 0 0 0\n" : "0 0 0 1 0 0 0 0\n") << "0 0 0 0 0\n0 1 0 0 0 0\n1 1 0 0 0 0 "
+     << p << "\n"
+     << "1e-10 1.2 1.5 100000 2 1 0 0\n1.0e-4 1.0 50 0 0 0 0 0\n2 3 1\n"
+     << (ac ? "0 1 0 0\n" : "0 0 0 0\n");
+  if (ac) {
+    in << "* FREQUENCY *\n"
+       << frequency << " 0 0 0\n* INITIAL_PHASE * LAST_PHSE * PHASE_INTERVAL\n0 360 45\n";
+  } else {
+    in << steps << " 0.0 " << 1.0 / frequency / steps_per_period << " 1 0 0 0 0\n1 " << steps
+       << " 1 3 0 1\n";
+  }
+  in << "2 0 " << p << " 0 " << (processes > 1 ? 1 : 0) << " 0 0 0 0\n"
+     << "2 1 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0\n0 0 0 0\n"
+     << "0 0.0 0\nCOORDINATE 0\n0\n1.0e-6\n0\n0\n0\n0 0 0 0 0.0 0 0\n"
+     << "2 0 0\n1 0 0 0.0 1000 1.0 0 0\n2 1 0 0.0 1.0 1.0 0 0\n"
+     << "SOURCE\n"
+     << coil(1, -0.0375, 100) << coil(2, 0.0375, 50) << manual_circuit() << "END\n2\n1 2\n"
+     << amplitude << " " << 1.0 / frequency << " -90\n"
+     << "2 0\n0 0 0 0 0 0 0\n0 0\n";
+  return in.str();
+}
+
+// One printed step: its time, and per source (ID 1, 2) the Sources table's current,
+// voltage and flux and the Power Sources table's current and voltage.
+struct PrintedStep {
+  double time = 0.0;
+  double current[2] = {0, 0}, voltage[2] = {0, 0}, flux[2] = {0, 0};
+  double supplyCurrent[2] = {0, 0}, supplyVoltage[2] = {0, 0};
+};
+
+std::vector<PrintedStep> printed_steps(const std::string& output) {
+  std::vector<PrintedStep> steps;
+  const std::string sources =
+      "       ID No.      Amplitude(Current)    Voltage              Flux \n";
+  const std::string supplies = "       ID No.         Current            Voltage  \n";
+  for (size_t at = output.find("Step No."); at != std::string::npos;
+       at = output.find("Step No.", at + 1)) {
+    PrintedStep step;
+    int number = 0;
+    if (std::sscanf(output.c_str() + at, "Step No. %d Time %lf", &number, &step.time) != 2)
+      continue;
+    const size_t s = output.find(sources, at);
+    const size_t q = output.find(supplies, at);
+    if (s == std::string::npos || q == std::string::npos) break;
+    std::istringstream rows(output.substr(s + sources.size(), 400));
+    std::istringstream supplyRows(output.substr(q + supplies.size(), 200));
+    for (int k = 0; k < 2; ++k) {
+      int id = 0;
+      rows >> id >> step.current[k] >> step.voltage[k] >> step.flux[k];
+      EXPECT_EQ(id, k + 1);
+      supplyRows >> id >> step.supplyCurrent[k] >> step.supplyVoltage[k];
+      EXPECT_EQ(id, k + 1);
+    }
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+std::vector<PrintedStep> run_transformer(bool ac, int steps, int processes) {
+  RunDirectory dir;
+  dir.Write("input", transformer_input(ac, steps, processes));
+  dir.Write("pre_geom", frame_mesh());
+  if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
+  const auto result = run_program(dir.Dir(), processes, {}, 240);
+  EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+  return printed_steps(dir.Read("output"));
+}
+
+double largest_voltage(const std::vector<PrintedStep>& steps, int k) {
+  double v = 0.0;
+  for (const PrintedStep& s : steps) v = std::max(v, std::fabs(s.voltage[k]));
+  return v;
+}
+
+// Per step, the coil voltages that the circuit's laws give: the primary's is the supply
+// voltage less R1 I1, the secondary's -R_L I2 (the load takes what the coil gives), and
+// each is dPsi/dt of the table's own flux linkage: in a transient run the central
+// difference of the neighbouring steps (the derivative that TIME_DIFF 3 forms), in an
+// AC run omega times the flux linkage a quarter period later. Within 1 % of the
+// largest voltage of the coil, on 1 and 2 processes, and the same on both. The first
+// stored step of a transient run has no step before it: its derivative is the forward
+// difference, first order in the step, so the circuit's laws are checked from step 2 on.
+TEST(CoilIronVoltageRun, ACircuitCoilsVoltageIsItsTerminalVoltage) {
+  struct Case {
+    bool ac;
+    int steps;
+  };
+  const double omega = 2.0 * pi * frequency;
+  for (const Case& c : {Case{false, steps_per_period / 2}, Case{true, 0}}) {
+    std::vector<PrintedStep> one;
+    for (int processes : {1, 2}) {
+      SCOPED_TRACE(std::string(c.ac ? "AC" : "transient") + ", processes " +
+                   std::to_string(processes));
+      const std::vector<PrintedStep> steps = run_transformer(c.ac, c.steps, processes);
+      ASSERT_EQ(steps.size(), c.ac ? 9u : static_cast<size_t>(c.steps));
+      const double V[2] = {largest_voltage(steps, 0), largest_voltage(steps, 1)};
+      // A loaded transformer: both coils carry a voltage of volts.
+      EXPECT_GT(V[0], 0.3 * amplitude);
+      EXPECT_GT(V[1], 0.1 * amplitude);
+      for (size_t n = 0; n < steps.size(); ++n) {
+        SCOPED_TRACE("step " + std::to_string(n + 1));
+        const PrintedStep& s = steps[n];
+        if (c.ac || n > 0) {
+          EXPECT_NEAR(s.voltage[0], s.supplyVoltage[0] - R1 * s.current[0], 0.01 * V[0]);
+          EXPECT_NEAR(s.voltage[1], -RL * s.current[1], 0.01 * V[1]);
+        }
+        for (int k = 0; k < 2; ++k) {
+          if (c.ac && n + 2 < steps.size()) {
+            EXPECT_NEAR(s.voltage[k], omega * steps[n + 2].flux[k], 0.01 * V[k]) << k;
+          } else if (!c.ac && n > 0 && n + 1 < steps.size()) {
+            const double dt = steps[n + 1].time - steps[n].time;
+            const double rate = (steps[n + 1].flux[k] - steps[n - 1].flux[k]) / (2.0 * dt);
+            EXPECT_NEAR(s.voltage[k], rate, 0.01 * V[k]) << k;
+          }
+        }
+      }
+      if (processes == 1) {
+        one = steps;
+        continue;
+      }
+      ASSERT_EQ(steps.size(), one.size());
+      for (size_t n = 0; n < steps.size(); ++n) {
+        for (int k = 0; k < 2; ++k)
+          EXPECT_NEAR(steps[n].voltage[k], one[n].voltage[k], 1e-4 * V[k]) << n << " " << k;
+      }
+    }
+  }
+}
+
+}  // namespace
