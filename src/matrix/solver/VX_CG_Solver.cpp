@@ -297,7 +297,7 @@ bool VX_MatrixSolver<T>::TakeResidual(int i, double rr, bool* improved) {
   if (*improved) {
     bestError = e;
     bestIteration = i;
-    if (e < stall_ratio * progressError) {
+    if (progress) {
       progressError = e;
       progressIteration = i;
     }
@@ -308,15 +308,12 @@ bool VX_MatrixSolver<T>::TakeResidual(int i, double rr, bool* improved) {
       record.status = cg_converged;
       return true;
     case 2:
-      record.status = cg_not_converged;
-      residual_line(output, i, e);
-      flush(output);
-      return true;
     case 3:
       record.status = cg_not_converged;
       residual_line(output, i, e);
       flush(output);
-      report_stall(i, i - progressIteration, bestError, bestIteration, threshold);
+      if (decision >> 1 == 3)
+        report_stall(i, i - progressIteration, bestError, bestIteration, threshold);
       return true;
     default:
       return false;
