@@ -5,6 +5,7 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/block/VX_BlockMatrix.h"
@@ -86,6 +87,26 @@ void residual_line(FILE* stream, int i, double e) {
 }
 void flush(FILE* stream) {
   if (stream) std::fflush(stream);
+}
+
+// Why a solve ended without progress and what the user can change, to "output",
+// "check", "stderr" and (process 0) the terminal.
+void report_stall(int i, int window, double best, int bestIteration, double threshold) {
+  FILE* errors = stderr_stream;
+  FILE* terminal = process_rank == 0 && errors != stderr ? stderr : nullptr;
+  for (FILE* stream : {solver_output_stream(), solver_check_stream(), errors, terminal}) {
+    if (!stream) continue;
+    std::fprintf(stream,
+                 "**** ICCG stops making progress at iteration %d: its best relative residual, "
+                 "%.5e at iteration %d, has not halved in %d iterations, and the tolerance is "
+                 "%.5e. Conductors in an AC or transient run solve with formulation POTENTIAL 2 "
+                 "(edge and node unknowns) where POTENTIAL 0 (edge unknowns only) stalls; a coil "
+                 "in a reduced-potential region needs REGULARIZATION 1 or 2; when the best "
+                 "residual is accurate enough, set ICCG_CONV above it. DIV_FACTOR and "
+                 "DIV_ITERATIONS judge a growing residual and do not lift this stop. ****\n",
+                 i, best, bestIteration, window, threshold);
+    std::fflush(stream);
+  }
 }
 
 }  // namespace
@@ -239,6 +260,9 @@ bool VX_MatrixSolver<T>::TakeResidual(int i, double rr, bool* improved) {
   if (i == 1) {
     divergenceCount = 0;
     bestError = record.initialError;
+    progressError = record.initialError;
+    progressIteration = 0;
+    stallWindow = std::max(min_stall_window, dimension / 2);
   }
   if (!std::isfinite(rr)) {
     stop_runf(1, StopLog::errors_and_check,
@@ -255,7 +279,7 @@ bool VX_MatrixSolver<T>::TakeResidual(int i, double rr, bool* improved) {
   }
 
   // The decision is one code: bit 0 whether iteration i improved on the best, the
-  // bits above 0 to go on, 1 converged, 2 divergent.
+  // bits above 0 to go on, 1 converged, 2 divergent, 3 stalled.
   const bool better = bestError > e;
   int count = divergenceCount;
   if (better || bestError * record.divFactor > e) {
@@ -263,13 +287,20 @@ bool VX_MatrixSolver<T>::TakeResidual(int i, double rr, bool* improved) {
   } else {
     ++count;
   }
-  const int ending = threshold > e ? 1 : (count > record.divIterations ? 2 : 0);
+  const bool progress = better && e < stall_ratio * progressError;
+  const bool stalled = !progress && i - progressIteration > stallWindow;
+  const int ending =
+      threshold > e ? 1 : (count > record.divIterations ? 2 : (stalled ? 3 : 0));
   const int decision = Agreed((ending << 1) | (better ? 1 : 0));
 
   *improved = (decision & 1) != 0;
   if (*improved) {
     bestError = e;
     bestIteration = i;
+    if (progress) {
+      progressError = e;
+      progressIteration = i;
+    }
   }
   divergenceCount = *improved ? 0 : count;
   switch (decision >> 1) {
@@ -277,9 +308,12 @@ bool VX_MatrixSolver<T>::TakeResidual(int i, double rr, bool* improved) {
       record.status = cg_converged;
       return true;
     case 2:
+    case 3:
       record.status = cg_not_converged;
       residual_line(output, i, e);
       flush(output);
+      if (decision >> 1 == 3)
+        report_stall(i, i - progressIteration, bestError, bestIteration, threshold);
       return true;
     default:
       return false;

@@ -44,6 +44,15 @@ FILE* solver_check_stream();
 // place), so x = 0 solves the system as well as any iterate can.
 constexpr double zero_rhs_ratio = 1e-13;
 
+// A solve makes progress while its best relative residual keeps halving (stall_ratio).
+// Conjugate gradients reach the solution within as many iterations as there are
+// unknowns in exact arithmetic, and a solve that converges slowly still halves its
+// best residual many times over that span; one whose best residual has not halved in
+// half that many iterations (at least min_stall_window) has lost the property that
+// makes it converge: its residual only wanders, and the solve stops as not converged.
+constexpr double stall_ratio = 0.5;
+constexpr int min_stall_window = 1000;
+
 // Base of the iterative solvers of a linear system A x = b over T = double or
 // std::complex<double>. One solver belongs to one equation, which creates it, gives it
 // a preconditioner (not owned), sets its matrix (not owned) and dimension before every
@@ -98,8 +107,11 @@ class VX_MatrixSolver {
   // (the system matrix when x is finite).
   virtual bool InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x);
   // After iteration i (from 1): reports the residual, keeps the best iterate, counts
-  // non-improving iterations and returns true when the solve ends (converged or
-  // divergent), with x = the best iterate and the record filled.
+  // non-improving iterations and returns true when the solve ends (converged,
+  // divergent or stalled), with x = the best iterate and the record filled. A stalled
+  // solve (no halving of the best residual in max(min_stall_window, dimension / 2)
+  // iterations) also writes why, and what to change, to "output", "check", "stderr"
+  // and the terminal.
   virtual bool CheckConvergence(int i, VX_Vector<T>& x);
   // The bookkeeping of CheckConvergence for a residual of squared norm rr, without the
   // vectors: reports the residual, keeps the best error and its iteration (*improved
@@ -133,6 +145,11 @@ class VX_MatrixSolver {
   double bestError = 0.0;
   int bestIteration = 0;
   int divergenceCount = 0;
+  // The best error when it last halved, its iteration, and the iterations allowed
+  // without halving (set at the first iteration of a solve).
+  double progressError = 0.0;
+  int progressIteration = 0;
+  int stallWindow = min_stall_window;
   VX_Vector<T>** workVectors = nullptr;  // view of ownedWork, or null
   VX_Equation<T>* equation;
   int dimension = 0;

@@ -366,6 +366,84 @@ TYPED_TEST(CgSolverTest, TheDivergenceRuleCountsNonImprovingIterationsStrictly) 
   EXPECT_EQ(output[1], residual_line(5, 1.1));
 }
 
+// Drives CheckConvergence with the residual of iteration i given by a rule; the
+// divergence rule is set aside (DIV_ITERATIONS 100000, as in the AC example).
+struct StallCase {
+  const char* name;
+  int dimension;
+  double (*residual)(int i);
+  int end;     // iteration at which the solve ends
+  int status;
+  int bestIteration;
+  int stalledFor;  // iterations without halving named by the stop
+};
+
+// A residual that wanders between 1e-2 and 2e-2 after its first iteration, with a new
+// best every 50 iterations that never halves it: the iteration has lost its way.
+double wandering(int i) {
+  return i % 50 == 0 ? 1e-2 * (1.0 - 1e-5 * i) : 1.5e-2 + 5e-3 * std::sin(i);
+}
+// Falls slowly but steadily: the best falls by 0.45 every 900 iterations, with
+// plateaus and excursions between.
+double slow_but_steady(int i) {
+  return std::pow(0.45, i / 900 + 1) * (i % 900 == 0 ? 0.99 : 1.0 + 0.8 * std::fabs(std::sin(i)));
+}
+// No progress until the best halves at the last iteration the window allows, then
+// converges.
+double halves_at_the_window(int i) { return i == 1001 ? 0.4 : (i > 1001 ? 1e-13 : 0.9); }
+
+TYPED_TEST(CgSolverTest, ASolveWhoseBestResidualStopsHalvingEndsWithItsReason) {
+  using T = TypeParam;
+  const std::vector<StallCase> cases = {
+      {"wandering", 2, wandering, 1002, 0, 1000, 1001},
+      {"wandering, window of half the unknowns", 4000, wandering, 2002, 0, 2000, 2001},
+      {"slow but steady", 2, slow_but_steady, 7200, 1, 7200, 0},
+      {"halves at the window", 2, halves_at_the_window, 1002, 1, 1002, 0},
+  };
+  for (const StallCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = this->files.Check().size();
+    Solver<T> s(vxtest::laplace_1d(2), false);
+    cg_iteration record = vxtest::solver_record(1e-3, 1.5, 100000);
+    record.initialError = 1.0;
+    VX_MatrixSolver<T>& solver = s.solver;
+    solver.parameters = &record;
+    solver.dimension = c.dimension;
+    solver.rhsSquaredNorm = 1.0;
+    solver.threshold = 1e-3;
+    VX_DenseVector<T> x(2);
+    *solver.bestVector = x;
+    solver.bestIteration = 0;
+    int ended = 0;
+    for (int i = 1; i <= 20000 && !ended; ++i) {
+      x.At(0) = T(i);
+      solver.r->Zero();
+      solver.r->At(0) = T(c.residual(i));
+      if (solver.CheckConvergence(i, x)) ended = i;
+    }
+    EXPECT_EQ(ended, c.end);
+    EXPECT_EQ(record.status, c.status);
+    EXPECT_EQ(record.bestIteration, c.bestIteration);
+    EXPECT_EQ(x.Get(0), T(c.bestIteration));
+    const std::string check = this->files.Check().substr(before);
+    const bool reported = check.find("**** ICCG stops making progress") != std::string::npos;
+    EXPECT_EQ(reported, c.status == 0);
+    if (c.status == 0) {
+      char reason[160];
+      std::snprintf(reason, sizeof reason,
+                    "at iteration %d: its best relative residual, %.5e at iteration %d, has "
+                    "not halved in %d iterations, and the tolerance is 1.00000e-03.",
+                    c.end, c.residual(c.bestIteration), c.bestIteration, c.stalledFor);
+      EXPECT_NE(check.find(reason), std::string::npos) << check.substr(check.size() - 800);
+      for (const char* setting : {"POTENTIAL 2", "REGULARIZATION 1 or 2", "ICCG_CONV", "DIV_ITERATIONS"}) {
+        EXPECT_NE(check.find(setting), std::string::npos) << setting;
+      }
+      EXPECT_NE(this->files.Output().find("**** ICCG stops making progress at iteration"),
+                std::string::npos);
+    }
+  }
+}
+
 struct NewtonCase {
   double tolerance;
   double ratio;
