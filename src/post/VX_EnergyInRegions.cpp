@@ -63,7 +63,6 @@ void calculate_energy_in_regions(const VX_PostField& field, VX_OwnEdgeValues& ow
     for (int k = 0; k < solids.Count(); ++k) {
       const VX_SolidElement& solid = solids[k];
       const int region = potential_region(solid);
-      if (!B_evaluable(field.options, solid)) continue;
       const int index = solid_material_index(solids, solid);
       if (index < 0) continue;
       const VX_MagneticProperty* model = (*current_properties->solids)[index]->model.get();
@@ -125,14 +124,13 @@ void calculate_energy_in_regions(const VX_PostField& field, VX_OwnEdgeValues& ow
 }
 
 void print_energy_in_regions(FILE* output, const std::vector<double>& energy,
-                             const std::vector<double>& coEnergy, bool reducedRows) {
+                             const std::vector<double>& coEnergy) {
   if (!output) return;
   std::fputs("*** Total magnetic energy in regions  **********************\n", output);
   std::fputs("        MAT No.       energy           co_energy        BH/2\n", output);
   double totals[3] = {0.0, 0.0, 0.0};
   for (size_t k = 0; k < energy.size(); ++k) {
     const VX_MagneticSolidProperty* material = (*current_properties->solids)[static_cast<int>(k)];
-    if (material->Potential() != 0 && !reducedRows) continue;
     const double mean = 0.5 * (energy[k] + coEnergy[k]);
     std::fprintf(output, "         %4d      %11.4e      %11.4e      %11.4e\n", material->id,
                  energy[k], coEnergy[k], mean);

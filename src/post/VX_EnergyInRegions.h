@@ -15,17 +15,15 @@ class VX_PostField;
 // volume. B is curl A in a total-potential region; in a reduced-potential region it is
 // the curl of the reduced potential (the source potential taken off the edges of the
 // interface layer) plus the field of the coils of that region at their amplitudes, as
-// the MAGNETIC results give it. A reduced region whose field needs the node scalar
-// potential (POTENTIAL 1 or 3 of the formulation) gets no share. The 2m sums travel in
-// one all-gather and are added in rank
-// order. The edge values come from ownEdgeValues, which holds the field's bound
+// the MAGNETIC results give it. The 2m sums travel in one all-gather and are added in
+// rank order. The edge values come from ownEdgeValues, which holds the field's bound
 // solution (read at the first element that needs them).
 void calculate_energy_in_regions(const VX_PostField& field, VX_OwnEdgeValues& ownEdgeValues,
                                  bool atPoints,
                                  std::vector<double>* energy, std::vector<double>* coEnergy);
 
 // The table "Total magnetic energy in regions" into output: a row per solid material
-// (energy, co-energy and their mean), then their totals; the materials of reduced-
-// potential regions only with reducedRows (their field evaluated, see above).
+// (energy, co-energy and their mean, reduced-potential regions with the coils' own field
+// added, see above), then their totals.
 void print_energy_in_regions(FILE* output, const std::vector<double>& energy,
-                             const std::vector<double>& coEnergy, bool reducedRows);
+                             const std::vector<double>& coEnergy);

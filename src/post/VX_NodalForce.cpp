@@ -388,7 +388,7 @@ void VX_NodalForce::AddFaceLorentzLoads(const VX_MetricSolidRef& element,
 
 void VX_NodalForce::MarkCountedElements() {
   countedMarked = true;
-  const bool coils = field.coils && field.coils->Count() > 0 && !field.options.totalReduced;
+  const bool coils = field.coils && field.coils->Count() > 0;
   if (!coils) return;
   const VX_Mesh* mesh = (field.meshSet ? field.meshSet->OwnMesh() : nullptr);
   const int nodeCount = mesh ? mesh->nodes->Count() : 0;

@@ -360,8 +360,8 @@ void VX_PostCalculation::Calculate(int step, double time) {
     std::vector<double> energy, coEnergy;
     calculate_energy_in_regions(field, ownEdgeValues, settings.matPoints != 0, &energy,
                                 &coEnergy);
-    print_energy_in_regions(ffile_print_out ? ffile_print_out->Stream() : nullptr, energy, coEnergy,
-                            !field.options.totalReduced);
+    print_energy_in_regions(ffile_print_out ? ffile_print_out->Stream() : nullptr, energy,
+                            coEnergy);
   }
 }
 

@@ -371,22 +371,19 @@ TEST_F(FluxTest, EnergyOfAUniformFieldInAir) {
   calculate_energy_in_regions(*field, edgeValues, false, &energy, &coEnergy);
   EXPECT_NEAR(energy[0], expected * 7 / 8, 1e-12 * expected);
   EXPECT_NEAR(energy[1], expected / 8, 1e-12 * expected);
-  for (const bool reducedRows : {true, false}) {
-    vxtest::CapturedStream out;
-    print_energy_in_regions(out.Stream(), energy, coEnergy, reducedRows);
-    char rows[200], table[600];
-    std::snprintf(rows, sizeof rows, "            2      %11.4e      %11.4e      %11.4e\n",
-                  energy[1], coEnergy[1], energy[1]);
-    const double total = energy[0] + (reducedRows ? energy[1] : 0.0);
-    std::snprintf(table, sizeof table,
-                  "*** Total magnetic energy in regions  **********************\n"
-                  "        MAT No.       energy           co_energy        BH/2\n"
-                  "            1      %11.4e      %11.4e      %11.4e\n"
-                  "%s"
-                  "        Total     %11.4e      %11.4e      %11.4e\n\n",
-                  energy[0], coEnergy[0], energy[0], reducedRows ? rows : "", total, total, total);
-    EXPECT_EQ(out.Text(), table);
-  }
+  vxtest::CapturedStream out;
+  print_energy_in_regions(out.Stream(), energy, coEnergy);
+  const double total = energy[0] + energy[1];
+  char table[600];
+  std::snprintf(table, sizeof table,
+                "*** Total magnetic energy in regions  **********************\n"
+                "        MAT No.       energy           co_energy        BH/2\n"
+                "            1      %11.4e      %11.4e      %11.4e\n"
+                "            2      %11.4e      %11.4e      %11.4e\n"
+                "        Total     %11.4e      %11.4e      %11.4e\n\n",
+                energy[0], coEnergy[0], energy[0], energy[1], coEnergy[1], energy[1], total, total,
+                total);
+  EXPECT_EQ(out.Text(), table);
 }
 
 class FluxCards : public vxtest::CardFileTest {

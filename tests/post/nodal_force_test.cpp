@@ -180,6 +180,7 @@ class UniformCoil : public VX_CoilFieldAccess {
   }
   bool Moving() const override { return false; }
   double SourceAOnEdge(const VX_PrimitiveMesh&, int) const override { return 0.0; }
+  double RegionSourceAOnEdge(const VX_PrimitiveMesh&, int, int) const override { return 0.0; }
 
  private:
   double Bz;
