@@ -205,6 +205,19 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
   word[0] = '\0';
   std::sscanf(CARD_INPUT.line, "%511s", word);
   if (!keyword_equal(word, "END")) card_error(input, "the coil block must end with an END card");
+  // An element read in its "-" form is integrated for forces and inductances only; a coil
+  // of such elements alone has no field, which a model that means it to drive one rarely
+  // intends.
+  bool field = false;
+  for (const auto& element : elements) field = field || element->Contributes();
+  if (!field && check_stream) {
+    std::fprintf(check_stream,
+                 " **** Warning: COIL %d adds no field: each of its elements is read in a \"-\" "
+                 "form (LOOP-, ARC-, GCE-, MESH-), which is integrated for forces and "
+                 "inductances but gives no field; the plain form of the same element (LOOP, "
+                 "ARC, GCE, MESH) written beside it gives the field. ****\n",
+                 ID);
+  }
 }
 
 void VX_COIL::AddElement(std::unique_ptr<VX_COIL_Element> element, const VX_Coordinate* system) {
