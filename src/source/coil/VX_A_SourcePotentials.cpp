@@ -469,7 +469,9 @@ void bind_coil_source_potentials(VX_COIL& coil, const VX_A_SourcePotentialsSet& 
   if (coil.sourcePotentials) return;
   stop_runf(1, StopLog::errors_and_check,
             "**** COIL SERIES_NO %d belongs to potential No.%d, but the model has %d "
-            "reduced-potential region(s) (POTENTIAL of the materials). Job stops. ****\n",
+            "reduced-potential region(s) (POTENTIAL of the materials): a COIL drives the "
+            "field through the surface of a reduced-potential region, so give the material "
+            "of the air around it POTENTIAL 1 on its material card. Job stops. ****\n",
             coil.ID, coil.PotentialNumber(), set.Count());
 }
 
