@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -70,15 +71,6 @@ int find_edge(const VX_Mesh& mesh, int a, int b) {
                                                                   : -1;
 }
 
-// The node index of a node id in the mesh, -1 when it has none.
-int node_index(const VX_Mesh& mesh, int id) {
-  const VX_NodeArray& nodes = *mesh.nodes;
-  for (int k = 0; k < nodes.Count(); ++k) {
-    if (nodes[k].id == id) return k;
-  }
-  return -1;
-}
-
 // The total vector potential of the own mesh's edges as the flux of B reads it: an edge
 // of a total-potential region or of an interface carries it in the solution; an edge
 // inside reduced region k carries the reduced potential, to which the coils of
@@ -86,18 +78,25 @@ int node_index(const VX_Mesh& mesh, int id) {
 class TotalEdgeValues {
  public:
   TotalEdgeValues(const VX_PostField& field, const VX_Mesh* mesh) : field(field) {
-    if (!mesh || !field.coils || field.coils->Count() == 0) return;
+    if (!mesh) return;
     const VX_SolidElementArray& solids = *mesh->solids;
-    region.assign(static_cast<size_t>(mesh->edges->Count()), 0);
+    const bool coils = field.coils && field.coils->Count() > 0;
+    inSolid.assign(static_cast<size_t>(mesh->edges->Count()), 0);
+    if (coils) region.assign(static_cast<size_t>(mesh->edges->Count()), 0);
     for (int s = 0; s < solids.Count(); ++s) {
-      const int k = potential_region(solids[s]);
-      if (k == 0) continue;
+      const int k = coils ? potential_region(solids[s]) : 0;
       const int edges = element_type_table.Solid(solids[s].typeIndex).edges;
-      for (int i = 0; i < edges; ++i)
-        region[static_cast<size_t>(solids.secondList[solids[s].edgeStart + i])] =
-            static_cast<uint8_t>(k);
+      for (int i = 0; i < edges; ++i) {
+        const size_t e = static_cast<size_t>(solids.secondList[solids[s].edgeStart + i]);
+        inSolid[e] = 1;
+        if (k != 0) region[e] = static_cast<uint8_t>(k);
+      }
     }
   }
+
+  // True when edge e belongs to one of this domain's solids, so that the solution
+  // carries its potential here.
+  bool InSolid(int e) const { return !inSolid.empty() && inSolid[static_cast<size_t>(e)] != 0; }
 
   // The line integral of the total A along edge e from node a to node b.
   double Step(const VX_Mesh& mesh, int e, int a, int b) const {
@@ -111,8 +110,52 @@ class TotalEdgeValues {
 
  private:
   const VX_PostField& field;
-  std::vector<uint8_t> region;  // per edge: the reduced region of its solids, 0 for none
+  std::vector<uint8_t> region;   // per edge: the reduced region of its solids, 0 for none
+  std::vector<uint8_t> inSolid;  // per edge: 1 where one of the domain's solids holds it
 };
+
+// Collective: the line integral of the total A along each step (node ids of the mesh
+// input, from the first to the second) that this process asks for, NaN where no domain
+// joins the two nodes by an edge. A facet or line element may lie in a domain that holds
+// none of the solids beside it, and an edge there does not carry the solved potential:
+// each step takes its value from the lowest rank whose solids hold the edge, and only
+// where none does from the lowest rank that holds the edge at all.
+std::vector<double> step_values(const TotalEdgeValues& values, const VX_Mesh* mesh,
+                                const std::vector<double>& steps) {
+  const int ranks = mpi_running() ? mpi_size() : 1;
+  const int rank = mpi_running() ? mpi_rank() : 0;
+  std::vector<int> counts(static_cast<size_t>(ranks), 0);
+  mpi_allgather_int(static_cast<int>(steps.size() / 2), counts.data());
+  const std::vector<double> asked = mpi_allgather_doubles(steps);
+  std::unordered_map<int, int> index;
+  const int shift = mesh ? mesh->nodes->IdShift() : 0;
+  for (int k = 0; mesh && k < mesh->nodes->Count(); ++k) index[(*mesh->nodes)[k].id - shift] = k;
+  const size_t total = asked.size() / 2;
+  std::vector<double> answers(2 * total, 0.0);
+  for (size_t i = 0; mesh && i < total; ++i) {
+    const auto a = index.find(static_cast<int>(asked[2 * i]));
+    const auto b = index.find(static_cast<int>(asked[2 * i + 1]));
+    if (a == index.end() || b == index.end()) continue;
+    const int e = find_edge(*mesh, a->second, b->second);
+    if (e < 0) continue;
+    answers[2 * i] = values.InSolid(e) ? 2.0 : 1.0;
+    answers[2 * i + 1] = values.Step(*mesh, e, a->second, b->second);
+  }
+  const std::vector<double> all = mpi_allgather_doubles(answers);
+  size_t first = 0;
+  for (int r = 0; r < rank; ++r) first += static_cast<size_t>(counts[static_cast<size_t>(r)]);
+  std::vector<double> result(steps.size() / 2, std::nan(""));
+  for (size_t i = 0; i < result.size(); ++i) {
+    double best = 0.0;
+    for (size_t at = 2 * (first + i); at < all.size(); at += answers.size()) {
+      if (all[at] > best) {
+        best = all[at];
+        result[i] = all[at + 1];
+      }
+    }
+  }
+  return result;
+}
 
 // Items found on this process, each a point that names it and its values; summed over the
 // processes with each point taken once, from the lowest rank holding it.
@@ -143,54 +186,37 @@ class OncePerItem {
   std::vector<double> items;
 };
 
-VX_3dPoint midpoint(const VX_Mesh& mesh, int e) {
-  const VX_EdgeElement& edge = (*mesh.edges)[e];
-  const VX_Node& p = (*mesh.nodes)[edge.startNode];
-  const VX_Node& q = (*mesh.nodes)[edge.endNode];
-  return {(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2};
-}
-
 double node_path_flux(const TotalEdgeValues& values, const VX_Mesh* mesh,
                       const std::vector<int>& path, int loop) {
-  // Per step of the path: 1 and the step's value where this domain joins its two nodes
-  // by an edge. The path names the nodes by the ids of the mesh input; the domain's ids
-  // may have been moved since to make them unique.
-  const size_t steps = path.size() - 1;
-  std::vector<double> found(2 * steps, 0.0);
-  const int shift = mesh ? mesh->nodes->IdShift() : 0;
-  for (size_t k = 0; mesh && k < steps; ++k) {
-    const int a = node_index(*mesh, path[k] + shift);
-    const int b = node_index(*mesh, path[k + 1] + shift);
-    const int e = a < 0 || b < 0 ? -1 : find_edge(*mesh, a, b);
-    if (e < 0) continue;
-    found[2 * k] = 1.0;
-    found[2 * k + 1] = values.Step(*mesh, e, a, b);
+  // An edge that the path runs along twice (a second turn, a spur out and back) counts
+  // at each traversal.
+  std::vector<double> steps;
+  for (size_t k = 0; k + 1 < path.size(); ++k) {
+    steps.push_back(path[k]);
+    steps.push_back(path[k + 1]);
   }
-  // Each step counts once, with the value of the lowest rank that holds its edge: an
-  // edge held by several domains is not added twice, and an edge that the path runs
-  // along twice (a second turn, a spur out and back) counts at each traversal.
-  const std::vector<double> all = mpi_allgather_doubles(found);
+  const std::vector<double> step = step_values(values, mesh, steps);
   double flux = 0.0;
-  for (size_t k = 0; k < steps; ++k) {
-    size_t r = 2 * k;
-    while (r < all.size() && all[r] == 0.0) r += found.size();
-    if (r < all.size()) {
-      flux += all[r + 1];
-      continue;
+  for (size_t k = 0; k < step.size(); ++k) {
+    if (std::isnan(step[k])) {
+      stop_runf(1, StopLog::errors_and_check,
+                "**** Flux loop %d: nodes %d and %d are not joined by an edge. Job stops. ****\n",
+                loop, path[k], path[k + 1]);
     }
-    stop_runf(1, StopLog::errors_and_check,
-              "**** Flux loop %d: nodes %d and %d are not joined by an edge. Job stops. ****\n",
-              loop, path[k], path[k + 1]);
+    flux += step[k];
   }
   return flux;
 }
 
+// Each line element of the material counts as given, from its first node to its second:
+// two turns along the same edges count twice, a spur out and back cancels.
 double line_material_flux(const TotalEdgeValues& values, const VX_Mesh* mesh, int material) {
-  OncePerItem steps(1);
+  std::vector<double> steps, ids;
   if (mesh && mesh->lines) {
     const VX_LineElementArray& lines = *mesh->lines;
     const int materials =
         current_properties && current_properties->solids ? current_properties->solids->Count() : 0;
+    const int shift = mesh->nodes->IdShift();
     for (int l = 0; l < lines.Count(); ++l) {
       const VX_LineElement& line = lines[l];
       int id = line.property;
@@ -201,13 +227,25 @@ double line_material_flux(const TotalEdgeValues& values, const VX_Mesh* mesh, in
       const int a = lines.nodeList[line.nodeStart];
       const int b = lines.nodeList[line.nodeStart + 1];
       VX_CHECK(a != b);
-      const int e = find_edge(*mesh, a, b);
-      VX_CHECK(e >= 0);
-      const double v = values.Step(*mesh, e, a, b);
-      steps.Add(midpoint(*mesh, e), &v);
+      steps.push_back((*mesh->nodes)[a].id - shift);
+      steps.push_back((*mesh->nodes)[b].id - shift);
+      ids.push_back(line.id);
     }
   }
-  return steps.Sum()[0];
+  const std::vector<double> step = step_values(values, mesh, steps);
+  std::vector<double> mine;
+  for (size_t k = 0; k < step.size(); ++k) {
+    VX_CHECK(!std::isnan(step[k]));
+    mine.insert(mine.end(), {ids[k], step[k]});
+  }
+  // A line element held by several domains counts once.
+  const std::vector<double> all = mpi_allgather_doubles(mine);
+  std::set<long long> seen;
+  double flux = 0.0;
+  for (size_t i = 0; i + 1 < all.size(); i += 2) {
+    if (seen.insert(std::llround(all[i])).second) flux += all[i + 1];
+  }
+  return flux;
 }
 
 int face_material_id(const VX_FaceElementArray& facets, const VX_FacetElement& facet) {
@@ -229,26 +267,37 @@ struct FacetFlux {
 std::vector<double> surface_flux(const TotalEdgeValues& values, const VX_Mesh* mesh, int material,
                                  std::vector<FacetFlux>* facets) {
   OncePerItem sums(2);
+  std::vector<int> found;
+  std::vector<double> steps;
   if (mesh && mesh->facets) {
     const VX_FaceElementArray& array = *mesh->facets;
+    const int shift = mesh->nodes->IdShift();
     for (int f = 0; f < array.Count(); ++f) {
       if (face_material_id(array, array[f]) != material) continue;
       const VX_FaceRef facet(f, mesh);
       const int corners =
           facet.Type()->num_nodes > 4 ? facet.Type()->num_nodes / 2 : facet.Type()->num_nodes;
-      double flux = 0.0;
       for (int k = 0; k < corners; ++k) {
-        const int a = facet.NodeIndex(k), b = facet.NodeIndex((k + 1) % corners);
-        const int e = find_edge(*mesh, a, b);
-        VX_CHECK(e >= 0);
-        flux += values.Step(*mesh, e, a, b);
+        steps.push_back((*mesh->nodes)[facet.NodeIndex(k)].id - shift);
+        steps.push_back((*mesh->nodes)[facet.NodeIndex((k + 1) % corners)].id - shift);
       }
-      VX_3dPoint centre;
-      facet.Center(&centre);
-      const double values[2] = {flux, facet.Area()};
-      sums.Add(centre, values);
-      facets->push_back({array[f].id, centre, flux / values[1]});
+      found.insert(found.end(), {f, corners});
     }
+  }
+  const std::vector<double> step = step_values(values, mesh, steps);
+  size_t next = 0;
+  for (size_t i = 0; i < found.size(); i += 2) {
+    const VX_FaceRef facet(found[i], mesh);
+    double flux = 0.0;
+    for (int k = 0; k < found[i + 1]; ++k, ++next) {
+      VX_CHECK(!std::isnan(step[next]));
+      flux += step[next];
+    }
+    VX_3dPoint centre;
+    facet.Center(&centre);
+    const double values[2] = {flux, facet.Area()};
+    sums.Add(centre, values);
+    facets->push_back({(*mesh->facets)[found[i]].id, centre, flux / values[1]});
   }
   return sums.Sum();
 }

@@ -28,7 +28,8 @@ constexpr double kMu0 = 4e-7 * kPi;
 
 // The mesh card: one domain, or the mesh cut by METIS into two.
 std::string mesh_card(int processes) {
-  return processes == 1 ? "2 0 1 0 0 0 0 0 0" : "2 0 2 0 1 0 0 0 0";
+  return processes == 1 ? "2 0 1 0 0 0 0 0 0"
+                        : "2 0 " + std::to_string(processes) + " 0 1 0 0 0 0";
 }
 
 // A node path through the loops' block of cards.
@@ -48,7 +49,7 @@ std::string loop_cards(const std::vector<std::vector<int>>& loops) {
 // material 2 reduced air; flux loops as node paths, the element B written with nine
 // digits when magnetic is set.
 std::string line_current_input(int processes, double mu, int ring, double x0, double y0,
-                               const std::vector<std::vector<int>>& loops, bool magnetic) {
+                               const std::string& loops, bool magnetic) {
   std::ostringstream in;
   in.precision(17);
   in << "* a line current through iron and air\n"
@@ -59,7 +60,7 @@ std::string line_current_input(int processes, double mu, int ring, double x0, do
      << (magnetic ? "2 1 0 0 0 1 0 0 0\n0 0 1 0 0 0 0 0 0 0 0 0\n"
                   : "2 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0 0 0\n")
      << "0 0 0 0 0 0\n0 0 1 0\n0 0 0 0\n"
-     << loop_cards(loops) << "0 0.0 0\nCOORDINATE 0\n0\n1.0e-6\n0\n0\n0\n0 0 0 0 0.0 0 0\n2 0 0\n"
+     << loops << "0 0.0 0\nCOORDINATE 0\n0\n1.0e-6\n0\n0\n0\n0 0 0 0 0.0 0 0\n2 0 0\n"
      << "1 " << ring << " 0 0.0 " << mu << " 1.0 0 0\n"
      << "2 1 0 0.0 1.0 1.0 0 0\n"
         "SOURCE\nCOIL 1 1 1 0 0 1\nLINE 1000.0\n"
@@ -152,7 +153,7 @@ TEST(CoilIronFluxRun, FluxLoopsAroundALineCurrentGiveTheClosedForm) {
       SCOPED_TRACE(std::string(ring ? "reduced ring, " : "total ring, ") +
                    std::to_string(processes) + " processes");
       RunDirectory dir;
-      dir.Write("input", line_current_input(processes, 1.0, ring, 0.0, 0.0, paths, false));
+      dir.Write("input", line_current_input(processes, 1.0, ring, 0.0, 0.0, loop_cards(paths), false));
       dir.Write("pre_geom", Annulus::Mesh());
       if (processes > 1) dir.PrepareSiblings(processes, {"input"});
       const auto result = run_program(dir.Dir(), processes, {}, 120);
@@ -165,6 +166,73 @@ TEST(CoilIronFluxRun, FluxLoopsAroundALineCurrentGiveTheClosedForm) {
         EXPECT_NEAR(fluxes[k], exact, 5e-3 * std::fabs(exact)) << "loop " << k + 1;
       }
       EXPECT_NEAR(fluxes[4], -fluxes[2], 1e-5 * std::fabs(fluxes[2]));
+    }
+  }
+}
+
+// The annulus mesh with the loop r1..r2 of Annulus::Loop given as line elements (type
+// 102, node to node along the loop) of material 11 once, of material 12 twice (two
+// turns), of material 13 once with a spur out along +r and back; and the rectangle it
+// bounds as quadrilateral facets (type 204) of material 21, normal -theta as the loop's.
+std::string annulus_with_loop_elements(int i1, int i2) {
+  std::ostringstream extra;
+  int element = 900000;
+  const std::vector<int> path = Annulus::Loop(i1, i2, true);
+  const auto line = [&](int material, int a, int b) {
+    extra << ++element << " 102 " << material << ' ' << a << ' ' << b << '\n';
+  };
+  for (size_t k = 0; k + 1 < path.size(); ++k) {
+    line(11, path[k], path[k + 1]);
+    line(12, path[k], path[k + 1]);
+    line(12, path[k], path[k + 1]);
+    line(13, path[k], path[k + 1]);
+  }
+  line(13, Annulus::Node(i2, 0, 0), Annulus::Node(i2 + 1, 0, 0));
+  line(13, Annulus::Node(i2 + 1, 0, 0), Annulus::Node(i2, 0, 0));
+  for (int k = 0; k + 1 < Annulus::nz; ++k) {
+    for (int i = i1; i < i2; ++i) {
+      extra << ++element << " 204 21 " << Annulus::Node(i, 0, k) << ' ' << Annulus::Node(i + 1, 0, k)
+            << ' ' << Annulus::Node(i + 1, 0, k + 1) << ' ' << Annulus::Node(i, 0, k + 1) << '\n';
+    }
+  }
+  std::string mesh = Annulus::Mesh();
+  mesh.insert(mesh.rfind("      -1\n"), extra.str());
+  return mesh;
+}
+
+// Loops given as line elements and as facets print the closed form on 1, 2 and 4
+// processes, wherever the cut puts the elements (a domain may hold a loop's elements and
+// none of the solids beside them); two turns print twice one turn, a spur out and back
+// adds nothing.
+TEST(CoilIronFluxRun, LoopElementsGiveTheClosedFormOnEveryCut) {
+  const int i1 = 4, i2 = 12;
+  const double one = -kMu0 * 1000.0 * 0.02 * std::log(Annulus::R(i2) / Annulus::R(i1)) / (2 * kPi);
+  const struct {
+    const char* cards;
+    std::vector<double> expected;
+  } cases[] = {
+      {"* NO_LOOPS * READ_OPTION *\n3 1\n* LINE_MAT_IDS *\n11 12 13\n", {one, 2 * one, one}},
+      {"* NO_LOOPS * READ_OPTION *\n1 2\n* MAT_IDS *\n21\n", {one}},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> single;
+    for (const int processes : {1, 2, 4}) {
+      SCOPED_TRACE(std::string(c.cards) + std::to_string(processes) + " processes");
+      RunDirectory dir;
+      dir.Write("input", line_current_input(processes, 1.0, 0, 0.0, 0.0, c.cards, false));
+      dir.Write("pre_geom", annulus_with_loop_elements(i1, i2));
+      if (processes > 1) dir.PrepareSiblings(processes, {"input"});
+      const auto result = run_program(dir.Dir(), processes, {}, 120);
+      ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+      const std::vector<double> fluxes = loop_fluxes(dir.Read("output"));
+      ASSERT_EQ(fluxes.size(), c.expected.size()) << dir.Read("output");
+      for (size_t k = 0; k < fluxes.size(); ++k) {
+        EXPECT_NEAR(fluxes[k], c.expected[k], 5e-3 * std::fabs(c.expected[k])) << "loop " << k + 1;
+        if (processes > 1) {
+          EXPECT_NEAR(fluxes[k], single[k], 1e-6 * std::fabs(single[k])) << "loop " << k + 1;
+        }
+      }
+      if (processes == 1) single = fluxes;
     }
   }
 }
@@ -223,7 +291,7 @@ TEST(CoilIronFluxRun, FluxLoopsThroughIronAndAirGiveTheFluxOfB) {
   for (const int processes : {1, 2}) {
     SCOPED_TRACE(std::to_string(processes) + " processes");
     RunDirectory dir;
-    dir.Write("input", line_current_input(processes, 100.0, 0, 0.005, 0.005, paths, true));
+    dir.Write("input", line_current_input(processes, 100.0, 0, 0.005, 0.005, loop_cards(paths), true));
     dir.Write("pre_geom", square_tube_mesh());
     if (processes > 1) dir.PrepareSiblings(processes, {"input"});
     const auto result = run_program(dir.Dir(), processes, {}, 120);
