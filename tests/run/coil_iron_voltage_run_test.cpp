@@ -43,11 +43,14 @@ std::string frame_mesh() {
                   [](double x, double yy, double z) { return in_frame(x, yy, z) ? 1 : 2; });
 }
 
-std::string coil(int id, double x, int turns) {
+// A RECT coil of `turns` round the limb at x, driven by the time function timeId (0: by
+// a circuit); integral 1 gives it the integrated conductor of its flux linkage.
+std::string coil(int id, double x, int turns, int timeId = 0, int integral = 0) {
   std::ostringstream out;
   out << "* COIL * SERIES_NO * TIME_ID * NO_ELEMENTS * MOTIN_ID * IN_ROTOR * POTENTIAL_NO *\n"
-      << "COIL " << id << " 0 1 0 0 1\n* RECT * CURRENT(A) * INTEGRAL *\nRECT " << turns
-      << " 0\n* X(m) * Y(m) * Z(m) * A(m) * B(m) * R(m) * W(m) * H(m) *\n"
+      << "COIL " << id << " " << timeId << " 1 0 0 1\n* RECT * CURRENT(A) * INTEGRAL *\nRECT "
+      << turns << " " << integral
+      << "\n* X(m) * Y(m) * Z(m) * A(m) * B(m) * R(m) * W(m) * H(m) *\n"
       << x << " 0.0 0.0 0.0125 0.0125 0.010 0.010 0.040\nEND\n";
   return out.str();
 }
@@ -67,49 +70,63 @@ std::string manual_circuit() {
   return block;
 }
 
-// The transformer's input: a transient run over `steps` steps of a 1/80 period, or an AC
-// run at 50 Hz printed every 45 degrees over a period, on `processes` domains. The cards
-// in order: head cards; POTENTIAL 0, REGULARIZATION 1, PARALLEL_NO; ICCG_CONV 1e-10 and
-// THETA 1; MAT_POINTS 1; the steps or the frequency; the mesh file "pre_geom" (METIS on
-// several processes); the Sources tables only; no geometry, boundary or plane cards; the
-// iron (mu_r 1000) and the reduced air holding the coils; the SOURCE block; the time
-// functions 10 sin(2 pi 50 t) V and 0 V.
-std::string transformer_input(bool ac, int steps, int processes) {
+// An input on the frame mesh: a transient run over `steps` steps of dt, or an AC run at
+// 50 Hz printed every 45 degrees over a period, on `processes` domains, with CALC_IND
+// calcInd, the SOURCE block's contents `sources` and the time-function cards
+// `functions`. The cards in order: head cards; POTENTIAL 0, REGULARIZATION 1,
+// PARALLEL_NO; ICCG_CONV 1e-10 and THETA 1; MAT_POINTS 1; the steps or the frequency; the
+// mesh file "pre_geom" (METIS on several processes); the Sources tables only; no
+// geometry, boundary or plane cards; the iron (mu_r 1000) and the reduced air holding
+// the coils; the SOURCE block; the time functions.
+std::string frame_input(bool ac, int steps, double dt, int processes, int calcInd,
+                        const std::string& sources, const std::string& functions) {
   std::ostringstream in;
   in.precision(12);
   const std::string p = std::to_string(processes);
-  in << "* transformer\nr9.0 0\n1 1\n1 1 0\n"
-     << (ac ? "0 0 1 0 0 0 0 0\n" : "0 0 0 1 0 0 0 0\n") << "0 0 0 0 0\n0 1 0 0 0 0\n1 1 0 0 0 0 "
-     << p << "\n"
+  in << "* frame\nr9.0 0\n1 1\n1 1 0\n"
+     << (ac ? "0 0 1 0 0 0 0 0\n" : "0 0 0 1 0 0 0 0\n") << "0 0 0 0 0\n0 1 0 0 0 0\n1 1 0 0 "
+     << calcInd << " 0 " << p << "\n"
      << "1e-10 1.2 1.5 100000 2 1 0 0\n1.0e-4 1.0 50 0 0 0 0 0\n2 3 1\n"
      << (ac ? "0 1 0 0\n" : "0 0 0 0\n");
   if (ac) {
     in << "* FREQUENCY *\n"
        << frequency << " 0 0 0\n* INITIAL_PHASE * LAST_PHSE * PHASE_INTERVAL\n0 360 45\n";
   } else {
-    in << steps << " 0.0 " << 1.0 / frequency / steps_per_period << " 1 0 0 0 0\n1 " << steps
-       << " 1 3 0 1\n";
+    in << steps << " 0.0 " << dt << " 1 0 0 0 0\n1 " << steps << " 1 3 0 1\n";
   }
   in << "2 0 " << p << " 0 " << (processes > 1 ? 1 : 0) << " 0 0 0 0\n"
      << "2 1 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0\n0 0 0 0\n"
      << "0 0.0 0\nCOORDINATE 0\n0\n1.0e-6\n0\n0\n0\n0 0 0 0 0.0 0 0\n"
      << "2 0 0\n1 0 0 0.0 1000 1.0 0 0\n2 1 0 0.0 1.0 1.0 0 0\n"
      << "SOURCE\n"
-     << coil(1, -0.0375, 100) << coil(2, 0.0375, 50) << manual_circuit() << "END\n2\n1 2\n"
-     << amplitude << " " << 1.0 / frequency << " -90\n"
-     << "2 0\n0 0 0 0 0 0 0\n0 0\n";
+     << sources << "END\n" << functions;
   return in.str();
 }
 
+// The transformer's input: a transient run over `steps` steps of a 1/80 period, or an AC
+// run, with the time functions 10 sin(2 pi 50 t) V and 0 V.
+std::string transformer_input(bool ac, int steps, int processes) {
+  std::ostringstream functions;
+  functions << "2\n1 2\n" << amplitude << " " << 1.0 / frequency << " -90\n"
+            << "2 0\n0 0 0 0 0 0 0\n0 0\n";
+  return frame_input(ac, steps, 1.0 / frequency / steps_per_period, processes, 0,
+                     coil(1, -0.0375, 100) + coil(2, 0.0375, 50) + manual_circuit(),
+                     functions.str());
+}
+
 // One printed step: its time, and per source (ID 1, 2) the Sources table's current,
-// voltage and flux and the Power Sources table's current and voltage.
+// voltage and flux, the Power Sources table's current and voltage and the line of the
+// table "COIL inductances in the solved field" (NaN: none).
 struct PrintedStep {
   double time = 0.0;
   double current[2] = {0, 0}, voltage[2] = {0, 0}, flux[2] = {0, 0};
   double supplyCurrent[2] = {0, 0}, supplyVoltage[2] = {0, 0};
+  double inductance[2] = {NAN, NAN};
 };
 
-std::vector<PrintedStep> printed_steps(const std::string& output) {
+// The steps of output with `count` sources and `supplyCount` supplies (IDs from 1).
+std::vector<PrintedStep> printed_steps(const std::string& output, int count = 2,
+                                       int supplyCount = 2) {
   std::vector<PrintedStep> steps;
   const std::string sources =
       "       ID No.      Amplitude(Current)    Voltage              Flux \n";
@@ -122,15 +139,31 @@ std::vector<PrintedStep> printed_steps(const std::string& output) {
       continue;
     const size_t s = output.find(sources, at);
     const size_t q = output.find(supplies, at);
-    if (s == std::string::npos || q == std::string::npos) break;
+    if (s == std::string::npos || (supplyCount > 0 && q == std::string::npos)) break;
     std::istringstream rows(output.substr(s + sources.size(), 400));
-    std::istringstream supplyRows(output.substr(q + supplies.size(), 200));
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < count; ++k) {
       int id = 0;
       rows >> id >> step.current[k] >> step.voltage[k] >> step.flux[k];
       EXPECT_EQ(id, k + 1);
-      supplyRows >> id >> step.supplyCurrent[k] >> step.supplyVoltage[k];
-      EXPECT_EQ(id, k + 1);
+    }
+    if (supplyCount > 0) {
+      std::istringstream supplyRows(output.substr(q + supplies.size(), 200));
+      for (int k = 0; k < supplyCount; ++k) {
+        int id = 0;
+        supplyRows >> id >> step.supplyCurrent[k] >> step.supplyVoltage[k];
+        EXPECT_EQ(id, k + 1);
+      }
+    }
+    const size_t next = output.find("Step No.", at + 1);
+    const size_t table = output.find("COIL inductances in the solved field", s);
+    if (table != std::string::npos && table < next) {
+      std::istringstream lines(output.substr(output.find('\n', table) + 1, 200));
+      for (int k = 0; k < count; ++k) {
+        int id = 0;
+        lines >> id >> step.inductance[k];
+        lines.ignore(100, '\n');
+        EXPECT_EQ(id, k + 1);
+      }
     }
     steps.push_back(step);
   }
@@ -203,6 +236,66 @@ TEST(CoilIronVoltageRun, ACircuitCoilsVoltageIsItsTerminalVoltage) {
       for (size_t n = 0; n < steps.size(); ++n) {
         for (int k = 0; k < 2; ++k)
           EXPECT_NEAR(steps[n].voltage[k], one[n].voltage[k], 1e-4 * V[k]) << n << " " << k;
+      }
+    }
+  }
+}
+
+
+// One coil (100 turns, integrated) on the frame carrying a ramp of 1000 A/s: driven by
+// its time function, or the series of a current-driven supply through an external
+// resistance of 3 ohm and an external inductance of 0 or 0.05 H. The flux linkage is
+// the coil's own: the Flux column, the inductance table and the Voltage column are those
+// of the coil without a circuit whatever the external inductance, the table is Flux over
+// the current, and the supply's voltage adds the external elements, R I + L dI/dt.
+TEST(CoilIronVoltageRun, ExternalInductanceStaysOutOfTheCoilsFluxLinkage) {
+  constexpr double rate = 1000.0, R = 3.0, dt = 1e-3;
+  constexpr int steps = 3;
+  const struct Case {
+    bool circuit;
+    double inductance;
+    int processes;
+  } cases[] = {{false, 0.0, 1}, {true, 0.0, 1}, {true, 0.05, 1}, {true, 0.05, 2}};
+  const std::string ramp = "1\n1 0\n0 " + std::to_string(rate) + " 0 0 0 0 0\n0 0\n";
+  std::vector<PrintedStep> alone;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.circuit ? "circuit, L " : "no circuit") +
+                 (c.circuit ? std::to_string(c.inductance) : "") + ", processes " +
+                 std::to_string(c.processes));
+    std::ostringstream sources;
+    sources << coil(1, -0.0375, 100, c.circuit ? 0 : 1, 1);
+    if (c.circuit) {
+      sources << "CIRCUIT\n1 1 0 1 1 1\n1\n" << c.inductance << "\n" << R << "\n1 0 1 0.0\nEND\n";
+    }
+    RunDirectory dir;
+    dir.Write("input", frame_input(false, steps, dt, c.processes, 1, sources.str(), ramp));
+    dir.Write("pre_geom", frame_mesh());
+    if (c.processes > 1) dir.PrepareSiblings(c.processes, {"input", "pre_geom"});
+    const auto result = run_program(dir.Dir(), c.processes, {}, 240);
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    const std::vector<PrintedStep> printed =
+        printed_steps(dir.Read("output"), 1, c.circuit ? 1 : 0);
+    ASSERT_EQ(printed.size(), static_cast<size_t>(steps));
+    if (!c.circuit) alone = printed;
+    ASSERT_EQ(alone.size(), printed.size());
+    for (size_t n = 0; n < printed.size(); ++n) {
+      SCOPED_TRACE("step " + std::to_string(n + 1));
+      const PrintedStep& s = printed[n];
+      const double current = rate * s.time;
+      EXPECT_NEAR(s.current[0], current, 1e-9 * current);
+      // The frame holds the coil's flux: about 31 mH, well below the external 50 mH.
+      EXPECT_GT(s.inductance[0], 2e-2);
+      EXPECT_LT(s.inductance[0], 4e-2);
+      EXPECT_NEAR(s.inductance[0], s.flux[0] / s.current[0], 1e-5 * s.inductance[0]);
+      EXPECT_NEAR(s.inductance[0], alone[n].inductance[0], 1e-4 * alone[n].inductance[0]);
+      EXPECT_NEAR(s.flux[0], alone[n].flux[0], 1e-4 * std::fabs(alone[n].flux[0]));
+      EXPECT_NEAR(s.voltage[0], alone[n].voltage[0], 1e-4 * std::fabs(alone[n].voltage[0]));
+      // A linear coil on a ramp: its voltage is its inductance times the rate.
+      EXPECT_NEAR(s.voltage[0], s.inductance[0] * rate, 1e-3 * s.voltage[0]);
+      if (c.circuit) {
+        EXPECT_NEAR(s.supplyCurrent[0], s.current[0], 1e-9 * current);
+        const double supply = R * s.current[0] + c.inductance * rate + s.voltage[0];
+        EXPECT_NEAR(s.supplyVoltage[0], supply, 1e-4 * supply);
       }
     }
   }

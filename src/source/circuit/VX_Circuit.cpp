@@ -516,28 +516,30 @@ void VX_Circuit::CurrentInStaticCase(double t) {
   }
 }
 
-void VX_Circuit::LumpedSeriesTerms(int s, circuit_parm& record) const {
-  double flux = 0.0, voltage = 0.0;
+double VX_Circuit::SeriesLumpedVoltage(int s) const {
+  double voltage = 0.0;
   for (int k = 0; k < NO_SERIES; ++k) {
     const circuit_parm& other = *series[static_cast<size_t>(k)]->circuit;
-    const double l = seriesInductance->Value(s, k);
-    flux += l * other.current;
-    voltage += seriesResistance->Value(s, k) * other.current + l * other.dIdt;
+    voltage += seriesResistance->Value(s, k) * other.current +
+               seriesInductance->Value(s, k) * other.dIdt;
+  }
+  return voltage;
+}
+
+void VX_Circuit::SourceLumpedTerms(const VX_FieldSources& sources, int s,
+                                   circuit_parm& record) const {
+  VX_CHECK(sources.inductance && sources.resistance);
+  const int a = series[static_cast<size_t>(s)]->index;
+  double flux = 0.0;
+  double voltage = sources.resistance->Value(a, a) * record.current;
+  for (int k = 0; k < NO_SERIES; ++k) {
+    const VX_FieldSource& other = *series[static_cast<size_t>(k)];
+    const double l = sources.inductance->Value(a, other.index);
+    flux += l * other.circuit->current;
+    voltage += l * other.circuit->dIdt;
   }
   record.fluxLinkage = flux;
   record.voltage = voltage;
-}
-
-double VX_Circuit::SourceLumpedVoltage(const VX_FieldSources& sources, int s) const {
-  VX_CHECK(sources.inductance && sources.resistance);
-  const int a = series[static_cast<size_t>(s)]->index;
-  double voltage =
-      sources.resistance->Value(a, a) * series[static_cast<size_t>(s)]->circuit->current;
-  for (int k = 0; k < NO_SERIES; ++k) {
-    const VX_FieldSource& other = *series[static_cast<size_t>(k)];
-    voltage += sources.inductance->Value(a, other.index) * other.circuit->dIdt;
-  }
-  return voltage;
 }
 
 void VX_Circuit::SetCurrents(double t, VX_FieldSources& sources,
@@ -573,15 +575,15 @@ void VX_Circuit::SetCurrents(double t, VX_FieldSources& sources,
   std::vector<double> branchVoltage(static_cast<size_t>(NO_SERIES), 0.0);
   for (int s = 0; s < NO_SERIES; ++s) {
     VX_FieldSource& source = *series[static_cast<size_t>(s)];
-    LumpedSeriesTerms(s, *source.circuit);
+    SourceLumpedTerms(sources, s, *source.circuit);
     source.circuit->fluxLinkage += source_load_dot(source, *solution, own);
     double induced = 0.0;
     if (!staticRun) {
       VX_CHECK_MSG(derivative, "solDot");
       induced = source_load_dot(source, *derivative, own);
     }
-    branchVoltage[static_cast<size_t>(s)] = source.circuit->voltage + induced;
-    source.circuit->voltage = SourceLumpedVoltage(sources, s) + induced;
+    branchVoltage[static_cast<size_t>(s)] = SeriesLumpedVoltage(s) + induced;
+    source.circuit->voltage += induced;
   }
   for (const auto& supply : supplies) {
     if (supply->VoltageDriven()) {

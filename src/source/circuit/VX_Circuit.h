@@ -122,7 +122,8 @@ class VX_Circuit : public VX_SourceCircuit {
   // derivative from its function and a voltage-driven supply's from the circuit block
   // of the solution and of its derivative in domain 0, which holds every such unknown
   // and broadcasts them, so every process has the same currents. The flux linkage of a
-  // series adds b_s . solution. The voltage of a series is the voltage over its source
+  // series is that of its source alone, sum_k L_src(s, k) I_k + b_s . solution, without
+  // the card's external inductances. The voltage of a series is the voltage over its source
   // alone, the coil's terminal voltage R_src I + L_src dI/dt + b_s . derivative (the
   // last term outside static runs); the voltage of a current-driven supply is that over
   // its series with their external elements, R I + L dI/dt + b_s . derivative with the
@@ -175,15 +176,16 @@ class VX_Circuit : public VX_SourceCircuit {
   template <class T>
   void AddStepMatrixTerms(VX_BlockSymmetricMatrix<T>* own, const T& coupling, const T& resistance,
                           const T& inductance) const;
-  // The lumped flux linkage sum_k L(s, k) I_k and voltage sum_k R(s, k) I_k + L(s, k)
-  // dI_k/dt of series s with its external elements into record, from the series'
-  // current records.
-  void LumpedSeriesTerms(int s, circuit_parm& record) const;
-  // The lumped part of the voltage over the source of series s alone (V): its own
-  // resistance times its current and sum_k L_src(s, k) dI_k/dt over the sources'
-  // inductance matrix (without the card's external inductances and resistances), from
-  // the series' current records.
-  double SourceLumpedVoltage(const VX_FieldSources& sources, int s) const;
+  // The lumped voltage sum_k R(s, k) I_k + L(s, k) dI_k/dt of series s with its
+  // external elements (the series matrices: the card's plus the sources' own), from the
+  // series' current records.
+  double SeriesLumpedVoltage(int s) const;
+  // The lumped part of the flux linkage and voltage of the source of series s alone into
+  // record: sum_k L_src(s, k) I_k and its own resistance times its current plus
+  // sum_k L_src(s, k) dI_k/dt, over the sources' inductance matrix (without the card's
+  // external inductances and resistances), from the series' current records. The
+  // flux linkage is the source's own, so that its voltage is R_src I + its derivative.
+  void SourceLumpedTerms(const VX_FieldSources& sources, int s, circuit_parm& record) const;
   // The circuit's part of a static right-hand side at time t: the static currents, then
   // load += I_j b_j for every supply. load must be distributed. Local.
   void AddStaticRHS(double t, VX_Vector<double>& load) override;
