@@ -28,7 +28,9 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "postfile/VX_PostCalculation.h"
+#include "prop/VX_FaceProperty.h"
 #include "prop/VX_HysteresisModel.h"
+#include "prop/VX_PropertiesSet.h"
 #include "source/core/VX_FieldSources.h"
 #include "source/motion/VX_DynamicMotion.h"
 
@@ -348,7 +350,30 @@ void VX_Analysis::NoteFieldSolve(int step, const cg_iteration& record) {
   }
 }
 
-int start_record_left_out(const VX_FieldSources* sources, int step, double t0) {
+namespace {
+
+// Whether a material of the run conducts: a solid with a conductivity or a conducting
+// surface material. The tables are alike on every process.
+bool any_conducting_material(const VX_PropertiesSet* properties) {
+  if (!properties) return false;
+  if (const VX_SolidProperties* solids = properties->solids.get()) {
+    for (int i = 0; i < solids->Count(); ++i) {
+      if ((*solids)[i]->conductivity) return true;
+    }
+  }
+  if (const VX_FaceProperties* faces = properties->faces.get()) {
+    for (int i = 0; i < faces->Count(); ++i) {
+      if ((*faces)[i]->IsConductor()) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int start_record_left_out(const VX_Analysis& analysis, int step, double t0) {
+  if (any_conducting_material(analysis.properties.get())) return -1;
+  const VX_FieldSources* sources = analysis.fieldSources.get();
   return sources && sources->DriveJustAfter(t0) ? step : -1;
 }
 

@@ -182,12 +182,15 @@ bool read_solution_record(VX_AnalysisServices& services, const VX_AnalysisType& 
 
 // The step number of the first record of a transient run's "solution" (step, the zero
 // field at its time t0) when the time differences of the stored steps leave it out, else
-// -1. They leave it out when a source drives the field just after t0
-// (VX_FieldSources::DriveJustAfter, sources of the analysis): the zero start is then not
-// the field of the sources, which the first step, taken implicitly, reaches, and a
-// difference across that jump grows as 1/dt. The step after it is then differentiated
-// as a first record is, over itself and the steps that follow.
-int start_record_left_out(const VX_FieldSources* sources, int step, double t0);
+// -1. A run starts from the field before t0, so a source on at t0 is switched on in the
+// first step, and the conductors' eddy currents of that step are the scheme's own
+// difference from the start: with a conducting material (solid or surface) the start
+// is always a level. A model that conducts nowhere has no memory: each step's field is
+// the static field of its sources, and the zero start is that field at t0 only when no
+// source drives the field just after t0 (VX_FieldSources::DriveJustAfter); otherwise a
+// difference across it would grow as 1/dt, and it is left out. The step after it is
+// then differenced as a first record is, over itself and the steps that follow.
+int start_record_left_out(const VX_Analysis& analysis, int step, double t0);
 
 // The last line of a run whose field solves did not converge at `steps` (not empty):
 // "**** The equation did not converge at step 3, 4 and 7: the result files hold its

@@ -174,9 +174,8 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
     previousTime = n > 1 ? buffers[static_cast<size_t>(n / 2 - 1)].time : startTime;
   };
   start();
-  const int leftOut = transient && n > 1 ? start_record_left_out(analysis->fieldSources.get(),
-                                                                 buffers[0].step, buffers[0].time)
-                                         : -1;
+  const int leftOut =
+      transient && n > 1 ? start_record_left_out(*analysis, buffers[0].step, buffers[0].time) : -1;
   if (leftOut >= 0 && n == 2) ahead.vector = services.new_solution_vector(potentials);
   // The next record into the last buffer: the one read ahead, when there is one.
   auto read_next = [&]() {

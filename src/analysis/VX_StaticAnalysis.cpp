@@ -337,9 +337,8 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
   bool haveCurrent = read(current);
   if (!haveCurrent && levels > 1) unreadable(0);
   // The stored steps that may be levels of a derivative: all but a start left out.
-  const int leftOut = transient && haveCurrent
-                          ? start_record_left_out(fieldSources.get(), current->step, current->time)
-                          : -1;
+  const int leftOut =
+      transient && haveCurrent ? start_record_left_out(*this, current->step, current->time) : -1;
   auto level_of = [leftOut](const StoredStep* step) {
     return step && step->step != leftOut ? step : nullptr;
   };

@@ -20,6 +20,7 @@ void TimeSteps::Reset() {
   current = groups.empty() ? nullptr : &groups[0];
   if (current) current->done = 0;
   time = initialTime;
+  previousTime = initialTime;
   step = 0;
   dtChanged = true;
 }
@@ -33,6 +34,7 @@ bool TimeSteps::Advance() {
     current = &groups[static_cast<size_t>(group)];
     current->done = 0;
   }
+  previousTime = time;
   time += current->dt;
   ++step;
   ++current->done;

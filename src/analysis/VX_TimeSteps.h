@@ -30,6 +30,9 @@ struct TimeSteps {
   std::vector<TimeStepGroup> groups;
   int totalSteps = 0;      // sum of the group step counts
   double time = 0.0;       // time of the current step (s)
+  // Time of the step before the current one (s), the very value that step took: the
+  // start of the current step's interval (initialTime at the first step).
+  double previousTime = 0.0;
   int step = 0;            // number of the current step (0 at the initial step)
 
   // Back to the initial step: first group, initialTime, step 0, dtChanged.

@@ -1,5 +1,7 @@
 #include "basic/VX_Function.h"
 
+#include <cmath>
+
 #include "basic/VX_Check.h"
 
 double VX_Function::Value(double, int) const { VX_UNSUPPORTED(); }
@@ -9,6 +11,8 @@ void VX_Function::Read(VX_TextFile*) { VX_UNSUPPORTED(); }
 double VX_Function::Integral(double, double) const { VX_UNSUPPORTED(); }
 
 double VX_Function::Derivative(double) const { VX_UNSUPPORTED(); }
+
+double VX_TimeFunction::Magnitude(double t) const { return std::fabs(Value(t, 1)); }
 
 bool VX_Function::FormedDerivative(double t, double* derivative) const {
   *derivative = Derivative(t);

@@ -24,7 +24,13 @@ class VX_Function {
 };
 
 // A function of time (seconds).
-class VX_TimeFunction : public VX_Function {};
+class VX_TimeFunction : public VX_Function {
+ public:
+  // The size against which the function's value at t is rounded: the largest its terms
+  // can be there (|Value(t, +1)| for a function that knows no terms). A value below
+  // 1e-9 of it is zero by the function's definition (cos(pi/2) is 6e-17, not a jump).
+  virtual double Magnitude(double t) const;
+};
 
 // The stored steps whose difference stands for the time derivative at one of them, as
 // the output of the stored steps forms the derivative of the solution (TIME_DIFF):

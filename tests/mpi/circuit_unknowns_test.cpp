@@ -584,7 +584,7 @@ TEST_F(CircuitUnknowns, RightHandSideTerms) {
 
   // theta 1: the field rows take I3(t) b_3 only, although I3(t - dt) is not 0.
   auto rhs = Real();
-  calculate_load_vector_transient(*sources, t, dt, TransientWeights{1.0, 1.0}, *zero, *rhs);
+  calculate_load_vector_transient(*sources, t - dt, t, dt, TransientWeights{1.0, 1.0}, *zero, *rhs);
   rhs->Accumulate();
   EXPECT_NEAR(FieldDot(*rhs, *unit), 15.0 * b3, 1e-12);
 
@@ -592,7 +592,7 @@ TEST_F(CircuitUnknowns, RightHandSideTerms) {
   // -(2/3)(0.5) dt V from each level. Supply 2's row keeps the lumped terms of I3.
   i3.function->a = i3.function->b = 0.0;
   auto constant = Real();
-  calculate_load_vector_transient(*sources, t, dt, TransientWeights{2.0 / 3.0, 0.5}, *zero,
+  calculate_load_vector_transient(*sources, t - dt, t, dt, TransientWeights{2.0 / 3.0, 0.5}, *zero,
                                   *constant);
   constant->Accumulate();
   if (VX_Vector<double>* rows = CircuitBlock(*constant)) {

@@ -305,7 +305,7 @@ TEST_F(SurfaceSourcesTest, AFixedCurrentAddsItsCurrentAtItsVoltageUnknown) {
   load.SetAccumulated(false);
   TransientWeights weights;
   weights.theta = 0.5;
-  calculate_load_vector_transient(s, 1.0, 0.5, weights, load, load);
+  calculate_load_vector_transient(s, 0.5, 1.0, 0.5, weights, load, load);
   const VX_Vector<double>& real = *load.Own()->GetBlock(0);
   for (int i = 0; i < n - 1; ++i) EXPECT_EQ(real.Get(i), 0.0);
   EXPECT_NEAR(real.Get(n - 1), 2.5, 1e-15);

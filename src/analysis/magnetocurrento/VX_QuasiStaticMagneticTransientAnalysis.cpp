@@ -364,8 +364,8 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepRHS() {
     TransientWeights weights;
     weights.theta = theta;
     weights.network = Settings().analysis.theta.theta_network;
-    calculate_load_vector_transient(*fieldSources, timeSteps->time, timeSteps->dt, weights,
-                                    *previousSolution, *load);
+    calculate_load_vector_transient(*fieldSources, timeSteps->previousTime, timeSteps->time,
+                                    timeSteps->dt, weights, *previousSolution, *load);
     if (stator_rotor(AnalysisType())) {
       AddSlidingLoads(theta, *load);
       AddSupplySlideFlux(theta, *load);
@@ -429,8 +429,8 @@ void VX_QuasiStaticMagneticTransientAnalysis::LoadStaticRowsAtNewTime(double the
     TransientWeights implicit;
     implicit.theta = 1.0;
     implicit.network = Settings().analysis.theta.theta_network;
-    calculate_load_vector_transient(*fieldSources, timeSteps->time, timeSteps->dt, implicit,
-                                    *previousSolution, *sources);
+    calculate_load_vector_transient(*fieldSources, timeSteps->previousTime, timeSteps->time,
+                                    timeSteps->dt, implicit, *previousSolution, *sources);
   }
   VX_BlockVector<double>* to = own_blocks(load);
   const VX_BlockVector<double>* from = own_blocks(*sources);

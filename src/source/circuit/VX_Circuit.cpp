@@ -628,7 +628,7 @@ void VX_Circuit::VisitGivenSeriesCurrents(
 
 bool VX_Circuit::DrivesCurrentJustAfter(double t) const {
   for (const auto& supply : supplies) {
-    if (!supply->VoltageDriven() && time_evolution_value(t, supply->timeEvolution, 1) != 0.0)
+    if (!supply->VoltageDriven() && time_evolution_on_just_after(t, supply->timeEvolution))
       return true;
   }
   return false;

@@ -147,11 +147,12 @@ class VX_Circuit : public VX_SourceCircuit {
   // V_k = j omega b_k . A + sum_j (j omega L_ps(k, j) + R_ps(k, j)) I_j times -c, whose
   // left side the step matrix holds. rhs must be distributed. Local.
   void AddAC_RHS(VX_Vector<std::complex<double>>& rhs, double omega) override;
-  // The circuit's part of the right-hand side of a transient step from t0 = t - dt to
-  // t, with the field weight theta and the weight thetaNetwork of the resistances and
-  // voltages; solution is the accumulated solution at t0. The previous level: the
-  // field rows receive (1 - theta) I_j(t0) b_j (nothing with theta 1), the row of each
-  // voltage-driven supply -theta b_j . A(t0) (the own domain's part) and, in domain 0,
+  // The circuit's part of the right-hand side of a transient step from t0 (the time the
+  // previous step took) to t, with the field weight theta and the weight thetaNetwork of
+  // the resistances and voltages; solution is the accumulated solution at t0. The
+  // previous level: the field rows receive (1 - theta) I_j(t0) b_j (nothing with theta
+  // 1), the row of each voltage-driven supply -theta b_j . A(t0) (the own domain's
+  // part) and, in domain 0,
   // -theta (1 - thetaNetwork) dt V_j(t0) + theta sum_j ((1 - thetaNetwork) dt R_ps(k, j)
   // - L_ps(k, j)) I_j(t0). The new level: the field rows theta I_j(t) b_j of the
   // current-driven supplies and, in domain 0, the rows of the voltage-driven supplies

@@ -116,10 +116,10 @@ class VX_FieldSource {
   // Adds the source's part of an AC right-hand side (the own domain's part is taken of
   // a domain vector) at its own unknown; the base has none.
   virtual void AddToRightHandSide(VX_Vector<std::complex<double>>&) const {}
-  // Adds the source's part of the right-hand side of a transient step from t - dt to t
-  // at its own unknown, its values at the two times weighted theta and 1 - theta; the
+  // Adds the source's part of the right-hand side of a transient step from t0 to t
+  // at its own unknown, its values at the two times weighted 1 - theta and theta; the
   // base has none.
-  virtual void AddToTransientRightHandSide(VX_Vector<double>&, double /*t*/, double /*dt*/,
+  virtual void AddToTransientRightHandSide(VX_Vector<double>&, double /*t0*/, double /*t*/,
                                            double /*theta*/) const {}
   // Ties the unknowns of the numbered mesh potentials across the source's cut surface
   // (a fixed-current surface); the base has none.
@@ -139,10 +139,6 @@ class VX_FieldSource {
                           int numDomains);
   VX_DomainVectorProfile* VectorProfile() const { return vectorProfile.get(); }
 
-  // Whether every unknown the source loads belongs to a conductor: the conductor's eddy
-  // currents then hold the field at its start when the source is switched on. The
-  // regional kinds answer by their regions' materials; the others do not know.
-  virtual bool LoadsConductorsOnly() const { return false; }
   // Whether the kind takes a time function by its TIME_ID (ELMCUR, SDEFCOIL, PHICOIL and
   // WGMODE do not).
   bool TakesTimeFunction() const;

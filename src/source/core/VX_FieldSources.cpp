@@ -179,7 +179,10 @@ void VX_FieldSources::SetTime(double t) {
 
 bool VX_FieldSources::DriveJustAfter(double t) const {
   for (const auto& source : sources) {
-    if (!source->inCircuit && !source->LoadsConductorsOnly() && source->Amplitude(t, 1) != 0.0)
+    if (source->inCircuit) continue;
+    // A source without a time function runs at the constant amplitude 1.
+    if (!source->timeEvolution || !source->timeEvolution->function ||
+        time_evolution_on_just_after(t, source->timeEvolution))
       return true;
   }
   return circuit && circuit.Interface()->DrivesCurrentJustAfter(t);

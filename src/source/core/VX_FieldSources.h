@@ -126,10 +126,9 @@ class VX_FieldSources : public VX_SourceFaces {
   // amplitude and circuit current.
   void SetTime(double t);
   // Whether a source drives the field just after time t: a source outside a circuit whose
-  // amplitude there (side +1) is not 0 and that loads more than conductors (whose eddy
-  // currents hold the zero field when it is switched on), or a current-driven supply of
-  // the circuit that carries a current there. A transient run starts from the zero field
-  // at its initial time, which is the field of its sources there only when none does.
+  // time function is not 0 there, or a current-driven supply of the circuit whose current
+  // is not 0 there, each judged by time_evolution_on_just_after (against the size of the
+  // function's own terms, so that one function written two ways is judged alike).
   bool DriveJustAfter(double t) const;
   // The per-step source vectors of the coils' source potentials: made once before the
   // stored steps are read back (nothing without coils). Local.

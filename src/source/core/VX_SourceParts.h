@@ -49,8 +49,8 @@ class VX_SourceCircuit {
   // give (A): a transient step solves the currents of the voltage-driven ones.
   virtual void VisitGivenSeriesCurrents(
       double t, const std::function<void(const VX_FieldSource&, double)>& visit) const = 0;
-  // Whether a current-driven supply carries a current just after time t (its function's
-  // value there, side +1, is not 0).
+  // Whether a current-driven supply carries a current just after time t (its function is
+  // not 0 there by time_evolution_on_just_after).
   virtual bool DrivesCurrentJustAfter(double t) const = 0;
 };
 

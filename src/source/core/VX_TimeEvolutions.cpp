@@ -1,6 +1,7 @@
 #include "source/core/VX_TimeEvolutions.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -135,6 +136,13 @@ double VX_SimpleFunction::Value(double t, int) const {
   return f;
 }
 
+double VX_SimpleFunction::Magnitude(double t) const {
+  const bool decaying = C2 != 0 || C5 != 0 || C6 != 0;
+  const double e = decaying ? std::exp(-t / TEXP) : 0.0;
+  return std::fabs(C0) + std::fabs(C1 * t) + std::fabs(C2) * e + std::fabs(C3) + std::fabs(C4) +
+         (std::fabs(C5) + std::fabs(C6)) * e;
+}
+
 double VX_SimpleFunction::Derivative(double t) const {
   const bool decaying = C2 != 0 || C5 != 0 || C6 != 0;
   const bool periodic = C3 != 0 || C4 != 0 || C5 != 0 || C6 != 0;
@@ -204,11 +212,14 @@ TIME_TABLE::~TIME_TABLE() {
 
 void TIME_TABLE::ComputeTolerance() {
   double smallest = 1e10;
+  double largest = 0.0;
   for (int i = 0; i + 1 < N; ++i) {
     const double step = time[i + 1] - time[i];
     if (step != 0 && step < smallest) smallest = step;
   }
-  tolerance = smallest * 1e-10;
+  for (int i = 0; i < N; ++i) largest = std::max(largest, std::fabs(time[i]));
+  // Wide enough that a time on a breakpoint, rounded, stays within it.
+  tolerance = std::max(smallest * 1e-10, 64 * DBL_EPSILON * largest);
 }
 
 void TIME_TABLE::Read(VX_TextFile* input) {
@@ -269,6 +280,17 @@ double TIME_TABLE::Value(double t, int side) const {
   const double h = tolerance / 2;
   double x = side > 0 ? t + h : side < 0 ? t - h : t;
   x = Reduced(x);
+  // The plain value on a jump is the value before it, and a time within h after a jump
+  // is on it: a step time summed from its increments lands on either side of a jump
+  // placed there, and each step must take the jump alike.
+  if (side == 0) {
+    for (int i = 0; i + 1 < N; ++i) {
+      if (time[i] == time[i + 1] && x > time[i] && x - time[i] <= h) {
+        x = time[i];
+        break;
+      }
+    }
+  }
   const int k = Interval(x);
   // The interval is a jump only at an end of the table: beyond it the table keeps the
   // value past the jump, on it the value before.
@@ -420,6 +442,11 @@ TIME_EVOLUTION* TIME_EVOLUTIONS::FindPsim(int id) const {
 
 double time_evolution_value(double t, const TIME_EVOLUTION* entry, int side) {
   return entry ? entry->function->Value(t, side) : 0.0;
+}
+
+bool time_evolution_on_just_after(double t, const TIME_EVOLUTION* entry) {
+  if (!entry || !entry->function) return false;
+  return std::fabs(entry->function->Value(t, 1)) > 1e-9 * entry->function->Magnitude(t);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ class VX_SimpleFunction : public VX_TimeFunction {
   void Read(VX_TextFile* input) override;
   double Integral(double a, double b) const override;
   double Derivative(double t) const override;
+  // The sum of the terms' sizes at t: |C0| + |C1 t| + |C2| E + |C3| + |C4| + (|C5| + |C6|) E.
+  double Magnitude(double t) const override;
   // The phasor of the sine and cosine terms: C3 sin(w t) + C4 cos(w t) is
   // Re[(C4 - j C3) e^(j w t)], so amplitude |C4 - j C3| and phase arg(C4 - j C3) at
   // w = 2 pi/TCYCLE (0 when TCYCLE is 0). The other terms have no part in it.
@@ -67,6 +70,8 @@ class PhaserFunction : public VX_TimeFunction {
   double Value(double t, int side) const override;
   void Read(VX_TextFile* input) override;
   double Derivative(double t) const override;
+  // |A|.
+  double Magnitude(double) const override { return std::fabs(phasor.amplitude); }
 
   Phasor phasor;
 
@@ -75,7 +80,8 @@ class PhaserFunction : public VX_TimeFunction {
 };
 
 // Piecewise-linear in time through N points (non-decreasing times; two equal times
-// make a jump), extended linearly beyond both ends (constant beyond a jump at an end),
+// make a jump, whose plain value, side 0, is the one before it, also a tolerance after
+// it), extended linearly beyond both ends (constant beyond a jump at an end),
 // repeated with period CYCLE when CYCLE is not 0 (Value and Derivative; Integral
 // ignores it). A table of one point (from a simulator file) is constant.
 class TIME_TABLE : public VX_TimeFunction {
@@ -96,7 +102,9 @@ class TIME_TABLE : public VX_TimeFunction {
   int N = 0;
   double* time = nullptr;
   double* value = nullptr;
-  double tolerance = 1.0;  // breakpoint tolerance: 1e-10 x the smallest time step
+  // Breakpoint tolerance: 1e-10 x the smallest time step, at least 64 roundings of the
+  // largest time.
+  double tolerance = 1.0;
   double CYCLE = 0;
 
  private:
@@ -158,6 +166,11 @@ extern TIME_EVOLUTIONS time_evolutions;
 
 // 0 without an entry, else the entry's function at t.
 double time_evolution_value(double t, const TIME_EVOLUTION* entry, int side);
+
+// Whether the entry's function is not 0 just after t (side +1): its value there more than
+// 1e-9 of its Magnitude, so that a phase written as cos(w t + 90 deg) or -sin(w t) starts
+// alike. False without an entry.
+bool time_evolution_on_just_after(double t, const TIME_EVOLUTION* entry);
 
 // Replaces the functions of the PSIM_TYPE entries by the tables of the run file
 // "PSIMout" (S series, X dropped columns, P time points). A missing or short file, or

@@ -68,7 +68,7 @@ void add_sliding_source_loads(const VX_FieldSources& sources, double t, VX_MeshP
   }
 }
 
-void calculate_load_vector_transient(const VX_FieldSources& sources, double t, double dt,
+void calculate_load_vector_transient(const VX_FieldSources& sources, double t0, double t, double dt,
                                      const TransientWeights& weights,
                                      const VX_Vector<double>& previous, VX_Vector<double>& load) {
   const double theta = weights.theta;
@@ -80,23 +80,22 @@ void calculate_load_vector_transient(const VX_FieldSources& sources, double t, d
     if (theta != 1.0 && source->movingLoad) {
       // A moving source loads each time level at its position of that level.
       VX_CHECK_MSG(source->previousLoadVector &&
-                       std::abs(source->previousLoadTime - (t - dt)) <= 1e-9 * dt &&
+                       std::abs(source->previousLoadTime - t0) <= 1e-9 * dt &&
                        std::abs(source->loadTime - t) <= 1e-9 * dt,
                    "moving load vectors of the step's two time levels");
-      const double old = (1.0 - theta) * finite_amplitude(*source, t - dt);
+      const double old = (1.0 - theta) * finite_amplitude(*source, t0);
       if (old != 0.0) source->previousLoadVector->AddScaledTo(load, old);
       value *= theta;
     } else if (theta != 1.0) {
-      value = theta * value + (1.0 - theta) * finite_amplitude(*source, t - dt);
+      value = theta * value + (1.0 - theta) * finite_amplitude(*source, t0);
     }
     if (value != 0.0) source->loadVector->AddScaledTo(load, value);
   }
   for (int i = 0; i < sources.Count(); ++i) {
-    sources.Source(i)->AddToTransientRightHandSide(load, t, dt, theta);
+    sources.Source(i)->AddToTransientRightHandSide(load, t0, t, theta);
   }
   if (!sources.circuit) return;
-  sources.circuit.Interface()->AddPreviousStepRHS(load, previous, t - dt, dt, theta,
-                                                  weights.network);
+  sources.circuit.Interface()->AddPreviousStepRHS(load, previous, t0, dt, theta, weights.network);
   sources.circuit.Interface()->AddNewStepRHS(load, t, dt, theta, weights.network);
 }
 

@@ -47,16 +47,20 @@ struct TransientWeights {
   double network = 0.5;
 };
 
-// The sources' part of the right-hand side of a transient step from t - dt to t: adds,
-// for every source that is not in a circuit, theta x (its value at t) + (1 - theta) x
-// (its value at t - dt) times its load vector to load, which must be distributed (with
-// theta 1 no value at t - dt is evaluated; a moving source's old level takes its
-// previous load vector, made at t - dt), then every source's own part
+// The sources' part of the right-hand side of a transient step from t0 to t (dt, the
+// step's increment, is t - t0 up to rounding): adds, for every source that is not in a
+// circuit, theta x (its value at t) + (1 - theta) x (its value at t0) times its load
+// vector to load, which must be distributed (with theta 1 no value at t0 is evaluated;
+// a moving source's old level takes its previous load vector, made at t0), then every
+// source's own part
 // (AddToTransientRightHandSide: a SUFCUR its weighted current at its unknown), then the
 // circuit's parts of the two levels
-// (VX_Circuit::AddPreviousStepRHS with previous, the accumulated solution at t - dt,
-// and VX_Circuit::AddNewStepRHS). Local; an amplitude that is not finite stops the job
-// as in calculate_load_vector.
-void calculate_load_vector_transient(const VX_FieldSources& sources, double t, double dt,
+// (VX_Circuit::AddPreviousStepRHS with previous, the accumulated solution at t0,
+// and VX_Circuit::AddNewStepRHS). t0 must be the time the previous step took, not t - dt
+// recomputed: a jump of a source's function at that step's time would otherwise fall on
+// the other side of the rounded time and the old level take a value that step was not
+// solved with. Local; an amplitude that is not finite stops the job as in
+// calculate_load_vector.
+void calculate_load_vector_transient(const VX_FieldSources& sources, double t0, double t, double dt,
                                      const TransientWeights& weights,
                                      const VX_Vector<double>& previous, VX_Vector<double>& load);

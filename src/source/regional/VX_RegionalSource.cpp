@@ -280,13 +280,6 @@ VX_SolidElementRegion* VX_RegionalSource::FindRegion(const VX_MagneticSolidPrope
   return nullptr;
 }
 
-bool VX_RegionalSource::LoadsConductorsOnly() const {
-  return !regions.empty() &&
-         std::all_of(regions.begin(), regions.end(), [](const auto& region) {
-           return region->material && region->material->conductivity;
-         });
-}
-
 std::unique_ptr<VX_DomainVectorProfile> VX_RegionalSource::LoadVectorProfile(
     VX_MeshPotentials* own) const {
   VX_CHECK(meshSet);

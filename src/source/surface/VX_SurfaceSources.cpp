@@ -391,12 +391,12 @@ void CURRENT_FIX_SURFACE::AddToRightHandSide(VX_Vector<std::complex<double>>& b)
   target->At(position) += std::polar(phasor.amplitude, phasor.phase);
 }
 
-void CURRENT_FIX_SURFACE::AddToTransientRightHandSide(VX_Vector<double>& b, double t, double dt,
+void CURRENT_FIX_SURFACE::AddToTransientRightHandSide(VX_Vector<double>& b, double t0, double t,
                                                       double theta) const {
   const int position = JumpPosition();
   if (!timeEvolution || !timeEvolution->function || position < 0) return;
   double current = theta * Amplitude(t);
-  if (theta != 1.0) current += (1.0 - theta) * Amplitude(t - dt);
+  if (theta != 1.0) current += (1.0 - theta) * Amplitude(t0);
   auto* domains = dynamic_cast<VX_DomainVectors<double>*>(&b);
   VX_Vector<double>* target = domains ? domains->Own() : &b;
   VX_CHECK(target && position < target->GetDimension());

@@ -90,9 +90,9 @@ class CURRENT_FIX_SURFACE : public VX_FieldSource, public VX_PotentialAssigned {
   // a time function or before TieCutSurface. b is the own domain's vector or a domain
   // vector whose own block is taken.
   void AddToRightHandSide(VX_Vector<std::complex<double>>& b) const override;
-  // b[position of V] += theta I(t) + (1 - theta) I(t - dt), I the time function's value
+  // b[position of V] += theta I(t) + (1 - theta) I(t0), I the time function's value
   // (with theta 1 only I(t)); nothing without a time function or before TieCutSurface.
-  void AddToTransientRightHandSide(VX_Vector<double>& b, double t, double dt,
+  void AddToTransientRightHandSide(VX_Vector<double>& b, double t0, double t,
                                    double theta) const override;
   // The rate of V in the own block of `rate` (the time derivative of the solution): the
   // jump of the electric potential across the cut; 0 where this domain holds no V.
