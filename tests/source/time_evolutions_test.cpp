@@ -249,6 +249,53 @@ TEST_F(TimeEvolutionCards, EveryOptionReadsItsCardsAndPhasor) {
   EXPECT_NE(check.find("*   Time (sec)   *   Value  *\n0 0\n1 1\n2 1\n"), std::string::npos);
 }
 
+// A time that its sum of step increments rounds a little past a jump is on the jump (the
+// value before it), also where the table's times are large beside its intervals; a time
+// past the breakpoint tolerance is after it.
+TEST(TimeTable, ATimeRoundedPastAJumpIsOnIt) {
+  const struct {
+    double jump;
+    double interval;
+  } cases[] = {{3e-5, 1.25e-6}, {7.5e-6, 2.5e-6}, {1000.0, 1e-6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "jump at " << c.jump);
+    const double before = c.jump - c.interval, after = c.jump + c.interval;
+    const TIME_TABLE table = table_of({{before, -1}, {c.jump, -1}, {c.jump, 0}, {after, 0}}, 0);
+    const double rounded = std::nextafter(std::nextafter(c.jump, 1e9), 1e9);
+    EXPECT_EQ(table.Value(rounded, 0), -1);
+    EXPECT_EQ(table.Value(c.jump, 0), -1);
+    EXPECT_EQ(table.Value(c.jump, +1), 0);
+    EXPECT_EQ(table.Value(std::nextafter(c.jump, -1e9), +1), 0);
+    EXPECT_EQ(table.Value(c.jump + 1e-3 * c.interval, 0), 0);
+  }
+}
+
+// Whether a function is on just after t is judged against the size of its terms: one
+// drive written as cos(w t + phase) or as the sine or cosine of OPTION 0 starts alike at
+// every quarter phase, at t = 0 and a whole number of periods later; a table's small
+// value counts.
+TEST_F(TimeEvolutionCards, ADriveIsOnAtTheStartAlikeInEveryForm) {
+  TIME_EVOLUTIONS& t = Read(
+      "* NO_DATA *\n10\n"
+      "1 2\n1 0.02 0\n2 0\n0 0 0 0 1 0 0\n0 0.02\n"
+      "3 2\n1 0.02 90\n4 0\n0 0 0 -1 0 0 0\n0 0.02\n"
+      "5 2\n1 0.02 180\n6 0\n0 0 0 0 -1 0 0\n0 0.02\n"
+      "7 2\n1 0.02 270\n8 0\n0 0 0 1 0 0 0\n0 0.02\n"
+      "9 1\n2 0\n0 1e-300\n1 1\n10 0\n1 -1 0 0 0 0 0\n0 0\n");
+  for (const double start : {0.0, 0.06}) {
+    for (int id = 1; id <= 8; id += 2) {
+      SCOPED_TRACE(testing::Message() << "TIME_ID " << id << " from " << start);
+      const bool on = id == 1 || id == 5;
+      EXPECT_EQ(time_evolution_on_just_after(start, t.Find(id)), on);
+      EXPECT_EQ(time_evolution_on_just_after(start, t.Find(id + 1)), on);
+    }
+  }
+  EXPECT_TRUE(time_evolution_on_just_after(0, t.Find(9)));
+  EXPECT_FALSE(time_evolution_on_just_after(1, t.Find(10)));
+  EXPECT_TRUE(time_evolution_on_just_after(1 + 1e-6, t.Find(10)));
+  EXPECT_FALSE(time_evolution_on_just_after(0, nullptr));
+}
+
 // An AC run of release 7.9 or later takes the analysis frequency for the phaser; the
 // entries without a phasor of their own are refused when a phasor is asked of them.
 TEST_F(TimeEvolutionCards, AcPhasorsComeOnlyFromKindsThatHaveThem) {
