@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "post_blocks.h"
 #include "support/TestSupport.h"
 
 // The executable on the start of a transient run and on jumps of its time functions:
@@ -67,27 +67,6 @@ std::string slab_input(const SlabRun& run) {
 // Per step (from 1), the values of each element of a result file of element blocks
 // ("magnetic": B; "heat": Q in W/m3 and Q V in W), by element id.
 using StepValues = std::vector<std::map<int, std::vector<double>>>;
-StepValues element_values(const std::string& text) {
-  StepValues steps;
-  std::istringstream in(text);
-  std::string line;
-  bool elements = false;
-  while (std::getline(in, line)) {
-    if (line.rfind("STEP", 0) == 0 || line.rfind("EVAL", 0) == 0 || line.rfind("STRE", 0) == 0) {
-      if (line.rfind("STEP", 0) == 0) steps.emplace_back();
-      elements = line.rfind("EVAL", 0) == 0;
-      continue;
-    }
-    std::istringstream fields(line);
-    int id = 0;
-    std::vector<double> values;
-    double v = 0.0;
-    if (!elements || steps.empty() || !(fields >> id)) continue;
-    while (fields >> v) values.push_back(v);
-    steps.back()[id] = values;
-  }
-  return steps;
-}
 
 struct SlabResult {
   StepValues fields;  // B per element
@@ -100,7 +79,8 @@ SlabResult run_slab(const SlabRun& run) {
   dir.PrepareSiblings(run.processes, {"input"});
   const auto result = run_program(dir.Dir(), run.processes, {});
   EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
-  SlabResult out{element_values(dir.Read("magnetic")), element_values(dir.Read("heat"))};
+  SlabResult out{vxtest::element_blocks(dir.Read("magnetic")),
+                 vxtest::element_blocks(dir.Read("heat"))};
   EXPECT_EQ(out.fields.size(), static_cast<size_t>(run.steps));
   return out;
 }
