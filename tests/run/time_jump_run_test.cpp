@@ -130,7 +130,7 @@ TEST(TimeJumpProgram, AMagnetSwitchedOnAtTheStartHeatsTheSlabInTheFirstStepWhere
     int material;
     int processes;
   };
-  for (const Case& c : {Case{1, 1}, Case{2, 1}, Case{2, 2}}) {
+  for (const Case& c : {Case{1, 1}, Case{2, 1}, Case{2, 2}, Case{1, 4}}) {
     SCOPED_TRACE("magnet on material " + std::to_string(c.material) + ", " +
                  std::to_string(c.processes) + " processes");
     SlabRun run;
