@@ -153,11 +153,11 @@ TEST(TimeJumpProgram, AMagnetSwitchedOnAtTheStartHeatsTheSlabInTheFirstStepWhere
   }
 }
 
-// One drive written in its several forms: cos(w t + phase) (OPTION 2) and the sine or
-// cosine of OPTION 0 with the same sign, at phases 0, 90, 180 and 270 degrees; a
-// constant as OPTION 0, as a table and as a table jumping to it at t0. Every step's flux
-// density and heat agree to 1e-9 however the drive starts (cos(pi/2) is 6e-17, not a
-// jump at t0), at THETA 1/2 and 1.
+// One drive of the magnet beside the slab written in its several forms: cos(w t + phase)
+// (OPTION 2) and the sine or cosine of OPTION 0 with the same sign, at phases 0, 90, 180
+// and 270 degrees; a constant as OPTION 0, as a table and as a table jumping to it at t0.
+// Every step's flux density and heat agree to 1e-9 however the drive starts (cos(pi/2)
+// is 6e-17, not a jump at t0), at THETA 1/2 and 1.
 TEST(TimeJumpProgram, ADriveWrittenInEveryEquivalentFormGivesTheSameSteps) {
   const auto phasor = [](const char* phase) {
     return std::string("2\n* AMPLITUDE * TCYCLE(s) * PHASE(deg) *\n1.0 1.0e-4 ") + phase + "\n";
@@ -180,6 +180,7 @@ TEST(TimeJumpProgram, ADriveWrittenInEveryEquivalentFormGivesTheSameSteps) {
     for (const auto& group : forms) {
       SCOPED_TRACE(std::string("THETA ") + theta + ", " + group[0]);
       SlabRun run;
+      run.magnetMaterial = 2;
       run.steps = 12;
       run.theta = theta;
       run.function = group[0];
