@@ -528,7 +528,8 @@ TEST_F(NoryxReaderTest, MissingNodeStopsWithMesh1) {
   // Without any node every id is missing; the smallest is reported.
   VX_Mesh empty(0);
   EXPECT_STOP(ReadFile(&empty, "CONC\n8 304 1 5 6 3 4\n      -1\n"), 1,
-              "\\*\\* Error:MESH-1 \\*\\* Node\\(3\\) of 3-th node in Solid Element\\(8\\) is not found\\.");
+              "\\*\\* Error:MESH-1 \\*\\* Node\\(3\\) of 3-th node in Solid Element\\(8\\) is not "
+              "found\\.");
 }
 
 // Node ids far apart (a range of millions over four nodes) resolve as dense ones do, and

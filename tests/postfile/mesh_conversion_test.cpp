@@ -788,8 +788,8 @@ TEST_F(RecordConverterTest, MirvoRecordsLeftOut) {
             "passed over. ****\n");
   EXPECT_STOP(ConvertFull(&convert_mirvo_mesh,
                           mirvo_head("EXPA", 4, 2) + nodes + tetra + surface + tetra +
-                              mirvo_element(4, 3200, 1, {1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2,
-                                                         3, 4, 1, 2, 3, 4})),
+                              mirvo_element(4, 3200, 1, {1, 2, 3, 4, 1, 2, 3, 4, 1, 2,
+                                                         3, 4, 1, 2, 3, 4, 1, 2, 3, 4})),
               1,
               "^Error in line 11 of mesh file in: the file announces 2 elements on line 2, but "
               "element records go on from this line, 4 records in all: the records beyond the "

@@ -89,8 +89,8 @@ std::string cube_mirvo(int announced) {
   }
   for (int e = 1; e <= kElements; ++e) {
     int v[11] = {};
-    std::sscanf(line_of(native, element_line(e)).c_str(), "%d %d %d %d %d %d %d %d %d %d %d",
-                &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10]);
+    std::sscanf(line_of(native, element_line(e)).c_str(), "%d %d %d %d %d %d %d %d %d %d %d", &v[0],
+                &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10]);
     std::snprintf(line, sizeof line, "%8d%8d%8d\n%8d%8d%8d%8d%8d%8d%8d%8d\n", v[0], 3080, v[2],
                   v[7], v[8], v[9], v[10], v[3], v[4], v[5], v[6]);
     text += line;
@@ -103,8 +103,8 @@ std::string cube_mirvo(int announced) {
 std::string input_for(int meshFile, int processes) {
   std::string input = vxtest::example();
   vxtest::replace_once(input, "\n0 0 1 0 0 0 0 0 0\n",
-                       "\n" + std::to_string(meshFile) + " 0 " + std::to_string(processes) +
-                           " 0 " + (processes > 1 ? "1" : "0") + " 0 0 0 0\n");
+                       "\n" + std::to_string(meshFile) + " 0 " + std::to_string(processes) + " 0 " +
+                           (processes > 1 ? "1" : "0") + " 0 0 0 0\n");
   const size_t from = input.find("* ELEMENT_TYPE");
   input.erase(from, input.find("* NO_MAT_IDS") - from);
   return input;
@@ -135,40 +135,77 @@ TEST(MeshReaderStopRun, MeshFaultsNameTheFileLineAndIdsTheUserWrote) {
       {"a valid mesh on 3 domains", 2, cube, 3, 0, {}},
       {"a valid mesh ending in blank lines", 2, cube + "\n\n", 1, 0, {}},
       {"a Mirvo file with its count", 6, cube_mirvo(kElements), 1, 0, {}},
-      {"an unknown element code", 2, with_line(cube, element_line(22), with_word(entry(22), 1, "309")),
-       1, 1,
+      {"an unknown element code",
+       2,
+       with_line(cube, element_line(22), with_word(entry(22), 1, "309")),
+       1,
+       1,
        {"Error in line " + at(22) +
         " of mesh file pre_geom: element 22 has the code 309, which is no element code of the "
         "mesh file"}},
-      {"an element block cut short", 2, cut, 1, 1,
+      {"an element block cut short",
+       2,
+       cut,
+       1,
+       1,
        {"Error in mesh file pre_geom: the element block of the CONC line at line 346 ends at the "
-        "end of the file, line " + at(100) + ", after element 100 without its -1 line"}},
-      {"a node block cut short", 2, cube.substr(0, cube.find("\n101 ") + 1), 1, 1,
+        "end of the file, line " +
+        at(100) + ", after element 100 without its -1 line"}},
+      {"a node block cut short",
+       2,
+       cube.substr(0, cube.find("\n101 ") + 1),
+       1,
+       1,
        {"Error in mesh file pre_geom: the node block of the GRID line at line 1 ends at the end "
         "of the file, line 101, without its -1 line"}},
-      {"text after a blank line", 2, blank, 1, 1,
+      {"text after a blank line",
+       2,
+       blank,
+       1,
+       1,
        {"Error in line 346 of mesh file pre_geom: the line is blank, which ends the mesh file, "
         "but the file goes on at line 347 (CONC)"}},
-      {"a Mirvo file announcing fewer elements", 6, cube_mirvo(200), 1, 1,
+      {"a Mirvo file announcing fewer elements",
+       6,
+       cube_mirvo(200),
+       1,
+       1,
        {"Error in line 746 of mesh file pre_geom.mvo: the file announces 200 elements on line "
         "2, but element records go on from this line, 216 records in all"}},
-      {"an inverted element", 2, inside, 1, 5,
+      {"an inverted element",
+       2,
+       inside,
+       1,
+       5,
        {"** Error:MESH-5 ** Volume of Solid element:200 (Mesh 0) is negative",
         " Solid element 200 is entered at line " + at(200) + " of mesh file pre_geom.\n"}},
-      {"an inverted element on 3 domains", 2, inside, 3, 5,
+      {"an inverted element on 3 domains",
+       2,
+       inside,
+       3,
+       5,
        {"** Error:MESH-5 ** Volume of Solid element:200 (Mesh ",
         " Solid element 200 is entered at line " + at(200) + " of mesh file pre_geom.\n"}},
-      {"a node id that no node line gives", 2,
-       with_line(cube, element_line(50), with_word(entry(50), 3, "9999")), 1, 1,
+      {"a node id that no node line gives",
+       2,
+       with_line(cube, element_line(50), with_word(entry(50), 3, "9999")),
+       1,
+       1,
        {"** Error:MESH-1 ** Node(9999) of 1-th node in",
         " Element 50 stands at line " + at(50) +
             " of mesh file pre_geom, and no node line of the file gives the node id 9999.\n"}},
-      {"a material without its card on 3 domains", 2,
-       with_line(cube, element_line(180), with_word(entry(180), 2, "7")), 3, 4,
+      {"a material without its card on 3 domains",
+       2,
+       with_line(cube, element_line(180), with_word(entry(180), 2, "7")),
+       3,
+       4,
        {"** Error:MESH-4 ** Property:7 of Solid element:180 is not found.",
         " Solid element 180 is entered at line " + at(180) + " of mesh file pre_geom.\n"}},
-      {"an element id entered twice", 2,
-       with_line(cube, element_line(30), with_word(entry(30), 0, "29")), 1, 6,
+      {"an element id entered twice",
+       2,
+       with_line(cube, element_line(30), with_word(entry(30), 0, "29")),
+       1,
+       6,
        {"** Error:MESH-6 ** Solid element:29 is entered twice in mesh file pre_geom (lines " +
         at(29) + " and " + at(30) + ").\n"}},
   };

@@ -129,10 +129,10 @@ void resolve_array(VX_ElementArray<T>& array, const NodeIndexById& nodes, const 
                      1;
   VX_CHECK(element >= begin);
   VX_Error_Mesh1 error;
-  const int written = std::snprintf(error.message, sizeof error.message,
-                                    "Node(%d) of %d-th node in %s Element(%d) is not found.\n",
-                                    missing.id, missing.position - element->nodeStart + 1,
-                                    array.TypeName(), element->id);
+  const int written =
+      std::snprintf(error.message, sizeof error.message,
+                    "Node(%d) of %d-th node in %s Element(%d) is not found.\n", missing.id,
+                    missing.position - element->nodeStart + 1, array.TypeName(), element->id);
   const int32_t line = line_at(lines, element - begin);
   if (file && line > 0 && written > 0 && written < static_cast<int>(sizeof error.message)) {
     std::snprintf(error.message + written, sizeof error.message - static_cast<size_t>(written),

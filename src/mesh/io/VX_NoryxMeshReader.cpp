@@ -418,9 +418,9 @@ void VX_NoryxMeshReader::ReadElements(bool keepSolids, bool keepFacets, bool kee
         if (keepSolids) {
           const VX_NoryxElementType& type = SolidType(code, ids);
           const bool control = collectControls && property == deformation->controlVolumeId;
-          int* slots = control ? controls->Append(id, type.registryIndex, property, type.nodeCount)
-                               : mesh->solids->Append(id, type.registryIndex, property,
-                                                      type.nodeCount);
+          int* slots = control
+                           ? controls->Append(id, type.registryIndex, property, type.nodeCount)
+                           : mesh->solids->Append(id, type.registryIndex, property, type.nodeCount);
           for (int k = 0; k < type.nodeCount; ++k) slots[k] = ids[k];
           (control ? entryLines.controls : entryLines.solids).push_back(line);
         }

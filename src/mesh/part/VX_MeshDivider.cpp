@@ -36,9 +36,11 @@ void sorted_runs(int n, const VX_3dPoint* centres, int count, const Compare& com
 // The file places of the solids and facets that part holds.
 VX_MeshFilePlaces places_of_part(const VX_MeshFilePlaces& places, const VX_Mesh& part) {
   std::vector<int32_t> solidIds(static_cast<size_t>(part.solids->Count()));
-  for (int e = 0; e < part.solids->Count(); ++e) solidIds[static_cast<size_t>(e)] = (*part.solids)[e].id;
+  for (int e = 0; e < part.solids->Count(); ++e)
+    solidIds[static_cast<size_t>(e)] = (*part.solids)[e].id;
   std::vector<int32_t> facetIds(static_cast<size_t>(part.facets->Count()));
-  for (int e = 0; e < part.facets->Count(); ++e) facetIds[static_cast<size_t>(e)] = (*part.facets)[e].id;
+  for (int e = 0; e < part.facets->Count(); ++e)
+    facetIds[static_cast<size_t>(e)] = (*part.facets)[e].id;
   return places.Part(solidIds, facetIds);
 }
 
