@@ -113,7 +113,8 @@ std::string VX_SolidFoldFinder::Describe(const VX_PrimitiveMesh& mesh, int eleme
   char text[400];
   if (fold.at == VX_SolidFold::At::volume) {
     std::snprintf(text, sizeof text, "Volume of Solid element:%d (Mesh %d) %s. Volume=%15.5e",
-                  solid.id, mesh.meshNumber, volume_fault(fold.value), fold.value);
+                  mesh.places.FileElementId(solid.id), mesh.meshNumber, volume_fault(fold.value),
+                  fold.value);
     return text;
   }
   char where[160];
@@ -127,12 +128,13 @@ std::string VX_SolidFoldFinder::Describe(const VX_PrimitiveMesh& mesh, int eleme
     const int node = mesh.solids->nodeList.Array()[solid.nodeStart + fold.index];
     std::snprintf(where, sizeof where, "%s %d (node:%d)",
                   fold.at == VX_SolidFold::At::corner ? "corner" : "node", fold.index + 1,
-                  (*mesh.nodes)[node].id);
+                  mesh.places.FileNodeId((*mesh.nodes)[node].id));
   }
   std::snprintf(text, sizeof text,
                 "Jacobian of Solid element:%d (Mesh %d) at its %s %s. "
                 "Determinant=%15.5e",
-                solid.id, mesh.meshNumber, where, jacobian_fault(fold.value), fold.value);
+                mesh.places.FileElementId(solid.id), mesh.meshNumber, where,
+                jacobian_fault(fold.value), fold.value);
   return text;
 }
 
@@ -142,8 +144,9 @@ void check_curved_solid_jacobians(const VX_PrimitiveMesh& mesh) {
     const VX_SolidFold fold = finder.Curved(mesh, e);
     if (!fold) continue;
     VX_Error error(5, "MESH");
-    std::snprintf(error.message, sizeof error.message, "%s \n",
-                  finder.Describe(mesh, e, fold).c_str());
+    std::snprintf(error.message, sizeof error.message, "%s \n%s",
+                  finder.Describe(mesh, e, fold).c_str(),
+                  mesh.places.Entered((*mesh.solids)[e].id).c_str());
     error.Raise();
   }
 }

@@ -267,7 +267,9 @@ TEST_F(DomainMeshLoadingTest, FacetWithMissingNodeStopsWithMesh1InBothLogs) {
   settings.inputMeshFile = 2;
   EXPECT_STOP(make_domain_mesh(0, input, nullptr, settings, conversion, deformation), 1, "");
   const std::string message =
-      "** Error:MESH-1 ** Node(77) of 2-th node in Facet Element(12) is not found.\n";
+      "** Error:MESH-1 ** Node(77) of 2-th node in Facet Element(12) is not found.\n"
+      " Element 12 stands at line 9 of mesh file pre_geom, and no node line of the file gives "
+      "the node id 77.\n";
   EXPECT_EQ(Check(), message);
   EXPECT_EQ(dir.Read("stderr"), message);
 }

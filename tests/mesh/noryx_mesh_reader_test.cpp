@@ -214,13 +214,20 @@ TEST_F(NoryxReaderTest, UnitCardsAndMeshUnitScaleCoordinates) {
   }
 }
 
-TEST_F(NoryxReaderTest, BlankLineEndsTheFile) {
+// A blank line ends the file: blank lines at its end read as its end, and text after one
+// stops the read naming both lines, since what follows would be left out.
+TEST_F(NoryxReaderTest, BlankLineEndsTheFileAndTextAfterItStops) {
+  const std::string grid = "GRID\n1 0 0 0\n2 1 0 0\n      -1\n";
+  const std::string conc = "CONC\n1 102 1 1 2\n      -1\n";
   for (const char* blank : {"\n", "   \t \n", "\r\n"}) {
     VX_Mesh mesh(0);
-    ReadCards(&mesh, std::string("GRID\n1 0 0 0\n2 1 0 0\n      -1\n") + blank +
-                         "CONC\n1 102 1 1 2\n      -1\n");
+    ReadCards(&mesh, grid + conc + blank + blank);
     EXPECT_EQ(mesh.nodes->Count(), 2);
-    EXPECT_EQ(mesh.lines->Count(), 0);
+    EXPECT_EQ(mesh.lines->Count(), 1);
+    VX_Mesh cut(0);
+    EXPECT_STOP(ReadCards(&cut, grid + blank + blank + conc), 1,
+                "^Error in line 5 of mesh file mesh: the line is blank, which ends the mesh file, "
+                "but the file goes on at line 7 \\(CONC\\)");
   }
 }
 
@@ -253,15 +260,14 @@ TEST_F(NoryxReaderTest, EntriesSpanLinesAndEndTheirLastLine) {
             "  6\n"
             "  304\n"
             "  4 11 12 13 14 15 16\n"
-            "  9 305 1 1 2 3 4 5\n"
             " 10 101 8 21 22\n"
             " 11 102 9 21 22\n"
-            " 12 125 9 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20\n 21 22 23 24 25\n"
             " 13 203 4 1 2 3\n"
             " 14 208 4 1 2 3 4 5 6 7 8\n"
             "      -1 rest of the end line\n"
             "CONC\n"
-            " 20 204 4 4 3 2 1\n");
+            " 20 204 4 4 3 2 1\n"
+            "      -1\n");
   ASSERT_EQ(mesh.solids->Count(), 2);
   EXPECT_EQ((*mesh.solids)[0].id, 5);
   EXPECT_EQ((*mesh.solids)[0].typeIndex, kHexa);
@@ -521,8 +527,9 @@ TEST_F(NoryxReaderTest, MissingNodeStopsWithMesh1) {
   }
   // Without any node every id is missing; the smallest is reported.
   VX_Mesh empty(0);
-  EXPECT_STOP(ReadFile(&empty, "CONC\n8 304 1 5 6 3 4\n"), 1,
-              "\\*\\* Error:MESH-1 \\*\\* Node\\(3\\) of 3-th node in Solid Element\\(8\\) is not found\\.");
+  EXPECT_STOP(ReadFile(&empty, "CONC\n8 304 1 5 6 3 4\n      -1\n"), 1,
+              "\\*\\* Error:MESH-1 \\*\\* Node\\(3\\) of 3-th node in Solid Element\\(8\\) is not "
+              "found\\.");
 }
 
 // Node ids far apart (a range of millions over four nodes) resolve as dense ones do, and
@@ -563,6 +570,41 @@ TEST_F(NoryxReaderTest, UnreadableNumbersStopNamingFileAndLine) {
   }
 }
 
+// An element code that the format does not have, or a block that the end of the file
+// cuts off before its -1 line, would leave elements out: the read stops naming the file
+// and the line.
+TEST_F(NoryxReaderTest, UnknownCodesAndCutBlocksStopNamingFileAndLine) {
+  const std::string grid = "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n      -1\n";
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {grid + "CONC\n1 304 1 1 2 3 4\n  9 305 1 1 2 3 4 5\n      -1\n",
+       "^Error in line 9 of mesh file mesh: element 9 has the code 305, which is no element "
+       "code of the mesh file"},
+      {grid + "CONC\n 12 125 9 1 2 3 4 5\n      -1\n",
+       "^Error in line 8 of mesh file mesh: element 12 has the code 125"},
+      {grid + "CONC\n1 304 1 1 2 3 4\n\n 3\n  0 1\n      -1\n",
+       "^Error in line 10 of mesh file mesh: element 3 has the code 0"},
+      {grid + "CONC\n1 -304 1 1 2 3 4\n      -1\n", "element 1 has the code -304"},
+      {grid + "CONC\n1 304 1 1 2 3 4\n2 304 1 1 2 3 4\n",
+       "^Error in mesh file mesh: the element block of the CONC line at line 7 ends at the end "
+       "of the file, line 9, after element 2 without its -1 line"},
+      {grid + "CONC (8I8)\n",
+       "^Error in mesh file mesh: the element block of the CONC line at line 7 ends at the end "
+       "of the file, line 7, without its -1 line"},
+      {"GRID\n1 0 0 0\n2 1 0 0\n",
+       "^Error in mesh file mesh: the node block of the GRID line at line 1 ends at the end of "
+       "the file, line 3, without its -1 line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    VX_Mesh mesh(0);
+    EXPECT_STOP(ReadCards(&mesh, c.text), 1, c.message);
+  }
+}
+
 // Files that would give a mesh without elements, or nodes that would put a wrong
 // position into the field, stop the read naming the file (and the line, the node or
 // the element).
@@ -599,10 +641,14 @@ TEST_F(NoryxReaderTest, MeshFilesThatCannotGiveAFieldStopNamingTheFile) {
        "GRID (I8,3E14.5)\n       3           NaN   0.00000E+00   0.00000E+00\n", 1,
        "Error in line 2 of mesh file mesh: a coordinate of node 3"},
       {"node defined twice",
-       "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n2 5 5 5\n4 0 0 1\n      -1\nCONC\n1 304 1 1 2 3 4\n", 1,
-       "^\\*\\* Error:MESH-1 \\*\\* Node\\(2\\) is defined twice in mesh file mesh\\.\n$"},
+       "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n2 5 5 5\n4 0 0 1\n      -1\nCONC\n1 304 1 1 2 3 4\n"
+       "      -1\n",
+       1,
+       "^\\*\\* Error:MESH-1 \\*\\* Node\\(2\\) is defined twice in mesh file mesh \\(lines 3 "
+       "and 5\\)\\.\n$"},
       {"solid entered twice", tetra + "CONC\n1 304 1 1 2 3 4\n      -1\n", 6,
-       "^\\*\\* Error:MESH-6 \\*\\* Solid element:1 is entered twice in mesh file mesh\\.\n$"},
+       "^\\*\\* Error:MESH-6 \\*\\* Solid element:1 is entered twice in mesh file mesh "
+       "\\(lines 8 and 11\\)\\.\n$"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

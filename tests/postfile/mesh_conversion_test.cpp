@@ -754,11 +754,15 @@ TEST_F(RecordConverterTest, MirvoFilesThatCannotBeRead) {
   EXPECT_EQ(status, 900);
   EXPECT_EQ(std::string(line), first);
 
-  // No node announced: none copied.
-  EXPECT_EQ(ConvertFull(&convert_mirvo_mesh, mirvo_head("EXP8", 0, 0) + mirvo_node(1, 0, 0, 0, 13)),
+  // Nothing announced: nothing copied, and the record the counts leave out stops the
+  // conversion.
+  EXPECT_EQ(ConvertFull(&convert_mirvo_mesh, mirvo_head("EXP8", 0, 0)),
             "GRID    (I8,3F13.0)" + std::string(29, ' ') + "\n      -1\nCONC    (8I8)" +
                 std::string(35, ' ') + "\n      -1\n");
   EXPECT_EQ(status, 0);
+  EXPECT_STOP(
+      ConvertFull(&convert_mirvo_mesh, mirvo_head("EXP8", 0, 0) + mirvo_node(1, 0, 0, 0, 13)), 1,
+      "^Error in line 3 of mesh file in: the file announces 0 elements on line 2");
   // Fewer nodes or elements than announced.
   ConvertFull(&convert_mirvo_mesh, mirvo_head("EXPA", 2, 0) + mirvo_node(1, 0, 0, 0, 13));
   EXPECT_EQ(status, 1);
@@ -767,8 +771,9 @@ TEST_F(RecordConverterTest, MirvoFilesThatCannotBeRead) {
   EXPECT_EQ(status, 1);
 }
 
-// Records the count does not announce, and element codes without a native type, are
-// reported in "check"; an unconverted solid code stops naming its line.
+// Records the count does not announce stop the conversion naming the first one's line;
+// element codes without a native type that fill no volume are reported in "check"; an
+// unconverted solid code stops naming its line.
 TEST_F(RecordConverterTest, MirvoRecordsLeftOut) {
   vxtest::CapturedStream check;
   check_stream = check.Stream();
@@ -776,14 +781,19 @@ TEST_F(RecordConverterTest, MirvoRecordsLeftOut) {
                             mirvo_node(3, 0, 1, 0, 13) + mirvo_node(4, 0, 0, 1, 13);
   const std::string tetra = mirvo_element(1, 3040, 2, {1, 2, 3, 4});
   const std::string surface = mirvo_element(2, 2070, 2, {1, 2, 3, 4, 1, 2, 3});
-  ConvertFull(&convert_mirvo_mesh, mirvo_head("EXPA", 4, 2) + nodes + tetra + surface + tetra +
-                                       mirvo_element(4, 3200, 1, {1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
+  ConvertFull(&convert_mirvo_mesh, mirvo_head("EXPA", 4, 2) + nodes + tetra + surface);
   EXPECT_EQ(status, 0) << line;
   EXPECT_EQ(check.Text(),
-            "**** Warning: Mirvo file in announces 2 elements but holds 4 element records: "
-            "the records beyond the count are not converted. ****\n"
             "**** Warning: 1 elements of in have a Mirvo element code without a native code: "
             "passed over. ****\n");
+  EXPECT_STOP(ConvertFull(&convert_mirvo_mesh,
+                          mirvo_head("EXPA", 4, 2) + nodes + tetra + surface + tetra +
+                              mirvo_element(4, 3200, 1, {1, 2, 3, 4, 1, 2, 3, 4, 1, 2,
+                                                         3, 4, 1, 2, 3, 4, 1, 2, 3, 4})),
+              1,
+              "^Error in line 11 of mesh file in: the file announces 2 elements on line 2, but "
+              "element records go on from this line, 4 records in all: the records beyond the "
+              "count would be left out\\.");
   EXPECT_STOP(ConvertFull(&convert_mirvo_mesh, mirvo_head("EXPA", 4, 2) + nodes + tetra +
                                                    mirvo_element(7, 3130, 2, {1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1})),
               1,

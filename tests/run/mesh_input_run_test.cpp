@@ -504,9 +504,9 @@ TEST(MeshInputRun, ACurvedElementFoldedInsideStopsAtItsIntegrationPoint) {
 // edge from the box corner, or replaced by a node there that no element holds: every
 // integration point keeps a positive Jacobian, but the map folds at the corner (the edge
 // turns back there), and the run stops naming the element and the corner as its node,
-// on one process and on two (a METIS division into two domains, whose second mesh holds
-// the element with its ids raised by 1000), where it ended with exit 0 and the folded
-// element in the field.
+// on one process and on two (a block division into two domains, whose second mesh holds
+// the element with its ids raised by 1000 and names it by the ids of the file), where it
+// ended with exit 0 and the folded element in the field.
 TEST(MeshInputRun, ACurvedElementFoldedAtACornerStopsAtThatNode) {
   std::string replaced = vxtest::replaced(quadratic_hexahedron_mesh(0.0), "      -1\nCONC\n",
                                           "400 0.29 0.3 0.3\n      -1\nCONC\n");
@@ -532,12 +532,15 @@ TEST(MeshInputRun, ACurvedElementFoldedAtACornerStopsAtThatNode) {
       EXPECT_EQ(result.exitCode, 5) << result.err;
       std::string stderrTexts;
       for (int p = 0; p < processes; ++p) stderrTexts += dir.Read("stderr", p);
-      const std::string message =
-          processes == 1 ? "** Error:MESH-5 ** Jacobian of Solid element:27 (Mesh 0) at its node 7 "
-                           "(node:343) is negative: the element is tangled."
-                         : "** Error:MESH-5 ** Jacobian of Solid element:1027 (Mesh 1) at its node "
-                           "7 (node:1343) is negative: the element is tangled.";
+      const std::string message = "** Error:MESH-5 ** Jacobian of Solid element:27 (Mesh " +
+                                  std::to_string(processes - 1) +
+                                  ") at its node 7 (node:343) is negative: the element is tangled.";
       EXPECT_NE(stderrTexts.find(message), std::string::npos) << stderrTexts;
+      EXPECT_NE(stderrTexts.find(" Solid element 27 is entered at line " +
+                                 std::to_string(c.mesh == replaced ? 239 : 238) +
+                                 " of mesh file pre_geom.\n"),
+                std::string::npos)
+          << stderrTexts;
       EXPECT_FALSE(dir.Exists("magnetic"));
     }
   }

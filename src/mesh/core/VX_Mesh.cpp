@@ -157,6 +157,7 @@ void VX_Mesh::ShiftElementIds(int shift) {
   points->ShiftIds(shift);
   if (controlVolumes) controlVolumes->ShiftIds(shift);
   if (!elementIdRange.IsEmpty()) elementIdRange.Shift(shift);
+  places.elementShift += shift;
   if (check_stream) {
     std::fprintf(check_stream,
                  " *********** Element ids of Mesh %d are added by shift=%d . ******\n",
@@ -167,6 +168,7 @@ void VX_Mesh::ShiftElementIds(int shift) {
 void VX_Mesh::ShiftNodeIds(int shift) {
   if (nodes->Count() > 0) nodes->Shift(shift);
   for (int i = 0; i < nodes->Count(); ++i) (*nodes)[i].id += shift;
+  places.nodeShift += shift;
   if (check_stream) {
     std::fprintf(check_stream, " *********** Node ids of Mesh %d are added by shift=%d . ******\n",
                  meshNumber, shift);

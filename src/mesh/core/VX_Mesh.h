@@ -9,6 +9,7 @@
 #include "mesh/core/VX_MeshRunServices.h"
 #include "mesh/core/VX_SimpleMesh.h"
 #include "mesh/data/VX_ElementArray.h"
+#include "mesh/data/VX_MeshFilePlaces.h"
 #include "mesh/data/VX_NodeArray.h"
 
 class VX_PrimitiveMesh;
@@ -90,6 +91,10 @@ class VX_PrimitiveMesh : public VX_PrimitiveMeshRefAccessor {
   int meshNumber;
   // The range of the element ids over the element arrays.
   VX_IdRange elementIdRange;
+  // Where the solids and facets stand in the user's mesh file and the id shifts since,
+  // which the mesh stops name; empty for a generated mesh or one read back from
+  // "mesh_data".
+  VX_MeshFilePlaces places;
 };
 
 // The mesh of one domain (or, on process 0, a whole mesh before it is divided), with
@@ -185,10 +190,10 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // array range ends the process) and returns whether the element range is their join.
   bool CheckElementIdRanges() const;
   // Adds shift to every element id and to every non-empty element range (the mesh's
-  // own range included) and reports the shift to "check".
+  // own range included), notes it in the file places and reports it to "check".
   void ShiftElementIds(int shift);
-  // Adds shift to every node id and, unless there are no nodes, to the node range, and
-  // reports the shift to "check".
+  // Adds shift to every node id and, unless there are no nodes, to the node range, notes
+  // it in the file places and reports it to "check".
   void ShiftNodeIds(int shift);
 
   // Builds the mesh's edges from its solids, facets and lines (their node lists must

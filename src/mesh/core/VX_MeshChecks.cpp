@@ -17,15 +17,18 @@ namespace {
 
 // The head line stays as stored logs have it (for a facet too); the next line names the
 // mesh, the element's kind and the material card it lacks.
-[[noreturn]] void raise_missing_property(int property, int element, int meshNumber, bool facet) {
+// element: the id as the mesh numbers it now; the message names the file's id.
+[[noreturn]] void raise_missing_property(int property, int element, const VX_Mesh& mesh,
+                                         bool facet) {
   VX_Error_Mesh4 error;
+  const int id = mesh.places.FileElementId(element);
   std::snprintf(error.message, sizeof error.message,
                 "Property:%d of Solid element:%d is not found. \n"
                 " The %s %d of mesh %d has the material ID %d, and no %s of the material "
-                "block has it: every material ID of the meshes needs a card there.\n",
-                property, element, facet ? "facet" : "solid element", element, meshNumber,
-                property,
-                facet ? "surface material card (NO_SMAT_IDS)" : "material card (NO_MAT_IDS)");
+                "block has it: every material ID of the meshes needs a card there.\n%s",
+                property, id, facet ? "facet" : "solid element", id, mesh.meshNumber, property,
+                facet ? "surface material card (NO_SMAT_IDS)" : "material card (NO_MAT_IDS)",
+                mesh.places.Entered(element, facet).c_str());
   error.Raise();
 }
 
@@ -66,11 +69,13 @@ void check_coincident_nodes(const VX_Mesh& mesh, const VX_SolidElement& solid, c
     for (int b = 0; b < a; ++b) {
       const VX_Node& q = nodes[list[b]];
       if (p.x != q.x || p.y != q.y || p.z != q.z) continue;
+      const VX_MeshFilePlaces& places = mesh.places;
       VX_Error error(5, "MESH");
       std::snprintf(error.message, sizeof error.message,
                     "Solid element:%d (Mesh %d) has two nodes at one point: node:%d and "
-                    "node:%d. \n",
-                    solid.id, mesh.meshNumber, q.id, p.id);
+                    "node:%d. \n%s",
+                    places.FileElementId(solid.id), mesh.meshNumber, places.FileNodeId(q.id),
+                    places.FileNodeId(p.id), places.Entered(solid.id).c_str());
       error.Raise();
     }
   }
@@ -83,7 +88,7 @@ bool VX_Mesh::CheckProperties(VX_MeshMaterialList& solidMaterials,
   int missingId = 0;
   int missingElement = -1;
   if (!solids->ResolveProperties(solidMaterials, missingId, missingElement)) {
-    raise_missing_property(missingId, (*solids)[missingElement].id, meshNumber, false);
+    raise_missing_property(missingId, (*solids)[missingElement].id, *this, false);
   }
   if (facets->Count() == 0) return true;
   if (facets->propertyIds) {
@@ -91,7 +96,7 @@ bool VX_Mesh::CheckProperties(VX_MeshMaterialList& solidMaterials,
     faceMaterials.ShrinkToFit();
   }
   if (!facets->ResolveProperties(faceMaterials, missingId, missingElement)) {
-    raise_missing_property(missingId, (*facets)[missingElement].id, meshNumber, true);
+    raise_missing_property(missingId, (*facets)[missingElement].id, *this, true);
   }
   return true;
 }
@@ -154,8 +159,9 @@ void VX_Mesh::CheckVolumes() {
     if (!(volume > 0.0) || volume <= solid_flat_volume(points, corners)) {
       VX_Error error(5, "MESH");
       std::snprintf(error.message, sizeof error.message,
-                    "Volume of Solid element:%d (Mesh %d) %s. Volume=%15.5e \n", solid.id,
-                    meshNumber, volume_fault(volume), volume);
+                    "Volume of Solid element:%d (Mesh %d) %s. Volume=%15.5e \n%s",
+                    places.FileElementId(solid.id), meshNumber, volume_fault(volume), volume,
+                    places.Entered(solid.id).c_str());
       error.Raise();
     }
     check_coincident_nodes(*this, solid, list, type.nodes);
@@ -168,9 +174,10 @@ void VX_Mesh::CheckVolumes() {
       VX_Error error(5, "MESH");
       std::snprintf(error.message, sizeof error.message,
                     "Jacobian of Solid element:%d (Mesh %d) at its corner %d (node:%d) %s. "
-                    "Determinant=%15.5e \n",
-                    solid.id, meshNumber, corner + 1, (*nodes)[list[corner]].id,
-                    jacobian_fault(determinant), determinant);
+                    "Determinant=%15.5e \n%s",
+                    places.FileElementId(solid.id), meshNumber, corner + 1,
+                    places.FileNodeId((*nodes)[list[corner]].id), jacobian_fault(determinant),
+                    determinant, places.Entered(solid.id).c_str());
       error.Raise();
     }
     solid.volume = volume;

@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
-#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 
 namespace {
@@ -100,10 +100,25 @@ bool map_node_ids_to_indices(VX_SimpleArray<int>& list, const NodeIndexById& nod
   return missing.position < 0;
 }
 
+// The lines of the records that one read of a file stored, as its reader noted them,
+// and the file the messages name; both null when the arrays were not read here.
+struct ReadLines {
+  const char* file = nullptr;
+  const VX_NoryxMeshReader::EntryLines* lines = nullptr;
+};
+
+// The line of record `index` among `lines` (null: none noted); 0 when it is not known.
+int32_t line_at(const std::vector<int32_t>* lines, long index) {
+  const bool noted = lines && index >= 0 && index < static_cast<long>(lines->size());
+  return noted ? (*lines)[static_cast<size_t>(index)] : 0;
+}
+
 // Resolves the node list of one element array; a missing id stops the job naming the
-// element whose node-list segment holds the reported position.
+// element whose node-list segment holds the reported position, with its line when the
+// array was read here (lines: one per element).
 template <class T>
-void resolve_array(VX_ElementArray<T>& array, const NodeIndexById& nodes) {
+void resolve_array(VX_ElementArray<T>& array, const NodeIndexById& nodes, const char* file,
+                   const std::vector<int32_t>* lines) {
   if (array.nodeList.Count() == 0) return;
   MissingNode missing;
   if (map_node_ids_to_indices(array.nodeList, nodes, missing)) return;
@@ -114,57 +129,96 @@ void resolve_array(VX_ElementArray<T>& array, const NodeIndexById& nodes) {
                      1;
   VX_CHECK(element >= begin);
   VX_Error_Mesh1 error;
-  std::snprintf(error.message, sizeof error.message,
-                "Node(%d) of %d-th node in %s Element(%d) is not found.\n", missing.id,
-                missing.position - element->nodeStart + 1, array.TypeName(), element->id);
+  const int written =
+      std::snprintf(error.message, sizeof error.message,
+                    "Node(%d) of %d-th node in %s Element(%d) is not found.\n", missing.id,
+                    missing.position - element->nodeStart + 1, array.TypeName(), element->id);
+  const int32_t line = line_at(lines, element - begin);
+  if (file && line > 0 && written > 0 && written < static_cast<int>(sizeof error.message)) {
+    std::snprintf(error.message + written, sizeof error.message - static_cast<size_t>(written),
+                  " Element %d stands at line %d of mesh file %s, and no node line of the file "
+                  "gives the node id %d.\n",
+                  element->id, line, file, missing.id);
+  }
   error.Raise();
 }
 
-void resolve_element_arrays(VX_Mesh& mesh, const NodeIndexById& nodes) {
-  resolve_array(*mesh.solids, nodes);
-  resolve_array(*mesh.facets, nodes);
-  resolve_array(*mesh.lines, nodes);
-  resolve_array(*mesh.points, nodes);
+void resolve_element_arrays(VX_Mesh& mesh, const NodeIndexById& nodes, const ReadLines& read) {
+  const VX_NoryxMeshReader::EntryLines* lines = read.lines;
+  resolve_array(*mesh.solids, nodes, read.file, lines ? &lines->solids : nullptr);
+  resolve_array(*mesh.facets, nodes, read.file, lines ? &lines->facets : nullptr);
+  resolve_array(*mesh.lines, nodes, read.file, lines ? &lines->lines : nullptr);
+  resolve_array(*mesh.points, nodes, read.file, lines ? &lines->points : nullptr);
 }
 
-void resolve_all_arrays(VX_Mesh& mesh, const NodeIndexById& nodes) {
-  resolve_element_arrays(mesh, nodes);
-  if (mesh.controlVolumes) resolve_array(*mesh.controlVolumes, nodes);
+void resolve_all_arrays(VX_Mesh& mesh, const NodeIndexById& nodes, const ReadLines& read = {}) {
+  resolve_element_arrays(mesh, nodes, read);
+  if (mesh.controlVolumes) {
+    resolve_array(*mesh.controlVolumes, nodes, read.file,
+                  read.lines ? &read.lines->controls : nullptr);
+  }
 }
 
-// A node id that two node lines define would silently take the first definition. In a
-// converted file (`foreign` not null, the name origin gives) node i is the i-th node
-// line, and the message names the foreign file and the lines of both definitions.
-void check_unique_node_ids(const std::vector<NodeKey>& order, const char* fileName,
-                           const char* foreign, const VX_ConvertedMeshOrigin* origin) {
+// A node id that two node lines define would silently take the first definition. The
+// message names the file (the foreign file of a converted one) and the lines of both
+// definitions (nodeLines: one per node).
+void check_unique_node_ids(const std::vector<NodeKey>& order, const char* file,
+                           const std::vector<int32_t>& nodeLines) {
   for (size_t i = 1; i < order.size(); ++i) {
     if (order[i].id != order[i - 1].id) continue;
     VX_Error_Mesh1 error;
-    if (foreign) {
+    const int32_t first = line_at(&nodeLines, order[i - 1].index);
+    const int32_t second = line_at(&nodeLines, order[i].index);
+    if (first > 0 && second > 0) {
       std::snprintf(error.message, sizeof error.message,
-                    "Node(%d) is defined twice in mesh file %s (lines %ld and %ld).\n", order[i].id,
-                    foreign, origin->NodeLine(order[i - 1].index),
-                    origin->NodeLine(order[i].index));
+                    "Node(%d) is defined twice in mesh file %s (lines %d and %d).\n", order[i].id,
+                    file, first, second);
     } else {
       std::snprintf(error.message, sizeof error.message,
-                    "Node(%d) is defined twice in mesh file %s.\n", order[i].id, fileName);
+                    "Node(%d) is defined twice in mesh file %s.\n", order[i].id, file);
     }
     error.Raise();
   }
 }
 
 // An element entered twice under its id; the faces it would share with its copy are
-// checked when the surface facets are built, whatever the ids.
-void check_unique_solid_ids(const VX_SolidElementArray& solids, const char* fileName) {
-  std::vector<int> ids(static_cast<size_t>(solids.Count()));
-  for (int e = 0; e < solids.Count(); ++e) ids[static_cast<size_t>(e)] = solids[e].id;
-  std::sort(ids.begin(), ids.end());
-  const auto twice = std::adjacent_find(ids.begin(), ids.end());
+// checked when the surface facets are built, whatever the ids. solidLines: one per solid.
+void check_unique_solid_ids(const VX_SolidElementArray& solids, const char* file,
+                            const std::vector<int32_t>& solidLines) {
+  std::vector<NodeKey> ids(static_cast<size_t>(solids.Count()));
+  for (int e = 0; e < solids.Count(); ++e) ids[static_cast<size_t>(e)] = {solids[e].id, e};
+  std::sort(ids.begin(), ids.end(), [](const NodeKey& a, const NodeKey& b) {
+    return a.id < b.id || (a.id == b.id && a.index < b.index);
+  });
+  const auto twice = std::adjacent_find(
+      ids.begin(), ids.end(), [](const NodeKey& a, const NodeKey& b) { return a.id == b.id; });
   if (twice == ids.end()) return;
   VX_Error error(6, "MESH");
-  std::snprintf(error.message, sizeof error.message,
-                "Solid element:%d is entered twice in mesh file %s.\n", *twice, fileName);
+  const int32_t first = line_at(&solidLines, twice[0].index);
+  const int32_t second = line_at(&solidLines, twice[1].index);
+  if (first > 0 && second > 0) {
+    std::snprintf(error.message, sizeof error.message,
+                  "Solid element:%d is entered twice in mesh file %s (lines %d and %d).\n",
+                  twice->id, file, first, second);
+  } else {
+    std::snprintf(error.message, sizeof error.message,
+                  "Solid element:%d is entered twice in mesh file %s.\n", twice->id, file);
+  }
   error.Raise();
+}
+
+// The places of the elements of an array just read (lines: one per element), for the
+// checks that follow.
+template <class T>
+std::vector<VX_MeshFilePlaces::Entry> entries(const VX_ElementArray<T>& array,
+                                              const std::vector<int32_t>& lines) {
+  std::vector<VX_MeshFilePlaces::Entry> list;
+  list.reserve(static_cast<size_t>(array.Count()));
+  for (int e = 0; e < array.Count(); ++e) {
+    const int32_t line = line_at(&lines, e);
+    if (line > 0) list.push_back({array[e].id, line});
+  }
+  return list;
 }
 
 }  // namespace
@@ -177,8 +231,8 @@ void VX_Mesh::ReadFile(VX_TextFile* file, int meshUnit, int keepNodes, bool keep
   reader.ReadCards(this, keepNodes, keepSolids, keepFacets, keepLines, keepPoints);
   const char* name = file->Name().c_str();
   // Faults of a converted file are the user's foreign file's.
-  const char* foreign = origin ? origin->ForeignName(file->Name()) : nullptr;
-  const char* shown = foreign ? foreign : name;
+  const std::string shownName = reader.ShownName();
+  const char* shown = shownName.c_str();
   // An empty, binary or otherwise unreadable file, or one without an element block,
   // reads as a mesh without elements: it would give a zero field.
   const bool none = (!keepSolids ||
@@ -190,16 +244,18 @@ void VX_Mesh::ReadFile(VX_TextFile* file, int meshUnit, int keepNodes, bool keep
               "Error in mesh file %s: no elements read.\n Job stops.\n", shown);
   }
   ShrinkToFit();
+  const VX_NoryxMeshReader::EntryLines& read = reader.entryLines;
   const std::vector<NodeKey> order = node_order(*nodes);
-  check_unique_node_ids(order, name, keepNodes ? foreign : nullptr, origin);
-  check_unique_solid_ids(*solids, shown);
-  resolve_all_arrays(*this, NodeIndexById(*nodes));
+  check_unique_node_ids(order, shown, read.nodes);
+  check_unique_solid_ids(*solids, shown, read.solids);
+  resolve_all_arrays(*this, NodeIndexById(*nodes), ReadLines{shown, &read});
+  places.Set(shown, entries(*solids, read.solids), entries(*facets, read.facets));
   UpdateIdRanges();
   PrintReadSummary(check_stream, name, this);
 }
 
 void VX_Mesh::ResolveElementNodeIds(const VX_NodeArray* nodeArray) {
-  resolve_element_arrays(*this, NodeIndexById(*nodeArray));
+  resolve_element_arrays(*this, NodeIndexById(*nodeArray), ReadLines{});
 }
 
 void VX_Mesh::ResolveNodeIds(const VX_NodeArray* nodeArray) {

@@ -1,8 +1,10 @@
 #include "mesh/io/VX_NoryxMeshReader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -134,6 +136,14 @@ int position_not_in_entry(const VX_NoryxElementType& type) {
   return 0;
 }
 
+// The element codes of the native format.
+constexpr int kElementCodes[] = {101, 102, 203, 204, 206, 208, 304, 306, 308, 310, 315, 320};
+
+bool known_code(int code) {
+  return std::find(std::begin(kElementCodes), std::end(kElementCodes), code) !=
+         std::end(kElementCodes);
+}
+
 // The first N ids := the entry ids at the 1-based positions `from`.
 template <int N>
 void permute(int* ids, const int (&from)[N]) {
@@ -179,18 +189,36 @@ bool VX_NoryxMeshReader::ScanCardWords() {
   return true;
 }
 
-std::string VX_NoryxMeshReader::Place(int line, bool node, long record) const {
+std::string VX_NoryxMeshReader::ShownName() const {
   const char* foreign = origin ? origin->ForeignName(file->Name()) : nullptr;
-  const long foreignLine = !foreign ? 0
-                           : node   ? origin->NodeLine(record)
-                                    : origin->ElementLine(record);
+  return foreign ? foreign : file->Name();
+}
+
+int32_t VX_NoryxMeshReader::RecordLine(int line, bool node, long record) const {
+  if (!origin || !origin->ForeignName(file->Name())) return line;
+  return static_cast<int32_t>(node ? origin->NodeLine(record) : origin->ElementLine(record));
+}
+
+std::string VX_NoryxMeshReader::Place(int line, bool node, long record) const {
+  const int32_t shown = RecordLine(line, node, record);
   char place[400];
-  if (foreignLine > 0) {
-    std::snprintf(place, sizeof place, "line %ld of mesh file %s", foreignLine, foreign);
+  if (shown > 0) {
+    std::snprintf(place, sizeof place, "line %d of mesh file %s", shown, ShownName().c_str());
   } else {
     std::snprintf(place, sizeof place, "line %d of mesh file %s", line, file->Name().c_str());
   }
   return place;
+}
+
+void VX_NoryxMeshReader::RefuseTextAfterBlankLine(int blankLine) {
+  while (ReadLine()) {
+    if (!ScanCardWords()) continue;
+    stop_runf(1, StopLog::errors_and_check,
+              "Error in line %d of mesh file %s: the line is blank, which ends the mesh "
+              "file, but the file goes on at line %d (%s): what follows the blank line "
+              "would be left out. Remove the blank line.\n Job stops.\n",
+              blankLine, file->Name().c_str(), lastLine, cardWord);
+  }
 }
 
 void VX_NoryxMeshReader::NodeNotInEntry(int id, int code, const VX_NoryxElementType& type,
@@ -221,7 +249,10 @@ int VX_NoryxMeshReader::ReadCards(VX_PrimitiveMesh* target, int keepNodes, bool 
   for (long pass = 0; pass < kMaxPasses; ++pass) {
     if (!ReadLine()) return 1;
     // A line without a word ends the file.
-    if (!ScanCardWords()) return 1;
+    if (!ScanCardWords()) {
+      RefuseTextAfterBlankLine(lastLine);
+      return 1;
+    }
     if (keyword_equal(cardWord, "UNIT")) {
       // Only MM changes the factor: stored mesh files with other words read as before.
       if (keyword_equal(formatWord, "MM")) scale = 0.001;
@@ -244,8 +275,16 @@ void VX_NoryxMeshReader::ReadGrid(int keepNodes) {
   }
   const char* format = gridFormat ? gridFormat->scanFormat : "%d %lf %lf %lf";
   VX_NodeArray& nodes = *mesh->nodes;
+  const int gridLine = lastLine;
   for (long n = 0; n < kMaxPasses; ++n) {
-    if (!ReadLine()) return;
+    if (!ReadLine()) {
+      stop_runf(1, StopLog::errors_and_check,
+                "Error in mesh file %s: the node block of the GRID line at line %d ends at "
+                "the end of the file, line %d, without its -1 line: the file is cut short, "
+                "and the nodes and elements it would hold further on are missing.\n"
+                " Job stops.\n",
+                file->Name().c_str(), gridLine, lineCount);
+    }
     int id = 0;
     if (std::sscanf(lineBuffer, "%d", &id) == 1 && id == -1) return;
     ++nodeRecords;
@@ -271,6 +310,7 @@ void VX_NoryxMeshReader::ReadGrid(int keepNodes) {
     node.y = y;
     node.z = z;
     node.id = id;
+    entryLines.nodes.push_back(RecordLine(lastLine, true, nodeRecords - 1));
     nodes.Append(node);
     nodes.Widen(id);
   }
@@ -282,10 +322,20 @@ void VX_NoryxMeshReader::ReadElements(bool keepSolids, bool keepFacets, bool kee
   VX_ControlSolidElementArray* controls = full ? full->controlVolumes.get() : nullptr;
   const bool collectControls = deformation && deformation->exists && controls;
   int ids[VX_NoryxElementType::kMaxIds];
+  const int concLine = lastLine;
+  int lastId = 0;
   for (long e = 0; e < kMaxPasses; ++e) {
     int id = 0;
     const int read = ScanInt(&id);
-    if (read == EOF) return;
+    if (read == EOF) {
+      char after[64] = "";
+      if (e > 0) std::snprintf(after, sizeof after, " after element %d", lastId);
+      stop_runf(1, StopLog::errors_and_check,
+                "Error in mesh file %s: the element block of the CONC line at line %d ends at "
+                "the end of the file, line %d,%s without its -1 line: the file is cut short, "
+                "and the elements it would hold further on are missing.\n Job stops.\n",
+                file->Name().c_str(), concLine, lineCount, after);
+    }
     const int entryLine = StreamLine();
     if (read == 0) {
       ++elementRecords;
@@ -307,6 +357,15 @@ void VX_NoryxMeshReader::ReadElements(bool keepSolids, bool keepFacets, bool kee
       return v;
     };
     const int fileCode = next();
+    if (!known_code(fileCode)) {
+      stop_runf(1, StopLog::errors_and_check,
+                "Error in %s: element %d has the code %d, which is no element code of the "
+                "mesh file (101, 102, 203, 204, 206, 208, 304, 306, 308, 310, 315, 320): the "
+                "element would be left out, and the ids its code counts could take in the "
+                "next entry.\n Job stops.\n",
+                Place(entryLine, false, elementRecords - 1).c_str(), id, fileCode);
+    }
+    lastId = id;
     const int property = next();
     const int count = fileCode % 100;
     for (int k = 0; k < count; ++k) {
@@ -314,15 +373,20 @@ void VX_NoryxMeshReader::ReadElements(bool keepSolids, bool keepFacets, bool kee
       if (k < VX_NoryxElementType::kMaxIds) ids[k] = v;
     }
     const int code = first_order_entry(fileCode, ids);
+    const int32_t line = RecordLine(entryLine, false, elementRecords - 1);
     switch (code) {
       case 101:
-        if (keepPoints) *mesh->points->Append(id, 101, property, 1) = ids[0];
+        if (keepPoints) {
+          *mesh->points->Append(id, 101, property, 1) = ids[0];
+          entryLines.points.push_back(line);
+        }
         break;
       case 102:
         if (keepLines) {
           int* slots = mesh->lines->Append(id, 102, property, 2);
           slots[0] = ids[0];
           slots[1] = ids[1];
+          entryLines.lines.push_back(line);
         }
         break;
       case 203:
@@ -342,6 +406,7 @@ void VX_NoryxMeshReader::ReadElements(bool keepSolids, bool keepFacets, bool kee
           place_ids(type, ids);
           int* slots = mesh->facets->Append(id, type.registryIndex, property, type.nodeCount);
           for (int k = 0; k < type.nodeCount; ++k) slots[k] = ids[k];
+          entryLines.facets.push_back(line);
         }
         break;
       case 304:
@@ -352,14 +417,13 @@ void VX_NoryxMeshReader::ReadElements(bool keepSolids, bool keepFacets, bool kee
       case 320:
         if (keepSolids) {
           const VX_NoryxElementType& type = SolidType(code, ids);
-          int* slots = collectControls && property == deformation->controlVolumeId
+          const bool control = collectControls && property == deformation->controlVolumeId;
+          int* slots = control
                            ? controls->Append(id, type.registryIndex, property, type.nodeCount)
-                           : mesh->solids->Append(id, type.registryIndex, property,
-                                                  type.nodeCount);
+                           : mesh->solids->Append(id, type.registryIndex, property, type.nodeCount);
           for (int k = 0; k < type.nodeCount; ++k) slots[k] = ids[k];
+          (control ? entryLines.controls : entryLines.solids).push_back(line);
         }
-        break;
-      default:
         break;
     }
     SkipRestOfLine();

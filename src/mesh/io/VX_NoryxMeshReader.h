@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "io/VX_FixedFormatReader.h"
 
@@ -121,9 +123,12 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
   // flags store the solid (3xx), facet (2xx), line (102) and point (101) entries, and
   // an entry that is not stored is still read. With a deformation record, a full mesh
   // gets a new control-volume array that takes the solids of the control-volume
-  // material. Reading ends at the end of the file or at a blank line. A node line or
-  // element entry whose numbers cannot be read stops the job with a message naming
-  // the file and the line. With NODE_ORDER 1 a second-order entry becomes the
+  // material. Reading ends at the end of the file or at a blank line after which the
+  // file holds no more text. Whatever would leave part of the file unread or an entry
+  // out stops the job with a message naming the file and the line: a node line or
+  // element entry whose numbers cannot be read, an element code that is no code of the
+  // format, a node or element block that the end of the file cuts off before its -1
+  // line, text after a blank line. With NODE_ORDER 1 a second-order entry becomes the
   // first-order element of its corner ids. Returns 1.
   int ReadCards(VX_PrimitiveMesh* mesh, int keepNodes, bool keepSolids, bool keepFacets,
                 bool keepLines, bool keepPoints);
@@ -134,6 +139,16 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
   // order); degenerate prisms and hexahedra become pyramids. Rewrites ids in place into
   // the node order of the type.
   const VX_NoryxElementType& SolidType(int code, int* ids) const;
+
+  // The file name that messages give: the foreign file of a converted file.
+  std::string ShownName() const;
+
+  // The line that messages name for each node kept and each element stored, in the
+  // order of their arrays: the line of the file, or of the foreign file a converted
+  // record comes from (0 when the converter noted none).
+  struct EntryLines {
+    std::vector<int32_t> nodes, solids, facets, lines, points, controls;
+  } entryLines;
 
   char cardWord[5] = {};
   char formatWord[27] = {};
@@ -150,6 +165,10 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
   // file and line that the record (a node line or an element entry, numbered from 0 in
   // file order) was converted from.
   std::string Place(int line, bool node, long record) const;
+  // The line Place names.
+  int32_t RecordLine(int line, bool node, long record) const;
+  // A blank card line ends the reading: stops the job when text follows it.
+  void RefuseTextAfterBlankLine(int blankLine);
   [[noreturn]] void Unreadable(const char* what, int line, bool node) const;
   // Stops the job on an entry whose element type has a node (position, from 1) that no
   // id of a mesh-file entry gives.

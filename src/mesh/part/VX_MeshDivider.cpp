@@ -1,6 +1,7 @@
 #include "mesh/part/VX_MeshDivider.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
@@ -32,6 +33,17 @@ void sorted_runs(int n, const VX_3dPoint* centres, int count, const Compare& com
   }
 }
 
+// The file places of the solids and facets that part holds.
+VX_MeshFilePlaces places_of_part(const VX_MeshFilePlaces& places, const VX_Mesh& part) {
+  std::vector<int32_t> solidIds(static_cast<size_t>(part.solids->Count()));
+  for (int e = 0; e < part.solids->Count(); ++e)
+    solidIds[static_cast<size_t>(e)] = (*part.solids)[e].id;
+  std::vector<int32_t> facetIds(static_cast<size_t>(part.facets->Count()));
+  for (int e = 0; e < part.facets->Count(); ++e)
+    facetIds[static_cast<size_t>(e)] = (*part.facets)[e].id;
+  return places.Part(solidIds, facetIds);
+}
+
 }  // namespace
 
 bool VX_MeshDivider::SetPartCount(int count) {
@@ -50,8 +62,10 @@ std::unique_ptr<VX_Mesh> VX_MeshDivider::Distribute(int& firstDomain,
   VX_PartMeshes parts;
   if (rank == 0) {
     VX_CHECK(mesh);
+    const VX_MeshFilePlaces places = std::move(mesh->places);
     parts = Divide(std::move(mesh));
     VX_CHECK(static_cast<int>(parts.size()) == partCount);
+    for (std::unique_ptr<VX_Mesh>& part : parts) part->places = places_of_part(places, *part);
   }
   for (int i = 0; i < partCount; ++i) {
     const int domain = firstDomain + i;

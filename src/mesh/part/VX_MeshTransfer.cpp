@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Records.h"
@@ -32,6 +33,42 @@ void receive_elements(VX_ElementArray<T>& array, int source) {
 }
 
 static_assert(sizeof(int) == sizeof(int32_t), "node lists travel as 4-byte records");
+static_assert(sizeof(VX_MeshFilePlaces::Entry) == 8, "file places travel as two ints");
+
+template <class T>
+void send_vector(const std::vector<T>& records, int dest) {
+  const int count = static_cast<int>(records.size());
+  mpi_send_count(count, dest);
+  if (count != 0) mpi_send_records(records.data(), count, record_bytes<T>(), dest, 2);
+}
+
+template <class T>
+void receive_vector(std::vector<T>& records, int source) {
+  const int count = mpi_receive_count(source, record_bytes<T>());
+  records.assign(static_cast<size_t>(count > 0 ? count : 0), T());
+  if (count > 0) mpi_receive_records(records.data(), count, record_bytes<T>(), source, 2);
+}
+
+// The file name, the solid and facet places and the two id shifts.
+void send_places(const VX_MeshFilePlaces& places, int dest) {
+  send_vector(std::vector<char>(places.file.begin(), places.file.end()), dest);
+  send_vector(places.solids, dest);
+  send_vector(places.facets, dest);
+  const int32_t shifts[2] = {places.elementShift, places.nodeShift};
+  mpi_send_records(shifts, 2, record_bytes<int32_t>(), dest, 1);
+}
+
+void receive_places(VX_MeshFilePlaces& places, int source) {
+  std::vector<char> name;
+  receive_vector(name, source);
+  places.file.assign(name.begin(), name.end());
+  receive_vector(places.solids, source);
+  receive_vector(places.facets, source);
+  int32_t shifts[2] = {};
+  mpi_receive_records(shifts, 2, record_bytes<int32_t>(), source, 1);
+  places.elementShift = shifts[0];
+  places.nodeShift = shifts[1];
+}
 
 }  // namespace
 
@@ -45,6 +82,7 @@ void sendMesh(const VX_Mesh* mesh, int dest) {
   send_elements(*mesh->lines, dest);
   send_elements(*mesh->facets, dest);
   sendRecord<int32_t>(mesh->motionIndex, dest);
+  send_places(mesh->places, dest);
 }
 
 void recieveMesh(VX_Mesh* mesh, int source) {
@@ -63,4 +101,5 @@ void recieveMesh(VX_Mesh* mesh, int source) {
   receive_elements(*mesh->lines, source);
   receive_elements(*mesh->facets, source);
   recieveRecord<int32_t>(mesh->motionIndex, source);
+  receive_places(mesh->places, source);
 }

@@ -34,9 +34,14 @@ std::string corner_ids(const VX_Mesh& mesh, const VX_IncidentFacetElement& face)
   std::string text;
   for (int m = 0; m < face.cornerCount; ++m) {
     text += ' ';
-    text += std::to_string((*mesh.nodes)[face.corners[m]].id);
+    text += std::to_string(mesh.places.FileNodeId((*mesh.nodes)[face.corners[m]].id));
   }
   return text;
+}
+
+// The index of a solid that holds the face.
+int solid_of(const VX_IncidentFacetElement& face) {
+  return face.lowerSolid != -1 ? face.lowerSolid : face.upperSolid;
 }
 
 // Stops the job (MESH-6) naming a face that `count` solid records share wrongly: more
@@ -44,22 +49,26 @@ std::string corner_ids(const VX_Mesh& mesh, const VX_IncidentFacetElement& face)
 [[noreturn]] void raise_face_conflict(const VX_Mesh& mesh, const VX_IncidentFacetElement* records,
                                       int count) {
   std::string solids;
+  std::string entered;
   for (int k = 0; k < count; ++k) {
-    const int index = records[k].lowerSolid != -1 ? records[k].lowerSolid : records[k].upperSolid;
+    const int id = (*mesh.solids)[solid_of(records[k])].id;
     solids += k == 0 ? "" : (k + 1 == count ? " and " : ", ");
-    solids += std::to_string((*mesh.solids)[index].id);
+    solids += std::to_string(mesh.places.FileElementId(id));
+    entered += mesh.places.Entered(id);
   }
   VX_Error error(6, "MESH");
   if (count > 2) {
     std::snprintf(error.message, sizeof error.message,
                   "The face with nodes%s of Mesh %d belongs to more than two solid elements: "
-                  "%s.\n",
-                  corner_ids(mesh, records[0]).c_str(), mesh.meshNumber, solids.c_str());
+                  "%s.\n%s",
+                  corner_ids(mesh, records[0]).c_str(), mesh.meshNumber, solids.c_str(),
+                  entered.c_str());
   } else {
     std::snprintf(error.message, sizeof error.message,
                   "Solid elements %s of Mesh %d lie on the same side of the face with nodes%s: "
-                  "an element entered twice, or elements that overlap.\n",
-                  solids.c_str(), mesh.meshNumber, corner_ids(mesh, records[0]).c_str());
+                  "an element entered twice, or elements that overlap.\n%s",
+                  solids.c_str(), mesh.meshNumber, corner_ids(mesh, records[0]).c_str(),
+                  entered.c_str());
   }
   error.Raise();
 }
@@ -542,9 +551,18 @@ int AssignBoundaryFacets(VX_Mesh& mesh, VX_BoundaryFacetTakers& takers) {
   const int left = mesh.surfaceFacets->Count();
   if (left > 0) {
     VX_Error error(7, "MESH");
+    const VX_IncidentFacetElement& first = (*mesh.surfaceFacets)[0];
+    // A facet left on the surface has its solid on one side.
+    const int id = (*mesh.solids)[solid_of(first)].id;
+    const std::string place = mesh.places.Of(id);
+    const std::string face = place.empty() ? ""
+                                           : " The first is a face of solid element " +
+                                                 std::to_string(mesh.places.FileElementId(id)) +
+                                                 ", entered at " + place + ".\n";
     std::snprintf(error.message, sizeof error.message,
-                  "%d surface facets of Mesh %d lie on no boundary condition (first: nodes%s).\n",
-                  left, mesh.meshNumber, corner_ids(mesh, (*mesh.surfaceFacets)[0]).c_str());
+                  "%d surface facets of Mesh %d lie on no boundary condition (first: nodes%s).\n"
+                  "%s",
+                  left, mesh.meshNumber, corner_ids(mesh, first).c_str(), face.c_str());
     error.Raise();
   }
   return left;

@@ -178,25 +178,29 @@ void convert_mirvo(RecordFiles& files, int* status, char* report, const char* na
     text.Integers(record, 3 + count);
   }
   text.End();
-  // Element records beyond the announced count are not converted: a count that a
-  // user lowered, or records appended later, would otherwise leave elements out
-  // without a word. Each record is its line and the lines of its node ids.
+  // Element records beyond the announced count would be left out: a count that a user
+  // lowered, or records appended later. Each record is its line and the lines of its
+  // node ids.
   long beyond = 0;
+  long firstBeyond = 0;
   while (lines.Next()) {
     if (lines.Length() == 0 || std::strspn(lines.Line(), " ") == size_t(lines.Length())) continue;
+    if (beyond == 0) firstBeyond = lines.Count();
     const int count = (lines.Int(9, 8) / 10) % 100;
     for (int k = 0; k < count; k += 9) {
       if (!lines.Next()) break;
     }
     ++beyond;
   }
-  if (!check_stream) return;
   if (beyond > 0) {
-    std::fprintf(check_stream,
-                 "**** Warning: Mirvo file %s announces %d elements but holds %ld element "
-                 "records: the records beyond the count are not converted. ****\n",
-                 file_name(name), elements, elements + beyond);
+    stop_runf(1, StopLog::errors_and_check,
+              "Error in line %ld of mesh file %s: the file announces %d elements on line 2, "
+              "but element records go on from this line, %ld records in all: the records "
+              "beyond the count would be left out. Give the number of element records on "
+              "line 2.\n Job stops.\n",
+              firstBeyond, file_name(name), elements, elements + beyond);
   }
+  if (!check_stream) return;
   if (passedOver > 0) {
     std::fprintf(check_stream,
                  "**** Warning: %ld elements of %s have a Mirvo element code without a native "
