@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "analysis/VX_Analysis.h"
-#include "analysis/VX_SettingsAgreement.h"
 #include "analysis/wiring/VX_Run.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_CommandLine.h"
@@ -121,7 +120,6 @@ int main(int argc, char** argv) {
   analysis->RefuseIncompleteInput();
   delete ffile_input;
   ffile_input = nullptr;
-  check_settings_agree(run.Settings());
 
   set_memory_activity("pre-processing the meshes");
   analysis->Preprocessing();

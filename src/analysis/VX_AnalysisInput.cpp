@@ -9,6 +9,7 @@
 #include "analysis/VX_HeatAveraging.h"
 #include "analysis/VX_PostCalculationSetup.h"
 #include "analysis/VX_Settings.h"
+#include "analysis/VX_SettingsAgreement.h"
 #include "analysis/VX_SourceCards.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Allocator.h"
@@ -877,6 +878,7 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   read_output_switch_card(input, type, settings, Settings().postFileOut);
   read_print_cards(input, settings, mesh);
   read_card_blocks(this, input);
+  check_settings_agree(Settings(), *input);
   refuse_unprovided_moving_coils(this);
   warn_unregularized_coils(this);
   check_solver_kind();

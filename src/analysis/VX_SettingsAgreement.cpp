@@ -10,6 +10,8 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
 #include "element/type/VX_ElementTypeSelection.h"
+#include "io/VX_CardAgreement.h"
+#include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "potential/VX_MeshPotentials.h"
 
@@ -146,11 +148,14 @@ std::string settings_disagreement_report(const std::vector<std::string>& texts) 
   return report;
 }
 
-void check_settings_agree(const VX_Settings& settings) {
+void check_settings_agree(const VX_Settings& settings, const VX_TextFile& input) {
   if (mpi_size() < 2) return;
+  const std::vector<std::string> cards = mpi_gather_strings(kept_cards_text(input), 0);
   const std::vector<std::string> texts =
       mpi_gather_strings(settings_text(shared_settings(settings)), 0);
-  const std::string report = settings_disagreement_report(texts);
-  if (mpi_broadcast_int(report.empty() ? 0 : 1, 0) == 0) return;
+  std::string report =
+      card_disagreement_report(cards, input.Name()) + settings_disagreement_report(texts);
+  mpi_broadcast_string(report, 0);
+  if (report.empty()) return;
   stop_run_together(1, StopLog::errors_and_check, report);
 }

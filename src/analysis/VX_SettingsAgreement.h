@@ -4,6 +4,7 @@
 #include <vector>
 
 struct VX_Settings;
+class VX_TextFile;
 
 // The settings that every process of a run must share: the loops that run in step on
 // all processes (solver iterations, Newton iterations, time steps) and the layout of
@@ -30,7 +31,9 @@ std::string settings_text(const std::vector<SharedSetting>& settings);
 // process does not have the setting). "" when all agree.
 std::string settings_disagreement_report(const std::vector<std::string>& texts);
 
-// Collective, once the input is read: when any setting differs between processes,
-// process 0 stops the run (exit code 1) with the report in standard error, "stderr"
-// and "check", and no process goes on. Nothing happens with one process.
-void check_settings_agree(const VX_Settings& settings);
+// Collective, once the cards of the input file are read and before anything is built on
+// them: when any card of the copies that the processes read (card_disagreement_report)
+// or any setting differs between processes, every process stops the run (exit code 1)
+// with the report of both in standard error (once), "stderr" and "check". Nothing happens
+// with one process.
+void check_settings_agree(const VX_Settings& settings, const VX_TextFile& input);

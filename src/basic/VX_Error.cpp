@@ -66,6 +66,16 @@ void stop_run_together(int code, StopLog log, const std::string& message) {
   write_stop_message(log, message, mpi_rank() == 0);
   if (close_input_and_check_files) close_input_and_check_files();
   close_allocation_trace();
+  // A stop that every process meets in step may still meet only some of them (a process
+  // whose copy of the input differs reads another card): those that wait in vain end the
+  // job by the abort, naming the reason themselves, so no process waits for ever.
+  if (!mpi_all_processes_stopping(stop_agreement_seconds)) {
+    if (mpi_rank() != 0 && !message.empty()) {
+      write_to(stderr, message);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    mpi_end_process(code);
+  }
   mpi_end_all_processes(code);
 }
 

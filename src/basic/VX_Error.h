@@ -38,6 +38,8 @@ enum class StopLog { errors, errors_and_check };
 
 // Collective: every process calls it, and the job ends on all of them together with
 // the code, without an abort, so the launcher passes on every line written before.
+// When some process has not called it within the moment that stop_run waits, the
+// others end the job by the abort as stop_run does.
 // Every process writes the message to its own "stderr" (and "check" when the log says
 // so); process 0 alone writes it to standard error, so it shows once on the terminal.
 // With one process, or with a stop handler installed, it is stop_run.

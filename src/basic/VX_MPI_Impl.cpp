@@ -155,6 +155,17 @@ void mpi_broadcast_doubles(std::vector<double>& values, int root) {
   }
 }
 
+void mpi_broadcast_string(std::string& text, int root) {
+  if (!mpi_running()) return;
+  const int length = mpi_broadcast_int(static_cast<int>(text.size()), root);
+  VX_CHECK(length >= 0);
+  text.resize(static_cast<size_t>(length));
+  if (length == 0) return;
+  MPI_Request request;
+  MPI_Ibcast(&text[0], length, MPI_CHAR, root, MPI_COMM_WORLD, &request);
+  mpi_wait(&request);
+}
+
 void mpi_allgather_records(const void* record, int size, void* records) {
   VX_CHECK(size > 0);
   if (!mpi_running()) {

@@ -34,6 +34,8 @@ int mpi_broadcast_int(int value, int root);
 // Collective: process root's values on every process (unchanged without MPI). Every
 // process passes as many values.
 void mpi_broadcast_doubles(std::vector<double>& values, int root);
+// Collective: process root's text on every process (unchanged without MPI).
+void mpi_broadcast_string(std::string& text, int root);
 // Collective: gathers one record of size bytes from every process into records
 // (mpi_size() records in rank order, size bytes each), the record travelling as a
 // committed struct datatype of one size-byte block. Every process passes the same

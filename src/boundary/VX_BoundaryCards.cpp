@@ -26,7 +26,9 @@ void read_distance_judge(VX_TextFile* input, VX_GeometrySettings& geometry) {
   read_card(input, "* DISTANCE_JUDGE(m) * Distance for judgement (m)\n", "%lf");
   std::sscanf(CARD_INPUT.line, "%lf", &CARD_INPUT.dval[0]);
   // Every coincidence test is strict, so a tolerance of 0 would match nothing.
-  if (!(CARD_INPUT.dval[0] > 0.0)) card_error(input, "DISTANCE_JUDGE must be more than 0");
+  if (!(CARD_INPUT.dval[0] > 0.0)) {
+    card_named_field_error(input, 1, "DISTANCE_JUDGE(m)", "more than 0");
+  }
   set_distance_judge(geometry, CARD_INPUT.dval[0]);
   geometry.distanceJudgeCard = input->cardCount;
   geometry.distanceJudgeFile = input->Name();
@@ -95,21 +97,22 @@ CyclicCard read_cyclic_card(VX_TextFile* input, bool sliding) {
   std::sscanf(CARD_INPUT.line, "%d %d %d %d %lf %d %d", &iv[0], &iv[1], &iv[2], &iv[3], &dv[0],
               &iv[4], &iv[5]);
   CyclicCard c = {iv[0], iv[1], iv[2], iv[3], dv[0], iv[4], iv[5]};
-  bool valid;
   if (!sliding) {
-    valid = c.kind >= 0 && c.kind <= 4 && (c.kind == 0 || is_symmetricity(c.symmetricity)) &&
-            c.conditions >= 0;
+    require_fields(input, {{1, c.kind >= 0 && c.kind <= 4, "0 to 4"},
+                           {2, c.kind == 0 || is_symmetricity(c.symmetricity), "-1, 0 or 1"},
+                           {7, c.conditions >= 0, "0 or more"}});
   } else {
     // A sliding model needs its sliding surface: SURFACE_MAT_ID -1 would leave none.
-    const bool surface =
-        c.division >= 1 && c.surfaceMaterial >= 1 && c.fitness >= 0.0 && c.fitness < 0.5;
-    valid = c.kind >= 1 && c.kind <= 3 && is_symmetricity(c.symmetricity) && surface &&
-            is_zero_or_one(c.lineInput) && c.conditions >= 0;
+    require_fields(
+        input, {{1, c.kind >= 1 && c.kind <= 3, "1 to 3 in a stator/rotor run (DISPLACEMENT 2)"},
+                {2, is_symmetricity(c.symmetricity), "-1, 0 or 1"},
+                {3, c.division >= 1, "1 or more in a stator/rotor run"},
+                {4, c.surfaceMaterial >= 1,
+                 "1 or more in a stator/rotor run (the material of the sliding surface)"},
+                {5, c.fitness >= 0.0 && c.fitness < 0.5, "0 or more and less than 0.5"},
+                {6, is_zero_or_one(c.lineInput), "0 or 1"},
+                {7, c.conditions >= 0, "0 or more"}});
   }
-  if (!valid)
-    card_error(input,
-               "the kind must be 1 to 3, the symmetricity, surface, line input and condition "
-               "values valid (see the card's title)");
   if (c.conditions == 0) c.conditions = 1;
   return c;
 }
@@ -142,7 +145,7 @@ void read_sliding_line(VX_TextFile* input, SlideSurfaceData& data) {
   double* v = CARD_INPUT.dval;
   std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf %lf %lf %d", &v[0], &v[1], &v[2], &v[3], &v[4],
               &v[5], &CARD_INPUT.ival[0]);
-  if (CARD_INPUT.ival[0] < 0) card_error(input, "the last value must be 0 or more");
+  require_fields(input, {{7, CARD_INPUT.ival[0] >= 0, "0 or more"}});
   data.hasLine = true;
   data.line = {{v[0], v[1], v[2]}, {v[3], v[4], v[5]}};
 }
@@ -194,7 +197,7 @@ void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input,
       condition = new_infinite_condition(magnetostatic, integrands);
       break;
     default:
-      card_error(input, "the boundary kind must be 0, 1 or 2");
+      card_field_error(input, 1, "0, 1, 2 or 3");
   }
   settings.far_boundary_condition = kind;
   condition->ReadParameters(input);

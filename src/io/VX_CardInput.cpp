@@ -353,14 +353,31 @@ char* read_card_line(char* buffer, int length, FILE* stream, VX_TextFile* file) 
       buffer[1] = '\0';
       return nullptr;
     }
-    if (buffer[0] != '*') return buffer;
+    if (buffer[0] == '*') continue;
+    if (file && file->keepCards) {
+      file->keptCards.push_back({file->cardLineStart, buffer, "", ""});
+    }
+    return buffer;
   }
 }
+
+namespace {
+
+// The title and format that the reader gives the line read last.
+void keep_title(VX_TextFile* file, const char* title, const char* format) {
+  if (!file->keepCards || file->keptCards.empty()) return;
+  KeptCard& card = file->keptCards.back();
+  card.title = title ? title : "";
+  card.format = format ? format : "";
+}
+
+}  // namespace
 
 void echo_card(VX_TextFile* file, const char* title, const char* format) {
   CARD_INPUT.title = title;
   CARD_INPUT.format = format;
   if (title) file->cardTitle = title;
+  keep_title(file, file->cardTitle, format);
   if (check_stream) {
     std::fputs(title, check_stream);
     std::fputs(CARD_INPUT.line, check_stream);
@@ -382,6 +399,7 @@ char* read_card(VX_TextFile* file, const char* title, const char* format) {
   CARD_INPUT.format = format;
   CARD_INPUT.title = title;
   file->cardTitle = lineTitle;
+  keep_title(file, lineTitle, format);
   token_cursor = 0;
   ++file->cardCount;
   if (check_stream) std::fputs(CARD_INPUT.line, check_stream);
@@ -495,6 +513,87 @@ int card_fields_given(const char* format, bool* extra) {
   return present;
 }
 
+namespace {
+
+std::string canonical_number(const std::string& word) {
+  char* end = nullptr;
+  const int saved = errno;
+  const double value = std::strtod(word.c_str(), &end);
+  errno = saved;
+  if (word.empty() || *end != '\0' || !std::isfinite(value)) return word;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+}  // namespace
+
+std::vector<CardFieldValue> card_field_values(const char* title, const char* format,
+                                              const char* line) {
+  std::vector<CardFieldValue> values;
+  const std::string text = line_text(line);
+  const char* c = text.c_str();
+  auto wordEnd = [](const char* at) {
+    while (*at && !std::isspace(static_cast<unsigned char>(*at))) ++at;
+    return at;
+  };
+  if (format && *format) {
+    const int fields = format_field_count(format);
+    const char* f = format;
+    int width = 0;
+    char conversion = '\0';
+    while (next_card_conversion(f, c, width, conversion)) {
+      c = skip_space(c);
+      std::string name = title_column(title, static_cast<int>(values.size()) + 1, fields);
+      if (name.empty()) name = "field " + std::to_string(values.size() + 1);
+      const bool word = conversion != 'd' && conversion != 'i' && conversion != 'f' &&
+                        conversion != 'e' && conversion != 'g';
+      if (*c == '\0') {
+        values.push_back({name, "(left out)", word ? "" : "0"});
+        continue;
+      }
+      const char* end = nullptr;
+      if (conversion == 'd' || conversion == 'i') {
+        bool inRange = true;
+        end = integer_field(c, inRange);
+      } else if (!word) {
+        char* realEnd = nullptr;
+        const int saved = errno;
+        std::strtod(c, &realEnd);
+        errno = saved;
+        end = realEnd;
+      } else {
+        end = c;
+        for (int n = 0;
+             *end && !std::isspace(static_cast<unsigned char>(*end)) && (width == 0 || n < width);
+             ++n) {
+          ++end;
+        }
+      }
+      if (!end || end == c) end = wordEnd(c);
+      const std::string written(c, end);
+      values.push_back({name, written, word ? written : canonical_number(written)});
+      c = end;
+    }
+  }
+  for (c = skip_space(c); *c; c = skip_space(c)) {
+    const char* end = wordEnd(c);
+    const std::string written(c, end);
+    values.push_back(
+        {"word " + std::to_string(values.size() + 1), written, canonical_number(written)});
+    c = end;
+  }
+  return values;
+}
+
+std::string card_title_line(const char* title) { return card_title_text(title); }
+
+void keep_card_text(VX_TextFile* file, long start, const char* title, const char* text) {
+  if (file->keepCards) {
+    file->keptCards.push_back({start, text ? text : "", title ? title : "", ""});
+  }
+}
+
 std::string card_field_name(VX_TextFile* file, int field) {
   const char* format = CARD_INPUT.format ? CARD_INPUT.format : "";
   std::string name = title_column(CARD_INPUT.title ? CARD_INPUT.title : file->cardTitle, field,
@@ -503,12 +602,35 @@ std::string card_field_name(VX_TextFile* file, int field) {
 }
 
 void card_field_error(VX_TextFile* file, int field, const std::string& allowed) {
+  card_named_field_error(file, field, card_field_name(file, field), allowed);
+}
+
+namespace {
+
+std::string field_value_text(int field) {
   const char* format = CARD_INPUT.format ? CARD_INPUT.format : "";
   char word[64];
   field_word(format, CARD_INPUT.line, field, word, sizeof word);
-  card_error(file, card_field_name(file, field) + " " +
-                       (word[0] ? std::string(word) : std::string("(left out)")) +
-                       ": allowed " + allowed);
+  return word[0] ? std::string(word) : std::string("(left out)");
+}
+
+}  // namespace
+
+std::string card_field_text(VX_TextFile* file, int field) {
+  return card_field_name(file, field) + " " + field_value_text(field);
+}
+
+std::string card_fields_text(VX_TextFile* file, int first, int last) {
+  std::string text;
+  for (int field = first; field <= last; ++field) {
+    text += (field == first ? "" : ", ") + card_field_text(file, field);
+  }
+  return text;
+}
+
+void card_named_field_error(VX_TextFile* file, int field, const std::string& name,
+                            const std::string& allowed) {
+  card_error(file, name + " " + field_value_text(field) + ": allowed " + allowed);
 }
 
 void card_error_reason_together(VX_TextFile* file, const std::string& reason) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 class VX_TextFile;
 
@@ -132,6 +133,15 @@ void echo_card(VX_TextFile* file, const char* title, const char* format);
 // field's column (from the card's title) and its value as written, then what is
 // allowed: "SOLVER 4: allowed 0, 1, 2, 3 or 11".
 [[noreturn]] void card_field_error(VX_TextFile* file, int field, const std::string& allowed);
+// Field `field` (1-based) of the current card as "NAME VALUE": its column name
+// (card_field_name) and its value as written ("(left out)" when the line does not give it).
+std::string card_field_text(VX_TextFile* file, int field);
+// Fields first to last of the current card as "NAME VALUE, NAME VALUE, ...".
+std::string card_fields_text(VX_TextFile* file, int first, int last);
+// The same for a field whose column the title does not name as it is called (a title
+// that explains its field in a second column): "NAME VALUE: allowed ...".
+[[noreturn]] void card_named_field_error(VX_TextFile* file, int field, const std::string& name,
+                                         const std::string& allowed);
 // One rule of a card's field: field (1-based), whether its value keeps the rule, and
 // what the rule allows ("0 or 1").
 struct CardFieldRule {
@@ -152,6 +162,25 @@ int card_fields_given(const char* format, bool* extra = nullptr);
 // (the last title for a continuation line) when the title's columns match the fields of
 // the card's format, else "field N".
 std::string card_field_name(VX_TextFile* file, int field);
+// One field of a card line: its name (the title's column for the fields of the card's
+// format when the title's columns match them, else "field N"; "word N" for the words
+// after the format's fields or of a line read without a format), its text as written
+// ("(left out)" for a field that the line does not give) and its value as read: a number
+// as "%.17g" (0.5, 0.50 and 5e-1 agree; a field left out reads as 0), a text field as
+// written.
+struct CardFieldValue {
+  std::string name;
+  std::string written;
+  std::string value;
+};
+// The fields of a card line scanned with format (null or empty: its words).
+std::vector<CardFieldValue> card_field_values(const char* title, const char* format,
+                                              const char* line);
+// A card title as one line, without its line end and with runs of blanks made one.
+std::string card_title_line(const char* title);
+// Keeps text read from file outside the card reader (a definition read by the equation
+// parser from offset start) as a card with the title, when the file keeps its cards.
+void keep_card_text(VX_TextFile* file, long start, const char* title, const char* text);
 // Where the current card of file stands: "Line %d of file %s, card \"%s\": %s" (no line
 // end), for a stop decided after the card that names it.
 std::string card_place(VX_TextFile* file);

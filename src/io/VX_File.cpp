@@ -69,6 +69,7 @@ FILE* VX_TextFile::Open(const char* mode) {
   cardCount = 0;
   cardLineStart = -1;
   cardTitle = nullptr;
+  keptCards.clear();
   return opened;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 // True when path names a directory.
 bool is_directory(const std::string& path);
@@ -47,6 +48,16 @@ class VX_File {
   std::string fullPath;
 };
 
+// A data line of a card file as its reader took it: where it begins in the file (-1 when
+// unknown), the line as read, and the title and scan format that its reader gave it
+// (empty when it had none).
+struct KeptCard {
+  long lineStart;
+  std::string line;
+  std::string title;
+  std::string format;
+};
+
 // A text run file with the number of cards read from it so far.
 class VX_TextFile : public VX_File {
  public:
@@ -62,6 +73,11 @@ class VX_TextFile : public VX_File {
   // The title of the last card read that had one (a continuation line belongs to it);
   // null for a line read without a title. Not owned: titles are string literals.
   const char* cardTitle = nullptr;
+  // When set, every data line read for a card is kept in keptCards with its title and
+  // format (the input file, whose copies the processes compare once they have read it).
+  // Opening the file forgets the lines kept before.
+  bool keepCards = false;
+  std::vector<KeptCard> keptCards;
 };
 
 // A binary run file in the machine's byte order (4-byte ints, 8-byte doubles). The

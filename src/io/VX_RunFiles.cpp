@@ -256,6 +256,7 @@ void open_run_files() {
   end_time_text[0] = '\0';
 
   ffile_input = new VX_TextFile(input_file_name().c_str());
+  ffile_input->keepCards = true;
   ffile_check = new VX_TextFile("check");
   ffile_2D_to_3D = new VX_TextFile("2D_to_3D");
   ffile_mesh_data = new VX_BinaryFile("mesh_data");

@@ -13,15 +13,17 @@ void VX_PlaneSurfaces::Read(VX_TextFile* input, const char* title) {
   read_card(input, title, "%d");
   std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
   const int count = CARD_INPUT.ival[0];
-  if (count < 0) card_error(input, "the count must be 0 or more");
+  require_fields(input, {{1, count >= 0, "0 or more"}});
   for (int n = 0; n < count; ++n) {
     const char* rowTitle =
         n == 0 ? "*     CX        *       CY        *      CZ       *      C(m)   *\n" : nullptr;
     read_card(input, rowTitle, "%lf %lf %lf %lf");
     double* v = CARD_INPUT.dval;
     std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
-    if (v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0)
-      card_error(input, "the normal CX, CY, CZ of a plane must not be zero");
+    if (v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0) {
+      card_error(input, card_fields_text(input, 1, 3) +
+                            ": allowed a normal (CX, CY, CZ) that is not zero");
+    }
     // The plane needs the unit vector of its normal, which any finite normal other than
     // zero gives (however small or large its components).
     VX_PlaneSurface probe;

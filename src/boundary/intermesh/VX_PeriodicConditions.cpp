@@ -40,18 +40,19 @@ std::unique_ptr<VX_Cyclic> read_condition(VX_TextFile* input, int kind, int symm
       std::sscanf(CARD_INPUT.line, "%lf %lf %lf", &v[0], &v[1], &v[2]);
       const int positive = (v[0] > 0.0) + (v[1] > 0.0) + (v[2] > 0.0);
       const int zero = (v[0] == 0.0) + (v[1] == 0.0) + (v[2] == 0.0);
-      if (sliding ? !(positive == 1 && zero == 2) : zero == 3)
-        card_error(input,
-                   "a translation needs a non-zero shift (a sliding model: one positive component "
-                   "and two zero)");
+      if (sliding ? !(positive == 1 && zero == 2) : zero == 3) {
+        card_error(input, card_fields_text(input, 1, 3) +
+                              (sliding ? ": allowed one positive component and two zero in a "
+                                         "stator/rotor run (DISPLACEMENT 2)"
+                                       : ": allowed a shift that is not zero"));
+      }
       return std::make_unique<VX_TransitionalPeriodicBoundary>(symmetricity, v);
     }
     case 2:
     case 3:
       read_card(input, "*   ANGLE(deg) *\n", "%lf");
       std::sscanf(CARD_INPUT.line, "%lf", &v[0]);
-      if (!(v[0] > 0.0 && v[0] <= 360.0))
-        card_error(input, "ANGLE must be more than 0 and at most 360");
+      require_fields(input, {{1, v[0] > 0.0 && v[0] <= 360.0, "more than 0 and at most 360"}});
       if (kind == 2 && VX_RotationalPeriodicBoundary::IsFullTurn(v[0]))
         refuse_full_turn(input, sliding);
       if (kind == 2) return std::make_unique<VX_RotationalPeriodicBoundary>(symmetricity, v[0]);
@@ -59,12 +60,13 @@ std::unique_ptr<VX_Cyclic> read_condition(VX_TextFile* input, int kind, int symm
     case 4:
       read_card(input, "*   DX(m) *   DY(m) *   DZ(m) *  PITCH  *\n", "%lf %lf %lf %lf");
       std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
-      if (!(v[0] == 0.0 && v[1] == 0.0 && v[2] != 0.0 && v[3] > 0.0))
-        card_error(input,
-                   "a helical condition needs DX 0, DY 0, a non-zero DZ and a PITCH more than 0");
+      require_fields(input, {{1, v[0] == 0.0, "0 (a helix turns about the z axis)"},
+                             {2, v[1] == 0.0, "0 (a helix turns about the z axis)"},
+                             {3, v[2] != 0.0, "a length that is not zero"},
+                             {4, v[3] > 0.0, "more than 0"}});
       return std::make_unique<VX_HericalPeriodicBoundary>(symmetricity, v[3], v);
     default:
-      card_error(input, "the periodic kind must be 1 to 4");
+      card_field_error(input, 1, "1 to 4");
   }
 }
 
@@ -98,9 +100,8 @@ void VX_PeriodicConditions::Read(VX_TextFile* input, int kind, int symmetricity,
     std::sscanf(CARD_INPUT.line, "%d %d", &iv[0], &iv[1]);
     kind = iv[0];
     symmetricity = iv[1];
-    if (!(kind == 0 || (kind >= 1 && kind <= 4 && is_zero_or_one(symmetricity)))) {
-      card_error(input, "the periodic kind must be 0 to 4 and the symmetricity 0 or 1");
-    }
+    require_fields(input, {{1, kind >= 0 && kind <= 4, "0 to 4"},
+                           {2, kind == 0 || is_zero_or_one(symmetricity), "0 or 1"}});
   }
 }
 

@@ -77,10 +77,13 @@ void read_bounds(VX_Division::Axis& axis, VX_TextFile* input, const char* title)
   read_card(input, title, "%lf %lf %lf %lf");
   double* v = CARD_INPUT.dval;
   std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
-  if (!(v[0] <= v[1] && v[1] <= v[2] && v[2] <= v[3]))
-    card_error(input,
-               "the four coordinates must not fall: air start <= material start <= material end <= "
-               "air end");
+  for (int f = 1; f < 4; ++f) {
+    if (!(v[f - 1] <= v[f])) {
+      card_field_error(input, f + 1,
+                       "at least " + card_field_text(input, f) +
+                           " (the coordinates rise from the air to the material to the air)");
+    }
+  }
   axis.airLower = v[0];
   axis.matLower = v[1];
   axis.matUpper = v[2];
@@ -94,16 +97,20 @@ void read_counts(VX_Division::Axis& axis, VX_TextFile* input, const char* title)
   VX_Division::Interval* intervals[3] = {&axis.lowerAir, &axis.material, &axis.upperAir};
   for (int m = 0; m < 3; ++m) {
     // -INT_MIN has no int value.
-    if (v[m] == INT_MIN)
-      card_error(input, "a division count of -2147483648 is beyond what a count can take");
+    require_fields(input, {{m + 1, v[m] != INT_MIN, "-2147483647 to 2147483647 (a count)"}});
     intervals[m]->count = v[m] < 0 ? -v[m] : v[m];
     intervals[m]->uniform = v[m] >= 0;
   }
   // Cells in a layer of zero thickness would be elements of zero volume.
   const double bounds[4] = {axis.airLower, axis.matLower, axis.matUpper, axis.airUpper};
   for (int m = 0; m < 3; ++m) {
-    if (intervals[m]->count > 0 && !(bounds[m + 1] > bounds[m]))
-      card_error(input, "an interval of zero thickness cannot be divided into cells");
+    if (intervals[m]->count > 0 && !(bounds[m + 1] > bounds[m])) {
+      char allowed[160];
+      std::snprintf(allowed, sizeof allowed,
+                    "0 for the layer from %g to %g, which has no thickness to divide into cells",
+                    bounds[m], bounds[m + 1]);
+      card_field_error(input, m + 1, allowed);
+    }
   }
   // A material layer with a thickness but no cells would leave the material without
   // an element (an air layer without cells just leaves that side of the box out).
@@ -161,12 +168,13 @@ void VX_Division::Read(VX_TextFile* input) {
   int* v = CARD_INPUT.ival;
   std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4],
               &v[5], &v[6], &v[7]);
-  if (v[0] < 0 || v[0] > 3 || v[1] < 0 || v[1] > 2 || !is_zero_or_one(v[2]) || v[4] < 0 ||
-      v[5] < 0 || v[6] < 0 || !is_zero_or_one(v[7])) {
-    card_error(input,
-               "the first field takes 0 to 3, the second 0 to 2, the third and the last 0 or 1, "
-               "the division counts 0 or more");
-  }
+  require_fields(input, {{1, v[0] >= 0 && v[0] <= 3, "0 to 3"},
+                         {2, v[1] >= 0 && v[1] <= 2, "0, 1 or 2"},
+                         {3, is_zero_or_one(v[2]), "0 or 1"},
+                         {5, v[4] >= 0, "0 or more"},
+                         {6, v[5] >= 0, "0 or more"},
+                         {7, v[6] >= 0, "0 or more"},
+                         {8, is_zero_or_one(v[7]), "0 or 1"}});
   ELEMENT_TYPE = v[0];
   DIVISION_TYPE = v[1];
   RATIO_TYPE = v[2] == 1 ? 1 : 0;
@@ -240,7 +248,7 @@ void VX_Division::ReadRatios(Interval& interval, VX_TextFile* input) {
     read_card(input, "* DIVISION_RATIO *\n", "%lf");
     std::sscanf(CARD_INPUT.line, "%lf", &CARD_INPUT.dval[0]);
     const double last = CARD_INPUT.dval[0];
-    if (!(last > 0.0)) card_error(input, "DIVISION_RATIO must be more than 0");
+    require_fields(input, {{1, last > 0.0, "more than 0"}});
     ratio[0] = 1.0;
     if (count == 1) return;
     const double step = std::pow(last, 1.0 / (count - 1));
@@ -251,7 +259,11 @@ void VX_Division::ReadRatios(Interval& interval, VX_TextFile* input) {
   start_value_list();
   for (int m = 0; m < count; ++m) {
     const double value = next_list_real(input);
-    if (!(value > 0.0)) card_error(input, "a division ratio must be more than 0");
+    if (!(value > 0.0)) {
+      card_error(input, "DIVISION_RATIO " + std::string(CARD_INPUT.token) + " (value " +
+                            std::to_string(m + 1) + " of " + std::to_string(count) +
+                            "): allowed more than 0");
+    }
     ratio[m] = value;
   }
 }

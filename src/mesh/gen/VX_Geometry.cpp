@@ -24,9 +24,9 @@ void read_geometry(VX_TextFile* input, VX_MeshSettings& settings) {
   const double parameter = dv[0];
   const int layerCount = iv[1];
   const int endFaces = iv[2];
-  if (kind < 0 || kind > 4) card_error(input, "the geometry kind must be 0 to 4");
-  if (kind >= 1 && kind <= 3 && !(parameter > 0.0))
-    card_error(input, "the geometry kinds 1 to 3 need a parameter more than 0");
+  require_fields(
+      input, {{1, kind >= 0 && kind <= 4, "0 to 4"},
+              {2, kind < 1 || kind > 3 || parameter > 0.0, "more than 0 with GEOMETRY 1, 2 or 3"}});
 
   model_geometry.reset();
   settings.geometryKind = settings.meshless ? 0 : kind;

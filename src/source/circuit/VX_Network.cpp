@@ -287,9 +287,11 @@ void VX_Network::ReadElement(VX_TextFile* input, const NetworkElementCard& card,
     int lines = 0;
     element.nonlinear =
         std::make_unique<NonlinearNetworkElement>(NonlinearNetworkElement::user_function);
+    const long start = std::ftell(input->Stream());
     element.nonlinear->function =
         VX_EquationParser::Parse(input->Stream(), "I", nullptr, nullptr, nullptr, &lines);
     input->cardCount += lines;
+    keep_card_text(input, start, "* FUNCTION V(I) *", VX_EquationParser::DefinitionText());
   }
   if (element.nonlinear) nonlinear = true;
 }

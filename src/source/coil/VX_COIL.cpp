@@ -63,13 +63,13 @@ bool read_sub_card(const char* word, VX_TextFile* input, VX_CoilSettings& s) {
     echo_coil_card(input, "*COORDID * COORDINATE_ID *\n", "%s %d");
     int id = -1;
     std::sscanf(CARD_INPUT.line, "%*s %d", &id);
-    if (id < 0) card_error(input, "COORDINATE_ID must be 0 or more");
+    require_fields(input, {{2, id >= 0, "0 or more"}});
     s.coordinate = find_coordinate(id, "COORDINATE_ID of COORDID, " + card_place(input));
   } else if (keyword_equal(word, "LINE_APPROX")) {
     echo_coil_card(input, "*LINE_APPROX * LIMIT *\n", "%s %lf");
     double limit = -1.0;
     std::sscanf(CARD_INPUT.line, "%*s %lf", &limit);
-    if (!(limit >= 0.0)) card_error(input, "LIMIT must be 0 or more");
+    require_fields(input, {{2, limit >= 0.0, "0 or more"}});
     if (limit != 0.0) {
       // The limit is one value for every coil element of the run, evaluated after all
       // cards are read: a second card may repeat it but not change it.
@@ -88,19 +88,22 @@ bool read_sub_card(const char* word, VX_TextFile* input, VX_CoilSettings& s) {
     echo_coil_card(input, "*DELTA   * DELTA(m) *\n", "%s %lf");
     double delta = 0.0;
     std::sscanf(CARD_INPUT.line, "%*s %lf", &delta);
-    if (!(delta > 0.0)) card_error(input, "DELTA must be more than 0");
+    require_fields(input, {{2, delta > 0.0, "more than 0"}});
     s.delta = delta;
   } else if (keyword_equal(word, "INTEG")) {
     echo_coil_card(input, "*INTEG   * NDIV *  INTX *  INTY  * INTZ  *\n", "%s %d  %d  %d  %d");
     CoilIntegration r{-1, -1, -1, -1};
     std::sscanf(CARD_INPUT.line, "%*s %d  %d  %d  %d", &r.NDIV, &r.INT_X, &r.INT_Y, &r.INT_Z);
     // The ranges of the integration card: every count must select a Gauss rule.
-    if (r.NDIV < 0 || r.INT_X < 1 || r.INT_X > coil_max_gauss_points || r.INT_Y < 1 ||
-        r.INT_Y > coil_max_gauss_points || r.INT_Z < 0 || r.INT_Z > coil_max_gauss_points) {
-      card_error(input,
-                 "NDIV must be 0 or more and INT_X, INT_Y from 1 (INT_Z from 0) to the Gauss "
-                 "points a rule has");
-    }
+    const std::string gauss =
+        " to " + std::to_string(coil_max_gauss_points) + " (the points of a Gauss rule)";
+    const std::string fromOne = "1" + gauss;
+    const std::string fromZero = "0" + gauss;
+    require_fields(input,
+                   {{2, r.NDIV >= 0, "0 or more"},
+                    {3, r.INT_X >= 1 && r.INT_X <= coil_max_gauss_points, fromOne.c_str()},
+                    {4, r.INT_Y >= 1 && r.INT_Y <= coil_max_gauss_points, fromOne.c_str()},
+                    {5, r.INT_Z >= 0 && r.INT_Z <= coil_max_gauss_points, fromZero.c_str()}});
     if (r.NDIV > coil_max_divisions) {
       card_error_reason(input, "NDIV " + std::to_string(r.NDIV) + " of INTEG is more than the " +
                                    std::to_string(coil_max_divisions) +
@@ -112,15 +115,16 @@ bool read_sub_card(const char* word, VX_TextFile* input, VX_CoilSettings& s) {
     SYMMETRY_FLAGS flags{0, 0, 0, 1, 0};
     std::sscanf(CARD_INPUT.line, "%*s %d  %d  %d", &flags.x, &flags.y, &flags.z);
     const auto flag = [](int v) { return v >= -1 && v <= 1; };
-    if (!flag(flags.x) || !flag(flags.y) || !flag(flags.z))
-      card_error(input, "the symmetry flags must be -1, 0 or 1");
+    require_fields(input, {{2, flag(flags.x), "-1, 0 or 1"},
+                           {3, flag(flags.y), "-1, 0 or 1"},
+                           {4, flag(flags.z), "-1, 0 or 1"}});
     s.hasSymmetry = true;
     s.symmetry = flags;
   } else if (keyword_equal(word, "CONDUCTIVITY")) {
     echo_coil_card(input, "*SYMMETRY * (S/m)  **\n", "%s %lf");
     double sigma = -1.0;
     std::sscanf(CARD_INPUT.line, "%*s %lf", &sigma);
-    if (!(sigma >= 0.0)) card_error(input, "the conductivity must be 0 or more");
+    if (!(sigma >= 0.0)) card_named_field_error(input, 2, "CONDUCTIVITY (S/m)", "0 or more");
     s.conductivity = sigma;
   } else {
     return false;

@@ -57,8 +57,10 @@ void VX_COIL_Block::Read(VX_TextFile* input) {
   read_card(input, "*            XS(m)  *   YS(m)  *  ZS(m)  *  XE(m)  *  YE(m)  *  ZE(m)  * \n",
             format);
   std::sscanf(CARD_INPUT.line, format, &start.x, &start.y, &start.z, &end.x, &end.y, &end.z);
-  if (start.x == end.x && start.y == end.y && start.z == end.z)
-    card_error(input, "the start and end points must differ");
+  if (start.x == end.x && start.y == end.y && start.z == end.z) {
+    card_error(input,
+               card_fields_text(input, 4, 6) + ": allowed an end point other than the start point");
+  }
   check_coil_extents(input, {{"XS(m)", start.x},
                              {"YS(m)", start.y},
                              {"ZS(m)", start.z},
@@ -68,8 +70,13 @@ void VX_COIL_Block::Read(VX_TextFile* input) {
   read_card(input, "*            W1X(m) *   W1Y(m) *  W1Z(m) *  W2X(m) *  W2Y(m) *  W2Z(m) *\n",
             format);
   std::sscanf(CARD_INPUT.line, format, &w1.x, &w1.y, &w1.z, &w2.x, &w2.y, &w2.z);
-  if (vector_dot(&w1, &w1) == 0.0 || vector_dot(&w2, &w2) == 0.0)
-    card_error(input, "the two width vectors must not be zero");
+  for (int first : {1, 4}) {
+    const VX_3dVector& w = first == 1 ? w1 : w2;
+    if (vector_dot(&w, &w) == 0.0) {
+      card_error(input, card_fields_text(input, first, first + 2) +
+                            ": allowed a width vector that is not zero");
+    }
+  }
   check_coil_extents(input, {{"W1X(m)", w1.x},
                              {"W1Y(m)", w1.y},
                              {"W1Z(m)", w1.z},
@@ -80,8 +87,11 @@ void VX_COIL_Block::Read(VX_TextFile* input) {
   VX_3dVector t = end - start;
   vector_normalize(&t);
   const VX_3dVector across = w1 - vector_dot(&w1, &t) * t;
-  if (vector_length(&across) <= 1e-12 * vector_length(&w1))
-    card_error(input, "the width vector W1 must not lie along the block's axis");
+  if (vector_length(&across) <= 1e-12 * vector_length(&w1)) {
+    card_error(input, card_fields_text(input, 1, 3) +
+                          ": allowed a width vector W1 that does not lie along the conductor's "
+                          "axis from (XS, YS, ZS) to (XE, YE, ZE)");
+  }
 }
 
 void VX_COIL_Block::Setup() {

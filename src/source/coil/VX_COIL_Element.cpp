@@ -71,12 +71,15 @@ void VX_COIL_Element::ReadIntegrationRecord(CoilIntegration* record, VX_TextFile
   std::sscanf(CARD_INPUT.line, format, &r.NDIV, &r.INT_X, &r.INT_Y, &r.INT_Z);
   // The Gauss tables hold rules of 1 to 12 points; INT_Z 0 is the adaptive rule.
   const auto rule = [](int n) { return n >= 1 && n <= coil_max_gauss_points; };
-  if ((r.NDIV < 1 && r.NDIV != -1) || !rule(r.INT_X) || !rule(r.INT_Y) || r.INT_Z < 0 ||
-      r.INT_Z > coil_max_gauss_points) {
-    card_error(input,
-               "NDIV must be at least 1 (or -1) and INT_X, INT_Y from 1 (INT_Z from 0) to the "
-               "Gauss points a rule has");
-  }
+  const std::string gauss =
+      " to " + std::to_string(coil_max_gauss_points) + " (the points of a Gauss rule)";
+  const std::string fromOne = "1" + gauss;
+  const std::string fromZero = "0" + gauss + "; 0 is the adaptive rule";
+  require_fields(input, {{1, r.NDIV >= 1 || r.NDIV == -1,
+                          "1 or more, or -1 (the INTEG card of the COIL block)"},
+                         {2, rule(r.INT_X), fromOne.c_str()},
+                         {3, rule(r.INT_Y), fromOne.c_str()},
+                         {4, r.INT_Z >= 0 && r.INT_Z <= coil_max_gauss_points, fromZero.c_str()}});
   if (r.NDIV > coil_max_divisions) {
     card_error_reason(input, "NDIV " + std::to_string(r.NDIV) + " is more than the " +
                                  std::to_string(coil_max_divisions) +

@@ -27,7 +27,7 @@ void UNIFORM_FIELD::Read(VX_TextFile* input) {
   const char* format = "%s %lf %lf %lf %d";
   echo_coil_card(input, "*UNIF  *   BX(T)    *    BY(T)   *   BZ(T)    * A_FORM *\n", format);
   std::sscanf(CARD_INPUT.line, "%*s %lf %lf %lf %d", &B.x, &B.y, &B.z, &A_FORM);
-  if (A_FORM < 0 || A_FORM > 2) card_error(input, "A_FORM must be 0, 1 or 2");
+  require_fields(input, {{5, A_FORM >= 0 && A_FORM <= 2, "0, 1 or 2"}});
 }
 
 VX_3dVector UNIFORM_FIELD::VectorPotentialAt(const VX_3dPoint& p) const {
@@ -65,7 +65,10 @@ void INFINITE_LINE::Read(VX_TextFile* input) {
             pointFormat);
   VX_3dVector D{0.0, 0.0, 0.0};
   std::sscanf(CARD_INPUT.line, pointFormat, &P0.x, &P0.y, &P0.z, &D.x, &D.y, &D.z);
-  if (D.x * D.x + D.y * D.y + D.z * D.z == 0.0) card_error(input, "the direction must not be zero");
+  if (D.x * D.x + D.y * D.y + D.z * D.z == 0.0) {
+    card_error(input, card_fields_text(input, 4, 6) +
+                          ": allowed a direction (DX, DY, DZ) that is not zero");
+  }
   check_coil_extents(input, {{"X0(m)", P0.x}, {"Y0(m)", P0.y}, {"Z0(m)", P0.z}});
   double length = vector_length(&D);
   if (length < DBL_MIN) {
@@ -119,7 +122,8 @@ void FGENERAL_CURRENT_ELEMENT::Read(VX_TextFile* input) {
   std::sscanf(CARD_INPUT.line, pointFormat, &record[0], &record[1], &record[2], &record[3],
               &record[4], &record[5]);
   if (record[0] == record[3] && record[1] == record[4] && record[2] == record[5]) {
-    card_error(input, "the two points must differ");
+    card_error(input,
+               card_fields_text(input, 4, 6) + ": allowed an end point other than the start point");
   }
   check_coil_extents(input, {{"XS(m)", record[0]},
                              {"YS(m)", record[1]},

@@ -222,7 +222,7 @@ void VX_MeshedCOIL::Read(VX_TextFile* input) {
   echo_coil_card(input, "* MESH   * VARIABLE::CURRENT * MESH_ID *\n", "%s %lf %d");
   meshId = 0;
   std::sscanf(CARD_INPUT.line, "%*s %lf %d", &current, &meshId);
-  if (meshId <= 0) card_error(input, "MESH_ID must be at least 1");
+  require_fields(input, {{3, meshId >= 1, "1 or more"}});
   coil_mesh_state.meshedCoilRead = true;
 }
 

@@ -397,9 +397,11 @@ void TIME_EVOLUTIONS::Read(VX_TextFile* input, const TimeFunctionContext& contex
     } else if (option == 11) {
       if (check_stream) std::fputs("* FUNCTION f(t) * t(sec) *\n", check_stream);
       int lines = 0;
+      const long start = std::ftell(input->Stream());
       entry->function =
           VX_EquationParser::Parse(input->Stream(), "t", nullptr, nullptr, nullptr, &lines);
       input->cardCount += lines;
+      keep_card_text(input, start, "* FUNCTION f(t) *", VX_EquationParser::DefinitionText());
     } else if (option == 3) {
       entry->function = source_readers().readMechanicalSystem(input, context);
     } else {

@@ -161,8 +161,10 @@ std::unique_ptr<DYNAMIC_MOTION> read_dynamic_motion(VX_TextFile* input, bool mot
                  check_stream);
     }
     int lines = 0;
+    const long start = std::ftell(input->Stream());
     system.F = VX_EquationParser::Parse(input->Stream(), "x", "v", nullptr, nullptr, &lines);
     input->cardCount += lines;
+    keep_card_text(input, start, "* FUNCTION F(x, v) *", VX_EquationParser::DefinitionText());
   }
 
   scan_card("* FORCE_TYPE   *  REGEON_FACTOR  *  NO_MAT_IDS * \n", "%d %lf %d", input);

@@ -200,8 +200,10 @@ void read_magnetization(VX_MAGNET& magnet, VX_TextFile* input, int noData, int i
     for (int k = 0; k < 3; ++k) {
       if (check_stream) std::fputs(titles[k], check_stream);
       int lines = 0;
+      const long start = std::ftell(input->Stream());
       functions->M[k] = VX_EquationParser::Parse(input->Stream(), "x", "y", "z", nullptr, &lines);
       input->cardCount += lines;
+      keep_card_text(input, start, titles[k], VX_EquationParser::DefinitionText());
     }
     for (int i = 0; i < noData; ++i) {
       read_card(input, "* MAT_ID  *  COORD_ID  *\n", "%d %d");

@@ -100,7 +100,7 @@ TEST_F(CoilElementCards, BadValuesAndMissingLinesStopTheJob) {
   };
   const Case cases[] = {
       {"UNIF 0 0 1 3\n", make<UNIFORM_FIELD>(),
-       "Error in card No.1 in file input\n[^\n]*\n A_FORM must be 0, 1 or 2\n Job stops.\n"},
+       "Error in card No.1 in file input\n[^\n]*\n A_FORM 3: allowed 0, 1 or 2\n Job stops.\n"},
       {"UNIF 0 0 1 -1\n", make<UNIFORM_FIELD>(), "Error in card No.1 in file input"},
       {"FGCE 1\n1 2 3 1 2 3\n", make<FGENERAL_CURRENT_ELEMENT>(),
        "Error in card No.2 in file input"},
