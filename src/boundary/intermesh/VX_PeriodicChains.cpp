@@ -219,8 +219,32 @@ std::vector<OwnChain> own_chains(const VX_MeshSet& set, const VX_PeriodicConditi
   return chains;
 }
 
-// The sign bits of a link: 1 when the image's value is the negative of its partner's.
-uint16_t sign_bits(int sign, int rootSign) { return sign == rootSign ? 0 : 1; }
+// For each chain of the own mesh: the sign of every copy into signs; a chain whose
+// signs conflict has its copies fixed (fix); otherwise every copy but the first becomes
+// the image of the first, with the relative sign (link(copy, first, negative)), the
+// first their source (keep(first, another copy)), and the first copy is listed towards
+// each partner domain (share(partner, first)).
+template <class Fix, class Link, class Keep, class Share>
+void tie_copies(const std::vector<OwnChain>& chains, std::vector<int8_t>& signs, Fix fix, Link link,
+                Keep keep, Share share) {
+  for (const OwnChain& chain : chains) {
+    for (const auto& [item, sign] : chain.copies) {
+      signs[static_cast<size_t>(item)] = static_cast<int8_t>(sign);
+    }
+    if (chain.conflict) {
+      for (const auto& copy : chain.copies) fix(copy.first);
+      continue;
+    }
+    const auto [first, firstSign] = chain.copies.front();
+    if (chain.copies.size() > 1) {
+      for (size_t c = 1; c < chain.copies.size(); ++c) {
+        link(chain.copies[c].first, first, chain.copies[c].second != firstSign);
+      }
+      keep(first, chain.copies[1].first);
+    }
+    for (const int partner : chain.partners) share(partner, first);
+  }
+}
 
 }  // namespace
 
@@ -261,39 +285,30 @@ VX_PeriodicChains::VX_PeriodicChains(VX_MeshSet* set, const VX_PeriodicCondition
     return items;
   };
   nodeSigns.assign(static_cast<size_t>(nodes.count), 0);
-  for (const OwnChain& chain : own_chains(*set, conditions, nodes)) {
-    for (const auto& [item, sign] : chain.copies)
-      nodeSigns[static_cast<size_t>(item)] = static_cast<int8_t>(sign);
-    VX_NodeArray& array = *mesh->nodes;
-    if (chain.conflict) {
-      for (const auto& copy : chain.copies) {
-        VX_Node& node = array[copy.first];
+  tie_copies(
+      own_chains(*set, conditions, nodes), nodeSigns,
+      [mesh](int n) {
+        VX_Node& node = (*mesh->nodes)[n];
         node.linkFlags &= static_cast<uint8_t>(~VX_Node::OnPeriodic);
         node.boundaryFlags |= VX_Node::OnBn0Plane;
         node.boundaryFlags &= static_cast<uint8_t>(~VX_Node::OnFarBoundary);
-      }
-      continue;
-    }
-    if (chain.copies.size() > 1) {
-      const auto [rootIndex, rootSign] = chain.copies.front();
-      VX_Node& root = array[rootIndex];
-      for (size_t c = 1; c < chain.copies.size(); ++c) {
-        VX_Node& node = array[chain.copies[c].first];
+      },
+      [mesh](int n, int root, bool negative) {
+        VX_Node& node = (*mesh->nodes)[n];
         node.linkFlags |= VX_Node::OnPeriodic;
         node.relationSign = 0;
-        node.relatedNode = &root;
-        node.state = static_cast<uint16_t>((node.state & ~VX_Node::PeriodicSignMask) |
-                                           sign_bits(chain.copies[c].second, rootSign));
-      }
-      root.linkFlags |= VX_Node::OnPeriodic;
-      root.relationSign = 1;
-      root.relatedNode = &array[chain.copies[1].first];
-      root.state &= static_cast<uint16_t>(~VX_Node::PeriodicSignMask);
-    }
-    for (const int partner : chain.partners) {
-      partner_list(partner)->nodePairs->Append(chain.copies.front().first);
-    }
-  }
+        node.relatedNode = &(*mesh->nodes)[root];
+        node.state =
+            static_cast<uint16_t>((node.state & ~VX_Node::PeriodicSignMask) | (negative ? 1 : 0));
+      },
+      [mesh](int root, int other) {
+        VX_Node& node = (*mesh->nodes)[root];
+        node.linkFlags |= VX_Node::OnPeriodic;
+        node.relationSign = 1;
+        node.relatedNode = &(*mesh->nodes)[other];
+        node.state &= static_cast<uint16_t>(~VX_Node::PeriodicSignMask);
+      },
+      [&partner_list](int partner, int root) { partner_list(partner)->nodePairs->Append(root); });
 
   ItemKind edges;
   edges.count = mesh ? mesh->edges->Count() : 0;
@@ -312,39 +327,31 @@ VX_PeriodicChains::VX_PeriodicChains(VX_MeshSet* set, const VX_PeriodicCondition
   };
   edgeSigns.assign(static_cast<size_t>(edges.count), 0);
   constexpr uint16_t linkBits = VX_EdgeElement::PeriodicSignMask | VX_EdgeElement::PeriodicReversed;
-  for (const OwnChain& chain : own_chains(*set, conditions, edges)) {
-    for (const auto& [item, sign] : chain.copies)
-      edgeSigns[static_cast<size_t>(item)] = static_cast<int8_t>(sign);
-    VX_EdgeElementArray& array = *mesh->edges;
-    if (chain.conflict) {
-      for (const auto& copy : chain.copies) {
-        VX_EdgeElement& edge = array[copy.first];
+  tie_copies(
+      own_chains(*set, conditions, edges), edgeSigns,
+      [mesh](int e) {
+        VX_EdgeElement& edge = (*mesh->edges)[e];
         edge.flags &=
             static_cast<uint8_t>(~(VX_EdgeElement::OnPeriodic | VX_EdgeElement::OnFarBoundary));
         edge.flags |= VX_EdgeElement::OnBn0Plane;
-      }
-      continue;
-    }
-    if (chain.copies.size() > 1) {
-      const auto [rootIndex, rootSign] = chain.copies.front();
-      VX_EdgeElement& root = array[rootIndex];
-      for (size_t c = 1; c < chain.copies.size(); ++c) {
-        VX_EdgeElement& edge = array[chain.copies[c].first];
+      },
+      [mesh](int e, int root, bool negative) {
+        VX_EdgeElement& edge = (*mesh->edges)[e];
         edge.flags |= VX_EdgeElement::OnPeriodic;
         edge.relationSign = 0;
-        edge.relatedEdge = &root;
-        edge.state = static_cast<uint16_t>((edge.state & ~linkBits) |
-                                           sign_bits(chain.copies[c].second, rootSign));
-      }
-      root.flags |= VX_EdgeElement::OnPeriodic;
-      root.relationSign = 1;
-      root.relatedEdge = &array[chain.copies[1].first];
-      root.state &= static_cast<uint16_t>(~linkBits);
-    }
-    for (const int partner : chain.partners) {
-      partner_list(partner)->edgePairs->Append(signed_index(chain.copies.front().first, true));
-    }
-  }
+        edge.relatedEdge = &(*mesh->edges)[root];
+        edge.state = static_cast<uint16_t>((edge.state & ~linkBits) | (negative ? 1 : 0));
+      },
+      [mesh](int root, int other) {
+        VX_EdgeElement& edge = (*mesh->edges)[root];
+        edge.flags |= VX_EdgeElement::OnPeriodic;
+        edge.relationSign = 1;
+        edge.relatedEdge = &(*mesh->edges)[other];
+        edge.state &= static_cast<uint16_t>(~linkBits);
+      },
+      [&partner_list](int partner, int root) {
+        partner_list(partner)->edgePairs->Append(signed_index(root, true));
+      });
 }
 
 void VX_PeriodicChains::SetChainSigns(VX_MeshSetPotentials& potentials) const {
