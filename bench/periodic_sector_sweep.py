@@ -14,10 +14,20 @@ largest |B|. One line per model and condition with its worst cut, then the worst
     bench/periodic_sector_sweep.py [--vorix build/vorix] [--sizes 0.012,0.008]
         [--angles 90,120,180] [--seeds 1,2] [--jobs N] [--keep DIR]
 
-Needs gmsh (Debian's package gmsh) and mpiexec.mpich. The run directories go to a fresh
+With --chains the sweep runs instead the models of two and three periodic conditions
+(the shared test `PeriodicChainSweep`), at twice the test's mesh density: boxes of 60 x
+50 x 40 mm with two and three translations, periodic and antiperiodic, of hexahedra,
+tetrahedra and 10-node tetrahedra, a box whose image faces lie 20 um off their places
+(DISTANCE_JUDGE 1e-4 m), and sectors of 90 degrees with an axial translation, on block
+cuts of 2 to 6 domains along x, y and z and METIS 2 to 6:
+
+    bench/periodic_sector_sweep.py --chains [--vorix build/vorix] [--jobs N] [--keep DIR]
+
+Needs gmsh (Debian's package gmsh; not for --chains) and mpiexec.mpich. The run directories go to a fresh
 directory under $TMPDIR (else /tmp), removed at the end unless --keep names one.
 """
 import argparse
+import itertools
 import concurrent.futures
 import math
 import os
@@ -57,14 +67,14 @@ Mesh.CharacteristicLengthMin = {lc}/3;
 Mesh.RandomSeed = {seed};
 """
 
-INPUT = """* periodic sector sweep
+INPUT = """* periodic sweep
 r9.0 0
 1 1
 1 1 0
 1 0 0 0 0 0 0 0
 0 0 0 0 0
 0 0 0 0 0 0
-1 1 0 0 0 0 1
+{order} 1 0 0 0 0 1
 1e-12 1.2 1.5 100000 2 0 0 0
 1.0e-3 1.0 20 0 0 0 0 0
 2 3 0
@@ -83,27 +93,47 @@ COORDINATE 1
 1 0 0
 0 0 1
 0
-1.0e-6
+{distance}
 0
 0
 0
-2 {sym} 0 0 0.0 0 1
-{alpha:g}
-4 0 0
+{cyclic}4 0 0
 1 0 0 0.0 1.0 1.0 0 0
 2 0 0 0.0 1.0 1.0 0 0
 3 0 0 0.0 1.0 1.0 0 0
 4 0 0 0.0 100.0 1.0 0 0
 SOURCE
-MAGNET 1 1 2 0
-1 1 1.0 0 0.5
-3 1 -1.0 0 -0.5
-END
+{magnets}END
 1
 1 0
 1.0 0 0 0 0 0 0
 0 0
 """
+
+
+SECTOR_MAGNETS = 'MAGNET 1 1 2 0\n1 1 1.0 0 0.5\n3 1 -1.0 0 -0.5\n'
+BOX_MAGNETS = 'MAGNET 1 1 2 0\n1 0 0.3 0.2 1.0\n3 0 -0.5 0.4 -0.2\n'
+
+
+def cyclic_cards(conditions):
+    """The CYCLIC card and what follows it for conditions (kind, symmetricity, parameters)."""
+    out = ''
+    for k, (kind, sym, params) in enumerate(conditions):
+        out += '%d %d' % (kind, sym) + (' 0 0 0.0 0 %d\n' % len(conditions) if k == 0 else '\n')
+        out += params + '\n'
+    return out
+
+
+class Model:
+    """A mesh with its periodic conditions, magnets, DISTANCE_JUDGE and NODE_ORDER."""
+
+    def __init__(self, name, mesh, conditions, magnets=SECTOR_MAGNETS, distance='1.0e-6', order=1):
+        self.name, self.mesh, self.conditions = name, mesh, conditions
+        self.magnets, self.distance, self.order = magnets, distance, order
+
+    def input(self, mesh_card):
+        return INPUT.format(mesh_card=mesh_card, cyclic=cyclic_cards(self.conditions),
+                            distance=self.distance, magnets=self.magnets, order=self.order)
 
 
 def magnet_span(alpha):
@@ -122,15 +152,16 @@ def material(c, alpha):
     return 2
 
 
-def native(nodes, solids, alpha):
-    """A native mesh text: GRID, then CONC with each solid of code 304 or 308."""
+def native(nodes, solids, material):
+    """A native mesh text: GRID, then CONC with each solid of code 304 or 308, its
+    material that of its centre."""
     used = sorted({v for _, ns in solids for v in ns})
     ren = {v: k + 1 for k, v in enumerate(used)}
     out = ['GRID'] + ['%d %r %r %r' % ((ren[v],) + tuple(nodes[v])) for v in used]
     out += ['      -1', 'CONC']
     for k, (code, ns) in enumerate(solids):
         c = [sum(nodes[v][a] for v in ns) / len(ns) for a in range(3)]
-        out.append('%d %d %d %s' % (k + 1, code, material(c, alpha), ' '.join(str(ren[v]) for v in ns)))
+        out.append('%d %d %d %s' % (k + 1, code, material(c), ' '.join(str(ren[v]) for v in ns)))
     out.append('      -1')
     return '\n'.join(out) + '\n'
 
@@ -166,29 +197,104 @@ def gmsh_sector(alpha, lc, seed, work):
         if w[1] == '4':
             nt = int(w[2])
             solids.append((304, [int(x) for x in w[3 + nt:7 + nt]]))
-    return native(nodes, solids, alpha)
+    return native(nodes, solids, lambda c: material(c, alpha))
 
 
-def hex_sector(alpha, cells):
-    """The structured hexahedral ring sector: radii 10 to 80 mm in 7 cells, z -30 to 30 mm
-    in 6, `cells` cells over the angle."""
-    ni, nj, nk = 7, cells, 6
+def structured(ni, nj, nk, place, tetrahedra):
+    """A grid of nodes place(i, j, k): hexahedra, or each cell cut into the six
+    tetrahedra around its diagonal (opposite faces cut alike)."""
     nodes = {}
     nid = lambda i, j, k: 1 + i + (ni + 1) * (j + (nj + 1) * k)
     for k in range(nk + 1):
         for j in range(nj + 1):
             for i in range(ni + 1):
-                r = 0.01 + 0.07 * i / ni
-                t = math.radians(alpha) * j / nj
-                nodes[nid(i, j, k)] = (r * math.cos(t), r * math.sin(t), -0.03 + 0.06 * k / nk)
+                nodes[nid(i, j, k)] = place(i, j, k)
+
+    def volume(t):
+        o = nodes[t[0]]
+        a, b, c = ([nodes[t[r]][x] - o[x] for x in range(3)] for r in (1, 2, 3))
+        return (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0])
+                + a[2] * (b[0] * c[1] - b[1] * c[0]))
     solids = []
     for k in range(nk):
         for j in range(nj):
             for i in range(ni):
-                solids.append((308, [nid(i, j, k), nid(i + 1, j, k), nid(i + 1, j + 1, k), nid(i, j + 1, k),
-                                     nid(i, j, k + 1), nid(i + 1, j, k + 1), nid(i + 1, j + 1, k + 1),
-                                     nid(i, j + 1, k + 1)]))
-    return native(nodes, solids, alpha)
+                if not tetrahedra:
+                    solids.append((308, [nid(i, j, k), nid(i + 1, j, k), nid(i + 1, j + 1, k), nid(i, j + 1, k),
+                                         nid(i, j, k + 1), nid(i + 1, j, k + 1), nid(i + 1, j + 1, k + 1),
+                                         nid(i, j + 1, k + 1)]))
+                    continue
+                for axes in itertools.permutations(range(3)):
+                    at = [i, j, k]
+                    t = [nid(*at)]
+                    for a in axes:
+                        at[a] += 1
+                        t.append(nid(*at))
+                    if volume(t) < 0:
+                        t[1], t[2] = t[2], t[1]
+                    solids.append((304, t))
+    return nodes, solids
+
+
+def ring(alpha, cells, layers, tetrahedra):
+    """The structured ring sector: radii 10 to 80 mm in 7 cells, z -30 to 30 mm in
+    `layers`, `cells` cells over the angle."""
+    ni, nj, nk = 7, cells, layers
+    return structured(ni, nj, nk, lambda i, j, k: (
+        (0.01 + 0.07 * i / ni) * math.cos(math.radians(alpha) * j / nj),
+        (0.01 + 0.07 * i / ni) * math.sin(math.radians(alpha) * j / nj), -0.03 + 0.06 * k / nk), tetrahedra)
+
+
+def hex_sector(alpha, cells):
+    """The structured hexahedral ring sector with 6 layers."""
+    nodes, solids = ring(alpha, cells, 6, False)
+    return native(nodes, solids, lambda c: material(c, alpha))
+
+
+def box(tetrahedra, apart, cell=0.005):
+    """The box of 60 x 50 x 40 mm of the shared test `PeriodicChainSweep` in cells of
+    `cell` m: a magnet (1) in the corner of the faces x = 0, y = 0, z = 0, another (3)
+    and an iron block (4) off the middle, air (2). With `apart`, the nodes on the faces x
+    = 60, y = 50 and z = 40 mm lie up to 20 um off their places."""
+    ni, nj, nk = (round(v / cell) for v in (0.06, 0.05, 0.04))
+
+    def place(i, j, k):
+        p = [cell * i, cell * j, cell * k]
+        if apart and (i == ni or j == nj or k == nk):
+            seed = 12.9898 * i + 78.233 * j + 37.719 * k
+            p = [p[0] + 2e-5 * math.sin(seed), p[1] + 2e-5 * math.sin(1.7 * seed + 1.0),
+                 p[2] + 2e-5 * math.sin(2.3 * seed + 2.0)]
+        return tuple(p)
+
+    def box_material(c):
+        if c[0] < 0.02 and c[1] < 0.02 and c[2] < 0.02:
+            return 1
+        if c[0] > 0.03 and c[1] > 0.03 and c[2] > 0.01:
+            return 3
+        if c[0] > 0.04 and c[1] < 0.02 and c[2] > 0.02:
+            return 4
+        return 2
+    nodes, solids = structured(ni, nj, nk, place, tetrahedra)
+    return native(nodes, solids, box_material)
+
+
+def chain_models():
+    """The models of two and three periodic conditions."""
+    x, y, z = (1, 0, '0.06 0 0'), (1, 0, '0 0.05 0'), (1, 0, '0 0 0.04')
+    turn, axial = (2, 0, '90'), (1, 0, '0 0 0.06')
+    anti = lambda c: (c[0], 1, c[2])
+    hexa, tets = box(False, False), box(True, False)
+    sector = lambda t: native(*ring(90.0, 12, 12, t), lambda c: material(c, 90.0))
+    return [Model('box x y hex', hexa, [x, y], BOX_MAGNETS),
+            Model('box -x y hex', hexa, [anti(x), y], BOX_MAGNETS),
+            Model('box -x -y tet', tets, [anti(x), anti(y)], BOX_MAGNETS),
+            Model('box x y z tet', tets, [x, y, z], BOX_MAGNETS),
+            Model('box -x y -z hex', hexa, [anti(x), y, anti(z)], BOX_MAGNETS),
+            Model('box -x -y tet10', box(True, False, 0.01), [anti(x), anti(y)], BOX_MAGNETS, order=2),
+            Model('box x -y z apart', box(False, True), [x, anti(y), z], BOX_MAGNETS, '1.0e-4'),
+            Model('sector turn z hex', sector(False), [turn, axial]),
+            Model('sector -turn -z hex', sector(False), [anti(turn), anti(axial)]),
+            Model('sector -turn z tet', sector(True), [anti(turn), axial])]
 
 
 def element_fields(dirs):
@@ -229,16 +335,16 @@ def cut_card(cut):
     return '2 0 %d 0 2 0 %d %d %d' % ((n,) + counts), n
 
 
-def run(vorix, mesh, alpha, sym, cut, work):
+def run(vorix, model, cut, work):
     card, n = cut_card(cut)
     dirs = [os.path.join(work, cut + (str(k) if k else '')) for k in range(n)]
-    text = INPUT.format(mesh_card=card, sym=sym, alpha=alpha)
+    text = model.input(card)
     for d in dirs:
         os.makedirs(d)
         with open(os.path.join(d, 'input'), 'w') as f:
             f.write(text)
         with open(os.path.join(d, 'pre_geom'), 'w') as f:
-            f.write(mesh)
+            f.write(model.mesh)
     rc = subprocess.run(['mpiexec.mpich', '-n', str(n), vorix], cwd=dirs[0], capture_output=True).returncode
     try:
         return rc, element_fields(dirs)
@@ -247,17 +353,18 @@ def run(vorix, mesh, alpha, sym, cut, work):
 
 
 CUTS = ['x2', 'y2', 'z2', 'x3', 'y3', 'z3', 'x4', 'y4', 'z4', 'm2', 'm3', 'm4']
+CHAIN_CUTS = [a + str(n) for n in range(2, 7) for a in 'xyzm']
 
 
-def sweep_model(vorix, name, mesh, alpha, sym, work):
+def sweep_model(vorix, model, cuts, work):
     os.makedirs(work)
-    rc, one = run(vorix, mesh, alpha, sym, 'one', work)
+    rc, one = run(vorix, model, 'one', work)
     if rc != 0 or not one:
-        return name, sym, float('inf'), 'one domain exit %d' % rc
+        return model.name, float('inf'), 'one domain exit %d' % rc
     big = max(math.sqrt(sum(x * x for x in v)) for v in one.values())
     worst, where = 0.0, ''
-    for cut in CUTS:
-        rc, b = run(vorix, mesh, alpha, sym, cut, work)
+    for cut in cuts:
+        rc, b = run(vorix, model, cut, work)
         if rc != 0 or set(b) != set(one):
             figure, note = float('inf'), 'exit %d, %d of %d elements' % (rc, len(b), len(one))
         else:
@@ -265,7 +372,7 @@ def sweep_model(vorix, name, mesh, alpha, sym, work):
             note = ''
         if figure >= worst:
             worst, where = figure, cut + (' (' + note + ')' if note else '')
-    return name, sym, worst, where
+    return model.name, worst, where
 
 
 def main():
@@ -277,27 +384,35 @@ def main():
     p.add_argument('--seeds', default='1,2')
     p.add_argument('--jobs', type=int, default=max(1, (os.cpu_count() or 2) // 4))
     p.add_argument('--keep', default='')
+    p.add_argument('--chains', action='store_true')
     args = p.parse_args()
     vorix = os.path.abspath(args.vorix)
     work = args.keep or tempfile.mkdtemp(prefix='vorix-sector-sweep-', dir=os.environ.get('TMPDIR', '/tmp'))
     models = []
-    for alpha in [float(a) for a in args.angles.split(',')]:
-        for lc in args.sizes.split(','):
-            for seed in args.seeds.split(','):
-                gw = os.path.join(work, 'gmsh-%g-%s-%s' % (alpha, lc, seed))
-                os.makedirs(gw, exist_ok=True)
-                models.append(('tet %g deg lc %s seed %s' % (alpha, lc, seed), gmsh_sector(alpha, lc, seed, gw), alpha))
-        models.append(('hex %g deg' % alpha, hex_sector(alpha, 6), alpha))
+    if args.chains:
+        models = chain_models()
+    else:
+        for alpha in [float(a) for a in args.angles.split(',')]:
+            for lc in args.sizes.split(','):
+                for seed in args.seeds.split(','):
+                    gw = os.path.join(work, 'gmsh-%g-%s-%s' % (alpha, lc, seed))
+                    os.makedirs(gw, exist_ok=True)
+                    mesh = gmsh_sector(alpha, lc, seed, gw)
+                    for sym in (0, 1):
+                        models.append(Model('tet %g deg lc %s seed %s %s' % (alpha, lc, seed, 'anti' if sym else ''),
+                                            mesh, [(2, sym, '%g' % alpha)]))
+            mesh = hex_sector(alpha, 6)
+            for sym in (0, 1):
+                models.append(Model('hex %g deg %s' % (alpha, 'anti' if sym else ''), mesh, [(2, sym, '%g' % alpha)]))
+    cuts = CHAIN_CUTS if args.chains else CUTS
     worst = 0.0
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        futures = [pool.submit(sweep_model, vorix, name, mesh, alpha, sym,
-                               os.path.join(work, 'm%d-s%d' % (k, sym)))
-                   for k, (name, mesh, alpha) in enumerate(models) for sym in (0, 1)]
+        futures = [pool.submit(sweep_model, vorix, model, cuts, os.path.join(work, 'm%d' % k))
+                   for k, model in enumerate(models)]
         for f in futures:
-            name, sym, figure, where = f.result()
+            name, figure, where = f.result()
             worst = max(worst, figure)
-            print('%-34s %s  worst %.2e of max|B| at %s' % (name, 'antiperiodic' if sym else 'periodic    ',
-                                                             figure, where), flush=True)
+            print('%-40s worst %.2e of max|B| at %s' % (name, figure, where), flush=True)
     print('worst of all: %.2e of the largest |B| (expected below 1e-8)' % worst)
     if not args.keep:
         shutil.rmtree(work, ignore_errors=True)

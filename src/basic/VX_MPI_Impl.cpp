@@ -103,7 +103,11 @@ void mpi_allgather_int(int value, int* values) {
   mpi_wait(&request);
 }
 
-std::vector<double> mpi_allgather_doubles(const std::vector<double>& values) {
+namespace {
+
+// Every process's values concatenated in rank order, on every process.
+template <class T>
+std::vector<T> allgather_values(const std::vector<T>& values, MPI_Datatype type) {
   if (!mpi_running()) return values;
   const int n = mpi_size();
   std::vector<int> counts(static_cast<size_t>(n)), offsets(static_cast<size_t>(n), 0);
@@ -114,12 +118,22 @@ std::vector<double> mpi_allgather_doubles(const std::vector<double>& values) {
     total += counts[static_cast<size_t>(k)];
   }
   VX_CHECK(total <= INT_MAX);
-  std::vector<double> all(static_cast<size_t>(total));
+  std::vector<T> all(static_cast<size_t>(total));
   MPI_Request request;
-  MPI_Iallgatherv(values.data(), static_cast<int>(values.size()), MPI_DOUBLE, all.data(),
-                  counts.data(), offsets.data(), MPI_DOUBLE, MPI_COMM_WORLD, &request);
+  MPI_Iallgatherv(values.data(), static_cast<int>(values.size()), type, all.data(), counts.data(),
+                  offsets.data(), type, MPI_COMM_WORLD, &request);
   mpi_wait(&request);
   return all;
+}
+
+}  // namespace
+
+std::vector<double> mpi_allgather_doubles(const std::vector<double>& values) {
+  return allgather_values(values, MPI_DOUBLE);
+}
+
+std::vector<int64_t> mpi_allgather_int64s(const std::vector<int64_t>& values) {
+  return allgather_values(values, MPI_INT64_T);
 }
 
 int mpi_largest_int(int value) {

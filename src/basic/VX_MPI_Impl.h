@@ -24,6 +24,8 @@ void mpi_allgather_int(int value, int* values);
 // Collective: every process's values, concatenated in rank order, on every process
 // (the counts may differ). Without MPI running, the caller's own values.
 std::vector<double> mpi_allgather_doubles(const std::vector<double>& values);
+// The same for 64-bit integers.
+std::vector<int64_t> mpi_allgather_int64s(const std::vector<int64_t>& values);
 // Collective: the largest of every process's value (the value itself without MPI).
 int mpi_largest_int(int value);
 // Collective: each entry becomes the smallest of that entry over every process

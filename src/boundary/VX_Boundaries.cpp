@@ -52,12 +52,21 @@ void set_up_periodic_boundaries(VX_MeshSet* set, const VX_GeometrySettings& geom
     condition.MakePairs(geometry);
     condition.ExchangeInterfaceMarks();
   }
+  if (list.Count() > 1) list.chains = std::make_unique<VX_PeriodicChains>(set, list);
 }
 
 void connect_mesh_set_domains_with_periodic(VX_MeshSet* set, VX_MeshSetPotentials* potentials) {
   VX_PeriodicConditions* list =
       set && set->DomainCount() > 1 && run_boundaries ? run_boundaries->periodicConditions.get()
                                                       : nullptr;
+  // Every copy of a chain of images gives its unknown the chain's value, and each pair
+  // of domains holding copies shares it once.
+  if (list && list->chains) {
+    list->chains->SetChainSigns(*potentials);
+    connect_mesh_set_domains(set, potentials);
+    MakePutGetProfiles(list->chains.get(), potentials);
+    return;
+  }
   // The antiperiodic images take their negative coefficients before the plain lists are
   // made: a domain that holds an image edge or node without pairing it (its elements
   // touch the image face along the edge or at the node only) learns the sign through them.

@@ -174,44 +174,83 @@ std::string gmsh_sector(double angle, double lc, const std::string& folder) {
   return native_text(mesh, [angle](const Point& c) { return sector_material(c, angle); });
 }
 
-// A structured ring sector of hexahedra from `turned` degrees over `angle`: radii 10 to
-// 80 mm in 7 cells, `cells` cells over the angle, z from -height to height in `layers`.
-Mesh hexahedral_ring(double angle, int cells, double turned, double height, int layers) {
-  const int ni = 7, nj = cells, nk = layers;
+// A structured grid of (ni + 1) x (nj + 1) x (nk + 1) nodes at place(i, j, k): hexahedra,
+// or each cell cut into the six tetrahedra around its diagonal from (i, j, k) to (i + 1,
+// j + 1, k + 1), so that opposite faces of the grid are cut alike.
+Mesh structured_mesh(int ni, int nj, int nk, const std::function<Point(int, int, int)>& place,
+                     bool tetrahedra) {
   Mesh mesh;
   const auto id = [&](int i, int j, int k) { return 1 + i + (ni + 1) * (j + (nj + 1) * k); };
   for (int k = 0; k <= nk; ++k) {
     for (int j = 0; j <= nj; ++j) {
-      for (int i = 0; i <= ni; ++i) {
-        const double r = 0.01 + 0.07 * i / ni;
-        const double t = (turned + angle * j / nj) * pi / 180.0;
-        mesh.nodes.push_back({r * std::cos(t), r * std::sin(t), -height + 2 * height * k / nk});
-      }
+      for (int i = 0; i <= ni; ++i) mesh.nodes.push_back(place(i, j, k));
     }
   }
+  const auto volume = [&mesh](const std::vector<int>& t) {
+    const Point& o = mesh.nodes[t[0] - 1];
+    double d[3][3];
+    for (int r = 0; r < 3; ++r) {
+      const Point& q = mesh.nodes[t[r + 1] - 1];
+      d[r][0] = q.x - o.x, d[r][1] = q.y - o.y, d[r][2] = q.z - o.z;
+    }
+    return d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) -
+           d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
+           d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]);
+  };
   for (int k = 0; k < nk; ++k) {
     for (int j = 0; j < nj; ++j) {
       for (int i = 0; i < ni; ++i) {
-        mesh.solids.push_back(
-            {308,
-             {id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k), id(i, j, k + 1),
-              id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)}});
+        if (!tetrahedra) {
+          mesh.solids.push_back(
+              {308,
+               {id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k), id(i, j, k + 1),
+                id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)}});
+          continue;
+        }
+        std::array<int, 3> axes = {0, 1, 2};
+        do {
+          std::array<int, 3> at = {i, j, k};
+          std::vector<int> t = {id(i, j, k)};
+          for (const int axis : axes) {
+            ++at[static_cast<size_t>(axis)];
+            t.push_back(id(at[0], at[1], at[2]));
+          }
+          if (volume(t) < 0.0) std::swap(t[1], t[2]);
+          mesh.solids.push_back({304, t});
+        } while (std::next_permutation(axes.begin(), axes.end()));
       }
     }
   }
   return mesh;
 }
 
-// The cards of a linear magnetostatic run of "pre_geom" with the rotational condition of
-// `angle` degrees (symmetricity 0 periodic, 1 antiperiodic), the mesh card `meshCard`,
-// the flux density of the elements to "magnetic" with fifteen decimals, DISTANCE_JUDGE
-// `distance` (m), the materials 1 to 4 (4 of relative permeability 100) and `magnets`.
-std::string sector_input(double angle, int symmetricity, const std::string& meshCard,
-                         const std::string& distance, const std::string& magnets) {
-  char cyclic[80];
-  std::snprintf(cyclic, sizeof cyclic, "2 %d 0 0 0.0 0 1\n%.17g\n", symmetricity, angle);
-  return "* a periodic sector\nr9.0 0\n1 1\n1 1 0\n1 0 0 0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0 0\n"
-         "1 1 0 0 0 0 1\n1e-12 1.2 1.5 100000 2 0 0 0\n1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n"
+// A structured ring sector of hexahedra (or tetrahedra) from `turned` degrees over
+// `angle`: radii 10 to 80 mm in 7 cells, `cells` cells over the angle, z from -height to
+// height in `layers`.
+Mesh hexahedral_ring(double angle, int cells, double turned, double height, int layers,
+                     bool tetrahedra = false) {
+  const int ni = 7, nj = cells, nk = layers;
+  return structured_mesh(
+      ni, nj, nk,
+      [=](int i, int j, int k) {
+        const double r = 0.01 + 0.07 * i / ni;
+        const double t = (turned + angle * j / nj) * pi / 180.0;
+        return Point{r * std::cos(t), r * std::sin(t), -height + 2 * height * k / nk};
+      },
+      tetrahedra);
+}
+
+// The cards of a linear magnetostatic run of "pre_geom" with the periodic conditions of
+// `cyclic` (the CYCLIC card and what follows it up to the materials), the mesh card
+// `meshCard`, NODE_ORDER `nodeOrder`, the flux density of the elements to "magnetic"
+// with fifteen decimals, DISTANCE_JUDGE `distance` (m), the materials 1 to 4 (4 of
+// relative permeability 100) and `magnets`.
+std::string periodic_input(const std::string& cyclic, const std::string& meshCard,
+                           const std::string& distance, const std::string& magnets,
+                           int nodeOrder = 1) {
+  return "* a periodic model\nr9.0 0\n1 1\n1 1 0\n1 0 0 0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0 0\n" +
+         std::to_string(nodeOrder) +
+         " 1 0 0 0 0 1\n1e-12 1.2 1.5 100000 2 0 0 0\n1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n"
          "0 0 0 0\n1 0.0 1.0 1 0 0 0 0\n1 1 1 3 0 1\n" +
          meshCard +
          "\n2 1 1 0 0 2 0 0 0\n1 0 1 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0\n0 0 0 0\n"
@@ -220,6 +259,15 @@ std::string sector_input(double angle, int symmetricity, const std::string& mesh
          "4 0 0\n1 0 0 0.0 1.0 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n3 0 0 0.0 1.0 1.0 0 0\n"
          "4 0 0 0.0 100.0 1.0 0 0\nSOURCE\n" +
          magnets + "END\n1\n1 0\n1.0 0 0 0 0 0 0\n0 0\n";
+}
+
+// The same with the one rotational condition of `angle` degrees (symmetricity 0
+// periodic, 1 antiperiodic).
+std::string sector_input(double angle, int symmetricity, const std::string& meshCard,
+                         const std::string& distance, const std::string& magnets) {
+  char cyclic[80];
+  std::snprintf(cyclic, sizeof cyclic, "2 %d 0 0 0.0 0 1\n%.17g\n", symmetricity, angle);
+  return periodic_input(cyclic, meshCard, distance, magnets);
 }
 
 const char* const sector_magnets = "MAGNET 1 1 2 0\n1 1 1.0 0 0.5\n3 1 -1.0 0 -0.5\n";
@@ -459,6 +507,219 @@ TEST(PeriodicSweep, AHalfTurnAtAnyAngleGivesTheOneDomainFieldOnCutsBetweenItsFac
       }
     }
   }
+}
+
+// One periodic condition of a model: its kind (1 translational, 2 rotational), its
+// symmetricity (0 periodic, 1 antiperiodic) and its parameter card.
+struct Condition {
+  int kind;
+  int symmetricity;
+  std::string parameters;
+};
+
+std::string cyclic_cards(const std::vector<Condition>& conditions) {
+  std::string text;
+  for (size_t k = 0; k < conditions.size(); ++k) {
+    const Condition& c = conditions[k];
+    text += std::to_string(c.kind) + " " + std::to_string(c.symmetricity);
+    text += k == 0 ? " 0 0 0.0 0 " + std::to_string(conditions.size()) + "\n" : "\n";
+    text += c.parameters + "\n";
+  }
+  return text;
+}
+
+// The box of 60 x 50 x 40 mm in cells of 10 mm (`copies` boxes along y), the materials
+// repeating with the box: a magnet (1) in the corner where the faces x = 0, y = 0 and
+// z = 0 meet, another (3) and an iron block (4) off the middle, air (2) around them.
+// With `apart`, every node on the faces x = 60, y = 50 and z = 40 mm lies up to 20 um
+// off its place, as if those faces were meshed apart from their images.
+std::string box_mesh(bool tetrahedra, int copies, bool apart) {
+  const int ni = 6, nj = 5 * copies, nk = 4;
+  const Mesh mesh = structured_mesh(
+      ni, nj, nk,
+      [=](int i, int j, int k) {
+        Point p = {0.01 * i, 0.01 * j, 0.01 * k};
+        if (apart && (i == ni || j == nj || k == nk)) {
+          const double seed = 12.9898 * i + 78.233 * j + 37.719 * k;
+          p.x += 2e-5 * std::sin(seed);
+          p.y += 2e-5 * std::sin(1.7 * seed + 1.0);
+          p.z += 2e-5 * std::sin(2.3 * seed + 2.0);
+        }
+        return p;
+      },
+      tetrahedra);
+  return native_text(mesh, [](const Point& c) {
+    const double y = c.y - 0.05 * std::floor(c.y / 0.05);
+    if (c.x < 0.02 && y < 0.02 && c.z < 0.02) return 1;
+    if (c.x > 0.03 && y > 0.03 && c.z > 0.01) return 3;
+    if (c.x > 0.04 && y < 0.02 && c.z > 0.02) return 4;
+    return 2;
+  });
+}
+
+const char* const box_magnets = "MAGNET 1 1 2 0\n1 0 0.3 0.2 1.0\n3 0 -0.5 0.4 -0.2\n";
+
+// A model of two or three periodic conditions and the cuts it is run on.
+struct ChainModel {
+  std::string name;
+  std::string mesh;
+  std::vector<Condition> conditions;
+  std::string magnets;
+  std::string distance;
+  int nodeOrder;
+  std::vector<std::string> cuts;
+};
+
+const std::vector<std::string> every_cut = {"x2", "y2", "z2", "x3", "y3", "z3",
+                                            "x4", "y4", "z4", "m2", "m3", "m4"};
+
+ChainModel chain_model(int k) {
+  const Condition x = {1, 0, "0.06 0 0"}, y = {1, 0, "0 0.05 0"}, z = {1, 0, "0 0 0.04"};
+  const auto anti = [](Condition c) {
+    c.symmetricity = 1;
+    return c;
+  };
+  const auto sector = [](bool tetrahedra) {
+    return native_text(hexahedral_ring(90.0, 6, 0.0, 0.03, 6, tetrahedra),
+                       [](const Point& c) { return sector_material(c, 90.0); });
+  };
+  const Condition turn = {2, 0, "90"}, axial = {1, 0, "0 0 0.06"};
+  switch (k) {
+    case 0:
+      return {"box_periodic_x_y_hexahedra",
+              box_mesh(false, 1, false),
+              {x, y},
+              box_magnets,
+              "1.0e-6",
+              1,
+              every_cut};
+    case 1:
+      return {"box_antiperiodic_x_periodic_y_hexahedra",
+              box_mesh(false, 1, false),
+              {anti(x), y},
+              box_magnets,
+              "1.0e-6",
+              1,
+              every_cut};
+    case 2:
+      return {"box_periodic_x_y_z_tetrahedra",
+              box_mesh(true, 1, false),
+              {x, y, z},
+              box_magnets,
+              "1.0e-6",
+              1,
+              every_cut};
+    case 3:
+      return {"box_antiperiodic_x_z_periodic_y_tetrahedra",
+              box_mesh(true, 1, false),
+              {anti(x), y, anti(z)},
+              box_magnets,
+              "1.0e-6",
+              1,
+              every_cut};
+    case 4:
+      return {"sector_periodic_turn_and_z_hexahedra",
+              sector(false),
+              {turn, axial},
+              sector_magnets,
+              "1.0e-6",
+              1,
+              every_cut};
+    case 5:
+      return {"sector_antiperiodic_turn_and_z_hexahedra",
+              sector(false),
+              {anti(turn), anti(axial)},
+              sector_magnets,
+              "1.0e-6",
+              1,
+              every_cut};
+    case 6:
+      return {"sector_antiperiodic_turn_periodic_z_tetrahedra",
+              sector(true),
+              {anti(turn), axial},
+              sector_magnets,
+              "1.0e-6",
+              1,
+              every_cut};
+    case 7:
+      return {"box_antiperiodic_x_y_second_order_tetrahedra",
+              box_mesh(true, 1, false),
+              {anti(x), anti(y)},
+              box_magnets,
+              "1.0e-6",
+              2,
+              {"x2", "y3", "z2", "m3", "m4"}};
+    default:
+      return {"box_faces_meshed_apart_antiperiodic_y_hexahedra",
+              box_mesh(false, 1, true),
+              {x, anti(y), z},
+              box_magnets,
+              "1.0e-4",
+              1,
+              {"x2", "y2", "z3", "x4", "m2", "m4"}};
+  }
+}
+
+constexpr int chain_model_count = 9;
+
+class PeriodicChainSweep : public ::testing::TestWithParam<int> {};
+
+// Models of two and three periodic conditions, whose faces meet along lines (and at
+// corners) where an item has a chain of images, 4 copies for two translations and 8 for
+// three, with the sign the product of the conditions' signs: boxes with two and three
+// translations, periodic and antiperiodic, and a sector of 90 degrees with an axial
+// translation, of hexahedra, tetrahedra and 10-node tetrahedra, and a box whose image
+// faces lie within DISTANCE_JUDGE of their places only. Each on one domain and on block
+// cuts along x, y and z and METIS cuts: every cut ends with exit code 0 and gives the
+// flux density of every element of the one-domain run to 1e-8 of its largest |B|.
+// (Before every copy of a chain shared one unknown with one sign whatever the cut, a
+// box of two translations was 8.9e-3 of the largest |B| off on two blocks along x and
+// on METIS 2, and did not converge on METIS 4.)
+TEST_P(PeriodicChainSweep, EveryCutGivesTheOneDomainField) {
+  const ChainModel model = chain_model(GetParam());
+  const auto input = [&model](const std::string& cut) {
+    return periodic_input(cyclic_cards(model.conditions), mesh_card(cut).first, model.distance,
+                          model.magnets, model.nodeOrder);
+  };
+  const SectorRun one = run_sector(model.mesh, input("1"), 1);
+  ASSERT_EQ(one.exitCode, 0);
+  const double largest = largest_magnitude(one.fields);
+  ASSERT_GT(largest, 0.1);
+  for (const std::string& cut : model.cuts) {
+    const SectorRun run = run_sector(model.mesh, input(cut), mesh_card(cut).second);
+    EXPECT_EQ(run.exitCode, 0) << "cut " << cut;
+    const double worst = worst_difference(one.fields, run.fields, largest);
+    EXPECT_LT(worst, 1e-8) << "cut " << cut << ": " << worst << " of the largest |B|";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PeriodicChainSweep, ::testing::Range(0, chain_model_count),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return chain_model(info.param).name;
+                         });
+
+// The box of an antiperiodic x and a periodic y condition on one domain is the first
+// half of the box twice as long along y with the period doubled: the one-domain field,
+// which every cut gives, is the field of the periodic problem.
+TEST(PeriodicChains, TheOneDomainFieldIsThatOfTheDoubledPeriod) {
+  const std::vector<Condition> conditions = {{1, 1, "0.06 0 0"}, {1, 0, "0 0.05 0"}};
+  const std::vector<Condition> doubled = {{1, 1, "0.06 0 0"}, {1, 0, "0 0.1 0"}};
+  const std::string card = mesh_card("1").first;
+  const SectorRun one =
+      run_sector(box_mesh(false, 1, false),
+                 periodic_input(cyclic_cards(conditions), card, "1.0e-6", box_magnets), 1);
+  const SectorRun two =
+      run_sector(box_mesh(false, 2, false),
+                 periodic_input(cyclic_cards(doubled), card, "1.0e-6", box_magnets), 1);
+  ASSERT_EQ(one.exitCode, 0);
+  ASSERT_EQ(two.exitCode, 0);
+  const double largest = largest_magnitude(one.fields);
+  ASSERT_GT(largest, 0.1);
+  Fields half;
+  for (const auto& [key, element] : two.fields) {
+    if (element.centre.y < 0.05) half[key] = element;
+  }
+  EXPECT_LT(worst_difference(one.fields, half, largest), 1e-8);
 }
 
 }  // namespace

@@ -56,7 +56,9 @@ struct VX_RegularMeshPeriod {
 // holds only the other (the items tied within a mesh are left out of the lists here).
 // So each pair's unknown is shared by every pair of domains that hold a copy of either
 // item, whatever the cut, the element shape and the mesh. Stator and rotor domains of a
-// stator/rotor run, distinct bodies, never pair.
+// stator/rotor run, distinct bodies, never pair. With several conditions an item may have
+// a chain of images across their faces; the chains (VX_PeriodicChains) then tie the
+// copies and share the unknowns in place of the lists of each condition.
 //
 // Points and vectors are metres; angles are radians unless a name says degrees.
 class VX_Cyclic : public VX_InterMeshBoundary, public VX_PeriodicMap {

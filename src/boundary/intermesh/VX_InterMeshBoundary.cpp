@@ -606,6 +606,24 @@ void VX_InterMeshBoundary::ListSharedUnknowns(VX_MeshSetPotentials& potentials, 
   }
 }
 
+void VX_InterMeshBoundary::ListSharedValues(VX_MeshSetPotentials& potentials, bool edges) {
+  if (edges) {
+    exchange_unknown_lists<SIGNED_INDEX>(
+        *this, potentials,
+        [](const VX_Mesh&, const VX_NeighborMesh& n, VX_MeshPotentials& p) {
+          return n.EdgeUnknowns(p);
+        },
+        true, Side::Sources, Side::Sources);
+  } else {
+    exchange_unknown_lists<int32_t>(
+        *this, potentials,
+        [](const VX_Mesh&, const VX_NeighborMesh& n, VX_MeshPotentials& p) {
+          return n.NodeVariables(p);
+        },
+        false, Side::Sources, Side::Sources);
+  }
+}
+
 void VX_InterMeshBoundary::MakeNodePutGetProfile(VX_MeshSetPotentials* potentials) {
   VX_CHECK(potentials != nullptr);
   ListSharedUnknowns(*potentials, false, false, Side::Sources, Side::Sources);

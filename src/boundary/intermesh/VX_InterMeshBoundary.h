@@ -88,6 +88,10 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   // maps count as missing (their partner ties them within the domain).
   void ListSharedUnknowns(VX_MeshSetPotentials& potentials, bool edges, bool periodic, Side send,
                           Side receive);
+  // The same over the plain neighbour meshes for unknowns whose coefficients already
+  // give every domain that holds them the same value: the positions with the pairs'
+  // orientations only.
+  void ListSharedValues(VX_MeshSetPotentials& potentials, bool edges);
 
   // Collective. Makes the node values of the domains agree: values holds `width`
   // doubles per node of the own mesh (`nodes` of them, in node-index order), and every

@@ -131,6 +131,11 @@ std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::EdgeVariables(
   return EdgeList(potentials, infinite, true);
 }
 
+std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::EdgeUnknowns(
+    VX_MeshPotentials& potentials) const {
+  return EdgeList(potentials, nullptr, false);
+}
+
 std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::EdgeList(
     VX_MeshPotentials& potentials, VX_InfiniteElementBase* infinite, bool coefficientSign) const {
   const int n = edgePairs->Count();

@@ -53,6 +53,9 @@ class VX_NeighborMesh : public VX_PrimitiveMesh {
       VX_MeshPotentials& potentials) const;
   std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> EdgeVariables(
       VX_MeshPotentials& potentials, VX_InfiniteElementBase* infinite) const;
+  // The edge unknowns with each pair's orientation only: for lists of unknowns whose
+  // coefficients already give every domain the same value.
+  std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> EdgeUnknowns(VX_MeshPotentials& potentials) const;
   // With infinite elements of the potentials' own mesh: the n node unknowns of the
   // elements (VX_InfiniteElementBase::SharedNodeVariables) of each paired node in pair
   // order; empty without them (infinite null).

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "boundary/intermesh/VX_Cyclic.h"
+#include "boundary/intermesh/VX_PeriodicChains.h"
 #include "mesh/topo/VX_PeriodicMaps.h"
 #include "potential/VX_MeshPotentials.h"
 
@@ -37,6 +38,11 @@ class VX_PeriodicConditions : public VX_PeriodicMaps {
   // applied); unless the condition's symmetricity is -1 they also fix the listed
   // items that found no partner.
   void SetPotentials(VX_Mesh* mesh, VX_MeshPotentials* potentials);
+
+  // With two or more conditions, the chains of images where their faces meet, made once
+  // every condition has paired its items; null before and with one condition, whose
+  // pairs tie every copy of an item to its image by themselves.
+  std::unique_ptr<VX_PeriodicChains> chains;
 
  private:
   std::unique_ptr<VX_Cyclic> conditions[maxConditions];

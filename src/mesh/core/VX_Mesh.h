@@ -405,6 +405,19 @@ class VX_Mesh : public VX_PrimitiveMesh {
   std::vector<int32_t> periodicSurfaceNodes;
   std::vector<int32_t> periodicSurfaceEdges;
   bool periodicSurfaceKept = false;
+  // Every pair that the periodic pairing within the mesh found, under every condition:
+  // the node (edge) indices of an item and of its image, and whether the image's value
+  // is the negative of the item's (an antiperiodic condition, or an image edge that runs
+  // against the item's image). An item that is its own image pairs with itself. The
+  // links of the nodes and edges keep only one partner each; these pairs keep every
+  // one, for the chains of images where the faces of several conditions meet.
+  struct PeriodicPair {
+    int32_t item;
+    int32_t image;
+    int32_t negative;
+  };
+  std::vector<PeriodicPair> periodicNodePairs;
+  std::vector<PeriodicPair> periodicEdgePairs;
   // 1 for a domain mesh of the rotor.
   int rotorFlag = 0;
 

@@ -185,6 +185,7 @@ int VX_Mesh::MatchPeriodicNodes(const VX_PeriodicMap& boundary,
     }
     const int v = s.index;
     VX_Node& vn = nodeArray[v];
+    periodicNodePairs.push_back({images[b].index, v, boundary.Antiperiodic() ? 1 : 0});
     if (b == i) {
       map[v] = v;
       if (is_image(vn)) continue;
@@ -261,6 +262,8 @@ int VX_Mesh::MatchPeriodicEdges(const VX_PeriodicMap& boundary,
     if (partner == firstEdge.end()) continue;
     const int c = surfaceEdges[partner->second].edge;
     edge.flags |= VX_EdgeElement::OnPeriodic;
+    const bool against = c != a && ps != edgeArray[c].startNode;
+    periodicEdgePairs.push_back({a, c, (boundary.Antiperiodic() ? 1 : 0) ^ (against ? 1 : 0)});
     if (c == a) {
       map[a] = a;
       if (is_image(edge)) continue;
@@ -282,7 +285,7 @@ int VX_Mesh::MatchPeriodicEdges(const VX_PeriodicMap& boundary,
       // The image runs against its partner when its start node is not tied to the
       // partner's start node; kept with the link, since a later condition may tie the
       // start node elsewhere.
-      const bool reversed = ps != edgeArray[c].startNode;
+      const bool reversed = against;
       edge.state = static_cast<uint16_t>(
           (edge.state & ~(VX_EdgeElement::PeriodicSignMask | VX_EdgeElement::PeriodicReversed)) |
           (boundary.Antiperiodic() ? 1 : 0) | (reversed ? VX_EdgeElement::PeriodicReversed : 0));
@@ -369,6 +372,8 @@ void VX_Mesh::ReduceSurfaceFacets(VX_BoundaryFacetTakers& takers,
       periodicSurfaceEdges[static_cast<size_t>(i)] = surfaceEdges[i].edge;
     }
     periodicSurfaceKept = true;
+    periodicNodePairs.clear();
+    periodicEdgePairs.clear();
     for (int k = 0; k < periodicList->Count(); ++k) {
       VX_PeriodicMap& condition = (*periodicList)[k];
       VX_SimpleArray<SimpleMesh::Node> images;
