@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -120,16 +121,30 @@ std::string plane_input(const std::string& meshCard, int far, const std::string&
          "SOURCE\nMAGNET 1 1 1 0\n1 0 0.48 0.36 0.8\nEND\n1\n1 0\n1.0 0 0 0 0 0 0\n0 0\n";
 }
 
-// The mesh card and the process count of a cut: "1" one domain, "z3" three blocks along
-// z (likewise x, y), "m2" METIS into two.
-std::pair<std::string, int> mesh_card(const std::string& cut) {
-  if (cut == "1") return {"2 0 1 0 0 0 0 0 0", 1};
+// gmsh's tetrahedra of the example's cube in its air box (magnet 1, air 2), as ABAQUS
+// input: their cuts by METIS run partly along the faces of the magnet.
+std::string gmsh_cube(const RunDirectory& folder) {
+  const std::string geo = vxtest::source_path("tests/postfile/meshes/cube_in_air.geo");
+  const std::string command = "gmsh -3 " + geo + " -format inp -o " +
+                              folder.File("cube.inp") + " > /dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) {
+    ADD_FAILURE() << "gmsh (Debian's package gmsh) failed: " << command;
+    return "";
+  }
+  return folder.Read("cube.inp");
+}
+
+// The mesh card (INPUT_MESH_FILE `format`) and the process count of a cut: "1" one
+// domain, "z3" three blocks along z (likewise x, y), "m2" METIS into two.
+std::pair<std::string, int> mesh_card(int format, const std::string& cut) {
+  const std::string file = std::to_string(format) + " 0 ";
+  if (cut == "1") return {file + "1 0 0 0 0 0 0", 1};
   const int n = cut[1] - '0';
-  if (cut[0] == 'm') return {"2 0 " + std::to_string(n) + " 0 1 0 0 0 0", n};
+  if (cut[0] == 'm') return {file + std::to_string(n) + " 0 1 0 0 0 0", n};
   const std::string counts = cut[0] == 'x'   ? std::to_string(n) + " 1 1"
                              : cut[0] == 'y' ? "1 " + std::to_string(n) + " 1"
                                              : "1 1 " + std::to_string(n);
-  return {"2 0 " + std::to_string(n) + " 0 2 0 " + counts, n};
+  return {file + std::to_string(n) + " 0 2 0 " + counts, n};
 }
 
 // A run's element flux densities over all its processes, by the element's centre (to
@@ -194,13 +209,20 @@ struct RunOutcome {
   Field field;
 };
 
-RunOutcome run_model(const std::string& mesh, const std::string& cut, int far,
+// A mesh file: its name and INPUT_MESH_FILE format, and its text.
+struct MeshFile {
+  std::string name;
+  int format;
+  std::string text;
+};
+
+RunOutcome run_model(const MeshFile& mesh, const std::string& cut, int far,
                      const std::string& bn0, const std::string& ht0) {
-  const auto [card, processes] = mesh_card(cut);
+  const auto [card, processes] = mesh_card(mesh.format, cut);
   RunDirectory dir;
   dir.Write("input", plane_input(card, far, bn0, ht0));
-  dir.Write("pre_geom", mesh);
-  if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
+  dir.Write(mesh.name, mesh.text);
+  if (processes > 1) dir.PrepareSiblings(processes, {"input", mesh.name});
   RunOutcome outcome;
   outcome.exitCode = vxtest::run_program(dir.Dir(), processes, {}).exitCode;
   if (outcome.exitCode == 0) outcome.field = element_field(dir, processes);
@@ -209,8 +231,9 @@ RunOutcome run_model(const std::string& mesh, const std::string& cut, int far,
 
 // One model with its planes: the one-domain run and every cut give one field.
 struct PlaneCase {
+  enum Model { cube, step, tetrahedra };
   const char* name;
-  bool stepped;     // the stepped body, else the cube example
+  Model model;
   int far;          // far boundary: 0 Bn = 0, 1 Ht = 0
   const char* bn0;  // the plane blocks: count card and rows
   const char* ht0;
@@ -223,7 +246,11 @@ class SymmetryPlaneCut : public ::testing::TestWithParam<PlaneCase> {};
 
 TEST_P(SymmetryPlaneCut, EveryCutGivesTheOneDomainField) {
   const PlaneCase& c = GetParam();
-  const std::string mesh = c.stepped ? step_mesh() : cube_mesh();
+  RunDirectory folder;
+  const MeshFile mesh = c.model == PlaneCase::tetrahedra
+                            ? MeshFile{"pre_geom.inp", 7, gmsh_cube(folder)}
+                            : MeshFile{"pre_geom", 2, c.model == PlaneCase::step ? step_mesh()
+                                                                                  : cube_mesh()};
   const RunOutcome one = run_model(mesh, "1", c.far, c.bn0, c.ht0);
   ASSERT_EQ(one.exitCode, 0);
   ASSERT_FALSE(one.field.empty());
@@ -245,15 +272,20 @@ TEST_P(SymmetryPlaneCut, EveryCutGivesTheOneDomainField) {
 INSTANTIATE_TEST_SUITE_P(
     Planes, SymmetryPlaneCut,
     ::testing::Values(
-        PlaneCase{"Bn0InsideOnCuts", false, 0, "1\n0 0 1 0.0", "0", {"z2", "x2", "m2", "m3"}, false},
-        PlaneCase{"Ht0InsideOnCuts", false, 0, "0", "1\n0 0 1 0.0", {"z2", "y2", "m2", "m3"}, false},
-        PlaneCase{"Bn0OnTwoCutsOfThreeBlocks", false, 0, "2\n0 0 1 0.02\n0 0 -2 0.02", "0",
+        PlaneCase{"Bn0InsideOnCuts", PlaneCase::cube, 0, "1\n0 0 1 0.0", "0", {"z2", "x2", "m2", "m3"}, false},
+        PlaneCase{"Ht0InsideOnCuts", PlaneCase::cube, 0, "0", "1\n0 0 1 0.0", {"z2", "y2", "m2", "m3"}, false},
+        PlaneCase{"Bn0OnTwoCutsOfThreeBlocks", PlaneCase::cube, 0, "2\n0 0 1 0.02\n0 0 -2 0.02", "0",
                   {"z3", "x3", "m4"}, false},
-        PlaneCase{"Ht0OnTwoCutsOfThreeBlocks", false, 0, "0", "2\n0 0 1 0.02\n0 0 -2 0.02",
+        PlaneCase{"Ht0OnTwoCutsOfThreeBlocks", PlaneCase::cube, 0, "0", "2\n0 0 1 0.02\n0 0 -2 0.02",
                   {"z3", "y3", "m4"}, false},
-        PlaneCase{"Bn0TurnedNormalOnCut", false, 0, "1\n-1 0 0 0.0", "0", {"x2", "z2"}, false},
-        PlaneCase{"Bn0OnStepAndCut", true, 1, "1\n0 0 1 0.0", "0", {"z2", "x2", "m3"}, true},
-        PlaneCase{"Ht0OnStepAndCut", true, 0, "0", "1\n0 0 1 0.0", {"z2", "x2", "m3"}, true}),
+        PlaneCase{"Bn0TurnedNormalOnCut", PlaneCase::cube, 0, "1\n-1 0 0 0.0", "0", {"x2", "z2"}, false},
+        PlaneCase{"Bn0OnStepAndCut", PlaneCase::step, 1, "1\n0 0 1 0.0", "0", {"z2", "x2", "m3"}, true},
+        PlaneCase{"Ht0OnStepAndCut", PlaneCase::step, 0, "0", "1\n0 0 1 0.0", {"z2", "x2", "m3"},
+                  true},
+        PlaneCase{"Bn0OnMagnetFaceOfTetrahedra", PlaneCase::tetrahedra, 0, "1\n0 0 1 0.02", "0",
+                  {"m2", "m4"}, false},
+        PlaneCase{"Ht0OnMagnetFaceOfTetrahedra", PlaneCase::tetrahedra, 0, "0", "1\n1 0 0 -0.02",
+                  {"m2", "m4"}, false}),
     [](const ::testing::TestParamInfo<PlaneCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

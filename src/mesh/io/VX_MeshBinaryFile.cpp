@@ -407,47 +407,45 @@ std::vector<StoredSettingRecord> stored_settings(VX_MeshRunServices* run,
   return records;
 }
 
+// The yes-or-no settings of a material: what the file calls them in words.
+struct FlagSettingName {
+  StoredSetting what;
+  const char* kind;
+  const char* text;
+};
+constexpr FlagSettingName flag_setting_names[] = {
+    {StoredSetting::conductivity, "MAT_ID", "conducts (SIGMA other than 0)"},
+    {StoredSetting::permittivity, "MAT_ID", "has a permittivity"},
+    {StoredSetting::faceConductor, "SMAT_ID", "is a conducting face"},
+    {StoredSetting::faceThinConductor, "SMAT_ID", "is a thin conductor"},
+    {StoredSetting::faceGap, "SMAT_ID", "is a gap"},
+};
+
 // The setting in words, with its value in this run and in the pre-processing run.
 std::string stored_setting_text(const StoredSettingRecord& setting, int here, int there) {
   char text[300];
-  const char* yesNo[] = {"no", "yes"};
-  const auto flag = [&](const char* what, const char* kind) {
+  const auto what = static_cast<StoredSetting>(setting.what);
+  for (const FlagSettingName& name : flag_setting_names) {
+    if (name.what != what) continue;
     std::snprintf(text, sizeof text, "%s %d %s: %s in this run, %s in the pre-processing run",
-                  kind, setting.id, what, yesNo[here != 0], yesNo[there != 0]);
-  };
-  switch (static_cast<StoredSetting>(setting.what)) {
-    case StoredSetting::potential:
-      std::snprintf(text, sizeof text,
-                    "the POTENTIAL of MAT_ID %d is %d in this run and was %d in the "
-                    "pre-processing run",
-                    setting.id, here, there);
-      break;
-    case StoredSetting::conductivity:
-      flag("conducts (SIGMA other than 0)", "MAT_ID");
-      break;
-    case StoredSetting::permittivity:
-      flag("has a permittivity", "MAT_ID");
-      break;
-    case StoredSetting::faceConductor:
-      flag("is a conducting face", "SMAT_ID");
-      break;
-    case StoredSetting::faceThinConductor:
-      flag("is a thin conductor", "SMAT_ID");
-      break;
-    case StoredSetting::faceGap:
-      flag("is a gap", "SMAT_ID");
-      break;
-    case StoredSetting::extendTotal:
-      std::snprintf(text, sizeof text,
-                    "EXTEND_TOTAL is %d in this run and was %d in the pre-processing run", here,
-                    there);
-      break;
-    case StoredSetting::totalReduced:
-      std::snprintf(text, sizeof text,
-                    "the head card POTENTIAL %s reduced-potential regions in this run and %s "
-                    "in the pre-processing run (formulations 1 and 3 against 0, 2 and 4)",
-                    here ? "keeps" : "drops", there ? "kept them" : "dropped them");
-      break;
+                  name.kind, setting.id, name.text, here ? "yes" : "no", there ? "yes" : "no");
+    return text;
+  }
+  if (what == StoredSetting::potential) {
+    std::snprintf(text, sizeof text,
+                  "the POTENTIAL of MAT_ID %d is %d in this run and was %d in the "
+                  "pre-processing run",
+                  setting.id, here, there);
+  } else if (what == StoredSetting::extendTotal) {
+    std::snprintf(text, sizeof text,
+                  "EXTEND_TOTAL is %d in this run and was %d in the pre-processing run", here,
+                  there);
+  } else {
+    VX_CHECK(what == StoredSetting::totalReduced);
+    std::snprintf(text, sizeof text,
+                  "the head card POTENTIAL %s reduced-potential regions in this run and %s "
+                  "in the pre-processing run (formulations 1 and 3 against 0, 2 and 4)",
+                  here ? "keeps" : "drops", there ? "kept them" : "dropped them");
   }
   return text;
 }
