@@ -12,6 +12,7 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
 #include "boundary/infinite/VX_FarBoundary.h"
+#include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "element/VX_IntegrationRules.h"
 #include "io/VX_CardInput.h"
@@ -358,9 +359,42 @@ bool has_coil(const VX_FieldSources& sources, bool freeOnly) {
 
 }  // namespace
 
+namespace {
+
+// Collective: warns on the terminal, in "stderr" and in "check" of every field source
+// whose load vector is zero on every process. Such a source drives no unknown, so
+// whatever its amplitude it adds nothing to the load, and a run of such sources writes
+// a zero field. Moving sources make their loads at every step and are not judged here.
+void warn_sources_without_load(const VX_FieldSources& sources, const VX_Settings& settings) {
+  if (settings.analysisType.displacement1) return;
+  for (int i = 0; i < sources.Count(); ++i) {
+    const VX_FieldSource* source = sources.Source(i);
+    double own = 0.0;
+    const VX_BlockVector<double>* blocks = source->loadVector ? source->loadVector->Own() : nullptr;
+    for (int b = 0; blocks && b < blocks->NumBlocks(); ++b) {
+      if (const VX_Vector<double>* block = blocks->GetBlock(b)) own += block->SquaredNorm();
+    }
+    if (!source->loadVector || global_sum(own) != 0.0) continue;
+    char message[400];
+    std::snprintf(message, sizeof message,
+                  "**** Warning: the load vector of field source SERIES_NO %d is zero, so "
+                  "the source adds no field whatever its amplitude (a zero magnetisation, a "
+                  "region whose every unknown is fixed, or a mesh file cut short). ****\n",
+                  source->ID);
+    for (FILE* stream : {process_rank == 0 ? stderr : nullptr, stderr_stream, check_stream}) {
+      if (!stream) continue;
+      std::fputs(message, stream);
+      std::fflush(stream);
+    }
+  }
+}
+
+}  // namespace
+
 void prepare_field_sources(VX_MeshSet*, const VX_Settings& settings) {
   read_field_source_load_vectors(settings);
   VX_FieldSources* sources = run_field_sources();
+  if (sources) warn_sources_without_load(*sources, settings);
   if (!sources || settings.mesh.totalReducedOption) return;
   // Moving coils make their loads at every step through the regularisations that the
   // load-vector phase kept for them.

@@ -30,6 +30,11 @@ void create_far_boundaries(VX_MeshSet* meshSet, const VX_ElementSettings& elemen
 void flag_fixed_lines(VX_Mesh* mesh, const VX_GeometrySettings& geometry) {
   if (run_boundaries && A_fixed_lines) A_fixed_lines->FlagFixedEdges(mesh, geometry);
 }
+void find_plane_facets_on_cuts(VX_Mesh* mesh, const VX_GeometrySettings& geometry) {
+  if (!run_boundaries) return;
+  run_boundaries->bn0Planes->FindCutFacets(mesh, geometry);
+  run_boundaries->ht0Planes->FindCutFacets(mesh, geometry);
+}
 void take_bn0_facets(VX_Mesh& mesh, const VX_GeometrySettings& geometry) {
   if (run_boundaries) run_boundaries->bn0Planes->FlagPlaneFacets(&mesh, geometry);
 }

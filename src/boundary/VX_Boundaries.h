@@ -87,6 +87,10 @@ void create_far_boundaries(VX_MeshSet* meshSet, const VX_ElementSettings& elemen
                            const VX_GeometrySettings& geometry);
 // Flags the edges of the mesh on the A = 0 lines.
 void flag_fixed_lines(VX_Mesh* mesh, const VX_GeometrySettings& geometry);
+// Collective over the processes: the Bn = 0 and Ht = 0 planes find the surface facets
+// of mesh (null on a process without a domain) on the cuts between domains, which they
+// do not take (VX_PlaneSurfaces::FindCutFacets).
+void find_plane_facets_on_cuts(VX_Mesh* mesh, const VX_GeometrySettings& geometry);
 // The Bn = 0 planes, the Ht = 0 planes and the far boundary of the mesh's domain take
 // their surface facets.
 void take_bn0_facets(VX_Mesh& mesh, const VX_GeometrySettings& geometry);

@@ -124,15 +124,16 @@ TEST_F(MeshFileTest, SingleHexahedronRoundTripsWithTheSectionSizeOfTheLayout) {
   EXPECT_EQ((*mesh.solids)[0].property, 3);
   EXPECT_EQ(mesh.solids->propertyIds, 1);
 
-  // Nodes 4 + 8 x 48 + 12, edges 4 + 12 x 32, solids 4 + 56 + 4 + 8 x 4 + 4 + 12 x 4
+  // The count 0 of the stored settings (no material of the fake run has one), then
+  // nodes 4 + 8 x 48 + 12, edges 4 + 12 x 32, solids 4 + 56 + 4 + 8 x 4 + 4 + 12 x 4
   // + 12 + 4 + 24 (one centre), three empty arrays of 28 each, no potential interface,
   // gap and impedance flags 4 + 4: a mesh section of 1068 bytes; the set adds its two
   // totals.
   const std::string written = Bytes("mesh_data");
-  ASSERT_EQ(written.size(), 1068u + 8u);
+  ASSERT_EQ(written.size(), 4u + 1068u + 8u);
   // An empty point array: 0, 0, 0, the empty range {INT_MAX, 0, 0}, centre flag 0.
   const int32_t emptyPoints[7] = {0, 0, 0, INT32_MAX, 0, 0, 0};
-  EXPECT_EQ(std::memcmp(written.data() + 1060 - 28, emptyPoints, 28), 0);
+  EXPECT_EQ(std::memcmp(written.data() + 4 + 1060 - 28, emptyPoints, 28), 0);
   const int32_t tail[4] = {0, 0, 4, 9};  // gap flag, impedance flag, the two totals
   EXPECT_EQ(std::memcmp(written.data() + written.size() - 16, tail, 16), 0);
 
@@ -168,6 +169,46 @@ TEST_F(MeshFileTest, SingleHexahedronRoundTripsWithTheSectionSizeOfTheLayout) {
   expect_same_array(*mesh.points, *read.points);
   EXPECT_EQ(read.nodes->min, 1);
   EXPECT_EQ(read.nodes->max, 8);
+}
+
+// The material answers that the pre-processing turned into the file go into it; a
+// reading run whose answers differ stops naming the material, the setting, both values
+// and PRE_PROCESSING 1, before it reads any mesh record.
+TEST_F(MeshFileTest, AChangedMaterialPotentialStopsTheReadNamingIt) {
+  struct PotentialRun : vxtest::FakeMeshRun {
+    int SolidPotential(int property) override { return kinds[static_cast<size_t>(property)]; }
+    std::vector<int> kinds;
+  };
+  PotentialRun writer, reader;
+  writer.solidMaterials = reader.solidMaterials = &solidMaterials;
+  writer.faceMaterials = reader.faceMaterials = &faceMaterials;
+  writer.kinds = {2, 0};
+  VX_MeshSet set(1, &writer, &settings);
+  set.PutMesh(0, Box(1, false));
+  VX_BinaryFile file("mesh_data");
+  file.Open("w");
+  set.Write(&file);
+  file.Close();
+  for (const auto& [kinds, message] :
+       {std::pair{std::vector<int>{2, 0}, std::string()},
+        std::pair{std::vector<int>{2, 1},
+                  std::string("the POTENTIAL of MAT_ID 3 is 1 in this run and was 0 in the "
+                              "pre-processing run.*PRE_PROCESSING 1")},
+        std::pair{std::vector<int>{0, 0},
+                  std::string("the POTENTIAL of MAT_ID 7 is 0 in this run and was 2")}}) {
+    reader.kinds = kinds;
+    VX_MeshSet other(1, &reader, &settings);
+    other.PutMesh(0, std::make_unique<VX_Mesh>(0, &reader));
+    file.Open("r");
+    if (message.empty()) {
+      other.Read(&file);
+      EXPECT_EQ(other.OwnMesh()->solids->Count(), 1);
+    } else {
+      EXPECT_STOP(other.Read(&file), 1, "File mesh_data was written by a pre-processing run .*" +
+                                            message);
+    }
+    file.Close();
+  }
 }
 
 // The impedance boundary's facet list is written behind its flag and read back into a

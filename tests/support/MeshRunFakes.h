@@ -55,6 +55,7 @@ class FakeMeshPreprocessing : public VX_MeshInputServices,
   void CheckCurvedSolids(VX_Mesh&) override {}
   void StoreMetricVolumes(VX_Mesh&) override {}
   void CreateFarBoundaries(VX_MeshSet&) override {}
+  void FindPlaneFacetsOnCuts(VX_MeshSet&) override {}
   void SetUpInterMeshBoundary(VX_MeshSet&) override {}
   void ExchangeInterfaceMarks(VX_MeshSet&) override {}
   void ShareFixedInterfaceItems(VX_MeshSet&) override {}

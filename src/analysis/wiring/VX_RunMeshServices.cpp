@@ -11,6 +11,7 @@
 #include "boundary/sliding/VX_SlidingBoundary.h"
 #include "element/VX_CurvedSolidCheck.h"
 #include "element/VX_ModifiedMetricVolumes.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
 #include "source/motion/VX_DeformedMesh.h"
 
@@ -83,6 +84,9 @@ void VX_RunMeshServices::StoreMetricVolumes(VX_Mesh& mesh) {
 }
 void VX_RunMeshServices::CreateFarBoundaries(VX_MeshSet& set) {
   create_far_boundaries(&set, settings.element, settings.geometry);
+}
+void VX_RunMeshServices::FindPlaneFacetsOnCuts(VX_MeshSet& set) {
+  find_plane_facets_on_cuts(set.OwnMesh(), settings.geometry);
 }
 void VX_RunMeshServices::SetUpInterMeshBoundary(VX_MeshSet& set) {
   set_up_inter_mesh_boundary(&set, run_boundaries.get(), settings.geometry);

@@ -56,6 +56,7 @@ class VX_RunMeshServices : public VX_MeshRunServices,
   void CheckCurvedSolids(VX_Mesh& mesh) override;
   void StoreMetricVolumes(VX_Mesh& mesh) override;
   void CreateFarBoundaries(VX_MeshSet& set) override;
+  void FindPlaneFacetsOnCuts(VX_MeshSet& set) override;
   void SetUpInterMeshBoundary(VX_MeshSet& set) override;
   void ExchangeInterfaceMarks(VX_MeshSet& set) override;
   void ShareFixedInterfaceItems(VX_MeshSet& set) override;

@@ -1,10 +1,13 @@
 #include "boundary/cards/VX_PlaneSurfaces.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_Process.h"
 #include "boundary/cards/VX_BoundaryFacets.h"
 #include "io/VX_CardInput.h"
 #include "potential/VX_MeshPotentials.h"
@@ -58,11 +61,108 @@ const VX_PlaneSurface* VX_PlaneSurfaces::PlaneOf(const VX_SolidFacetRef& face,
   return find_plane_of_facet(points, corners, this, geometry);
 }
 
+namespace {
+
+// A facet on a plane as the processes exchange it: the process, the corner count, then
+// x, y, z of each corner (unused corners 0).
+constexpr size_t facet_record = 14;
+
+// A weighted sum of the centre's coordinates that sorts the facets of a plane for the
+// search: two facets whose corners lie within tol of each other, coordinate by
+// coordinate, have sums within 2.04 tol, while the rows of a regular grid do not share
+// one sum.
+double sweep_sum(const double* record) {
+  const int corners = static_cast<int>(record[1]);
+  double x = 0.0, y = 0.0, z = 0.0;
+  for (int k = 0; k < corners; ++k) {
+    x += record[2 + 3 * k];
+    y += record[3 + 3 * k];
+    z += record[4 + 3 * k];
+  }
+  return (x + 0.6180339887498949 * y + 0.4142135623730951 * z) / corners;
+}
+
+// Whether every corner of facet a lies within tol of a corner of facet b, coordinate by
+// coordinate (the corners may come in another order).
+bool same_corners(const double* a, const double* b, double tol) {
+  if (a[1] != b[1]) return false;
+  const int corners = static_cast<int>(a[1]);
+  for (int k = 0; k < corners; ++k) {
+    const double* p = a + 2 + 3 * k;
+    bool found = false;
+    for (int j = 0; j < corners && !found; ++j) {
+      const double* q = b + 2 + 3 * j;
+      found = std::fabs(p[0] - q[0]) <= tol && std::fabs(p[1] - q[1]) <= tol &&
+              std::fabs(p[2] - q[2]) <= tol;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+VX_PlaneSurfaces::FacetKey VX_PlaneSurfaces::KeyOf(const VX_IncidentFacetElement& facet) {
+  return {facet.cornerCount, facet.corners[0], facet.corners[1], facet.corners[2],
+          facet.corners[3]};
+}
+
+void VX_PlaneSurfaces::FindCutFacets(VX_Mesh* mesh_, const VX_GeometrySettings& geometry) {
+  cutFacets.clear();
+  std::vector<int> candidates;
+  std::vector<double> records;
+  if (mesh_ && Count() > 0) {
+    const VX_FacetElementArray& surface = *mesh_->surfaceFacets;
+    for (int i = 0; i < surface.Count(); ++i) {
+      const VX_SolidFacetRef face = surface_facet_face(mesh_, surface[i]);
+      if (!PlaneOf(face, geometry)) continue;
+      candidates.push_back(i);
+      const int corners = face.Type()->NumSides();
+      VX_CHECK(corners >= 3 && corners <= 4);
+      records.push_back(process_rank);
+      records.push_back(corners);
+      for (int k = 0; k < 4; ++k) {
+        const VX_Node* node = k < corners ? face.Node(k) : nullptr;
+        records.push_back(node ? node->x : 0.0);
+        records.push_back(node ? node->y : 0.0);
+        records.push_back(node ? node->z : 0.0);
+      }
+    }
+  }
+  const std::vector<double> all = mpi_allgather_doubles(records);
+  if (candidates.empty()) return;
+  VX_CHECK(all.size() % facet_record == 0);
+  std::vector<std::pair<double, size_t>> others;
+  for (size_t r = 0; r < all.size(); r += facet_record) {
+    if (static_cast<int>(all[r]) != process_rank) others.emplace_back(sweep_sum(&all[r]), r);
+  }
+  std::sort(others.begin(), others.end());
+  const double tol = geometry.distanceJudge;
+  const VX_FacetElementArray& surface = *mesh_->surfaceFacets;
+  for (size_t c = 0; c < candidates.size(); ++c) {
+    const double* own = &records[c * facet_record];
+    const double sum = sweep_sum(own);
+    const double reach = 2.5 * tol + 1e-14 * std::fabs(sum);
+    auto it = std::lower_bound(others.begin(), others.end(),
+                               std::pair<double, size_t>(sum - reach, 0));
+    for (; it != others.end() && it->first <= sum + reach; ++it) {
+      if (same_corners(own, &all[it->second], tol)) {
+        cutFacets.push_back(KeyOf(surface[candidates[c]]));
+        break;
+      }
+    }
+  }
+  std::sort(cutFacets.begin(), cutFacets.end());
+}
+
 void VX_PlaneSurfaces::FlagPlaneFacets(VX_Mesh* mesh_, const VX_GeometrySettings& geometry) {
   mesh = mesh_;
   VX_FacetElementArray& surface = *mesh->surfaceFacets;
   for (int i = 0; i < surface.Count(); ++i) {
     const VX_IncidentFacetElement& f = surface[i];
+    if (!cutFacets.empty() && std::binary_search(cutFacets.begin(), cutFacets.end(), KeyOf(f))) {
+      continue;
+    }
     if (IsOnPlane(surface_facet_face(mesh, f), f.facet, geometry)) TakeFacet(mesh, i);
   }
   mesh->DropTakenSurfaceFacets();

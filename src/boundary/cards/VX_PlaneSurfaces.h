@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
 #include "basic/VX_Array.h"
 #include "basic/VX_Geometry.h"
 #include "element/VX_ElementRef.h"
@@ -24,9 +28,15 @@ class VX_PlaneSurfaces : public VX_SimpleArray<VX_PlaneSurface> {
   // be zero.
   void AddPlane(double cx, double cy, double cz, double c);
 
+  // Collective over the processes, before FlagPlaneFacets on a mesh of several domains:
+  // finds the surface facets of mesh (null on a process without a domain) that lie on a
+  // plane of the set and whose corners another domain's mesh holds as a surface facet
+  // too. Such a facet is a cut between two domains inside the model, not part of its
+  // outer surface, so FlagPlaneFacets leaves it to the inter-mesh boundary.
+  void FindCutFacets(VX_Mesh* mesh, const VX_GeometrySettings& geometry);
   // Takes, in list order, every surface facet of the mesh that lies on a plane of the
   // set within the tolerance of geometry (IsOnPlane, then TakeFacet), then drops the
-  // taken facets from the list.
+  // taken facets from the list. A facet that FindCutFacets found on a cut is left.
   void FlagPlaneFacets(VX_Mesh* mesh, const VX_GeometrySettings& geometry);
   // When every corner of the face lies on a plane of the set: marks the face's nodes
   // and edges as the kind does and returns true. facet is the facet element on the
@@ -41,6 +51,12 @@ class VX_PlaneSurfaces : public VX_SimpleArray<VX_PlaneSurface> {
   const VX_PlaneSurface* PlaneOf(const VX_SolidFacetRef& face, const VX_GeometrySettings& geometry);
 
   VX_Mesh* mesh = nullptr;  // the mesh of the last FlagPlaneFacets (not owned)
+
+ private:
+  // Corner count and canonical corners of a surface facet.
+  using FacetKey = std::array<int32_t, 5>;
+  static FacetKey KeyOf(const VX_IncidentFacetElement& facet);
+  std::vector<FacetKey> cutFacets;  // sorted: the facets on the cuts, by FindCutFacets
 };
 
 // Planes with a zero normal flux density: the tangential vector potential is fixed

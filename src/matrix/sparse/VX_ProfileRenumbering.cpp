@@ -11,6 +11,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_HeapVector.h"
+#include "basic/VX_Process.h"
 #include "basic/VX_Sort.h"
 #include "matrix/sparse/VX_MatrixProfile.h"
 
@@ -40,12 +41,29 @@ void check_lower_triangle(const unsigned long long* heads, const unsigned int* c
   }
 }
 
-// Reports a pattern of several connected components in "check".
+// Reports a pattern of several connected components in "check". On one process the
+// pattern is the whole system's: parts that share no unknown are pieces of the mesh that
+// touch nowhere (a mesh file cut short, or a region meshed apart), which the user is
+// also told on the terminal and in "stderr". A domain of several may fall into parts
+// that its neighbours join, so there the line in "check" is all.
 void report_components(int components) {
-  if (components > 1 && check_stream) {
+  if (components <= 1) return;
+  if (check_stream) {
     std::fprintf(check_stream,
                  "*** Warning: System matrix is disconected. Number of conections =%d\n",
                  components);
+  }
+  if (process_count != 1) return;
+  char message[400];
+  std::snprintf(message, sizeof message,
+                "**** Warning: the system matrix falls into %d parts that share no unknown: "
+                "the mesh holds pieces that touch nowhere (a mesh file cut short, or a region "
+                "meshed apart), whose fields do not act on each other. ****\n",
+                components);
+  for (FILE* stream : {stderr, stderr_stream}) {
+    if (!stream) continue;
+    std::fputs(message, stream);
+    std::fflush(stream);
   }
 }
 

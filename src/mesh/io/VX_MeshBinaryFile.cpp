@@ -4,9 +4,12 @@
 // and related-edge slots carry the partner's index (-1 for none) instead of an address,
 // so the ties survive the round trip and the file is the same on every run.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -342,7 +345,143 @@ void restore_material_ids(VX_ElementArray<T>& array, const VX_MeshMaterialList* 
 
 }  // namespace
 
+namespace {
+
+// A setting beyond the mesh cards (which the frame's division stamp covers) that the
+// pre-processing turned into the file's contents: the potential-region kind of a
+// material makes the potential interfaces and their marks, its conductivity and
+// permittivity the conductor and dielectric node marks, a face material's kind the
+// conductor marks, thin-conductor counts and gap elements. A run that skips the
+// pre-processing reads what these made, so none of them may differ from the run that
+// wrote the file. The file keeps the settings whose value is not 0, sorted.
+enum class StoredSetting : int32_t {
+  potential = 1,
+  conductivity = 2,
+  permittivity = 3,
+  faceConductor = 4,
+  faceThinConductor = 5,
+  faceGap = 6,
+  extendTotal = 7,
+  totalReduced = 8,
+};
+
+struct StoredSettingRecord {
+  int32_t what;
+  int32_t id;  // the material id, 0 for a setting of the run
+  int32_t value;
+  int32_t zero;
+};
+static_assert(sizeof(StoredSettingRecord) == 16, "a stored setting is 16 bytes in the file");
+
+bool operator<(const StoredSettingRecord& a, const StoredSettingRecord& b) {
+  return a.what != b.what ? a.what < b.what : a.id < b.id;
+}
+
+std::vector<StoredSettingRecord> stored_settings(VX_MeshRunServices* run,
+                                                 const VX_MeshSettings* settings) {
+  std::vector<StoredSettingRecord> records;
+  const auto add = [&records](StoredSetting what, int id, int value) {
+    if (value != 0) records.push_back({static_cast<int32_t>(what), id, value, 0});
+  };
+  if (settings) {
+    add(StoredSetting::extendTotal, 0, settings->extendTotal ? 1 : 0);
+    add(StoredSetting::totalReduced, 0, settings->totalReducedOption ? 1 : 0);
+  }
+  if (run) {
+    if (const VX_MeshMaterialList* solids = run->SolidMaterials()) {
+      for (int p = 0; p < solids->Count(); ++p) {
+        add(StoredSetting::potential, solids->Id(p), run->SolidPotential(p));
+        add(StoredSetting::conductivity, solids->Id(p), run->SolidIsConductor(p) ? 1 : 0);
+        add(StoredSetting::permittivity, solids->Id(p), run->SolidHasPermittivity(p) ? 1 : 0);
+      }
+    }
+    if (const VX_MeshMaterialList* faces = run->FaceMaterials()) {
+      for (int p = 0; p < faces->Count(); ++p) {
+        add(StoredSetting::faceConductor, faces->Id(p), run->FaceIsConductor(p) ? 1 : 0);
+        add(StoredSetting::faceThinConductor, faces->Id(p), run->FaceIsThinConductor(p) ? 1 : 0);
+        add(StoredSetting::faceGap, faces->Id(p), run->FaceIsGap(p) ? 1 : 0);
+      }
+    }
+  }
+  std::sort(records.begin(), records.end());
+  return records;
+}
+
+// The yes-or-no settings of a material: what the file calls them in words.
+struct FlagSettingName {
+  StoredSetting what;
+  const char* kind;
+  const char* text;
+};
+constexpr FlagSettingName flag_setting_names[] = {
+    {StoredSetting::conductivity, "MAT_ID", "conducts (SIGMA other than 0)"},
+    {StoredSetting::permittivity, "MAT_ID", "has a permittivity"},
+    {StoredSetting::faceConductor, "SMAT_ID", "is a conducting face"},
+    {StoredSetting::faceThinConductor, "SMAT_ID", "is a thin conductor"},
+    {StoredSetting::faceGap, "SMAT_ID", "is a gap"},
+};
+
+// The setting in words, with its value in this run and in the pre-processing run.
+std::string stored_setting_text(const StoredSettingRecord& setting, int here, int there) {
+  char text[300];
+  const auto what = static_cast<StoredSetting>(setting.what);
+  for (const FlagSettingName& name : flag_setting_names) {
+    if (name.what != what) continue;
+    std::snprintf(text, sizeof text, "%s %d %s: %s in this run, %s in the pre-processing run",
+                  name.kind, setting.id, name.text, here ? "yes" : "no", there ? "yes" : "no");
+    return text;
+  }
+  if (what == StoredSetting::potential) {
+    std::snprintf(text, sizeof text,
+                  "the POTENTIAL of MAT_ID %d is %d in this run and was %d in the "
+                  "pre-processing run",
+                  setting.id, here, there);
+  } else if (what == StoredSetting::extendTotal) {
+    std::snprintf(text, sizeof text,
+                  "EXTEND_TOTAL is %d in this run and was %d in the pre-processing run", here,
+                  there);
+  } else {
+    VX_CHECK(what == StoredSetting::totalReduced);
+    std::snprintf(text, sizeof text,
+                  "the head card POTENTIAL %s reduced-potential regions in this run and %s "
+                  "in the pre-processing run (formulations 1 and 3 against 0, 2 and 4)",
+                  here ? "keeps" : "drops", there ? "kept them" : "dropped them");
+  }
+  return text;
+}
+
+// Stops the job naming the first setting (in the records' order) whose value differs
+// between this run and the file; a setting missing from a list is 0.
+void refuse_changed_settings(const VX_BinaryFile& file,
+                             const std::vector<StoredSettingRecord>& here,
+                             const std::vector<StoredSettingRecord>& there) {
+  size_t i = 0, j = 0;
+  while (i < here.size() || j < there.size()) {
+    const bool takeHere = j == there.size() || (i < here.size() && !(there[j] < here[i]));
+    const bool takeThere = i == here.size() || (j < there.size() && !(here[i] < there[j]));
+    const StoredSettingRecord& key = takeHere ? here[i] : there[j];
+    const int now = takeHere ? here[i].value : 0;
+    const int then = takeThere ? there[j].value : 0;
+    if (now != then) {
+      stop_runf(1, StopLog::errors_and_check,
+                "**** File %s was written by a pre-processing run with other settings than "
+                "this run's: %s. The file holds what the pre-processing made of them, so "
+                "PRE_PROCESSING 0 cannot use it: run the pre-processing again "
+                "(PRE_PROCESSING 1). Job stops. ****\n",
+                file.Name().c_str(), stored_setting_text(key, now, then).c_str());
+    }
+    if (takeHere) ++i;
+    if (takeThere) ++j;
+  }
+}
+
+}  // namespace
+
 void VX_MeshSet::Write(VX_BinaryFile* file) {
+  MeshFileWriter settingsOut(file);
+  const std::vector<StoredSettingRecord> stored = stored_settings(runServices, settings);
+  settingsOut.Int(static_cast<int32_t>(stored.size()));
+  settingsOut.Records(stored.data(), static_cast<int>(stored.size()));
   VX_Mesh* own = OwnMesh();
   if (own) {
     restore_material_ids(*own->solids, own->Run().SolidMaterials());
@@ -359,6 +498,17 @@ void VX_MeshSet::Write(VX_BinaryFile* file) {
 }
 
 void VX_MeshSet::Read(VX_BinaryFile* file) {
+  {
+    MeshFileReader in(file);
+    const char* what = "the pre-processing settings are cut short or broken";
+    std::vector<StoredSettingRecord> stored(
+        static_cast<size_t>(in.Count(sizeof(StoredSettingRecord), what)));
+    in.Bytes(stored.data(), stored.size() * sizeof(StoredSettingRecord), what);
+    for (size_t k = 0; k < stored.size(); ++k) {
+      if (stored[k].zero != 0 || (k > 0 && !(stored[k - 1] < stored[k]))) in.Bad(what);
+    }
+    refuse_changed_settings(*file, stored_settings(runServices, settings), stored);
+  }
   VX_Mesh* own = OwnMesh();
   if (own) own->ReadBinary(file);
   AddFaceMaterialsOfAllDomains();

@@ -246,6 +246,7 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
     // The inter-mesh steps are collective: a process without a domain takes part with
     // nothing to pair.
     if (domainCount > 1) {
+      steps.FindPlaneFacetsOnCuts(*this);
       steps.SetUpInterMeshBoundary(*this);
       steps.ExchangeInterfaceMarks(*this);
     }
@@ -276,6 +277,9 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
   }
   m->BuildSurfaceFacets(settings.gapSurfaces, geometry, input.sourceFaces);
   stop(watch_mesh_define_1);
+  // A symmetry plane acts on the outer surface only: the facets of a cut between domains
+  // that lie on a plane stay for the inter-mesh boundary.
+  if (domainCount > 1) steps.FindPlaneFacetsOnCuts(*this);
 
   if (type.displacement2) steps.CreateSlidingExtrusions(*this);
   std::unique_ptr<VX_TextFile> conformalEdges;

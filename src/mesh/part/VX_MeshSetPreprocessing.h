@@ -35,6 +35,10 @@ class VX_MeshPreprocessingSteps {
   // The far boundaries of the set's meshes (nothing while the run has no boundaries:
   // then outer facets that no boundary takes stop the set-up).
   virtual void CreateFarBoundaries(VX_MeshSet& set) = 0;
+  // Collective, on a set of several domains before the planes take their facets: the
+  // Bn = 0 and Ht = 0 planes find the facets of the own mesh that lie on the cut to
+  // another domain, which they leave to the inter-mesh boundary.
+  virtual void FindPlaneFacetsOnCuts(VX_MeshSet& set) = 0;
   // Collective: creates the inter-mesh boundary, sets it up for the set, stores it in
   // the set and lets it pair the meshes (its faces leave the surface facets).
   virtual void SetUpInterMeshBoundary(VX_MeshSet& set) = 0;
