@@ -162,6 +162,7 @@ void read_element_order_card(VX_TextFile* input, const VX_AnalysisType& type,
   mesh.nodeOrder = v[0] == 0 ? 1 : v[0];
   element.edge_order = v[1] == 0 ? 1 : v[1];
   element.modified_metric = v[2];
+  mesh.curvedCells = v[2] == 1;
   settings.analysis.thin_elem = v[5];
   mesh.quadTri = v[3];
   settings.analysis.calc_ind = v[4];

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
-
 VX_3dPoint position(const VX_Node* node) { return {node->x, node->y, node->z}; }
 
 // Adds the node's term of the Cartesian J: its coordinates times its reference
@@ -33,11 +31,10 @@ VX_MetricChoice run_choice;
 
 bool VX_MetricChoice::Cylindrical(const VX_Node* const* nodes, int count) const {
   if (!element || element->modified_metric != 1) return false;
-  for (int i = 0; i < count; ++i) {
-    const VX_3dPoint p = position(nodes[i]);
-    if (point_is_on_line(&p, &z_axis_line, *geometry)) return false;
-  }
-  return true;
+  VX_3dPoint points[kMaxSolidNodes];
+  VX_CHECK(count <= kMaxSolidNodes);
+  for (int i = 0; i < count; ++i) points[i] = position(nodes[i]);
+  return cylindrical_map_suits(points, count, *geometry);
 }
 
 void use_metric_settings(const VX_ElementSettings& element, const VX_GeometrySettings& geometry) {
@@ -52,14 +49,8 @@ void release_metric_settings(const VX_ElementSettings& element) {
 const VX_MetricChoice& run_metric_choice() { return run_choice; }
 
 void cylindrical_node_coordinates(const VX_Node* const* nodes, int count, VX_3dPoint* out) {
-  for (int i = 0; i < count; ++i) {
-    const VX_Node* node = nodes[i];
-    VX_3dPoint p = {(node->x * node->x + node->y * node->y) / 2.0, std::atan2(node->y, node->x),
-                    node->z};
-    // atan2 jumps by 2 pi on the negative x axis.
-    if (i > 0) p.y = out[0].y + std::remainder(p.y - out[0].y, kTwoPi);
-    out[i] = p;
-  }
+  for (int i = 0; i < count; ++i) out[i] = position(nodes[i]);
+  to_cylindrical_coordinates(out, count);
 }
 
 void cylindrical_face_geometry(const VX_Node* const* nodes, int count, const double* N,

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "basic/VX_CylindricalMap.h"
 #include "element/VX_ElementIntegrator.h"
 #include "element/VX_ElementRef.h"
 #include "element/type/VX_HexahedralElementType.h"
@@ -62,10 +63,10 @@ class VX_Jacobian {
 };
 
 // Which map an element or a face takes: the modified cylindrical one when METRIC_MOD of
-// the element settings is 1 and none of its nodes lies within the geometric tolerance
-// of the z axis (strictly closer), else the Cartesian one. Both records are borrowed
-// and read at each choice, since the mesh-set check may change the tolerance after a
-// metric is made. Without settings every map is Cartesian.
+// the element settings is 1 and the map suits its nodes (cylindrical_map_suits: none
+// at or near the z axis, relative to the element's size), else the Cartesian one. Both
+// records are borrowed and read at each choice, since the mesh-set check may change the
+// tolerance after a metric is made. Without settings every map is Cartesian.
 struct VX_MetricChoice {
   bool Cylindrical(const VX_Node* const* nodes, int count) const;
 
@@ -86,22 +87,6 @@ const VX_MetricChoice& run_metric_choice();
 // of count nodes, each angle after the first brought within pi of the first node's, so
 // that an element or face across the negative x axis is interpolated in one piece.
 void cylindrical_node_coordinates(const VX_Node* const* nodes, int count, VX_3dPoint* out);
-
-// The Cartesian image of interpolated cylindrical quantities at one point, where u > 0:
-// the point (r cos theta, r sin theta, z), r = sqrt(2u), and each derivative (du, dtheta,
-// dz) of the cylindrical coordinates as the derivative of x, y and z.
-struct VX_CylindricalFrame {
-  VX_CylindricalFrame(double u, double theta)
-      : r(std::sqrt(2.0 * u)), c(std::cos(theta)), s(std::sin(theta)) {}
-  VX_3dPoint Point(double z) const { return {r * c, r * s, z}; }
-  void Derivative(const double* d, double* out) const {
-    out[0] = (c / r) * d[0] - r * s * d[1];
-    out[1] = (s / r) * d[0] + r * c * d[1];
-    out[2] = d[2];
-  }
-
-  double r, c, s;
-};
 
 // The point and the two tangents of a face at one point in the modified cylindrical
 // map: the nodes' cylindrical coordinates interpolated with the shape values N and the

@@ -109,4 +109,47 @@ TEST_F(SecondOrderConversion, BoxOfHexahedraGetsOneNodePerEdge) {
   expect_edge_midpoints(mesh, 8);
 }
 
+// A ring cell between r = 1 and r = 2 over 30 degrees and the wedge between it and the
+// z axis. For curved cells (METRIC_MOD 1) the mid-side nodes of the arcs lie on the arcs
+// and the ring cell's radial ones at the radius sqrt((1 + 4) / 2) of its (r^2 / 2, theta,
+// z) map, while the wedge's edges from the axis keep their midpoints; the two elements
+// share the nodes of their common face as without curved cells, where the arcs' nodes
+// lie on the chords.
+TEST_F(SecondOrderConversion, CurvedCellsTakeTheirMidSideNodesOnTheirArcs) {
+  const double t = 30.0 * 3.14159265358979323846 / 180.0;
+  int counts[2] = {0, 0};
+  for (const bool curved : {false, true}) {
+    SCOPED_TRACE(curved);
+    VX_Mesh mesh(0);
+    for (int k = 0; k < 2; ++k) {
+      add_node(mesh, 0, 0, k);
+      add_node(mesh, 1, 0, k);
+      add_node(mesh, std::cos(t), std::sin(t), k);
+      add_node(mesh, 2, 0, k);
+      add_node(mesh, 2 * std::cos(t), 2 * std::sin(t), k);
+    }
+    add_solid(mesh, vxtest::solid_type("PRISM_N6E9"), {0, 1, 2, 5, 6, 7});
+    add_solid(mesh, vxtest::solid_type("HEXA_N8E12"), {1, 3, 4, 2, 6, 8, 9, 7});
+    convert_to_second_order(&mesh, VX_GeometrySettings{}, curved);
+    counts[curved] = mesh.nodes->Count();
+    const auto has_node = [&](double x, double y, double z) {
+      for (int i = 10; i < mesh.nodes->Count(); ++i) {
+        const VX_Node& n = (*mesh.nodes)[i];
+        if (std::abs(n.x - x) + std::abs(n.y - y) + std::abs(n.z - z) < 1e-12) return true;
+      }
+      return false;
+    };
+    const double arc = curved ? 1.0 : std::cos(t / 2);
+    for (const double r : {1.0, 2.0}) {
+      EXPECT_TRUE(has_node(r * arc * std::cos(t / 2), r * arc * std::sin(t / 2), 0.0)) << r;
+      EXPECT_TRUE(has_node(r * arc * std::cos(t / 2), r * arc * std::sin(t / 2), 1.0)) << r;
+    }
+    EXPECT_TRUE(has_node((curved ? std::sqrt(2.5) : 1.5) * std::cos(t),
+                         (curved ? std::sqrt(2.5) : 1.5) * std::sin(t), 0.0));
+    EXPECT_TRUE(has_node(0.5, 0.0, 1.0));
+    EXPECT_TRUE(has_node(0.5 * std::cos(t), 0.5 * std::sin(t), 0.0));
+  }
+  EXPECT_EQ(counts[1], counts[0]);
+}
+
 }  // namespace

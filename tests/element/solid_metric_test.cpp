@@ -257,43 +257,72 @@ TEST_F(MetricTest, TheRunsModifiedMetricGivesFacesTheirAreaAndPointsTheCurvedCel
   }
 }
 
-// Only the node at (d, 0, 0) comes near the axis; the tolerance is 0.0001.
-TEST_F(MetricTest, ANodeCloserToTheAxisThanTheToleranceKeepsTheCartesianMetric) {
+// Which metric a cell binds with METRIC_MOD 1: the cylindrical one unless a node lies
+// within the tolerance (0.0001) of the z axis, a node lies nearer the axis than a
+// quarter of the cell's width across it, or the nodes' angles about the axis spread
+// over 120 degrees or more. Prisms are wedges whose first edge (nodes 1 and 4) lies at
+// radius `apex` and angle 0, their other nodes at radius 1e-3 and the two angles given;
+// hexahedra are ring cells from r1 to r2 over the two angles.
+TEST_F(MetricTest, ACellAtOrNearTheAxisRelativeToItsSizeKeepsTheCartesianMetric) {
   element.modified_metric = 1;
-  for (double d : {0.00009, 0.0001}) {
+  const struct {
+    const char* what;
+    bool wedge;
+    double apex_or_r1, r2, theta1, theta2;  // metres and degrees
+    bool cylindrical;
+  } cases[] = {
+      {"ring cell with a node 0.00009 from the axis", false, 0.00009, 0.0003, 0, 30, false},
+      {"ring cell with a node 0.00011 from the axis", false, 0.00011, 0.0003, 0, 30, true},
+      {"wedge whose apex lies 2e-5 from the axis", true, 2e-5, 0, 0, 30, false},
+      {"wedge whose apex lies 1.5e-4 from the axis", true, 1.5e-4, 0, 0, 30, false},
+      {"well-shaped wedge whose apex lies 5e-4 from the axis", true, 5e-4, 0, 10, 40, true},
+      {"wedge whose angles spread over 150 degrees", true, 5e-4, 0, 130, 150, false},
+      {"ring cell over 100 degrees", false, 1.0, 2.0, -10, 90, true},
+      {"ring cell over 130 degrees", false, 1.0, 2.0, -10, 120, false},
+      {"ring cell from r = 0.3 to 1.0", false, 0.3, 1.0, 0, 40, true},
+  };
+  for (const auto& c : cases) {
     ElementMesh m;
-    const double p[8][3] = {{d, 0, 0},   {1, 0, 0}, {1, 1, 0}, {d, 1, 0},
-                            {0.5, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0.5, 1, 1}};
-    int nodes[8];
-    for (int i = 0; i < 8; ++i) nodes[i] = m.AddNode(p[i][0], p[i][1], p[i][2]);
-    const int solid = m.AddSolid(HEXA_N8E12::Instance(), nodes);
+    const double t1 = c.theta1 * kPi / 180.0, t2 = c.theta2 * kPi / 180.0;
+    int solid = 0;
+    if (c.wedge) {
+      const double r = 1e-3;
+      int nodes[6];
+      for (int k = 0; k < 2; ++k) {
+        nodes[3 * k] = m.AddNode(c.apex_or_r1, 0.0, 1e-3 * k);
+        nodes[3 * k + 1] = m.AddNode(r * std::cos(t1), r * std::sin(t1), 1e-3 * k);
+        nodes[3 * k + 2] = m.AddNode(r * std::cos(t2), r * std::sin(t2), 1e-3 * k);
+      }
+      solid = m.AddSolid(vxtest::solid_type("PRISM_N6E9"), nodes);
+    } else {
+      solid = cylindrical_hexahedron(m, c.apex_or_r1, c.r2, t1, t2, 0.0, 1e-3);
+    }
     VX_SolidMetric<VX_SolidRef> metric(8, 12, element, geometry);
     const VX_SolidRef ref(solid, &m.mesh);
     metric.Bind(&ref);
-    if (d < geometry.distanceJudge) {
-      EXPECT_EQ(metric.jacobian, &metric.cartesian) << d;
-    } else {
-      EXPECT_EQ(metric.jacobian, &metric.cylindrical) << d;
-    }
+    EXPECT_EQ(metric.jacobian, c.cylindrical ? &metric.cylindrical : &metric.cartesian) << c.what;
   }
 }
 
-// A ten-node tetrahedron whose corners lie about 1 from the axis and whose mid-side
-// nodes lie 0.01 from it: at a point near the middle of an edge the interpolated
-// u = r^2 / 2 is negative. The metric falls back to the Cartesian map there.
+// A twenty-node hexahedron off the axis whose corners lie about 1.3 from it and whose
+// mid-side nodes lie 1.0 from it: the map suits its nodes, but at its centre the
+// interpolated u = r^2 / 2 is negative (the corners weigh -1/4 there). The metric falls
+// back to the Cartesian map at that point.
 TEST_F(MetricTest, ANonPositiveInterpolatedRadiusFallsBackToTheCartesianMap) {
-  const VX_SolidElementType* type = TETRA_N10E6::Instance();
+  const VX_SolidElementType* type = HEXA_N20E12::Instance();
   ElementMesh m;
-  const double corners[4][3] = {{1, 0, 0}, {0.6, 0.8, 0}, {0.8, -0.6, 0}, {0.9, 0, 1}};
-  int nodes[10];
-  for (int i = 0; i < 4; ++i) nodes[i] = m.AddNode(corners[i][0], corners[i][1], corners[i][2]);
-  for (int i = 4; i < 10; ++i) nodes[i] = m.AddNode(0.01, 0.0, 0.1 * i);
+  int nodes[20];
+  for (int i = 0; i < 8; ++i) {
+    const double* c = type->NodeCoordinates(i);
+    nodes[i] = m.AddNode(1.3 + 0.1 * c[0], 0.1 * c[1], 0.1 * c[2]);
+  }
+  for (int i = 8; i < 20; ++i) nodes[i] = m.AddNode(1.0, 0.0, 0.01 * i);
   const int solid = m.AddSolid(type, nodes);
-  const double xi = 0.45, eta = 0.1, zeta = 0.0;
-  double N[10];
+  const double xi = 0.0, eta = 0.0, zeta = 0.0;
+  double N[20];
   type->ShapeFunctions(xi, eta, zeta, N);
   double u = 0.0;
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 20; ++i) {
     const VX_Node& node = (*m.mesh.nodes)[nodes[i]];
     u += N[i] * (node.x * node.x + node.y * node.y) / 2.0;
   }
@@ -301,11 +330,11 @@ TEST_F(MetricTest, ANonPositiveInterpolatedRadiusFallsBackToTheCartesianMap) {
 
   const VX_SolidRef ref(solid, &m.mesh);
   element.modified_metric = 0;
-  VX_SolidMetric<VX_SolidRef> cartesian(10, 6, element, geometry);
+  VX_SolidMetric<VX_SolidRef> cartesian(20, 12, element, geometry);
   cartesian.Bind(&ref);
   cartesian.Evaluate(xi, eta, zeta);
   element.modified_metric = 1;
-  VX_SolidMetric<VX_SolidRef> metric(10, 6, element, geometry);
+  VX_SolidMetric<VX_SolidRef> metric(20, 12, element, geometry);
   metric.Bind(&ref);
   ASSERT_EQ(metric.jacobian, &metric.cylindrical);
   metric.Evaluate(xi, eta, zeta);

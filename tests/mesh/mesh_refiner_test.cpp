@@ -268,6 +268,53 @@ TEST_F(MeshRefinerTest, PrismSplitsIntoEightEqualPrisms) {
   }
 }
 
+// A ring cell between r = 1 and r = 2 over 30 degrees, the wedge between it and the z
+// axis, and a facet on the cylinder r = 2. For curved cells (METRIC_MOD 1) the new nodes
+// of the arcs lie on the arcs, the radial midpoint of the ring cell at the radius
+// sqrt((1 + 4) / 2) of its (r^2 / 2, theta, z) map, and the new nodes of the wedge's
+// edges from the axis at the Cartesian midpoints; the wedge, the ring cell and the facet
+// still share every node they share (the same count as without curved cells). Without
+// curved cells the arc midpoints lie on the chords.
+TEST_F(MeshRefinerTest, CurvedCellsSplitOnTheirArcs) {
+  const double t = 30.0 * 3.14159265358979323846 / 180.0;
+  int counts[2] = {0, 0};
+  for (const bool curved : {false, true}) {
+    SCOPED_TRACE(curved);
+    VX_Mesh mesh(0);
+    for (int k = 0; k < 2; ++k) {
+      add_nodes(mesh, {{0, 0, 1.0 * k}, {1, 0, 1.0 * k}, {std::cos(t), std::sin(t), 1.0 * k},
+                       {2, 0, 1.0 * k}, {2 * std::cos(t), 2 * std::sin(t), 1.0 * k}});
+    }
+    add_element(*mesh.solids, 1, types::prism, {0, 1, 2, 5, 6, 7});
+    add_element(*mesh.solids, 2, types::hexahedron, {1, 3, 4, 2, 6, 8, 9, 7});
+    add_element(*mesh.facets, 3, types::quadrilateral, {3, 4, 9, 8});
+    mesh.UpdateElementIdRange();
+    VX_MeshRefiner(mesh, geometry, curved).Refine();
+    counts[curved] = mesh.nodes->Count();
+    for (int i = 10; i < mesh.nodes->Count(); ++i) {
+      const VX_3dPoint p = position(mesh, i);
+      for (int j = 0; j < i; ++j) {
+        const VX_3dPoint q = position(mesh, j);
+        EXPECT_GT(std::fabs(p.x - q.x) + std::fabs(p.y - q.y) + std::fabs(p.z - q.z), 1e-9);
+      }
+    }
+    const auto has_node = [&](double x, double y, double z) {
+      for (int i = 10; i < mesh.nodes->Count(); ++i) {
+        const VX_3dPoint p = position(mesh, i);
+        if (std::fabs(p.x - x) + std::fabs(p.y - y) + std::fabs(p.z - z) < 1e-12) return true;
+      }
+      return false;
+    };
+    const double arc = curved ? 1.0 : std::cos(t / 2);  // of the arc midpoints, per radius
+    EXPECT_TRUE(has_node(2 * arc * std::cos(t / 2), 2 * arc * std::sin(t / 2), 0.0));
+    EXPECT_TRUE(has_node(arc * std::cos(t / 2), arc * std::sin(t / 2), 0.5));
+    EXPECT_TRUE(has_node(curved ? std::sqrt(2.5) : 1.5, 0.0, 1.0));
+    EXPECT_TRUE(has_node(0.5, 0.0, 0.0));
+    EXPECT_TRUE(has_node(0.5 * std::cos(t), 0.5 * std::sin(t), 1.0));
+  }
+  EXPECT_EQ(counts[1], counts[0]);
+}
+
 TEST_F(MeshRefinerTest, EmptyMeshStaysEmpty) {
   VX_Mesh mesh(0);
   VX_MeshRefiner(mesh, geometry).Refine();

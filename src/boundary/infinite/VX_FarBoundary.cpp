@@ -108,13 +108,14 @@ void VX_FarBoundary::CylindricalTangents(const VX_SolidFacetRef& face, VX_3dVect
                                          VX_3dVector* t2, VX_3dPoint* point) {
   const int count = face.Type()->NumNodes();
   const VX_Node* nodes[kMaxFacetNodes];
+  VX_3dPoint points[kMaxFacetNodes];
   for (int k = 0; k < count; ++k) {
     nodes[k] = face.Node(k);
-    const VX_3dPoint p = {nodes[k]->x, nodes[k]->y, nodes[k]->z};
-    if (z_axis_line.Contains(&p, geometry)) {
-      CartesianTangents(face, t1, t2, point);
-      return;
-    }
+    points[k] = {nodes[k]->x, nodes[k]->y, nodes[k]->z};
+  }
+  if (!cylindrical_map_suits(points, count, geometry)) {
+    CartesianTangents(face, t1, t2, point);
+    return;
   }
   cylindrical_face_geometry(nodes, count, facet_shape_values, facet_shape_derivatives, t1, t2,
                             point);

@@ -67,7 +67,8 @@ class VX_FarBoundary {
   void CartesianTangents(const VX_SolidFacetRef& face, VX_3dVector* t1, VX_3dVector* t2,
                          VX_3dPoint* point);
   // Tangents and point summed in (u = (x^2 + y^2) / 2, theta, z) and mapped back to x, y,
-  // z; a face with a node on the z axis, where theta has no value, takes the Cartesian
+  // z; a face that the map does not suit (a node at or near the z axis, relative to the
+  // face's size: cylindrical_map_suits), where theta says nothing, takes the Cartesian
   // ones.
   virtual void CylindricalTangents(const VX_SolidFacetRef& face, VX_3dVector* t1, VX_3dVector* t2,
                                    VX_3dPoint* point);

@@ -9,8 +9,8 @@ struct VX_ElementSettings {
   // EDGE_ORDER of the element-order card, 1 or 2; select_element_types reads it.
   int edge_order = 1;
   // METRIC_MOD of the element-order card: 1 gives the volume integration of elements
-  // that do not touch the z axis the modified cylindrical metric, 0 keeps the
-  // Cartesian metric everywhere.
+  // with no node at or near the z axis (cylindrical_map_suits) the modified cylindrical
+  // metric, 0 keeps the Cartesian metric everywhere.
   int modified_metric = 0;
   // The thin-element ratio THIN_CRITERION, which the thin tests of the element types
   // (thin_test) compare edge measures with; the thin-element card accepts 2 or more.

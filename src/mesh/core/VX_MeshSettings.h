@@ -28,6 +28,9 @@ struct VX_MeshSettings {
   int noRotorMeshes = 0;              // the number of rotor domains
   int refineLevel = 0;                // REFINE: uniform refinement passes
   int nodeOrder = 1;                  // NODE_ORDER of the element-order card (1 or 2)
+  // METRIC_MOD of the element-order card is 1: the refinement and the second-order
+  // conversion place their new nodes in the curved cells of the modified cylindrical map.
+  bool curvedCells = false;
   bool quadTri = false;               // QUAD_TRI: the set-up writes "conformal_edges"
   // POTENTIAL 1 or 3 of the formulation card: the total potential everywhere, so no
   // solid is flagged as an interface solid.

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "basic/VX_CylindricalMap.h"
 #include "basic/VX_Error.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/data/VX_ElementTypeTable.h"
@@ -127,12 +128,32 @@ const ChildTable* facet_child_table(const VX_FacetTypeSizes& type) {
             kind, id, nodes[node].id);
 }
 
+// The mean of the parent nodes in the modified cylindrical map, when the map suits them;
+// false leaves the Cartesian mean.
+bool cylindrical_mean(const VX_NodeArray& nodes, const int* sorted, int count,
+                      const VX_GeometrySettings& geometry, VX_Node* candidate) {
+  VX_3dPoint parents[8];
+  double weights[8];
+  for (int k = 0; k < count; ++k) {
+    const VX_Node& n = nodes[sorted[k]];
+    parents[k] = {n.x, n.y, n.z};
+    weights[k] = 1.0 / count;
+  }
+  if (!cylindrical_map_suits(parents, count, geometry)) return false;
+  const VX_3dPoint p = cylindrical_weighted_point(parents, weights, count);
+  candidate->x = p.x;
+  candidate->y = p.y;
+  candidate->z = p.z;
+  return true;
+}
+
 // Makes the new nodes of one element whose parent nodes are in slots[0 .. nodes-1],
 // writing their indices after them. Each is the mean of its parent nodes summed in
 // ascending node-index order (scaling by 1/2, 1/4, 1/8 is exact), so that every element
-// sharing the edge or face computes the same bits.
+// sharing the edge or face computes the same bits; for curved cells in the cylindrical
+// map where it suits them.
 void make_new_nodes(VX_NodeArray& nodes, const ChildTable& table, int* slots, const char* kind,
-                    int id, const VX_GeometrySettings& geometry) {
+                    int id, const VX_GeometrySettings& geometry, bool curvedCells) {
   for (int m = 0; m < table.newNodeCount; ++m) {
     const NewNode& rule = table.newNodes[m];
     int sorted[8];
@@ -152,9 +173,11 @@ void make_new_nodes(VX_NodeArray& nodes, const ChildTable& table, int* slots, co
     }
     const double scale = 1.0 / rule.count;
     VX_Node candidate;
-    candidate.x = x * scale;
-    candidate.y = y * scale;
-    candidate.z = z * scale;
+    if (!curvedCells || !cylindrical_mean(nodes, sorted, rule.count, geometry, &candidate)) {
+      candidate.x = x * scale;
+      candidate.y = y * scale;
+      candidate.z = z * scale;
+    }
     slots[table.nodes + m] = nodes.AddUniqueNode(candidate, geometry);
   }
 }
@@ -216,7 +239,7 @@ void VX_MeshRefiner::RefineSolids() {
     const ChildTable* table = solid_child_table(type);
     if (!table) no_child_table("Solid", type.name, parent.typeIndex, parent.id);
     copy_parent_nodes(solids, i, table->nodes, slots);
-    make_new_nodes(nodes, *table, slots, "Solid", parent.id, geometry);
+    make_new_nodes(nodes, *table, slots, "Solid", parent.id, geometry, curvedCells);
     append_children(solids, *table, slots, parent.typeIndex, parent.property);
     solids[i].id = -1;
   }
@@ -235,7 +258,7 @@ void VX_MeshRefiner::RefineLines() {
   for (int i = 0; i < n; ++i) {
     const VX_LineElement parent = lines[i];
     copy_parent_nodes(lines, i, 2, slots);
-    make_new_nodes(*mesh.nodes, line_table, slots, "Line", parent.id, geometry);
+    make_new_nodes(*mesh.nodes, line_table, slots, "Line", parent.id, geometry, curvedCells);
     append_children(lines, line_table, slots, parent.typeCode, parent.property);
     lines[i].id = -1;
   }
@@ -256,7 +279,7 @@ void VX_MeshRefiner::RefineFacets() {
     const ChildTable* table = facet_child_table(type);
     if (!table) no_child_table("Facet", type.name, parent.typeIndex, parent.id);
     copy_parent_nodes(facets, i, table->nodes, slots);
-    make_new_nodes(*mesh.nodes, *table, slots, "Facet", parent.id, geometry);
+    make_new_nodes(*mesh.nodes, *table, slots, "Facet", parent.id, geometry, curvedCells);
     append_children(facets, *table, slots, parent.typeIndex, parent.property);
     facets[i].id = -1;
   }

@@ -11,7 +11,12 @@ struct VX_GeometrySettings;
 // Every new node enters through VX_NodeArray::AddUniqueNode, so the nodes that
 // neighbouring elements share are made once. A new node is the mean of 2, 4 or 8 parent
 // nodes summed in ascending node-index order: every element that makes it computes the
-// same bits, so shared nodes coincide even with a geometric tolerance of 0.
+// same bits, so shared nodes coincide even with a geometric tolerance of 0. For curved
+// cells (METRIC_MOD 1) the mean is taken in the modified cylindrical map wherever that
+// map suits the parent nodes (cylindrical_map_suits): a new node then lies on the arcs
+// of the curved edge, face or cell, so the children fill their parent's curved cell and
+// refining converges to the curved geometry. The choice depends on the parent nodes
+// alone, so every element and facet that shares them places the node alike.
 //
 // Children take the parent's type and property and consecutive ids: new solids above
 // the solid array's highest id, new lines and facets above the mesh's element id range.
@@ -29,9 +34,10 @@ struct VX_GeometrySettings;
 // a node to itself, and a new node within the tolerance of two nodes stop the job.
 class VX_MeshRefiner {
  public:
-  // geometry: the tolerance of the coincident-node search (borrowed).
-  VX_MeshRefiner(VX_Mesh& mesh, const VX_GeometrySettings& geometry)
-      : mesh(mesh), geometry(geometry) {}
+  // geometry: the tolerance of the coincident-node search and of the axis (borrowed);
+  // curvedCells: METRIC_MOD is 1.
+  VX_MeshRefiner(VX_Mesh& mesh, const VX_GeometrySettings& geometry, bool curvedCells = false)
+      : mesh(mesh), geometry(geometry), curvedCells(curvedCells) {}
   // One refinement pass.
   void Refine();
 
@@ -42,4 +48,5 @@ class VX_MeshRefiner {
 
   VX_Mesh& mesh;
   const VX_GeometrySettings& geometry;
+  bool curvedCells;
 };

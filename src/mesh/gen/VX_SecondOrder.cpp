@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "basic/VX_Check.h"
+#include "basic/VX_CylindricalMap.h"
 #include "basic/VX_Geometry.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/data/VX_ElementTypeTable.h"
@@ -52,9 +53,39 @@ void rebuild_node_list(VX_SolidElementArray& solids) {
   list.SetCapacity(position);
 }
 
+// The added node of weights (one per corner, in element order) in the modified
+// cylindrical map, over the corners of non-zero weight taken in ascending node-index
+// order; false when the map does not suit those corners.
+bool cylindrical_interpolation(const int* corners, const double (*positions)[3],
+                               const double* weights, int linear,
+                               const VX_GeometrySettings& geometry, double* p) {
+  int order[kMaxSolidNodes];
+  int count = 0;
+  for (int k = 0; k < linear; ++k) {
+    if (weights[k] == 0.0) continue;
+    int at = count++;
+    for (; at > 0 && corners[order[at - 1]] > corners[k]; --at) order[at] = order[at - 1];
+    order[at] = k;
+  }
+  VX_3dPoint points[kMaxSolidNodes];
+  double taken[kMaxSolidNodes];
+  for (int i = 0; i < count; ++i) {
+    const double* c = positions[order[i]];
+    points[i] = {c[0], c[1], c[2]};
+    taken[i] = weights[order[i]];
+  }
+  if (!cylindrical_map_suits(points, count, geometry)) return false;
+  const VX_3dPoint q = cylindrical_weighted_point(points, taken, count);
+  p[0] = q.x;
+  p[1] = q.y;
+  p[2] = q.z;
+  return true;
+}
+
 }  // namespace
 
-int convert_to_second_order(VX_Mesh* mesh, const VX_GeometrySettings& geometry) {
+int convert_to_second_order(VX_Mesh* mesh, const VX_GeometrySettings& geometry,
+                            bool curvedCells) {
   VX_CHECK(mesh != nullptr);
   VX_NodeArray& nodes = *mesh->nodes;
   VX_SolidElementArray& solids = *mesh->solids;
@@ -90,12 +121,16 @@ int convert_to_second_order(VX_Mesh* mesh, const VX_GeometrySettings& geometry) 
       list[oldStart + k] = -1;
     }
     const double* weights = rule->weights.data();
+    const int* cornerNodes = &list[newStart];
     for (int j = linear; j < total; ++j, weights += linear) {
       double p[3] = {0.0, 0.0, 0.0};
-      for (int k = 0; k < linear; ++k) {
-        p[0] += weights[k] * corners[k][0];
-        p[1] += weights[k] * corners[k][1];
-        p[2] += weights[k] * corners[k][2];
+      if (!curvedCells ||
+          !cylindrical_interpolation(cornerNodes, corners, weights, linear, geometry, p)) {
+        for (int k = 0; k < linear; ++k) {
+          p[0] += weights[k] * corners[k][0];
+          p[1] += weights[k] * corners[k][1];
+          p[2] += weights[k] * corners[k][2];
+        }
       }
       VX_CHECK(nodes.max < INT_MAX);
       const int id = nodes.max + 1;

@@ -34,7 +34,13 @@ extern VX_SecondOrderRules second_order_rules;
 
 // Converts every solid whose type has fewer nodes than its selected type: appends a new
 // node-list segment of the selected type's size with the old nodes first, then one node
-// per added position, placed by interpolating the element's geometry. An added node that
+// per added position, placed by interpolating the element's geometry. For curved cells
+// (curvedCells: METRIC_MOD 1) the interpolation runs in the modified cylindrical map
+// wherever that map suits the nodes it weighs (those of the added node's edge or face,
+// or the whole element: cylindrical_map_suits), taken in ascending node-index order, so
+// that mid-side nodes lie on the arcs of the curved cell and every element that shares
+// the edge or face places its node alike; elsewhere, and always with METRIC_MOD 0, the
+// node is the Cartesian interpolation. An added node that
 // coincides with a node of the mesh (every coordinate within DISTANCE_JUDGE of geometry,
 // read anew for each node) is not created: the element takes that node, so neighbouring elements
 // share the nodes on their common edges and faces. A created node gets the id above the
@@ -45,4 +51,5 @@ extern VX_SecondOrderRules second_order_rules;
 // edges are numbered later, so the solid array must not have an edge list yet.
 // A solid type without a published rule or a selected type fails the consistency check
 // "type2". Returns 1.
-int convert_to_second_order(VX_Mesh* mesh, const VX_GeometrySettings& geometry);
+int convert_to_second_order(VX_Mesh* mesh, const VX_GeometrySettings& geometry,
+                            bool curvedCells = false);

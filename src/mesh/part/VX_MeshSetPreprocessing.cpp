@@ -90,11 +90,11 @@ void prepare_deformed_mesh_file(VX_MeshSettings& settings, VX_MeshPreprocessingS
 
 // Uniform refinement passes over a node search tree that is rebuilt balanced between
 // the passes, so the coincident-node searches stay logarithmic.
-void refine(VX_Mesh& mesh, int passes, const VX_GeometrySettings& geometry) {
+void refine(VX_Mesh& mesh, int passes, const VX_GeometrySettings& geometry, bool curvedCells) {
   VX_NodeArray& nodes = *mesh.nodes;
   nodes.searchTree = NodeSearchTree::Build(nodes);
   for (int pass = 0; pass < passes; ++pass) {
-    VX_MeshRefiner(mesh, geometry).Refine();
+    VX_MeshRefiner(mesh, geometry, curvedCells).Refine();
     if (pass + 1 < passes) nodes.searchTree = NodeSearchTree::Build(nodes);
   }
   nodes.searchTree.reset();
@@ -197,9 +197,11 @@ void check_mesh_set(VX_MeshSet& set, VX_MeshSettings& settings, VX_MeshPreproces
   if (mesh) {
     own.read = mesh->ComputeMinimumNodeDistance();
     start(watch_mesh_refine);
-    if (settings.refineLevel != 0) refine(*mesh, settings.refineLevel, geometry);
+    if (settings.refineLevel != 0) {
+      refine(*mesh, settings.refineLevel, geometry, settings.curvedCells);
+    }
     stop(watch_mesh_refine);
-    if (settings.nodeOrder == 2) convert_to_second_order(mesh, geometry);
+    if (settings.nodeOrder == 2) convert_to_second_order(mesh, geometry, settings.curvedCells);
     mesh->solids->ComputeMaxSizes();
     own.matched = settings.refineLevel != 0 || settings.nodeOrder == 2
                       ? mesh->SmallestNodeDistance()
