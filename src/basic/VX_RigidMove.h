@@ -14,11 +14,27 @@ struct VX_RigidMove {
             R[1][0] * v.x + R[1][1] * v.y + R[1][2] * v.z,
             R[2][0] * v.x + R[2][1] * v.y + R[2][2] * v.z};
   }
+  // The vector of the first place that the move turns to v: R^T v.
+  VX_3dVector TurnBack(const VX_3dVector& v) const {
+    return {R[0][0] * v.x + R[1][0] * v.y + R[2][0] * v.z,
+            R[0][1] * v.x + R[1][1] * v.y + R[2][1] * v.z,
+            R[0][2] * v.x + R[1][2] * v.y + R[2][2] * v.z};
+  }
   // The point of the first place that the move takes to x: R^T (x - shift).
-  VX_3dPoint Back(const VX_3dPoint& x) const {
-    const VX_3dVector d = x - shift;
-    return {R[0][0] * d.x + R[1][0] * d.y + R[2][0] * d.z,
-            R[0][1] * d.x + R[1][1] * d.y + R[2][1] * d.z,
-            R[0][2] * d.x + R[1][2] * d.y + R[2][2] * d.z};
+  VX_3dPoint Back(const VX_3dPoint& x) const { return TurnBack(x - shift); }
+  // The 3 x 3 tensor t (row by row) of the first place turned to the second: R t R^T
+  // (out may be t).
+  void TurnTensor(const double* t, double* out) const {
+    double rt[3][3];
+    for (int i = 0; i < 3; ++i) {
+      for (int l = 0; l < 3; ++l) {
+        rt[i][l] = R[i][0] * t[l] + R[i][1] * t[3 + l] + R[i][2] * t[6 + l];
+      }
+    }
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) {
+        out[3 * i + j] = rt[i][0] * R[j][0] + rt[i][1] * R[j][1] + rt[i][2] * R[j][2];
+      }
+    }
   }
 };

@@ -132,9 +132,12 @@ double LaminatedCore::SolveFluxDensity(double Bt, double Bn, double& nu, double&
 
 void LaminatedCore::Axes(const double* B, const VX_ElementPoint& point, VX_3dVector* axes,
                          double* b) const {
+  VX_RigidMove move;
+  const bool moved = point.RigidMove(&move);
   if (frame->IsCylindrical()) {
     VX_3dPoint x;
     point.Position(&x);
+    if (moved) x = move.Back(x);
     double angle[2];
     frame->AngleAt(&x, &angle[0], &angle[1]);
     VX_CartecianCoordinate local;
@@ -146,6 +149,9 @@ void LaminatedCore::Axes(const double* B, const VX_ElementPoint& point, VX_3dVec
     axes[0] = frame->ex;
     axes[1] = frame->ey;
     axes[2] = frame->ez;
+  }
+  if (moved) {
+    for (int k = 0; k < 3; ++k) axes[k] = move.Turn(axes[k]);
   }
   const VX_3dVector v{B[0], B[1], B[2]};
   for (int k = 0; k < 3; ++k) b[k] = vector_dot(&v, &axes[k]);
@@ -280,16 +286,18 @@ void AnisotropicNonlinear::GetHEnergy(const double* B, const VX_ElementPoint& po
 }
 
 MaterialFrame::MaterialFrame(const VX_Coordinate* system_, const VX_ElementPoint& point)
-    : system(system_) {
+    : system(system_), moved(point.RigidMove(&move)) {
   if (system->IsCylindrical()) {
     VX_3dPoint x;
     point.Position(&x);
+    if (moved) x = move.Back(x);
     system->AngleAt(&x, &angle[0], &angle[1]);
   }
 }
 
 void MaterialFrame::ToLocal(const double* B, double* b) const {
-  const VX_3dVector v{B[0], B[1], B[2]};
+  VX_3dVector v{B[0], B[1], B[2]};
+  if (moved) v = move.TurnBack(v);
   VX_3dVector local;
   system->GlobalToLocalVector(&local, &v, angle);
   b[0] = local.x;
@@ -301,6 +309,7 @@ void MaterialFrame::ToGlobal(const double* h, double* H) const {
   const VX_3dVector v{h[0], h[1], h[2]};
   VX_3dVector g;
   system->LocalToGlobalVector(&g, &v, angle);
+  if (moved) g = move.Turn(g);
   H[0] = g.x;
   H[1] = g.y;
   H[2] = g.z;
@@ -308,6 +317,7 @@ void MaterialFrame::ToGlobal(const double* h, double* H) const {
 
 void MaterialFrame::TensorToGlobal(const double* t, double* T) const {
   system->TransformTensor(t, T, angle);
+  if (moved) move.TurnTensor(T, T);
 }
 
 std::unique_ptr<VX_MagneticProperty> read_isotropic_model(VX_TextFile*,

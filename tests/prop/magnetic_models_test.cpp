@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "basic/VX_Coordinate.h"
+#include "basic/VX_RigidMove.h"
 #include "element/ElementMesh.h"
 #include "element/ElementTypeTestTypes.h"
 #include "element/VX_ElementRef.h"
@@ -127,6 +128,115 @@ TEST_F(MagneticModelTest, TensorIsTheDerivativeOfHAndSymmetricAndEnergyIntegrate
         row.model->GetHEnergy(bm, point, Hm, wm);
         EXPECT_NEAR((wp - wm) / (2 * h), H[j], 1e-5 * hNorm) << "sample " << sample;
       }
+    }
+  }
+}
+
+// In a body that a mesh deformation moved rigidly by x -> R x + s, a model's axes turn
+// with the body: at a point of the moved element H(R B) = R H0(B), dH/dB = R T0 R^T and
+// w = w0, where H0, T0 and w0 are the model's at the point's place before the move (the
+// same reference point of the element as read), for Cartesian and cylindrical systems,
+// the lamination and the magnets' magnetisation alike. An element that did not move
+// keeps its values to the bit.
+TEST_F(MagneticModelTest, TheAxesOfARigidlyMovedBodyTurnWithIt) {
+  static VX_RigidMove move;
+  static int movedIndex = -1;
+  const double angle = 50.0 * 3.14159265358979323846 / 180.0;
+  const double u[3] = {1.0 / 3, -2.0 / 3, 2.0 / 3};
+  const double c = std::cos(angle), s = std::sin(angle);
+  const double cross[3][3] = {{0, -u[2], u[1]}, {u[2], 0, -u[0]}, {-u[1], u[0], 0}};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      move.R[i][j] = (i == j ? c : 0.0) + (1 - c) * u[i] * u[j] + s * cross[i][j];
+    }
+  }
+  move.shift = {0.3, -0.7, 1.1};
+  movedIndex = mesh.AddMappedSolid(vxtest::solid_type("HEXA_N8E12"), [](const double* r, double* x) {
+    double first[3];
+    unit_cube_map(r, first);
+    const VX_3dVector p = move.Turn({first[0], first[1], first[2]}) + move.shift;
+    x[0] = p.x;
+    x[1] = p.y;
+    x[2] = p.z;
+  });
+  const VX_SolidRef movedElement(movedIndex, &mesh.mesh);
+  const VX_ElementPoint moved{&movedElement, point.xi, point.eta, point.zeta};
+  bool (*const moves)(const VX_SolidRef&, VX_RigidMove*) = [](const VX_SolidRef& e,
+                                                               VX_RigidMove* m) {
+    if (e.index != movedIndex) return false;
+    *m = move;
+    return true;
+  };
+  struct Uninstall {
+    ~Uninstall() { element_rigid_move = nullptr; }
+  } uninstall;
+  element_rigid_move = moves;
+  // The magnets' magnetisation turns with the body too (the run's hook turns it).
+  struct TurnedMagnetization : VX_Magnetization {
+    bool At(const VX_ElementPoint& at, double* M) const override {
+      VX_3dVector m = {0.4, -0.9, 0.3};
+      VX_RigidMove turn;
+      if (at.RigidMove(&turn)) m = turn.Turn(m);
+      M[0] = m.x;
+      M[1] = m.y;
+      M[2] = m.z;
+      return true;
+    }
+  } magnetization;
+
+  auto anisotropic = std::make_unique<AnisotropicNonlinear>();
+  anisotropic->coordinate = &cylinder;
+  anisotropic->curves[0] = curve.get();
+  anisotropic->mu[1] = 800.0 * mu0;
+  anisotropic->mu[2] = 30.0 * mu0;
+  const LinearMagneticProperty magnet(
+      std::make_unique<VX_LinearProperty<double>>(3.0 * mu0, 1.0 * mu0, 1.5 * mu0, &rotated), true,
+      &magnetization);
+  const LinearMagneticProperty cylindrical(
+      std::make_unique<VX_LinearProperty<double>>(500.0 * mu0, 2000.0 * mu0, 50.0 * mu0, &cylinder),
+      true);
+  auto isotropic = Isotropic();
+  auto laminatedCartesian = Laminated(rotated, {0.2, 0.5, 1.0}, 0.95);
+  auto laminatedCylindrical = Laminated(cylinder, {0.3, 1.0, 0.2}, 0.9);
+  struct Row {
+    const char* what;
+    const VX_MagneticProperty* model;
+  } rows[] = {
+      {"magnet, tensor in a rotated system", &magnet},
+      {"linear, tensor in a cylindrical system", &cylindrical},
+      {"isotropic", isotropic.get()},
+      {"laminated, cartesian frame", laminatedCartesian.get()},
+      {"laminated, cylindrical frame", laminatedCylindrical.get()},
+      {"anisotropic, cylindrical, one axis linear", anisotropic.get()},
+  };
+  std::mt19937 random(91);
+  std::uniform_real_distribution<double> component(-1.05, 1.05);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (int sample = 0; sample < 10; ++sample) {
+      const VX_3dVector b0 = {component(random), component(random), component(random)};
+      const VX_3dVector b = move.Turn(b0);
+      const double B0[3] = {b0.x, b0.y, b0.z}, B[3] = {b.x, b.y, b.z};
+      double H0[3], T0[9], H[3], T[9], He[3], w0 = 0.0, w = 0.0;
+      row.model->GetH(B0, point, H0, T0);
+      row.model->GetH(B, moved, H, T);
+      row.model->GetHEnergy(B0, point, He, w0);
+      row.model->GetHEnergy(B, moved, He, w);
+      const VX_3dVector expected = move.Turn({H0[0], H0[1], H0[2]});
+      double turned[9];
+      move.TurnTensor(T0, turned);
+      const double h = std::sqrt(H0[0] * H0[0] + H0[1] * H0[1] + H0[2] * H0[2]);
+      EXPECT_NEAR(H[0], expected.x, 1e-12 * h);
+      EXPECT_NEAR(H[1], expected.y, 1e-12 * h);
+      EXPECT_NEAR(H[2], expected.z, 1e-12 * h);
+      for (int i = 0; i < 9; ++i) EXPECT_NEAR(T[i], turned[i], 1e-12 * norm9(T0)) << i;
+      EXPECT_NEAR(w, w0, 1e-12 * std::fabs(w0));
+      double Hs[3], Ts[9];
+      element_rigid_move = nullptr;
+      row.model->GetH(B0, point, Hs, Ts);
+      element_rigid_move = moves;
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(Hs[i], H0[i]);
+      for (int i = 0; i < 9; ++i) EXPECT_EQ(Ts[i], T0[i]);
     }
   }
 }
