@@ -25,16 +25,7 @@ struct VX_RigidMove {
   // The 3 x 3 tensor t (row by row) of the first place turned to the second: R t R^T
   // (out may be t).
   void TurnTensor(const double* t, double* out) const {
-    double rt[3][3];
-    for (int i = 0; i < 3; ++i) {
-      for (int l = 0; l < 3; ++l) {
-        rt[i][l] = R[i][0] * t[l] + R[i][1] * t[3 + l] + R[i][2] * t[6 + l];
-      }
-    }
-    for (int i = 0; i < 3; ++i) {
-      for (int j = 0; j < 3; ++j) {
-        out[3 * i + j] = rt[i][0] * R[j][0] + rt[i][1] * R[j][1] + rt[i][2] * R[j][2];
-      }
-    }
+    transform_tensor({R[0][0], R[1][0], R[2][0]}, {R[0][1], R[1][1], R[2][1]},
+                     {R[0][2], R[1][2], R[2][2]}, t, out);
   }
 };
