@@ -12,31 +12,6 @@
 #include "prop/VX_BH_Curve.h"
 #include "prop/VX_MaterialConstants.h"
 
-namespace {
-
-// out = A T A^T, the columns of A being the three axes.
-void axes_to_global_tensor(const VX_3dVector* axes, const double* t, double* out) {
-  double a[3][3];
-  for (int k = 0; k < 3; ++k) {
-    a[0][k] = axes[k].x;
-    a[1][k] = axes[k].y;
-    a[2][k] = axes[k].z;
-  }
-  double at[3][3];
-  for (int i = 0; i < 3; ++i) {
-    for (int l = 0; l < 3; ++l) {
-      at[i][l] = a[i][0] * t[l] + a[i][1] * t[3 + l] + a[i][2] * t[6 + l];
-    }
-  }
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      out[3 * i + j] = at[i][0] * a[j][0] + at[i][1] * a[j][1] + at[i][2] * a[j][2];
-    }
-  }
-}
-
-}  // namespace
-
 VX_BH_Curve* find_curve(const VX_BH_Curves* curves, int curveId, const std::string& asker) {
   if (!curves) {
     stop_runf(1, StopLog::errors_and_check, "***** B_H_curve No. %d is not found%s\n", curveId,
@@ -195,7 +170,7 @@ void LaminatedCore::GetH(const double* B, const VX_ElementPoint& point, double* 
       nu_t + s4 * m * b[0] * b[0], s4 * m * b[0] * b[1],        s2 * m * b[0] * b[2],
       s4 * m * b[0] * b[1],        nu_t + s4 * m * b[1] * b[1], s2 * m * b[1] * b[2],
       s2 * m * b[0] * b[2],        s2 * m * b[1] * b[2],        nu_n + m * b[2] * b[2]};
-  axes_to_global_tensor(axes, t, dHdB);
+  transform_tensor(axes[0], axes[1], axes[2], t, dHdB);
 }
 
 void LaminatedCore::GetHEnergy(const double* B, const VX_ElementPoint& point, double* H,
