@@ -60,3 +60,21 @@ inline double triangle_area(const VX_3dPoint* p0, const VX_3dPoint* p1, const VX
   vector_cross(&a, &b, &n);
   return 0.5 * vector_length(&n);
 }
+
+// global = B local B^T for 3 x 3 tensors row by row, b0, b1, b2 the columns of B (the
+// axes of a frame in global components); global may be local.
+inline void transform_tensor(const VX_3dVector& b0, const VX_3dVector& b1, const VX_3dVector& b2,
+                             const double* local, double* global) {
+  const double b[3][3] = {{b0.x, b1.x, b2.x}, {b0.y, b1.y, b2.y}, {b0.z, b1.z, b2.z}};
+  double bl[3][3];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      bl[i][j] = b[i][0] * local[j] + b[i][1] * local[3 + j] + b[i][2] * local[6 + j];
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      global[3 * i + j] = bl[i][0] * b[j][0] + bl[i][1] * b[j][1] + bl[i][2] * b[j][2];
+    }
+  }
+}

@@ -27,23 +27,6 @@ void set_frame_along(VX_Coordinate* out, const VX_3dVector& g) {
   out->type = 1;
 }
 
-// global = B local B^T with the columns b0, b1, b2 of B.
-void transform_tensor(const VX_3dVector& b0, const VX_3dVector& b1, const VX_3dVector& b2,
-                      const double* local, double* global) {
-  const double b[3][3] = {{b0.x, b1.x, b2.x}, {b0.y, b1.y, b2.y}, {b0.z, b1.z, b2.z}};
-  double bl[3][3];
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      bl[i][j] = b[i][0] * local[j] + b[i][1] * local[3 + j] + b[i][2] * local[6 + j];
-    }
-  }
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      global[3 * i + j] = bl[i][0] * b[j][0] + bl[i][1] * b[j][1] + bl[i][2] * b[j][2];
-    }
-  }
-}
-
 // Cartesian rule with the system's axes.
 VX_3dVector axes_to_global(const VX_Coordinate& c, const VX_3dVector& v) {
   return v.x * c.ex + v.y * c.ey + v.z * c.ez;

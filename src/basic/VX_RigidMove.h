@@ -14,11 +14,18 @@ struct VX_RigidMove {
             R[1][0] * v.x + R[1][1] * v.y + R[1][2] * v.z,
             R[2][0] * v.x + R[2][1] * v.y + R[2][2] * v.z};
   }
+  // The vector of the first place that the move turns to v: R^T v.
+  VX_3dVector TurnBack(const VX_3dVector& v) const {
+    return {R[0][0] * v.x + R[1][0] * v.y + R[2][0] * v.z,
+            R[0][1] * v.x + R[1][1] * v.y + R[2][1] * v.z,
+            R[0][2] * v.x + R[1][2] * v.y + R[2][2] * v.z};
+  }
   // The point of the first place that the move takes to x: R^T (x - shift).
-  VX_3dPoint Back(const VX_3dPoint& x) const {
-    const VX_3dVector d = x - shift;
-    return {R[0][0] * d.x + R[1][0] * d.y + R[2][0] * d.z,
-            R[0][1] * d.x + R[1][1] * d.y + R[2][1] * d.z,
-            R[0][2] * d.x + R[1][2] * d.y + R[2][2] * d.z};
+  VX_3dPoint Back(const VX_3dPoint& x) const { return TurnBack(x - shift); }
+  // The 3 x 3 tensor t (row by row) of the first place turned to the second: R t R^T
+  // (out may be t).
+  void TurnTensor(const double* t, double* out) const {
+    transform_tensor({R[0][0], R[1][0], R[2][0]}, {R[0][1], R[1][1], R[2][1]},
+                     {R[0][2], R[1][2], R[2][2]}, t, out);
   }
 };

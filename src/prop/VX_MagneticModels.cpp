@@ -12,31 +12,6 @@
 #include "prop/VX_BH_Curve.h"
 #include "prop/VX_MaterialConstants.h"
 
-namespace {
-
-// out = A T A^T, the columns of A being the three axes.
-void axes_to_global_tensor(const VX_3dVector* axes, const double* t, double* out) {
-  double a[3][3];
-  for (int k = 0; k < 3; ++k) {
-    a[0][k] = axes[k].x;
-    a[1][k] = axes[k].y;
-    a[2][k] = axes[k].z;
-  }
-  double at[3][3];
-  for (int i = 0; i < 3; ++i) {
-    for (int l = 0; l < 3; ++l) {
-      at[i][l] = a[i][0] * t[l] + a[i][1] * t[3 + l] + a[i][2] * t[6 + l];
-    }
-  }
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      out[3 * i + j] = at[i][0] * a[j][0] + at[i][1] * a[j][1] + at[i][2] * a[j][2];
-    }
-  }
-}
-
-}  // namespace
-
 VX_BH_Curve* find_curve(const VX_BH_Curves* curves, int curveId, const std::string& asker) {
   if (!curves) {
     stop_runf(1, StopLog::errors_and_check, "***** B_H_curve No. %d is not found%s\n", curveId,
@@ -132,9 +107,12 @@ double LaminatedCore::SolveFluxDensity(double Bt, double Bn, double& nu, double&
 
 void LaminatedCore::Axes(const double* B, const VX_ElementPoint& point, VX_3dVector* axes,
                          double* b) const {
+  VX_RigidMove move;
+  const bool moved = point.RigidMove(&move);
   if (frame->IsCylindrical()) {
     VX_3dPoint x;
     point.Position(&x);
+    if (moved) x = move.Back(x);
     double angle[2];
     frame->AngleAt(&x, &angle[0], &angle[1]);
     VX_CartecianCoordinate local;
@@ -146,6 +124,9 @@ void LaminatedCore::Axes(const double* B, const VX_ElementPoint& point, VX_3dVec
     axes[0] = frame->ex;
     axes[1] = frame->ey;
     axes[2] = frame->ez;
+  }
+  if (moved) {
+    for (int k = 0; k < 3; ++k) axes[k] = move.Turn(axes[k]);
   }
   const VX_3dVector v{B[0], B[1], B[2]};
   for (int k = 0; k < 3; ++k) b[k] = vector_dot(&v, &axes[k]);
@@ -189,7 +170,7 @@ void LaminatedCore::GetH(const double* B, const VX_ElementPoint& point, double* 
       nu_t + s4 * m * b[0] * b[0], s4 * m * b[0] * b[1],        s2 * m * b[0] * b[2],
       s4 * m * b[0] * b[1],        nu_t + s4 * m * b[1] * b[1], s2 * m * b[1] * b[2],
       s2 * m * b[0] * b[2],        s2 * m * b[1] * b[2],        nu_n + m * b[2] * b[2]};
-  axes_to_global_tensor(axes, t, dHdB);
+  transform_tensor(axes[0], axes[1], axes[2], t, dHdB);
 }
 
 void LaminatedCore::GetHEnergy(const double* B, const VX_ElementPoint& point, double* H,
@@ -280,16 +261,18 @@ void AnisotropicNonlinear::GetHEnergy(const double* B, const VX_ElementPoint& po
 }
 
 MaterialFrame::MaterialFrame(const VX_Coordinate* system_, const VX_ElementPoint& point)
-    : system(system_) {
+    : system(system_), moved(point.RigidMove(&move)) {
   if (system->IsCylindrical()) {
     VX_3dPoint x;
     point.Position(&x);
+    if (moved) x = move.Back(x);
     system->AngleAt(&x, &angle[0], &angle[1]);
   }
 }
 
 void MaterialFrame::ToLocal(const double* B, double* b) const {
-  const VX_3dVector v{B[0], B[1], B[2]};
+  VX_3dVector v{B[0], B[1], B[2]};
+  if (moved) v = move.TurnBack(v);
   VX_3dVector local;
   system->GlobalToLocalVector(&local, &v, angle);
   b[0] = local.x;
@@ -301,6 +284,7 @@ void MaterialFrame::ToGlobal(const double* h, double* H) const {
   const VX_3dVector v{h[0], h[1], h[2]};
   VX_3dVector g;
   system->LocalToGlobalVector(&g, &v, angle);
+  if (moved) g = move.Turn(g);
   H[0] = g.x;
   H[1] = g.y;
   H[2] = g.z;
@@ -308,6 +292,7 @@ void MaterialFrame::ToGlobal(const double* h, double* H) const {
 
 void MaterialFrame::TensorToGlobal(const double* t, double* T) const {
   system->TransformTensor(t, T, angle);
+  if (moved) move.TurnTensor(T, T);
 }
 
 std::unique_ptr<VX_MagneticProperty> read_isotropic_model(VX_TextFile*,

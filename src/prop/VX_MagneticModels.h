@@ -80,7 +80,9 @@ class LaminatedCore : public VX_MagneticProperty {
   VX_BH_Curve* curve = nullptr;  // null until attached
 
   // The lamination frame's unit axes (global components) at the point, the last one the
-  // normal, and B's components in it.
+  // normal, and B's components in it. The sheets of a body that a deformation moved
+  // rigidly turn with it: the axes are those at the point's place in the mesh as read,
+  // turned.
   void Axes(const double* B, const VX_ElementPoint& point, VX_3dVector* axes, double* b) const;
 
  private:
@@ -94,8 +96,9 @@ class LaminatedCore : public VX_MagneticProperty {
 
 // A material coordinate system at an evaluation point: a cylindrical system takes its
 // frame at the point's global position (the cos/sin pair of its angle there), the
-// others their fixed axes. Turns vectors and 3 x 3 tensors between global components
-// and the system's.
+// others their fixed axes. In a body that a deformation moved rigidly the frame is the
+// system's at the point's place in the mesh as read, turned with the body. Turns
+// vectors and 3 x 3 tensors between global components and the system's.
 class MaterialFrame {
  public:
   MaterialFrame(const VX_Coordinate* system, const VX_ElementPoint& point);
@@ -108,6 +111,8 @@ class MaterialFrame {
 
  private:
   const VX_Coordinate* system;  // not owned
+  VX_RigidMove move;
+  bool moved;
   double angle[2] = {1.0, 0.0};
 };
 

@@ -30,6 +30,12 @@ void VX_ElementPoint::Position(VX_3dPoint* out) const {
 
 int VX_ElementPoint::ElementId() const { return element ? element->Element().id : 0; }
 
+bool (*element_rigid_move)(const VX_SolidRef&, VX_RigidMove*) = nullptr;
+
+bool VX_ElementPoint::RigidMove(VX_RigidMove* move) const {
+  return element && element_rigid_move && element_rigid_move(*element, move);
+}
+
 VX_MagneticProperty::~VX_MagneticProperty() = default;
 
 int VX_MagneticProperty::BHCurveId() const { VX_UNSUPPORTED(); }
@@ -64,25 +70,31 @@ void LinearMagneticProperty::Print(FILE* file) const {
   }
 }
 
-void LinearMagneticProperty::FieldOf(const double* B, const VX_ElementPoint& point, double* H,
-                                     double* angle) const {
+bool LinearMagneticProperty::FieldOf(const double* B, const VX_ElementPoint& point, double* H,
+                                     double* angle, VX_RigidMove& move) const {
   VX_3dVector b{B[0], B[1], B[2]};
   double M[3] = {0.0, 0.0, 0.0};
   if (magnetization && magnetization->At(point, M)) b = b - VX_3dVector{M[0], M[1], M[2]};
   if (IsScalar()) {
     tensor->Divide(H, &b.x);
-    return;
+    return false;
   }
+  // The tensor's axes turn with a rigidly moved body: B - M is divided in the body's
+  // place as read and H turned back with the body.
+  const bool moved = point.RigidMove(&move);
+  if (moved) b = move.TurnBack(b);
   double a[2] = {1.0, 0.0};
   if (cylindrical) {
     VX_3dPoint x;
     point.Position(&x);
+    if (moved) x = move.Back(x);
     coordinate->AngleAt(&x, &a[0], &a[1]);
   }
   VX_3dVector local, h;
   coordinate->GlobalToLocalVector(&local, &b, a);
   tensor->Divide(&h.x, &local.x);
   coordinate->LocalToGlobalVector(&local, &h, a);
+  if (moved) local = move.Turn(local);
   H[0] = local.x;
   H[1] = local.y;
   H[2] = local.z;
@@ -90,24 +102,28 @@ void LinearMagneticProperty::FieldOf(const double* B, const VX_ElementPoint& poi
     angle[0] = a[0];
     angle[1] = a[1];
   }
+  return moved;
 }
 
 void LinearMagneticProperty::GetH(const double* B, const VX_ElementPoint& point, double* H,
                                   double* dHdB) const {
   double angle[2] = {1.0, 0.0};
-  FieldOf(B, point, H, angle);
+  VX_RigidMove move;
+  const bool moved = FieldOf(B, point, H, angle, move);
   double inverse[9] = {};
   for (int i = 0; i < 3; ++i) inverse[4 * i] = 1.0 / Value(i);
   if (IsScalar()) {
     for (int i = 0; i < 9; ++i) dHdB[i] = inverse[i];
   } else {
     coordinate->TransformTensor(inverse, dHdB, angle);
+    if (moved) move.TurnTensor(dHdB, dHdB);
   }
 }
 
 void LinearMagneticProperty::GetHEnergy(const double* B, const VX_ElementPoint& point, double* H,
                                         double& w) const {
-  FieldOf(B, point, H, nullptr);
+  VX_RigidMove move;
+  FieldOf(B, point, H, nullptr, move);
   w = 0.5 * (B[0] * H[0] + B[1] * H[1] + B[2] * H[2]);
 }
 

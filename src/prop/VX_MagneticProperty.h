@@ -6,6 +6,7 @@
 #include <string>
 
 #include "basic/VX_3dVector.h"
+#include "basic/VX_RigidMove.h"
 #include "prop/VX_LinearProperty.h"
 
 class VX_BH_Curve;
@@ -26,7 +27,17 @@ struct VX_ElementPoint {
   void Position(VX_3dPoint* out) const;
   // The element's id, 0 without an element.
   int ElementId() const;
+  // The element's rigid move from its place in the mesh as read, when a mesh
+  // deformation carries it as a solid of a rigid material (element_rigid_move); false,
+  // leaving move alone, otherwise. A model's axes are the body's: it takes B and H in
+  // the body's place as read, and a cylindrical system at the point's place there.
+  bool RigidMove(VX_RigidMove* move) const;
 };
+
+// The rigid move of a solid of a rigid material that the run's mesh deformation moved,
+// from its place in the mesh as read; false for any other solid. Installed by the run
+// object (analysis/wiring) for its life; null outside a run, where no solid moves.
+extern bool (*element_rigid_move)(const VX_SolidRef& element, VX_RigidMove* move);
 
 // The magnetisation that the magnets of the run put on the linear magnetic models. The
 // source layer's magnets give it; the run hands it to the material cards.
@@ -131,8 +142,10 @@ class LinearMagneticProperty : public VX_LinearProperty<double>, public VX_Magne
 
  private:
   const VX_Magnetization* magnetization;
-  // H of GetH; the permeability's angle at the point into angle when not null.
-  void FieldOf(const double* B, const VX_ElementPoint& point, double* H, double* angle) const;
+  // H of GetH; the permeability's angle at the point into angle when not null. True
+  // when the tensor's body moved rigidly (a tensor card only), its move then in move.
+  bool FieldOf(const double* B, const VX_ElementPoint& point, double* H, double* angle,
+               VX_RigidMove& move) const;
 };
 
 // What a material card gives the nonlinear model that it chooses.

@@ -5,9 +5,11 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "basic/VX_Coordinate.h"
+#include "basic/VX_RigidMove.h"
 #include "element/ElementMesh.h"
 #include "element/ElementTypeTestTypes.h"
 #include "element/VX_ElementRef.h"
@@ -68,6 +70,38 @@ class MagneticModelTest : public vxtest::CardFileTest {
     return m;
   }
 
+  // The models of the table tests by name: a linear tensor in a rotated system, the
+  // isotropic curve, laminations in a Cartesian and a cylindrical frame, and per-axis
+  // curves in a cylindrical system with one axis linear.
+  struct TableModels {
+    std::unique_ptr<LinearMagneticProperty> linear;
+    std::unique_ptr<IsotropicNonlinear> isotropic;
+    std::unique_ptr<LaminatedCore> laminatedCartesian;
+    std::unique_ptr<LaminatedCore> laminatedCylindrical;
+    std::unique_ptr<AnisotropicNonlinear> anisotropic;
+    std::vector<std::pair<const char*, const VX_MagneticProperty*>> rows;
+  };
+  TableModels Table() {
+    TableModels t;
+    t.anisotropic = std::make_unique<AnisotropicNonlinear>();
+    t.anisotropic->coordinate = &cylinder;
+    t.anisotropic->curves[0] = curve.get();
+    t.anisotropic->curves[2] = curve.get();
+    t.anisotropic->mu[1] = 800.0 * mu0;
+    t.linear = std::make_unique<LinearMagneticProperty>(
+        std::make_unique<VX_LinearProperty<double>>(500.0 * mu0, 2000.0 * mu0, 50.0 * mu0, &rotated),
+        true);
+    t.isotropic = Isotropic();
+    t.laminatedCartesian = Laminated(rotated, {0.2, 0.5, 1.0}, 0.95);
+    t.laminatedCylindrical = Laminated(cylinder, {0.3, 1.0, 0.2}, 0.9);
+    t.rows = {{"linear, diagonal in a rotated system", t.linear.get()},
+              {"isotropic", t.isotropic.get()},
+              {"laminated, cartesian frame", t.laminatedCartesian.get()},
+              {"laminated, cylindrical frame", t.laminatedCylindrical.get()},
+              {"anisotropic, cylindrical, one axis linear", t.anisotropic.get()}};
+    return t;
+  }
+
   std::unique_ptr<VX_BH_Curve> curve;
   vxtest::ElementMesh mesh;
   VX_SolidRef element;
@@ -77,36 +111,16 @@ class MagneticModelTest : public vxtest::CardFileTest {
 };
 
 TEST_F(MagneticModelTest, TensorIsTheDerivativeOfHAndSymmetricAndEnergyIntegratesH) {
-  auto anisotropic = std::make_unique<AnisotropicNonlinear>();
-  anisotropic->coordinate = &cylinder;
-  anisotropic->curves[0] = curve.get();
-  anisotropic->curves[2] = curve.get();
-  anisotropic->mu[1] = 800.0 * mu0;
-  const LinearMagneticProperty linear(
-      std::make_unique<VX_LinearProperty<double>>(500.0 * mu0, 2000.0 * mu0, 50.0 * mu0, &rotated),
-      true);
-  auto isotropic = Isotropic();
-  auto laminatedCartesian = Laminated(rotated, {0.2, 0.5, 1.0}, 0.95);
-  auto laminatedCylindrical = Laminated(cylinder, {0.3, 1.0, 0.2}, 0.9);
-  struct Row {
-    const char* what;
-    const VX_MagneticProperty* model;
-  } rows[] = {
-      {"linear, diagonal in a rotated system", &linear},
-      {"isotropic", isotropic.get()},
-      {"laminated, cartesian frame", laminatedCartesian.get()},
-      {"laminated, cylindrical frame", laminatedCylindrical.get()},
-      {"anisotropic, cylindrical, one axis linear", anisotropic.get()},
-  };
+  const TableModels models = Table();
   std::mt19937 random(55);
   std::uniform_real_distribution<double> component(-1.05, 1.05);
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
+  for (const auto& [what, model] : models.rows) {
+    SCOPED_TRACE(what);
     for (int sample = 0; sample < 40; ++sample) {
       const double B[3] = {component(random), component(random), component(random)};
       double H[3], T[9], He[3], w;
-      row.model->GetH(B, point, H, T);
-      row.model->GetHEnergy(B, point, He, w);
+      model->GetH(B, point, H, T);
+      model->GetHEnergy(B, point, He, w);
       const double scale = norm9(T);
       const double hNorm = std::sqrt(H[0] * H[0] + H[1] * H[1] + H[2] * H[2]);
       for (int j = 0; j < 3; ++j) {
@@ -116,17 +130,110 @@ TEST_F(MagneticModelTest, TensorIsTheDerivativeOfHAndSymmetricAndEnergyIntegrate
         bp[j] += h;
         bm[j] -= h;
         double Hp[3], Hm[3], Tp[9], wp, wm;
-        row.model->GetH(bp, point, Hp, Tp);
-        row.model->GetH(bm, point, Hm, Tp);
+        model->GetH(bp, point, Hp, Tp);
+        model->GetH(bm, point, Hm, Tp);
         for (int i = 0; i < 3; ++i) {
           EXPECT_NEAR(T[3 * i + j], (Hp[i] - Hm[i]) / (2 * h), 1e-5 * scale)
               << "sample " << sample << " entry " << i << j;
           EXPECT_NEAR(T[3 * i + j], T[3 * j + i], 1e-12 * scale);
         }
-        row.model->GetHEnergy(bp, point, Hp, wp);
-        row.model->GetHEnergy(bm, point, Hm, wm);
+        model->GetHEnergy(bp, point, Hp, wp);
+        model->GetHEnergy(bm, point, Hm, wm);
         EXPECT_NEAR((wp - wm) / (2 * h), H[j], 1e-5 * hNorm) << "sample " << sample;
       }
+    }
+  }
+}
+
+// In a body that a mesh deformation moved rigidly by x -> R x + s, a model's axes turn
+// with the body: at a point of the moved element H(R B) = R H0(B), dH/dB = R T0 R^T and
+// w = w0, where H0, T0 and w0 are the model's at the point's place before the move (the
+// same reference point of the element as read), for Cartesian and cylindrical systems,
+// the lamination and the magnets' magnetisation alike. An element that did not move
+// keeps its values to the bit.
+TEST_F(MagneticModelTest, TheAxesOfARigidlyMovedBodyTurnWithIt) {
+  static VX_RigidMove move;
+  static int movedIndex = -1;
+  const double angle = 50.0 * 3.14159265358979323846 / 180.0;
+  const double u[3] = {1.0 / 3, -2.0 / 3, 2.0 / 3};
+  const double c = std::cos(angle), s = std::sin(angle);
+  const double cross[3][3] = {{0, -u[2], u[1]}, {u[2], 0, -u[0]}, {-u[1], u[0], 0}};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      move.R[i][j] = (i == j ? c : 0.0) + (1 - c) * u[i] * u[j] + s * cross[i][j];
+    }
+  }
+  move.shift = {0.3, -0.7, 1.1};
+  movedIndex = mesh.AddMappedSolid(vxtest::solid_type("HEXA_N8E12"), [](const double* r, double* x) {
+    double first[3];
+    unit_cube_map(r, first);
+    const VX_3dVector p = move.Turn({first[0], first[1], first[2]}) + move.shift;
+    x[0] = p.x;
+    x[1] = p.y;
+    x[2] = p.z;
+  });
+  const VX_SolidRef movedElement(movedIndex, &mesh.mesh);
+  const VX_ElementPoint moved{&movedElement, point.xi, point.eta, point.zeta};
+  bool (*const moves)(const VX_SolidRef&, VX_RigidMove*) = [](const VX_SolidRef& e,
+                                                               VX_RigidMove* m) {
+    if (e.index != movedIndex) return false;
+    *m = move;
+    return true;
+  };
+  struct Uninstall {
+    ~Uninstall() { element_rigid_move = nullptr; }
+  } uninstall;
+  element_rigid_move = moves;
+  // The magnets' magnetisation turns with the body too (the run's hook turns it).
+  struct TurnedMagnetization : VX_Magnetization {
+    bool At(const VX_ElementPoint& at, double* M) const override {
+      VX_3dVector m = {0.4, -0.9, 0.3};
+      VX_RigidMove turn;
+      if (at.RigidMove(&turn)) m = turn.Turn(m);
+      M[0] = m.x;
+      M[1] = m.y;
+      M[2] = m.z;
+      return true;
+    }
+  } magnetization;
+
+  TableModels models = Table();
+  const LinearMagneticProperty magnet(
+      std::make_unique<VX_LinearProperty<double>>(3.0 * mu0, 1.0 * mu0, 1.5 * mu0, &rotated), true,
+      &magnetization);
+  const LinearMagneticProperty cylindrical(
+      std::make_unique<VX_LinearProperty<double>>(500.0 * mu0, 2000.0 * mu0, 50.0 * mu0, &cylinder),
+      true);
+  models.rows.push_back({"magnet, tensor in a rotated system", &magnet});
+  models.rows.push_back({"linear, tensor in a cylindrical system", &cylindrical});
+  std::mt19937 random(91);
+  std::uniform_real_distribution<double> component(-1.05, 1.05);
+  for (const auto& [what, model] : models.rows) {
+    SCOPED_TRACE(what);
+    for (int sample = 0; sample < 10; ++sample) {
+      const VX_3dVector b0 = {component(random), component(random), component(random)};
+      const VX_3dVector b = move.Turn(b0);
+      const double B0[3] = {b0.x, b0.y, b0.z}, B[3] = {b.x, b.y, b.z};
+      double H0[3], T0[9], H[3], T[9], He[3], w0 = 0.0, w = 0.0;
+      model->GetH(B0, point, H0, T0);
+      model->GetH(B, moved, H, T);
+      model->GetHEnergy(B0, point, He, w0);
+      model->GetHEnergy(B, moved, He, w);
+      const VX_3dVector expected = move.Turn({H0[0], H0[1], H0[2]});
+      double turned[9];
+      move.TurnTensor(T0, turned);
+      const double h = std::sqrt(H0[0] * H0[0] + H0[1] * H0[1] + H0[2] * H0[2]);
+      EXPECT_NEAR(H[0], expected.x, 1e-12 * h);
+      EXPECT_NEAR(H[1], expected.y, 1e-12 * h);
+      EXPECT_NEAR(H[2], expected.z, 1e-12 * h);
+      for (int i = 0; i < 9; ++i) EXPECT_NEAR(T[i], turned[i], 1e-12 * norm9(T0)) << i;
+      EXPECT_NEAR(w, w0, 1e-12 * std::fabs(w0));
+      double Hs[3], Ts[9];
+      element_rigid_move = nullptr;
+      model->GetH(B0, point, Hs, Ts);
+      element_rigid_move = moves;
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(Hs[i], H0[i]);
+      for (int i = 0; i < 9; ++i) EXPECT_EQ(Ts[i], T0[i]);
     }
   }
 }

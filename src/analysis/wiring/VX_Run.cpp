@@ -6,6 +6,8 @@
 #include "basic/VX_Error.h"
 #include "element/VX_SolidMetric.h"
 #include "io/VX_RunFiles.h"
+#include "prop/VX_MagneticProperty.h"
+#include "source/motion/VX_DeformedMesh.h"
 
 VX_Run::VX_Run()
     : analysisServices(std::make_unique<VX_RunAnalysisServices>(settings)),
@@ -19,9 +21,11 @@ VX_Run::VX_Run()
   services.facetTakers = mesh.get();
   operations->Fill(services);
   close_input_and_check_files = &close_input_and_check;
+  element_rigid_move = &moved_solid;
 }
 
 VX_Run::~VX_Run() {
   close_input_and_check_files = nullptr;
+  element_rigid_move = nullptr;
   release_metric_settings(settings.element);
 }

@@ -519,6 +519,7 @@ bool moved_solid(const VX_SolidRef& element, VX_RigidMove* move) {
   if (!deformed_mesh || !deformed_mesh->mesh || element.index < 0) return false;
   const VX_DeformedMesh& d = *deformed_mesh;
   if (element.solids != d.mesh->solids.get()) return false;
+  if (solid_region(*element.solids, element.Element()) != (rigid_flag >> 4)) return false;
   const int n = element.Type()->num_nodes;
   VX_3dPoint first[32], now[32];
   VX_CHECK(n <= 32);

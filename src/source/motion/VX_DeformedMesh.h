@@ -100,9 +100,11 @@ VX_3dPoint undeformed_position(const VX_DeformedMesh& d, size_t k);
 // nodes' present positions to their first ones best (least squares about their centres,
 // exact for a rigid solid, which check_deformed_solids keeps within the rounding of the
 // positions), shift that of their centre. False, leaving move alone, in a run without
-// a deformation, for a solid of another mesh and for one none of whose nodes the
-// deformation moves. What was formed once on the mesh as read, a magnet's load and the
-// matrices of the rigid solids, acts at the solid's present place turned by R.
+// a deformation, for a solid of another mesh, for one that is not of a rigid material
+// and for one none of whose nodes the deformation moves. What was formed once on the
+// mesh as read, a magnet's load and the matrices of the rigid solids, acts at the
+// solid's present place turned by R: the run installs this as element_rigid_move, so
+// the material models turn their axes with the solid.
 bool moved_solid(const VX_SolidRef& element, VX_RigidMove* move);
 // The mesh pre-processing step for CONTROL_VOLUME_ID not 0: the control-volume boxes
 // of the first mesh, widened by the distance judgement of geometry. The user's
