@@ -80,49 +80,47 @@ std::string section_input(int processes) {
 // GEOMETRY 1 reads the section from "pre_geom2D" and writes the extruded mesh to
 // "pre_geom": a section given as "pre_geom" alone, where it once was emptied by the
 // stop, and a section file that the reader refuses leave "pre_geom" byte for byte as
-// it was, and the stop names the file the run wants. The section under its name runs.
+// it was, and the stop names the file the run wants. The section under its name runs
+// and writes the extruded mesh there: 49 nodes in each of two layers (ids from 1001 in
+// the second) and a hexahedron (308) per cell.
 TEST(FileWriteFailureRun, AGeometryOneRunLeavesTheMeshFileItWouldWriteAsItWas) {
   const std::string own = section_mesh(6);
   struct Case {
     const char* name;
     int processes;
-    bool section;  // a "pre_geom2D" is given
-    bool bad;      // and it is refused
-    std::string message;
+    const char* section;  // "pre_geom2D", when given
+    std::string message;  // of the stop; "" for a run that goes through
   };
   const std::string missing =
       "file pre_geom2D cannot be opened: with GEOMETRY 1 the run reads the two-dimensional "
       "mesh from pre_geom2D and writes the three-dimensional mesh made of it to pre_geom "
       "**** \n";
+  const std::string refused =
+      "Error in mesh file pre_geom2D: element 1 has the negative property number -3";
+  const std::string bad = section_mesh(6, true);
   const std::vector<Case> cases = {
-      {"the section as pre_geom", 1, false, false, missing},
-      {"the section as pre_geom, 2 processes", 2, false, false, missing},
-      {"a section with a negative property", 1, true, true,
-       "Error in mesh file pre_geom2D: element 1 has the negative property number -3"},
-      {"a section with a negative property, 2 processes", 2, true, true,
-       "Error in mesh file pre_geom2D: element 1 has the negative property number -3"},
+      {"the section as pre_geom", 1, nullptr, missing},
+      {"the section as pre_geom, 2 processes", 2, nullptr, missing},
+      {"a section with a negative property", 1, bad.c_str(), refused},
+      {"a section with a negative property, 2 processes", 2, bad.c_str(), refused},
+      {"the section as pre_geom2D", 1, own.c_str(), ""},
+      {"the section as pre_geom2D, 2 processes", 2, own.c_str(), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunDirectory dir;
     dir.Write("input", section_input(c.processes));
     dir.Write("pre_geom", own);
-    if (c.section) dir.Write("pre_geom2D", section_mesh(6, c.bad));
+    if (c.section) dir.Write("pre_geom2D", c.section);
     dir.PrepareSiblings(c.processes, {"input"});
     const RunResult result = run_program(dir.Dir(), c.processes, {}, 60);
-    EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_EQ(count_of(dir.Read("stderr"), c.message), 1) << dir.Read("stderr");
-    EXPECT_EQ(dir.Read("pre_geom"), own);
-  }
-  for (int processes : {1, 2}) {
-    SCOPED_TRACE("the section under its name on " + std::to_string(processes));
-    RunDirectory dir;
-    dir.Write("input", section_input(processes));
-    dir.Write("pre_geom2D", own);
-    dir.PrepareSiblings(processes, {"input"});
-    const RunResult result = run_program(dir.Dir(), processes, {}, 60);
+    if (!c.message.empty()) {
+      EXPECT_EQ(result.exitCode, 1) << result.err;
+      EXPECT_EQ(count_of(dir.Read("stderr"), c.message), 1) << dir.Read("stderr");
+      EXPECT_EQ(dir.Read("pre_geom"), own);
+      continue;
+    }
     ASSERT_EQ(result.exitCode, 0) << dir.Read("stderr");
-    // 49 nodes in each of the two layers, a hexahedron (308) per cell.
     const std::string mesh = dir.Read("pre_geom");
     EXPECT_EQ(count_of(mesh, " 308 "), 36);
     EXPECT_NE(mesh.find("\n    1049 "), std::string::npos) << mesh.substr(0, 400);
