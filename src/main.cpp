@@ -53,6 +53,7 @@ void completion_line(const char* phase, int pair) {
   std::fprintf(check_stream, "*******  %s is completed ********\n", phase);
   std::fprintf(check_stream, "          utime  %10.1f  stime  %10.1f\n", utime, stime);
   std::fflush(check_stream);
+  check_run_file_writes();
 }
 
 // Where the input is read, for a stop when memory runs out.
@@ -65,6 +66,7 @@ std::string input_position() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  take_file_size_limit_as_write_error();
   mpi_start(&argc, &argv);
   VX_Run run;
   process_count = mpi_size();
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
   analysis->PostProcessing(analysis->MeshSet());
   mpi_barrier();
   phase_lap(phase_times[4][0], phase_times[4][1]);
+  check_run_file_writes();
 
   const std::vector<int> unconverged = analysis->UnconvergedSteps();
   analysis.reset();

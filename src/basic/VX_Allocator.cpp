@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,14 @@ long long reported_bytes(size_t count, size_t size) {
 
 long long address_of(const void* block) {
   return static_cast<long long>(reinterpret_cast<intptr_t>(block));
+}
+
+// The errno of the first flush of the trace that the system refused, 0 while none was.
+int trace_error = 0;
+
+// Every event is flushed as it is traced, so the errno of a refused write is at hand.
+void flush_trace(FILE* trace) {
+  if (std::fflush(trace) != 0 && trace_error == 0) trace_error = errno != 0 ? errno : EIO;
 }
 
 void write_allocation(FILE* trace, long long address, long long bytes, const char* name) {
@@ -76,7 +85,7 @@ void* traced_calloc(size_t count, size_t size, const char* name) {
   void* block = heap_allocate_zeroed(count, size);
   if (allocator.trace) {
     if (bytes != 0) write_allocation(allocator.trace, address_of(block), bytes, name);
-    std::fflush(allocator.trace);
+    flush_trace(allocator.trace);
   }
   return block;
 }
@@ -94,7 +103,7 @@ void* traced_realloc(void* block, size_t size, const char* name) {
   if (allocator.trace) {
     write_heap_release(allocator.trace, oldAddress, name);
     if (size != 0) write_allocation(allocator.trace, address_of(result), static_cast<long long>(size), name);
-    std::fflush(allocator.trace);
+    flush_trace(allocator.trace);
   }
   return result;
 }
@@ -103,7 +112,7 @@ void traced_free(void* block, const char* name) {
   if (!block) return;
   if (allocator.trace) {
     write_heap_release(allocator.trace, address_of(block), name);
-    std::fflush(allocator.trace);
+    flush_trace(allocator.trace);
   }
   heap_release(block);
 }
@@ -181,6 +190,11 @@ void set_up_allocator(int pool_megabytes) {
     allocator.traceCreated = true;
   }
   if (run_pool) run_pool->SetTrace(allocator.trace);
+}
+
+int allocation_trace_error() {
+  if (allocator.trace) flush_trace(allocator.trace);
+  return trace_error;
 }
 
 void close_allocation_trace() {
@@ -277,7 +291,7 @@ void* VX_MemoryPool::Calloc(size_t count, size_t size, const char* name) {
   std::memset(data, 0, need);
   if (trace && bytes != 0) {
     write_allocation(trace, address_of(data), bytes, name);
-    std::fflush(trace);
+    flush_trace(trace);
   }
   return data;
 }
@@ -315,7 +329,7 @@ long long VX_MemoryPool::Release(void* block, const char* name) {
   if (!survivor->next->inUse) survivor->next = survivor->next->next;
   if (trace) {
     write_pool_release(trace, address_of(block), size, name);
-    std::fflush(trace);
+    flush_trace(trace);
   }
   return size;
 }
@@ -348,7 +362,7 @@ void* VX_MemoryPool::Realloc(void* block, size_t size, const char* name) {
   std::memset(data + kept, 0, need - kept);
   if (trace) {
     write_allocation(trace, address_of(data), bytes, name);
-    std::fflush(trace);
+    flush_trace(trace);
   }
   return data;
 }

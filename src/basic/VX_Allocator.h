@@ -30,6 +30,9 @@ inline double* allocate_doubles(size_t n, const char* name) {
 void set_up_allocator(int pool_megabytes);
 // Closes the allocation trace and releases its file object (safe to call twice).
 void close_allocation_trace();
+// The errno of the first write of the trace that the system refused (a full disk), 0
+// while every line went out; pending lines are written out first.
+int allocation_trace_error();
 // Peak of live tracked bytes replayed from the trace (0 without a trace).
 long long used_region_peak();
 

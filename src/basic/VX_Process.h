@@ -17,3 +17,9 @@ extern std::string run_directory;
 constexpr int file_name_count = 8;
 extern std::string file_names[file_name_count];
 inline const std::string& input_file_name() { return file_names[0]; }
+
+// A write beyond the process's file-size limit (ulimit -f) fails with EFBIG, which the
+// file layer reports as a refused write, instead of ending the process by SIGXFSZ with
+// no word. Called first thing in main, before MPI starts: MPI's own files meet the
+// limit as well, and it then names the failure itself.
+void take_file_size_limit_as_write_error();

@@ -23,16 +23,26 @@ Writers& writers() {
   return instance;
 }
 
+thread_local bool running_job = false;
+
+void run_job(const std::function<void()>& job) {
+  running_job = true;
+  job();
+  running_job = false;
+}
+
 }  // namespace
 
 void queue_background_write(std::function<void()> job) {
   try {
     // The thread takes a copy, so a refused thread leaves job to run here.
-    writers().threads.emplace_back(job);
+    writers().threads.emplace_back([job] { run_job(job); });
   } catch (const std::system_error&) {
     // No other thread to be had: the write is done here and now.
-    job();
+    run_job(job);
   }
 }
+
+bool in_background_write() { return running_job; }
 
 void wait_for_background_writes() { writers().Wait(); }

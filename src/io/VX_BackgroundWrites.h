@@ -14,3 +14,6 @@
 void queue_background_write(std::function<void()> job);
 // Returns when every queued job has finished; at once when none is pending.
 void wait_for_background_writes();
+// True while a queued job runs on this thread: a file that a job closes keeps a refused
+// write for the main thread rather than stopping the job there (VX_File::Close).
+bool in_background_write();

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
+#include "io/VX_BackgroundWrites.h"
 #include "io/VX_FrameHash.h"
 
 bool is_directory(const std::string& path) {
@@ -27,15 +29,112 @@ std::string input_problem(const std::string& name) {
   return std::string();
 }
 
+void stop_on_refused_write(const std::string& name, int error) {
+  const char* meaning = "";
+  switch (error) {
+    case ENOSPC:
+      meaning = " (the disk may be full)";
+      break;
+    case EDQUOT:
+      meaning = " (the disk quota is used up)";
+      break;
+    case EFBIG:
+      meaning = " (the file reached the file-size limit of the process, as ulimit -f sets it)";
+      break;
+    default:
+      break;
+  }
+  const std::string process =
+      process_count > 1 ? " of process " + std::to_string(process_rank) : std::string();
+  stop_runf(1, StopLog::errors_and_check,
+            "**** File %s%s cannot be written: %s%s. Job stops. ****\n", name.c_str(),
+            process.c_str(), std::strerror(error), meaning);
+}
+
+// The descriptor under a stream opened for writing (glibc's fopencookie): every write
+// goes to the descriptor whole, and the errno of the first one refused is kept, where a
+// plain stream keeps only an error flag and drops the reason.
+struct VX_File::Sink {
+  int descriptor = -1;
+  std::atomic<int>* error = nullptr;
+
+  void Refused(int reason) {
+    int none = 0;
+    error->compare_exchange_strong(none, reason != 0 ? reason : EIO);
+  }
+
+  static ssize_t Read(void* cookie, char* data, size_t n) {
+    const auto* sink = static_cast<const Sink*>(cookie);
+    for (;;) {
+      const ssize_t got = ::read(sink->descriptor, data, n);
+      if (got >= 0 || errno != EINTR) return got;
+    }
+  }
+
+  // A short count makes the stream set its error flag as well.
+  static ssize_t Write(void* cookie, const char* data, size_t n) {
+    auto* sink = static_cast<Sink*>(cookie);
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t put = ::write(sink->descriptor, data + done, n - done);
+      if (put > 0) {
+        done += static_cast<size_t>(put);
+      } else if (put == 0 || errno != EINTR) {
+        sink->Refused(put == 0 ? EIO : errno);
+        break;
+      }
+    }
+    return static_cast<ssize_t>(done);
+  }
+
+  static int Seek(void* cookie, off64_t* offset, int whence) {
+    const auto* sink = static_cast<const Sink*>(cookie);
+    const off_t at = ::lseek(sink->descriptor, static_cast<off_t>(*offset), whence);
+    if (at < 0) return -1;
+    *offset = at;
+    return 0;
+  }
+
+  // Some file systems report a refused write only when the file is closed.
+  static int Close(void* cookie) {
+    auto* sink = static_cast<Sink*>(cookie);
+    const int result = ::close(sink->descriptor);
+    if (result != 0 && errno != EINTR) sink->Refused(errno);
+    sink->descriptor = -1;
+    return result;
+  }
+};
+
+void VX_File::DeleteSink::operator()(Sink* sink) const { delete sink; }
+
 VX_File::VX_File(const char* name) : name(name) {}
 
-VX_File::~VX_File() { Close(); }
+VX_File::~VX_File() { CloseStream(); }
+
+namespace {
+
+// The open flags of a run-time mode that writes ("w", "a", "r+" and their "+" forms).
+int write_flags(const std::string& mode) {
+  const bool both = mode.find('+') != std::string::npos;
+  int flags = O_CLOEXEC | (both ? O_RDWR : O_WRONLY);
+  if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+  if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+  return flags;
+}
+
+}  // namespace
 
 FILE* VX_File::Open(const char* mode) {
+  StopOnRefusedWrite();
   if (state != 0) {
+    if (sink) {
+      FlushStreams();
+      StopOnRefusedWrite();
+    }
     std::rewind(stream);
     return stream;
   }
+  writeError = 0;
   const std::string runMode = OpenMode(mode);
   fullPath = run_directory + name;
   // Every process reads and writes its files in its own run directory: the message says
@@ -46,7 +145,29 @@ FILE* VX_File::Open(const char* mode) {
               "**** \n",
               process_rank, run_directory.c_str(), name.c_str());
   }
-  stream = std::fopen(fullPath.c_str(), runMode.c_str());
+  const bool writing = runMode[0] != 'r' || runMode.find('+') != std::string::npos;
+  if (writing) {
+    const int descriptor = ::open(fullPath.c_str(), write_flags(runMode), 0666);
+    if (descriptor >= 0) {
+      sink.reset(new Sink());
+      sink->descriptor = descriptor;
+      sink->error = &writeError;
+      cookie_io_functions_t io{};
+      io.read = Sink::Read;
+      io.write = Sink::Write;
+      io.seek = Sink::Seek;
+      io.close = Sink::Close;
+      std::string cookieMode = runMode;
+      cookieMode.erase(std::remove(cookieMode.begin(), cookieMode.end(), 'b'), cookieMode.end());
+      stream = fopencookie(sink.get(), cookieMode.c_str(), io);
+      if (!stream) {
+        ::close(descriptor);
+        sink.reset();
+      }
+    }
+  } else {
+    stream = std::fopen(fullPath.c_str(), runMode.c_str());
+  }
   if (!stream) {
     stop_runf(1, StopLog::errors,
               "****  process %d (run directory %s): file %s cannot be opened **** \n", process_rank,
@@ -57,11 +178,37 @@ FILE* VX_File::Open(const char* mode) {
 }
 
 int VX_File::Close() {
+  const int result = CloseStream();
+  if (!in_background_write()) StopOnRefusedWrite();
+  return result;
+}
+
+int VX_File::CloseStream() {
   if (state == 0) return 0;
   const int result = std::fclose(stream);
   stream = nullptr;
   state = 0;
+  sink.reset();
   return result;
+}
+
+void VX_File::CheckWrites() {
+  if (sink) FlushStreams();
+  StopOnRefusedWrite();
+}
+
+void VX_File::FlushStreams() {
+  if (stream) std::fflush(stream);
+}
+
+void VX_File::StopOnRefusedWrite() {
+  const int error = writeError.load();
+  if (error != 0) stop_on_refused_write(name, error);
+}
+
+int VX_File::Descriptor() const {
+  if (sink) return sink->descriptor;
+  return stream ? fileno(stream) : -1;
 }
 
 FILE* VX_TextFile::Open(const char* mode) {
@@ -116,7 +263,7 @@ constexpr size_t hashed_write_buffer = size_t{1} << 17;
 
 }  // namespace
 
-VX_BinaryFile::~VX_BinaryFile() { Close(); }
+VX_BinaryFile::~VX_BinaryFile() { CloseStream(); }
 
 FILE* VX_BinaryFile::Open(const char* mode) {
   VX_CHECK(!writeHash);
@@ -124,10 +271,15 @@ FILE* VX_BinaryFile::Open(const char* mode) {
   return VX_File::Open(mode);
 }
 
-int VX_BinaryFile::Close() {
+int VX_BinaryFile::CloseStream() {
   const int layer = own ? TakeOffLayer() : 0;
-  const int closed = VX_File::Close();
+  const int closed = VX_File::CloseStream();
   return layer != 0 ? layer : closed;
+}
+
+void VX_BinaryFile::FlushStreams() {
+  VX_File::FlushStreams();
+  if (own) std::fflush(own);
 }
 
 void VX_BinaryFile::PutOver(FILE* layer) {
@@ -235,7 +387,7 @@ void VX_BinaryFile::WriteValues(const void* data, size_t size, size_t count) {
     bytes += part;
     left -= part;
     // Over the whole file: pages still being written out stay, and go at a later call.
-    static_cast<void>(posix_fadvise(fileno(own ? own : stream), 0, 0, POSIX_FADV_DONTNEED));
+    static_cast<void>(posix_fadvise(Descriptor(), 0, 0, POSIX_FADV_DONTNEED));
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,8 +15,16 @@ bool is_directory(const std::string& path);
 // texts of the stops of VX_File::Open without their frame).
 std::string input_problem(const std::string& name);
 
+// The stop of a write that a file refused: "**** File NAME[ of process P] cannot be
+// written: REASON[ (what it means)]. Job stops. ****" with the reason of errno `error`.
+[[noreturn]] void stop_on_refused_write(const std::string& name, int error);
+
 // A run file: a name relative to the run directory, opened lazily. Opening prefixes
-// the name with run_directory; a file that cannot be opened stops the job.
+// the name with run_directory; a file that cannot be opened stops the job. A file opened
+// for writing keeps the first write that the system refused (a full disk, a file-size
+// limit) with its reason, and the job stops on it, naming the file and the reason, when
+// the file is closed, opened again or checked (CheckWrites) on the main thread: no run
+// goes on past a cut-short file, and none ends as if its files were whole.
 class VX_File {
  public:
   explicit VX_File(const char* name);
@@ -27,12 +36,25 @@ class VX_File {
   // open, only rewinds the stream and returns it (the mode is not looked at). A file
   // that cannot be opened stops the job with "****  process P (run directory DIR): file
   // NAME cannot be opened **** "; a directory opened for reading with "... file NAME
-  // cannot be read: it is a directory **** ".
+  // cannot be read: it is a directory **** ". A write refused since the file was last
+  // opened anew stops the job (stop_on_refused_write) before anything is opened.
   virtual FILE* Open(const char* mode);
   // The run-time mode for a requested mode.
   virtual std::string OpenMode(const char* mode) const = 0;
-  // Closes the stream when open; returns the run-time close result, else 0.
-  virtual int Close();
+  // Closes the stream when open; returns the run-time close result, else 0. A write
+  // that the file refused, also one of the buffered text that the close writes out,
+  // stops the job here; on a background-write thread (VX_BackgroundWrites.h) it is kept
+  // for the main thread's next Open or CheckWrites instead.
+  int Close();
+  // Closes the stream without judging the writes (the error stays kept): the close of
+  // the destructor and of the stop path.
+  virtual int CloseStream();
+  // On the main thread: writes out what the stream holds when the file is open for
+  // writing, and stops the job on a write that the file refused.
+  void CheckWrites();
+  // The errno of the first write that the file refused since it was last opened anew,
+  // 0 when none was.
+  int WriteError() const { return writeError.load(); }
 
   FILE* Stream() const { return stream; }
   // 0 closed, 1 open with a mode beginning with "r", 2 open otherwise.
@@ -40,12 +62,31 @@ class VX_File {
   const std::string& Name() const { return name; }
   // run_directory + name from the last open; empty before the first open.
   const std::string& FullPath() const { return fullPath; }
+  // The file descriptor under the stream while the file is open, else -1.
+  int Descriptor() const;
 
  protected:
+  // Writes out what the streams over the file hold.
+  virtual void FlushStreams();
+
   FILE* stream = nullptr;
   int state = 0;
   std::string name;
   std::string fullPath;
+
+ private:
+  struct Sink;
+  struct DeleteSink {
+    void operator()(Sink* sink) const;
+  };
+  // Stops the job on a kept refused write (the main thread only).
+  void StopOnRefusedWrite();
+
+  // The descriptor under a stream opened for writing, which records every refused
+  // write; null for a file opened for reading only.
+  std::unique_ptr<Sink, DeleteSink> sink;
+  // Written by the thread that writes the file, read by the main thread.
+  std::atomic<int> writeError{0};
 };
 
 // A data line of a card file as its reader took it: where it begins in the file (-1 when
@@ -81,7 +122,8 @@ class VX_TextFile : public VX_File {
 };
 
 // A binary run file in the machine's byte order (4-byte ints, 8-byte doubles). The
-// record operations do not check for short reads or writes.
+// record operations do not check for short reads; a short write is kept as the
+// file's refused write (VX_File).
 class VX_BinaryFile : public VX_File {
  public:
   using VX_File::VX_File;
@@ -91,7 +133,7 @@ class VX_BinaryFile : public VX_File {
   FILE* Open(const char* mode) override;
   // Closes as VX_File does, the stream set over the file by BeginHashedWrites or
   // LoadIntoMemory first (a hashed write is not finished: its hash is dropped).
-  int Close() override;
+  int CloseStream() override;
   // "b" after the first character of the mode: w -> wb, r+ -> rb+, w+ -> wb+.
   std::string OpenMode(const char* mode) const override;
 
@@ -165,6 +207,7 @@ class VX_BinaryFile : public VX_File {
   // Closes the layer over the file (flushing it into the file first); the file's own
   // stream comes back. Returns the layer's close result.
   int TakeOffLayer();
+  void FlushStreams() override;
 
   bool writeBehind = false;
   int64_t payloadEnd = -1;

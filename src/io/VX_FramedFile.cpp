@@ -188,11 +188,8 @@ void end_frame(VX_BinaryFile& file) {
   if (error == 0 && (std::fflush(file.Stream()) != 0 || std::ferror(file.Stream()))) {
     error = errno != 0 ? errno : EIO;
   }
-  if (error != 0) {
-    stop_runf(1, StopLog::errors_and_check,
-              "**** File %s cannot be written: %s (the disk may be full). Job stops. ****\n",
-              file.Name().c_str(), std::strerror(error));
-  }
+  if (error == 0) error = file.WriteError();
+  if (error != 0) stop_on_refused_write(file.Name(), error);
 }
 
 FrameFault check_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOwner& owner,

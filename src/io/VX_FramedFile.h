@@ -71,8 +71,8 @@ std::string frame_fault_text(FrameFault fault, const VX_FrameOwner& found = {},
 void begin_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOwner& owner);
 // Collective: appends the trailer with the payload's length, its hash and the stamp of
 // the set of files that the processes write together. The file stays open. When the
-// file refused a write (a full disk), stops the job with code 1: "**** File NAME cannot
-// be written: REASON (the disk may be full). Job stops. ****".
+// file refused a write (a full disk), stops the job with code 1 (stop_on_refused_write,
+// VX_File.h).
 void end_frame(VX_BinaryFile& file);
 // On a file open for reading: reads the file into memory (LoadIntoMemory), checks
 // header and trailer and hashes the payload there. With no fault the file stands at the

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "basic/VX_Allocator.h"
@@ -54,17 +55,29 @@ ProgramRelease program_release = {"VORIX", "4.2", 2, "DOUBLE", "June 12, 2014"};
 void close_input_and_check() {
   // A stop leaves no work file half written.
   wait_for_background_writes();
-  if (ffile_input) ffile_input->Close();
-  if (ffile_check) ffile_check->Close();
+  if (ffile_input) ffile_input->CloseStream();
+  if (ffile_check) ffile_check->CloseStream();
   check_stream = nullptr;
 }
 
 namespace {
 
+// Closes the file (a write it refused stops the job) and releases it.
 template <class File>
 void release(File*& slot) {
+  if (slot) slot->Close();
   delete slot;
   slot = nullptr;
+}
+
+// The text files of the run-file table. The binary ones may be in the hands of a
+// background write while the run goes on.
+std::vector<VX_TextFile*> text_run_files() {
+  return {ffile_check,   ffile_print_out,       ffile_post_geom, ffile_current,  ffile_magnetic,
+          ffile_magnetization, ffile_force_J_B, ffile_force,     ffile_history,  ffile_disp,
+          ffile_elem,    ffile_surface_current, ffile_heat,      ffile_flux,     ffile_iron_loss,
+          ffile_electric, ffile_post,           ffile_coil_force, ffile_boundary_surface,
+          ffile_t_r_interface};
 }
 
 const char* const box_side = "    **                                                                                  ** \n";
@@ -108,6 +121,11 @@ void write_star_line(FILE* stream) {
 bool open_stderr_file() {
   const std::string path = run_directory + "stderr";
   stderr_stream = std::fopen(path.c_str(), "w");
+  // Room for the stop messages taken now, where the file system can reserve it without
+  // growing the file: a disk that fills later still takes the message of its stop.
+  if (stderr_stream) {
+    static_cast<void>(fallocate(fileno(stderr_stream), FALLOC_FL_KEEP_SIZE, 0, 65536));
+  }
   return stderr_stream != nullptr;
 }
 
@@ -290,8 +308,17 @@ void open_run_files() {
   std::fflush(output);
 }
 
+void check_run_file_writes() {
+  for (VX_TextFile* file : text_run_files()) {
+    if (file) file->CheckWrites();
+  }
+  if (const int error = allocation_trace_error()) stop_on_refused_write("alloc_out", error);
+}
+
 void close_run_files() {
   wait_for_background_writes();
+  // The used region is replayed from the trace, which must be whole.
+  if (const int error = allocation_trace_error()) stop_on_refused_write("alloc_out", error);
   FILE* out = ffile_print_out->Stream();
   std::fflush(out);
   std::fputs("\n\n", out);

@@ -108,8 +108,14 @@ void open_run_files();
 // (those that are open): the stop path's close_input_and_check_files, which the run
 // object installs for its life.
 void close_input_and_check();
+// On the main thread: stops the job on a write that a text run file (the results,
+// "output", "check") or the allocation trace refused so far, naming the file and the
+// reason; what their streams hold is written out first.
+void check_run_file_writes();
 // Waits for pending background writes, writes the end-of-run report to "output",
-// closes and releases the run files and the allocation trace.
+// closes and releases the run files and the allocation trace. A write that any of them
+// refused, also one of the text written out at the close, stops the job naming the
+// file and the reason (VX_File::Close).
 void close_run_files();
 // Writes the current local date, "Www Mmm dd hh:mm:ss yyyy\n", into the buffer.
 void date_text(char buffer[26]);

@@ -88,14 +88,12 @@ void RunDirectory::PrepareSiblings(int processes, const std::vector<std::string>
   }
 }
 
-RunResult run_program(const std::string& workingDirectory, int processes,
-                      const std::vector<std::string>& arguments, int timeoutSeconds) {
-  return run_program_within(workingDirectory, processes, arguments, 0, timeoutSeconds);
-}
+namespace {
 
-RunResult run_program_within(const std::string& workingDirectory, int processes,
-                             const std::vector<std::string>& arguments, long long addressSpace,
-                             int timeoutSeconds) {
+// run_program with the resource limited to `limit` (0: no limit).
+RunResult run_program_limited(const std::string& workingDirectory, int processes,
+                              const std::vector<std::string>& arguments, int resource,
+                              long long limit, int timeoutSeconds) {
   std::vector<std::string> command;
   if (processes > 0) {
     command = {VORIX_MPIEXEC, "-n", std::to_string(processes)};
@@ -112,9 +110,9 @@ RunResult run_program_within(const std::string& workingDirectory, int processes,
   if (child == 0) {
     setpgid(0, 0);
     if (chdir(workingDirectory.c_str()) != 0) _exit(127);
-    if (addressSpace > 0) {
-      const rlimit limit{static_cast<rlim_t>(addressSpace), static_cast<rlim_t>(addressSpace)};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    if (limit > 0) {
+      const rlimit bound{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      if (setrlimit(resource, &bound) != 0) _exit(127);
     }
     dup2(outFd, 1);
     dup2(errFd, 2);
@@ -152,6 +150,27 @@ RunResult run_program_within(const std::string& workingDirectory, int processes,
   unlink(outPattern);
   unlink(errPattern);
   return result;
+}
+
+}  // namespace
+
+RunResult run_program(const std::string& workingDirectory, int processes,
+                      const std::vector<std::string>& arguments, int timeoutSeconds) {
+  return run_program_within(workingDirectory, processes, arguments, 0, timeoutSeconds);
+}
+
+RunResult run_program_within(const std::string& workingDirectory, int processes,
+                             const std::vector<std::string>& arguments, long long addressSpace,
+                             int timeoutSeconds) {
+  return run_program_limited(workingDirectory, processes, arguments, RLIMIT_AS, addressSpace,
+                             timeoutSeconds);
+}
+
+RunResult run_program_with_file_limit(const std::string& workingDirectory, int processes,
+                                      const std::vector<std::string>& arguments,
+                                      long long fileSize, int timeoutSeconds) {
+  return run_program_limited(workingDirectory, processes, arguments, RLIMIT_FSIZE, fileSize,
+                             timeoutSeconds);
 }
 
 std::string mask_dates(const std::string& text) {

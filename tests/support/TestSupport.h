@@ -57,6 +57,11 @@ RunResult run_program(const std::string& workingDirectory, int processes,
 RunResult run_program_within(const std::string& workingDirectory, int processes,
                              const std::vector<std::string>& arguments, long long addressSpace,
                              int timeoutSeconds = 120);
+// The same with every file that the started program (and its launcher) writes limited
+// to fileSize bytes (ulimit -f), for runs that must meet a write the system refuses.
+RunResult run_program_with_file_limit(const std::string& workingDirectory, int processes,
+                                      const std::vector<std::string>& arguments,
+                                      long long fileSize, int timeoutSeconds = 120);
 
 // Replaces what legitimately varies between runs: dates, CPU-time figures, the host
 // name and the given absolute path.

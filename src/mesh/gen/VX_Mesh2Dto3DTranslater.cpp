@@ -10,6 +10,7 @@
 #include "basic/VX_Coordinate.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
+#include "basic/VX_Process.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSettings.h"
@@ -68,7 +69,7 @@ VX_Mesh2Dto3DTranslater::VX_Mesh2Dto3DTranslater(VX_TextFile* input, VX_TextFile
                                                  VX_Geometry& geometry, int meshUnit,
                                                  const VX_GeometrySettings& tolerance, int wide,
                                                  const VX_ConvertedMeshOrigin* origin)
-    : VX_NoryxNodeWriter(output, wide),
+    : VX_NoryxNodeWriter(output, wide, false),
       mesh2d(std::make_unique<VX_Mesh>(-1)),
       reader(std::make_unique<Noryx2DMeshReader>(input, meshUnit, nullptr, origin)),
       geometry(geometry),
@@ -424,6 +425,7 @@ void VX_Mesh2Dto3DTranslater::WriteSurfaces() {
 void VX_Mesh2Dto3DTranslater::Translate() {
   ReadSection();
   SetUpLayers();
+  OpenOutput();
   elementCounter = 0;
   WriteNodes();
 
@@ -468,6 +470,7 @@ void VX_Mesh2Dto3DTranslater::Translate() {
 void VX_Mesh2Dto3DTranslater::TranslateNodes() {
   ReadSection();
   SetUpLayers();
+  OpenOutput();
   WriteNodes();
   std::fflush(stream);
 }
@@ -481,6 +484,17 @@ void translate_files(const char* twoDimensionalName, const char* threeDimensiona
                      const VX_GeometrySettings& tolerance, int wide,
                      const VX_ConvertedMeshOrigin* origin) {
   VX_CHECK(model_geometry != nullptr);
+  // The three-dimensional file may hold the user's own mesh under the name the run
+  // would read it by: it is not touched unless the two-dimensional one can be read.
+  const std::string problem = input_problem(twoDimensionalName);
+  if (!problem.empty()) {
+    stop_runf(1, StopLog::errors_and_check,
+              "****  process %d (run directory %s): %s: with GEOMETRY %d the run reads the "
+              "two-dimensional mesh from %s and writes the three-dimensional mesh made of it "
+              "to %s **** \n",
+              process_rank, run_directory.c_str(), problem.c_str(), model_geometry->kind,
+              twoDimensionalName, threeDimensionalName);
+  }
   VX_TextFile input(twoDimensionalName);
   VX_TextFile output(threeDimensionalName);
   VX_Mesh2Dto3DTranslater translater(&input, &output, *model_geometry, settings.meshUnit, tolerance,

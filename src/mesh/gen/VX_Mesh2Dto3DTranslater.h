@@ -30,7 +30,8 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
     using VX_NoryxMeshReader::VX_NoryxMeshReader;
   };
 
-  // Opens output for writing and input for reading (both stay the caller's, who
+  // Opens input for reading, and output for writing only once the input is read, so a
+  // stop on the input leaves the output file as it was (both stay the caller's, who
   // deletes them after the translater); the node layout is that of the WIDE setting,
   // or the wide one when a translated node id needs more than eight columns.
   // geometry (not owned) gives the kind and its parameters; for kind 4 the caller

@@ -2,7 +2,8 @@
 
 #include "basic/VX_Check.h"
 
-VX_NoryxNodeWriter::VX_NoryxNodeWriter(VX_File* file, int wide) : VX_NoryxWriter(file) {
+VX_NoryxNodeWriter::VX_NoryxNodeWriter(VX_File* file, int wide, bool openNow)
+    : VX_NoryxWriter(file, openNow) {
   VX_CHECK(wide >= 0 && wide <= 2);
   gridFormat = &noryx_grid_formats[wide];
 }

@@ -21,8 +21,8 @@ class VX_NoryxWriter : public VX_FreeFormatWriter {
 // write to `stream`.
 class VX_NoryxNodeWriter : public VX_NoryxWriter, public VX_NoryxFile {
  public:
-  // Takes the GRID layout row of WIDE (0, 1 or 2).
-  VX_NoryxNodeWriter(VX_File* file, int wide);
+  // Takes the GRID layout row of WIDE (0, 1 or 2); openNow as for VX_FreeFormatWriter.
+  VX_NoryxNodeWriter(VX_File* file, int wide, bool openNow = true);
   ~VX_NoryxNodeWriter();
 
   void BeginNodes();

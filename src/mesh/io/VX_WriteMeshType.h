@@ -37,16 +37,22 @@ class VX_WriteMeshType {
 class Converter {};
 
 // A writer on a run file. The constructor opens the file with mode "w" (an open file
-// is only rewound; a file that cannot be opened stops the job) and the destructor
-// closes it; the file object stays the caller's.
+// is only rewound; a file that cannot be opened stops the job), or with openNow false
+// leaves that to OpenOutput, for a writer that reads its input first; the destructor
+// closes it (a write the file refused stops the job there). The file object stays the
+// caller's.
 class VX_FreeFormatWriter : public Converter {
  public:
-  explicit VX_FreeFormatWriter(VX_File* file);
+  explicit VX_FreeFormatWriter(VX_File* file, bool openNow = true);
   VX_FreeFormatWriter(const VX_FreeFormatWriter&) = delete;
   VX_FreeFormatWriter& operator=(const VX_FreeFormatWriter&) = delete;
   ~VX_FreeFormatWriter();
 
+  // Opens the file with mode "w" (the constructor's open, deferred).
+  void OpenOutput();
+
   VX_File* file;  // not owned
-  // The open stream of file; writers that add records of their own write here.
-  FILE* stream;
+  // The open stream of file; writers that add records of their own write here. Null
+  // until the file is opened.
+  FILE* stream = nullptr;
 };

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis_inputs.h"
+#include "support/TestSupport.h"
+
+// Files that a run cannot write as it means to: a disk that refuses the writes (full,
+// or a file standing for /dev/full), a file-size limit, and a two-dimensional model
+// whose mesh file is missing or bad. The run stops naming the file and the reason on
+// one and on two processes, never ends with code 0 over a cut-short file, and leaves
+// the files it would have read as they were.
+namespace {
+
+using vxtest::count_of;
+using vxtest::replace_once;
+using vxtest::run_program;
+using vxtest::RunDirectory;
+using vxtest::RunResult;
+
+// The bundled example on `processes` blocks of its box.
+std::string example_on(int processes) {
+  std::string input = vxtest::example();
+  if (processes > 1) vxtest::divide_example_box(input, processes);
+  return input;
+}
+
+// The run stopped with code 1, its message in the "stderr" of the process that stopped
+// and on the terminal.
+void expect_stop(const RunDirectory& dir, const RunResult& result, int process,
+                 const std::string& message) {
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_EQ(count_of(dir.Read("stderr", process), message), 1) << dir.Read("stderr", process);
+  EXPECT_GE(count_of(result.err, message), 1) << result.err;
+}
+
+// A planar section in the x-y plane of n x n square cells of 10 mm (quadrilaterals of
+// code 204), the middle ones the magnet (material 1), the others air (material 2); with
+// `badProperty` the first cell has the property -3, which no material has.
+std::string section_mesh(int n, bool badProperty = false) {
+  std::ostringstream text;
+  text << "GRID\n";
+  for (int j = 0; j <= n; ++j) {
+    for (int i = 0; i <= n; ++i) {
+      text << j * (n + 1) + i + 1 << " " << 0.01 * i << " " << 0.01 * j << " 0\n";
+    }
+  }
+  text << "      -1\nCONC\n";
+  const auto middle = [n](int i) { return 2 * i + 1 >= n - 1 && 2 * i + 1 <= n + 1; };
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      const int a = j * (n + 1) + i + 1;
+      const int material = badProperty && i + j == 0 ? -3 : middle(i) && middle(j) ? 1 : 2;
+      text << j * n + i + 1 << " 204 " << material << " " << a << " " << a + 1 << " "
+           << a + n + 2 << " " << a + n + 1 << "\n";
+    }
+  }
+  text << "      -1\n";
+  return text.str();
+}
+
+// The bundled example's cards with the section extruded by GEOMETRY 1 (DELTA_Z 10 mm)
+// in place of the box division, on `processes` METIS domains.
+std::string section_input(int processes) {
+  const std::string domains = std::to_string(processes);
+  std::string input = vxtest::example_with(
+      {{"\n0 0 1 0 0 0 0 0 0\n", "\n2 0 " + domains + (processes > 1 ? " 0 1" : " 0 0") + " 0 0 0 0\n"},
+       {"NO_LAYERS *\n0 0.0 0\n", "NO_LAYERS *\n1 0.01 0\n"}});
+  const size_t box = input.find("* ELEMENT_TYPE");
+  input.erase(box, input.find("* NO_MAT_IDS") - box);
+  return input;
+}
+
+// GEOMETRY 1 reads the section from "pre_geom2D" and writes the extruded mesh to
+// "pre_geom": a section given as "pre_geom" alone, where it once was emptied by the
+// stop, and a section file that the reader refuses leave "pre_geom" byte for byte as
+// it was, and the stop names the file the run wants. The section under its name runs
+// and writes the extruded mesh there: 49 nodes in each of two layers (ids from 1001 in
+// the second) and a hexahedron (308) per cell.
+TEST(FileWriteFailureRun, AGeometryOneRunLeavesTheMeshFileItWouldWriteAsItWas) {
+  const std::string own = section_mesh(6);
+  struct Case {
+    const char* name;
+    int processes;
+    const char* section;  // "pre_geom2D", when given
+    std::string message;  // of the stop; "" for a run that goes through
+  };
+  const std::string missing =
+      "file pre_geom2D cannot be opened: with GEOMETRY 1 the run reads the two-dimensional "
+      "mesh from pre_geom2D and writes the three-dimensional mesh made of it to pre_geom "
+      "**** \n";
+  const std::string refused =
+      "Error in mesh file pre_geom2D: element 1 has the negative property number -3";
+  const std::string bad = section_mesh(6, true);
+  const std::vector<Case> cases = {
+      {"the section as pre_geom", 1, nullptr, missing},
+      {"the section as pre_geom, 2 processes", 2, nullptr, missing},
+      {"a section with a negative property", 1, bad.c_str(), refused},
+      {"a section with a negative property, 2 processes", 2, bad.c_str(), refused},
+      {"the section as pre_geom2D", 1, own.c_str(), ""},
+      {"the section as pre_geom2D, 2 processes", 2, own.c_str(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunDirectory dir;
+    dir.Write("input", section_input(c.processes));
+    dir.Write("pre_geom", own);
+    if (c.section) dir.Write("pre_geom2D", c.section);
+    dir.PrepareSiblings(c.processes, {"input"});
+    const RunResult result = run_program(dir.Dir(), c.processes, {}, 60);
+    if (!c.message.empty()) {
+      EXPECT_EQ(result.exitCode, 1) << result.err;
+      EXPECT_EQ(count_of(dir.Read("stderr"), c.message), 1) << dir.Read("stderr");
+      EXPECT_EQ(dir.Read("pre_geom"), own);
+      continue;
+    }
+    ASSERT_EQ(result.exitCode, 0) << dir.Read("stderr");
+    const std::string mesh = dir.Read("pre_geom");
+    EXPECT_EQ(count_of(mesh, " 308 "), 36);
+    EXPECT_NE(mesh.find("\n    1049 "), std::string::npos) << mesh.substr(0, 400);
+  }
+}
+
+// Every file of a run on a disk that refuses its writes, work file, result or
+// "output", stops the run where the write is found refused, naming the file and the
+// reason: here the file stands for /dev/full, whose every write fails as on a full disk.
+// Also on the second of two processes, which ends the job on both.
+TEST(FileWriteFailureRun, AFileOnAFullDiskStopsTheRunNamingIt) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  struct Case {
+    const char* file;
+    int processes;
+    int process;  // whose file it is
+  };
+  const std::vector<Case> cases = {
+      {"magnetic", 1, 0},        {"output", 1, 0},          {"system_matrices", 1, 0},
+      {"mesh_data", 2, 1},       {"system_t_matrix", 2, 1}, {"magnetic", 2, 1},
+      {"post_geom", 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " on " + std::to_string(c.processes));
+    RunDirectory dir;
+    dir.Write("input", example_on(c.processes));
+    dir.PrepareSiblings(c.processes, {"input"});
+    ASSERT_EQ(symlink("/dev/full", dir.File(c.file, c.process).c_str()), 0);
+    const std::string whose =
+        c.processes > 1 ? " of process " + std::to_string(c.process) : std::string();
+    expect_stop(dir, run_program(dir.Dir(), c.processes, {}, 60), c.process,
+                "**** File " + std::string(c.file) + whose +
+                    " cannot be written: No space left on device (the disk may be full). "
+                    "Job stops. ****\n");
+  }
+}
+
+// A file-size limit (ulimit -f) below a file of the run: the write beyond it is refused
+// (EFBIG, where the process was once ended by SIGXFSZ with no word) and the run stops
+// naming the file. 64 KB stops the first work file, "mesh_data"; 1.5 MB lets it through
+// (1.35 MB) and stops "system_matrices" (2.1 MB), which the run writes on a helper
+// thread. MPI keeps to the network on these runs, as its shared-memory files would meet
+// the limit first.
+TEST(FileWriteFailureRun, AFileSizeLimitStopsTheRunNamingTheFile) {
+  const char* const transports = std::getenv("UCX_TLS");
+  const std::string kept = transports ? transports : "";
+  setenv("UCX_TLS", "self,tcp", 1);
+  struct Case {
+    long long limit;
+    int processes;
+    const char* file;
+  };
+  const std::vector<Case> cases = {
+      {64 << 10, 1, "mesh_data"},
+      {1536 << 10, 1, "system_matrices"},
+      {64 << 10, 2, "mesh_data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.limit) + " bytes on " + std::to_string(c.processes));
+    RunDirectory dir;
+    dir.Write("input", example_on(c.processes));
+    dir.PrepareSiblings(c.processes, {"input"});
+    const RunResult result =
+        vxtest::run_program_with_file_limit(dir.Dir(), c.processes, {}, c.limit, 60);
+    const std::string reason =
+        " cannot be written: File too large (the file reached the file-size limit of the "
+        "process, as ulimit -f sets it). Job stops. ****\n";
+    const std::string whose = c.processes > 1 ? " of process 0" : "";
+    expect_stop(dir, result, 0, "**** File " + std::string(c.file) + whose + reason);
+    EXPECT_EQ(dir.Read("magnetic"), "");
+  }
+  if (transports) {
+    setenv("UCX_TLS", kept.c_str(), 1);
+  } else {
+    unsetenv("UCX_TLS");
+  }
+}
+
+// A run directory on a small file system that fills while the run writes: at 400 KB
+// while the work files are written, at 7.2 MB while the results are (the run needs
+// 7.5 MB), where the run once ended with code 0 and an empty "magnetic". The stop's
+// message reaches "stderr" too, whose room is taken when the run starts. Needs the
+// right to mount a file system (root); skipped otherwise.
+TEST(FileWriteFailureRun, ADiskThatFillsStopsTheRun) {
+  struct Case {
+    const char* size;
+    int processes;
+    const char* file;
+  };
+  const std::vector<Case> cases = {
+      {"400k", 1, "mesh_data"},
+      {"7200k", 1, "magnetic"},
+      {"400k", 2, "mesh_data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.size) + " on " + std::to_string(c.processes));
+    RunDirectory dir;
+    dir.PrepareSiblings(c.processes, {});
+    const std::string options = std::string("size=") + c.size;
+    if (mount("tmpfs", dir.Dir(c.processes - 1).c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    }
+    dir.Write("input", example_on(c.processes));
+    dir.PrepareSiblings(c.processes, {"input"});
+    const RunResult result = run_program(dir.Dir(), c.processes, {}, 60);
+    const std::string whose =
+        c.processes > 1 ? " of process " + std::to_string(c.processes - 1) : std::string();
+    const std::string message = "**** File " + std::string(c.file) + whose +
+                                " cannot be written: No space left on device (the disk may "
+                                "be full). Job stops. ****\n";
+    expect_stop(dir, result, c.processes - 1, message);
+    umount2(dir.Dir(c.processes - 1).c_str(), MNT_DETACH);
+  }
+}
+
+}  // namespace
