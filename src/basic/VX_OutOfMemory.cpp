@@ -31,6 +31,8 @@ void set_memory_activity(const char* activity, std::string (*detail)()) {
   current_detail = detail;
 }
 
+void release_memory_reserve() { reserve.reset(); }
+
 void stop_out_of_memory(const char* what, size_t bytes) {
   reserve.reset();
   std::set_new_handler(nullptr);

@@ -22,6 +22,10 @@ void set_memory_activity(const char* activity, std::string (*detail)() = nullptr
 // adds " (<what>, <bytes> bytes)" after the activity.
 [[noreturn]] void stop_out_of_memory(const char* what, size_t bytes);
 
+// Gives the reserve back, for a stop on memory that another allocator could not get
+// (a growing array), so that the stop path can still write and end MPI.
+void release_memory_reserve();
+
 // The message the stop writes for the activity in force (what null: a request of
 // operator new, whose size the stop does not know).
 std::string out_of_memory_message(const char* what = nullptr, size_t bytes = 0);
