@@ -21,6 +21,7 @@ void TimeSteps::Reset() {
   if (current) current->done = 0;
   time = initialTime;
   previousTime = initialTime;
+  groupStart = initialTime;
   step = 0;
   dtChanged = true;
 }
@@ -33,11 +34,15 @@ bool TimeSteps::Advance() {
     if (group >= numGroups) return false;
     current = &groups[static_cast<size_t>(group)];
     current->done = 0;
+    groupStart = time;
   }
   previousTime = time;
-  time += current->dt;
   ++step;
   ++current->done;
+  // The group's start plus a multiple of its increment: a sum of increments would drift
+  // by a rounding per step, and a table time placed on a step time would then fall on
+  // either side of it.
+  time = groupStart + current->done * current->dt;
   if (current->dt != dt) {
     dtChanged = true;
     dt = current->dt;

@@ -34,6 +34,8 @@ struct TimeSteps {
   // start of the current step's interval (initialTime at the first step).
   double previousTime = 0.0;
   int step = 0;            // number of the current step (0 at the initial step)
+  double groupStart = 0.0; // time at which the current group starts (s): its step k is at
+                           // groupStart + k dt
 
   // Back to the initial step: first group, initialTime, step 0, dtChanged.
   void Reset();

@@ -1,5 +1,6 @@
 #include "basic/VX_Function.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "basic/VX_Check.h"
@@ -12,7 +13,14 @@ double VX_Function::Integral(double, double) const { VX_UNSUPPORTED(); }
 
 double VX_Function::Derivative(double) const { VX_UNSUPPORTED(); }
 
-double VX_TimeFunction::Magnitude(double t) const { return std::fabs(Value(t, 1)); }
+double VX_TimeFunction::Magnitude(double t) const {
+  double largest = std::fabs(Value(t, 1));
+  for (int k = -12; k <= 3; ++k) {
+    const double f = std::fabs(Value(t + std::pow(10.0, k), 0));
+    if (std::isfinite(f)) largest = std::max(largest, f);
+  }
+  return largest;
+}
 
 bool VX_Function::FormedDerivative(double t, double* derivative) const {
   *derivative = Derivative(t);

@@ -27,9 +27,15 @@ class VX_Function {
 class VX_TimeFunction : public VX_Function {
  public:
   // The size against which the function's value at t is rounded: the largest its terms
-  // can be there (|Value(t, +1)| for a function that knows no terms). A value below
-  // 1e-9 of it is zero by the function's definition (cos(pi/2) is 6e-17, not a jump).
+  // can be there. A function that knows no terms (an expression) takes the largest
+  // finite |Value| at t and at t + 10^k s, k = -12 .. 3, its own scale over the times
+  // a run may span. A value below 1e-9 of it, and below Rounding(t), is zero by the
+  // function's definition (cos(pi/2) is 6e-17, not a jump).
   virtual double Magnitude(double t) const;
+  // The rounding the value at t carries from its own arithmetic: a phase w t far from 0
+  // is rounded to about eps |w t|, and the value by as much times its amplitude. 0 for
+  // a function without a phase.
+  virtual double Rounding(double) const { return 0.0; }
 };
 
 // The stored steps whose difference stands for the time derivative at one of them, as

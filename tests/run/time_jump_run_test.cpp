@@ -222,7 +222,7 @@ TEST(TimeJumpProgram, ATableJumpOnAStepTimeIsTakenAsOneJustAfterIt) {
     return std::string(cards);
   };
   for (const Case& c : {Case{"0.0", "2.5e-6", 3, 12, 1}, Case{"0.0", "1.0e-6", 3, 7, 1},
-                        Case{"1.0e-3", "2.5e-6", 5, 9, 2}}) {
+                        Case{"1.0e-3", "2.5e-6", 5, 9, 2}, Case{"1.0", "5.0e-5", 100, 103, 1}}) {
     for (const char* theta : {"0.5", "0.6666667", "1.0"}) {
       SCOPED_TRACE(std::string("t0 ") + c.t0 + " dt " + c.dt + " THETA " + theta);
       SlabRun run;

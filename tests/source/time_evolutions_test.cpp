@@ -268,6 +268,19 @@ TEST(TimeTable, ATimeRoundedPastAJumpIsOnIt) {
     EXPECT_EQ(table.Value(std::nextafter(c.jump, -1e9), +1), 0);
     EXPECT_EQ(table.Value(c.jump + 1e-3 * c.interval, 0), 0);
   }
+  // The end of a cycle, rounded to either side, is on it: the value at the end of the
+  // table, the wrap to the next cycle just after it.
+  const TIME_TABLE square = table_of({{0, 1}, {5e-6, 1}, {5e-6, -1}, {1e-5, -1}}, 1e-5);
+  for (const int cycles : {1, 3, 7, 1000, 100000}) {
+    SCOPED_TRACE(testing::Message() << cycles << " cycles");
+    const double end = cycles * 1e-5;
+    for (const double t : {std::nextafter(end, 0.0), end, std::nextafter(end, 1e9)}) {
+      EXPECT_EQ(square.Value(t, 0), -1);
+      EXPECT_EQ(square.Value(t, +1), 1);
+      EXPECT_EQ(square.Value(t, -1), -1);
+    }
+    EXPECT_EQ(square.Value(end - 7.5e-6, 0), 1);
+  }
 }
 
 // Whether a function is on just after t is judged against the size of its terms: one
@@ -282,7 +295,7 @@ TEST_F(TimeEvolutionCards, ADriveIsOnAtTheStartAlikeInEveryForm) {
       "5 2\n1 0.02 180\n6 0\n0 0 0 0 -1 0 0\n0 0.02\n"
       "7 2\n1 0.02 270\n8 0\n0 0 0 1 0 0 0\n0 0.02\n"
       "9 1\n2 0\n0 1e-300\n1 1\n10 0\n1 -1 0 0 0 0 0\n0 0\n");
-  for (const double start : {0.0, 0.06}) {
+  for (const double start : {0.0, 0.06, 5e4}) {
     for (int id = 1; id <= 8; id += 2) {
       SCOPED_TRACE(testing::Message() << "TIME_ID " << id << " from " << start);
       const bool on = id == 1 || id == 5;
@@ -294,6 +307,17 @@ TEST_F(TimeEvolutionCards, ADriveIsOnAtTheStartAlikeInEveryForm) {
   EXPECT_FALSE(time_evolution_on_just_after(1, t.Find(10)));
   EXPECT_TRUE(time_evolution_on_just_after(1 + 1e-6, t.Find(10)));
   EXPECT_FALSE(time_evolution_on_just_after(0, nullptr));
+  // An expression is judged against its own scale over the times after t.
+  TIME_EVOLUTIONS& e = Read(
+      "* NO_DATA *\n3\n"
+      "11 11\n* FUNCTION f(t) * t(sec) *\nf(t) = cos(2*PI*t/0.02+PI/2);;\n"
+      "12 11\n* FUNCTION f(t) * t(sec) *\nf(t) = cos(2*PI*t/0.02);;\n"
+      "13 11\n* FUNCTION f(t) * t(sec) *\nf(t) = 1e-20;;\n");
+  EXPECT_FALSE(time_evolution_on_just_after(0, e.Find(11)));
+  EXPECT_FALSE(time_evolution_on_just_after(0.06, e.Find(11)));
+  EXPECT_TRUE(time_evolution_on_just_after(0.005, e.Find(11)));
+  EXPECT_TRUE(time_evolution_on_just_after(0, e.Find(12)));
+  EXPECT_TRUE(time_evolution_on_just_after(0, e.Find(13)));
 }
 
 // An AC run of release 7.9 or later takes the analysis frequency for the phaser; the

@@ -492,7 +492,7 @@ void VX_Circuit::CurrentInStaticCase(double t) {
   if (voltageDriven.empty()) return;
   for (int k : voltageDriven) {
     VX_PowerSupply& supply = *supplies[static_cast<size_t>(k)];
-    supply.voltage = {time_evolution_value(t, supply.timeEvolution, -1), 0.0};
+    supply.voltage = {time_evolution_value(t, supply.timeEvolution, 0), 0.0};
   }
   if (!staticInverted) {
     InvertVoltageDrivenResistance();
@@ -587,7 +587,7 @@ void VX_Circuit::SetCurrents(double t, VX_FieldSources& sources,
   }
   for (const auto& supply : supplies) {
     if (supply->VoltageDriven()) {
-      supply->voltage = {time_evolution_value(t, supply->timeEvolution, -1), 0.0};
+      supply->voltage = {time_evolution_value(t, supply->timeEvolution, 0), 0.0};
       continue;
     }
     double v = 0.0;
@@ -806,7 +806,7 @@ void VX_Circuit::AddPreviousStepRHS(VX_Vector<double>& rhs, const VX_Vector<doub
     if (supply->VoltageDriven()) {
       rows.At(p) -= theta * SupplyFlux(j, solution);
       if (lumped) {
-        const double voltage = time_evolution_value(t0, supply->timeEvolution, 1);
+        const double voltage = time_evolution_value(t0, supply->timeEvolution, 0);
         rows.At(p) -= theta * (1.0 - thetaNetwork) * dt * voltage;
       }
     }
@@ -831,7 +831,7 @@ void VX_Circuit::AddNewStepRHS(VX_Vector<double>& rhs, double t, double dt, doub
     const int j = supply->index;
     if (supply->VoltageDriven()) {
       if (!lumped) continue;
-      const double voltage = time_evolution_value(t, supply->timeEvolution, -1);
+      const double voltage = time_evolution_value(t, supply->timeEvolution, 0);
       circuit_block(own_block_vector(rhs), *unknowns).At(unknowns->SupplyPosition(j)) -=
           theta * thetaNetwork * dt * voltage;
       continue;

@@ -215,7 +215,7 @@ void VX_Network::Solve(double t, const VX_FieldSources& sources) {
           break;
         }
         case network_vps:
-          e.voltage = time_evolution_value(t, e.timeEvolution, -1);
+          e.voltage = time_evolution_value(t, e.timeEvolution, 0);
           break;
         default:
           break;

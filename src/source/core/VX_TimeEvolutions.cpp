@@ -143,6 +143,15 @@ double VX_SimpleFunction::Magnitude(double t) const {
          (std::fabs(C5) + std::fabs(C6)) * e;
 }
 
+double VX_SimpleFunction::Rounding(double t) const {
+  const bool periodic = C3 != 0 || C4 != 0 || C5 != 0 || C6 != 0;
+  if (!periodic) return 0.0;
+  const bool decaying = C2 != 0 || C5 != 0 || C6 != 0;
+  const double e = decaying ? std::exp(-t / TEXP) : 0.0;
+  return 4 * DBL_EPSILON * std::fabs(AngularFrequency() * t) *
+         (std::fabs(C3) + std::fabs(C4) + (std::fabs(C5) + std::fabs(C6)) * e);
+}
+
 double VX_SimpleFunction::Derivative(double t) const {
   const bool decaying = C2 != 0 || C5 != 0 || C6 != 0;
   const bool periodic = C3 != 0 || C4 != 0 || C5 != 0 || C6 != 0;
@@ -188,6 +197,11 @@ void PhaserFunction::Read(VX_TextFile* input) {
 
 double PhaserFunction::Value(double t, int) const {
   return phasor.amplitude * std::cos(phasor.angularFrequency * t + phasor.phase);
+}
+
+double PhaserFunction::Rounding(double t) const {
+  return 4 * DBL_EPSILON * std::fabs(phasor.angularFrequency * t + phasor.phase) *
+         std::fabs(phasor.amplitude);
 }
 
 double PhaserFunction::Derivative(double t) const {
@@ -277,13 +291,17 @@ double TIME_TABLE::Reduced(double x) const {
 
 double TIME_TABLE::Value(double t, int side) const {
   if (N == 1) return value[0];
-  const double h = tolerance / 2;
+  // Half the breakpoint tolerance, and no less than the rounding of t itself: a step
+  // time far from 0 carries a rounding of its own that a breakpoint must absorb.
+  const double h = std::max(tolerance / 2, 32 * DBL_EPSILON * std::fabs(t));
   double x = side > 0 ? t + h : side < 0 ? t - h : t;
   x = Reduced(x);
   // The plain value on a jump is the value before it, and a time within h after a jump
-  // is on it: a step time summed from its increments lands on either side of a jump
-  // placed there, and each step must take the jump alike.
+  // is on it: a step time rounded lands on either side of a jump placed there, and each
+  // step must take the jump alike. A time within h of the end of a cycle is on it, so
+  // the wrap to the next cycle is a jump like any other.
   if (side == 0) {
+    if (CYCLE != 0 && t > h && (x <= h || CYCLE - x <= h)) x = CYCLE;
     for (int i = 0; i + 1 < N; ++i) {
       if (time[i] == time[i + 1] && x > time[i] && x - time[i] <= h) {
         x = time[i];
@@ -448,7 +466,8 @@ double time_evolution_value(double t, const TIME_EVOLUTION* entry, int side) {
 
 bool time_evolution_on_just_after(double t, const TIME_EVOLUTION* entry) {
   if (!entry || !entry->function) return false;
-  return std::fabs(entry->function->Value(t, 1)) > 1e-9 * entry->function->Magnitude(t);
+  const VX_TimeFunction& f = *entry->function;
+  return std::fabs(f.Value(t, 1)) > 1e-9 * f.Magnitude(t) + f.Rounding(t);
 }
 
 namespace {

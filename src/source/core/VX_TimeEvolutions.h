@@ -49,6 +49,8 @@ class VX_SimpleFunction : public VX_TimeFunction {
   double Derivative(double t) const override;
   // The sum of the terms' sizes at t: |C0| + |C1 t| + |C2| E + |C3| + |C4| + (|C5| + |C6|) E.
   double Magnitude(double t) const override;
+  // 4 eps |w t| (|C3| + |C4| + (|C5| + |C6|) E).
+  double Rounding(double t) const override;
   // The phasor of the sine and cosine terms: C3 sin(w t) + C4 cos(w t) is
   // Re[(C4 - j C3) e^(j w t)], so amplitude |C4 - j C3| and phase arg(C4 - j C3) at
   // w = 2 pi/TCYCLE (0 when TCYCLE is 0). The other terms have no part in it.
@@ -72,6 +74,8 @@ class PhaserFunction : public VX_TimeFunction {
   double Derivative(double t) const override;
   // |A|.
   double Magnitude(double) const override { return std::fabs(phasor.amplitude); }
+  // 4 eps |w t + phase| |A|.
+  double Rounding(double t) const override;
 
   Phasor phasor;
 
@@ -98,6 +102,8 @@ class TIME_TABLE : public VX_TimeFunction {
   void Read(VX_TextFile* input) override;
   double Integral(double a, double b) const override;
   double Derivative(double t) const override;
+  // |Value(t, +1)|: a table's values are as written, none of them a rounding.
+  double Magnitude(double t) const override { return std::fabs(Value(t, 1)); }
 
   int N = 0;
   double* time = nullptr;
@@ -168,8 +174,8 @@ extern TIME_EVOLUTIONS time_evolutions;
 double time_evolution_value(double t, const TIME_EVOLUTION* entry, int side);
 
 // Whether the entry's function is not 0 just after t (side +1): its value there more than
-// 1e-9 of its Magnitude, so that a phase written as cos(w t + 90 deg) or -sin(w t) starts
-// alike. False without an entry.
+// 1e-9 of its Magnitude plus its Rounding, so that a phase written as cos(w t + 90 deg)
+// or -sin(w t) starts alike at any t. False without an entry.
 bool time_evolution_on_just_after(double t, const TIME_EVOLUTION* entry);
 
 // Replaces the functions of the PSIM_TYPE entries by the tables of the run file
