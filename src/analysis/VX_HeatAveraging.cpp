@@ -255,11 +255,15 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
       VX_DomainVectors<double>* rate = nullptr;
       if (transient) {
         VX_Vector<double>* x[3] = {nullptr, nullptr, nullptr};
-        double t[3] = {0.0, 0.0, 0.0};
+        double stored[3] = {0.0, 0.0, 0.0};
+        int numbers[3] = {0, 0, 0};
         for (int i = 0; i < levels; ++i) {
           x[i] = level[i]->vector.get();
-          t[i] = level[i]->time;
+          stored[i] = level[i]->time;
+          numbers[i] = level[i]->step;
         }
+        double t[3] = {0.0, 0.0, 0.0};
+        level_times(table, levels, numbers, stored, t);
         if (steps.backward) {
           backward_time_derivative_of_vectors(t, x, *derivative, *work);
         } else if (levels > 1) {

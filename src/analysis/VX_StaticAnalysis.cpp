@@ -374,7 +374,14 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
         const int used = level[2] ? 3 : level[1] ? 2 : 0;
         VX_Vector<double>* x[3] = {nullptr, nullptr, nullptr};
         double t[3] = {0.0, 0.0, 0.0};
-        for (int i = 0; i < used; ++i) x[i] = level[i]->vector.get(), t[i] = level[i]->time;
+        int numbers[3] = {0, 0, 0};
+        for (int i = 0; i < used; ++i) {
+          x[i] = level[i]->vector.get();
+          t[i] = level[i]->time;
+          numbers[i] = level[i]->step;
+        }
+        double elapsed[3] = {0.0, 0.0, 0.0};
+        level_times(timeSteps ? timeSteps : time_steps, used, numbers, t, elapsed);
         // The supplies of the circuits take their functions' differences over the same
         // steps; a single stored step has the derivative 0: one level.
         VX_StepDifference steps;
@@ -384,9 +391,9 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
         steps.times[1] = t[1];
         steps.times[2] = t[2];
         if (backward) {
-          backward_time_derivative_of_vectors(t, x, *derivative, *work);
+          backward_time_derivative_of_vectors(elapsed, x, *derivative, *work);
         } else if (used) {
-          time_derivative_of_vectors(used, number_of_unknowns, t, x, *derivative, *work);
+          time_derivative_of_vectors(used, number_of_unknowns, elapsed, x, *derivative, *work);
         } else {
           // A single stored step: the derivative is zero on every process's blocks.
           derivative->Zero();
@@ -399,7 +406,7 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
           long states[3] = {-1, -1, -1};
           for (int i = 0; i < used; ++i) states[i] = level[i]->slideState;
           form_sliding_edge_rates(services, solutionFile.get(), potentials->OwnMeshPotentials(),
-                                  used, backward, t, x, states, edgeRates);
+                                  used, backward, elapsed, x, states, edgeRates);
           post->field.edgeRates = &edgeRates;
         }
       }

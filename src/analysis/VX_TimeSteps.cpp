@@ -50,6 +50,27 @@ bool TimeSteps::Advance() {
   return true;
 }
 
+double TimeSteps::Elapsed(int from, int to) const {
+  double elapsed = 0.0;
+  int before = 0;  // steps of the groups before the group in hand
+  for (const TimeStepGroup& g : groups) {
+    const int first = std::max(from, before);
+    const int last = std::min(to, before + g.steps);
+    if (last > first) elapsed += (last - first) * g.dt;
+    before += g.steps;
+  }
+  return elapsed;
+}
+
+void level_times(const TimeSteps* table, int levels, const int* steps, const double* times,
+                 double* result) {
+  bool numbered = table != nullptr && levels > 0 && steps[0] >= 0;
+  for (int i = 1; i < levels && numbered; ++i)
+    numbered = steps[i] > steps[i - 1] && steps[i] <= table->totalSteps;
+  for (int i = 0; i < levels; ++i)
+    result[i] = numbered ? table->Elapsed(steps[0], steps[i]) : times[i] - times[0];
+}
+
 namespace {
 
 // Releases the material lists: their numbers, then their index record.

@@ -39,6 +39,11 @@ struct TimeSteps {
 
   // Back to the initial step: first group, initialTime, step 0, dtChanged.
   void Reset();
+  // The time from step `from` to step `to` (from <= to), s: each group's steps between
+  // them times its increment. Unlike the difference of the two step times it carries no
+  // rounding of the times themselves, which far from t = 0 is a sizeable part of a step
+  // (1e-13 s at 1000 s, 4e-8 of a step of 2.5 us).
+  double Elapsed(int from, int to) const;
   // Moves to the next step: false (nothing changes but the group index) when every
   // group has taken all its steps. dtChanged tells whether the step's increment differs
   // (exactly) from the previous step's.
@@ -121,6 +126,12 @@ void time_derivative_of_vectors(int levels, int n, const double* times, VX_Vecto
 // stored step, which has no following level. work is scratch.
 void backward_time_derivative_of_vectors(const double* times, VX_Vector<double>* const* x,
                                          VX_Vector<double>& result, VX_Vector<double>& work);
+// The times of the levels of a stored-step derivative counted from its first level, for
+// the derivatives below: through table->Elapsed from the levels' step numbers, when
+// they increase within the table, so that the derivative divides by the increments the
+// steps were solved with; otherwise (no table) the differences of the stored times.
+void level_times(const TimeSteps* table, int levels, const int* steps, const double* times,
+                 double* result);
 // Advances the table by one step (TimeSteps::Advance); false when it has ended.
 inline bool advance_time_table(TimeSteps* t) { return t->Advance(); }
 // Releases what the three readers made in settings.

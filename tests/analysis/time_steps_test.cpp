@@ -56,6 +56,39 @@ TEST_F(TimeStepCards, TwoGroupsStepWithTheirIncrements) {
   EXPECT_EQ(table.step, 1);
 }
 
+// Far from t = 0 the step times round to 1e-13 s, 4e-8 of a step of 2.5 us: the levels
+// of a derivative are spaced by the increments the steps were solved with, within a
+// group and across a change of group, not by the differences of the rounded times;
+// without a table, or with step numbers that do not increase, by those differences.
+TEST_F(TimeStepCards, TheLevelsOfADerivativeAreSpacedByTheIncrementsNotTheRoundedTimes) {
+  Read("300 1000.0 2.5e-6 2 0 0 0 0\n5 5e-6\n1 305 1 3 0 0\n");
+  std::vector<double> times{table.time};
+  while (table.Advance()) times.push_back(table.time);
+  ASSERT_EQ(times.size(), 306u);
+  int rounded = 0;
+  for (int k = 1; k < 300; ++k) {
+    const int steps[3] = {k - 1, k, k + 1};
+    double levels[3];
+    level_times(&table, 3, steps, &times[static_cast<size_t>(k - 1)], levels);
+    EXPECT_EQ(levels[0], 0.0);
+    EXPECT_EQ(levels[1], 2.5e-6) << k;
+    EXPECT_EQ(levels[2], 5e-6) << k;
+    if (times[static_cast<size_t>(k)] - times[static_cast<size_t>(k - 1)] != 2.5e-6) ++rounded;
+  }
+  EXPECT_GT(rounded, 0);
+  const int across[3] = {299, 300, 302};
+  double levels[3];
+  level_times(&table, 3, across, &times[299], levels);
+  EXPECT_EQ(levels[1], 2.5e-6);
+  EXPECT_EQ(levels[2], 2.5e-6 + 2 * 5e-6);
+  const int forwards[2] = {10, 11}, backwards[2] = {11, 10};
+  const double stored[2] = {times[10], times[11]};
+  level_times(nullptr, 2, forwards, stored, levels);
+  EXPECT_EQ(levels[1], times[11] - times[10]);
+  level_times(&table, 2, backwards, stored, levels);
+  EXPECT_EQ(levels[1], times[11] - times[10]);
+}
+
 TEST_F(TimeStepCards, AGroupChangeWithTheSameIncrementKeepsDtUnchanged) {
   Read("2 0 1e-3 2 0 0 0 0\n2 1e-3\n1 4 1 3 0 0\n");
   std::vector<bool> changed;
