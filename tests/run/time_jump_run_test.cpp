@@ -1,26 +1,49 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "box_cuts.h"
 #include "post_blocks.h"
 #include "support/TestSupport.h"
 
 // The executable on the start of a transient run and on jumps of its time functions:
 // the conducting slab of examples/slab_transient between two layers of air, its magnet
 // in the slab or in the air, switched on at the start, driven by a sine or cosine
-// written in its several forms, or by a table that jumps on a step time.
+// written in its several forms, or by a table that jumps on a step time; and a stranded
+// conductor fed by a voltage-driven supply whose voltage table jumps on a step time. Each
+// model runs on one domain or cut into blocks of the box or by METIS.
 namespace {
 
 using vxtest::replaced;
 using vxtest::run_program;
 using vxtest::RunDirectory;
 
+// The slab's cuts: two blocks or four along x, or by METIS.
+using Cut = vxtest::BoxCut;
+using vxtest::four_metis;
+using vxtest::one_domain;
+using vxtest::two_blocks;
+using vxtest::two_metis;
+const Cut four_blocks{4, "0 0 4 0 0 0 0 0 0", "0 0 0 0 4 1 1 1"};
+
+std::string cut_name(const Cut& cut) {
+  return std::to_string(cut.processes) + " processes, mesh card " + cut.meshCard +
+         ", division " + cut.divisionCard;
+}
+
+// The models: the slab with its magnet, or the stranded conductor of a coax fed by a
+// voltage-driven supply.
+enum class Model { slab, coax };
+
 struct SlabRun {
+  Model model = Model::slab;
   int magnetMaterial = 1;  // 1: the conducting slab, 2: the air layers beside it
   int steps = 1;
   std::string initialTime = "0.0";
@@ -30,8 +53,19 @@ struct SlabRun {
   // The OPTION of the time function and its cards (by default the constant 1).
   std::string function =
       "0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n1.0 0 0 0 0 0 0\n* TEXP * TCYCLE *\n0 0\n";
-  int processes = 1;
+  Cut cut = one_domain;
 };
+
+// The input with the time function of TIME_ID 1 replaced by the run's cards (the
+// function block must end the input) and the box cut as the run asks.
+std::string with_function_and_cut(std::string input, const SlabRun& run) {
+  input = replaced(input, "\n0 0 1 0 0 0 0 0 0\n", std::string("\n") + run.cut.meshCard + "\n");
+  input = replaced(input, "\n0 0 0 0 1 1 1 0\n", std::string("\n") + run.cut.divisionCard + "\n");
+  const std::string head = "* TIME_ID * OPTION *\n1 ";
+  const size_t at = input.find(head);
+  EXPECT_NE(at, std::string::npos);
+  return input.substr(0, at + head.size()) + run.function;
+}
 
 // examples/slab_transient with 5 mm of air on either side of the slab (x from -20 to
 // 20 mm, 5 + 20 + 5 elements) and Bn = 0 on x = +-20 mm, the magnet (mu0 M = 1 T along
@@ -58,29 +92,123 @@ std::string slab_input(const SlabRun& run) {
       {"\n1 0 0 1.0e6 1.0 1.0 0 0\n", "\n1 0 0 1.0e6 1.0 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n"},
       {"\n1 0 0 1.0 0\n", "\n" + std::to_string(run.magnetMaterial) + " 0 0 1.0 0\n"}};
   for (const auto& edit : edits) input = replaced(input, edit[0], edit[1]);
-  const std::string head = "* TIME_ID * OPTION *\n1 ";
-  const size_t at = input.find(head);
-  EXPECT_NE(at, std::string::npos);
-  return input.substr(0, at + head.size()) + run.function;
+  return with_function_and_cut(input, run);
+}
+// examples/input made a coax: its box (16 x 16 cm, 4 cm deep, Bn = 0 on its faces)
+// with a stranded conductor along z in its middle (ELMCUR, material 1, 4 elements, of
+// 5.8e7 S/m) and nothing conducting, fed by a voltage-driven supply (CIRCUIT TYPE 1)
+// through 1e-4 ohm, whose voltage follows the run's time function: an L/R circuit of
+// some 8 steps of 2.5e-4 s. THETA and THETA_NETWORK as the run's THETA, every step an
+// output step with the flux density per element in nine digits, and the solves to 1e-12.
+std::string coax_input(const SlabRun& run) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  const std::string steps = std::to_string(run.steps);
+  const std::string edits[][2] = {
+      {"\n1 0 0 0 0 0 0 0\n", "\n0 0 0 1 0 0 0 0\n"},
+      {"\n1.0e-8 1.03 1.5 100 2 0 0 0\n",
+       "\n1e-12 1.0 1.5 100000 2 " + run.theta + " " + run.theta + " 0\n"},
+      {"\n1 0.0 1.0 1 0 0 0 0\n",
+       "\n" + steps + " " + run.initialTime + " " + run.dt + " 1 0 0 0 0\n"},
+      {"\n1 1 1 3 0 1\n", "\n1 " + steps + " 1 " + std::to_string(run.timeDiff) + " 0 1\n"},
+      {"\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 0 1 0 0 0\n"},
+      {"\n0 0 1 0\n", "\n0 0 0 0\n"},
+      {"\n-0.16 -0.02 0.02 0.16\n", "\n-0.08 -0.02 0.02 0.08\n"},
+      {"\n-0.16 -0.02 0.02 0.16\n", "\n-0.08 -0.02 0.02 0.08\n"},
+      {"\n-0.16 -0.02 0.02 0.16\n", "\n-0.02 -0.02 0.02 0.02\n"},
+      {"\n6 4 6\n", "\n3 2 3\n"},
+      {"\n6 4 6\n", "\n3 2 3\n"},
+      {"\n6 4 6\n", "\n0 1 0\n"}};
+  for (const auto& edit : edits) input = replaced(input, edit[0], edit[1]);
+  const size_t magnet = input.find("*MAGNET *");
+  const size_t end = input.find("*END of SOURCE *\n");
+  EXPECT_NE(magnet, std::string::npos);
+  EXPECT_NE(end, std::string::npos);
+  input.replace(magnet, end - magnet,
+                "ELMCUR 1 1 0 0\n1 1 2 1.0 58000000\nCIRCUIT\n1 1 0 2 1 1\n1\n1.0e-4\n"
+                "1 1 1 0.0\nEND\n");
+  return with_function_and_cut(input, run);
+}
+
+// A point in units of 0.1 um.
+using Point = std::array<long, 3>;
+
+// The centres of the elements of a "post_geom" ("GRID" nodes, then "CONC" elements
+// whose lines give the id, type, material and nodes), by element id.
+std::map<int, Point> element_centres(const std::string& geometry) {
+  std::map<int, std::array<double, 3>> nodes;
+  std::map<int, Point> centres;
+  std::istringstream in(geometry);
+  std::string line;
+  bool elements = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("CONC", 0) == 0) elements = true;
+    std::istringstream fields(line);
+    int id = 0;
+    if (!(fields >> id) || id < 0) continue;
+    if (!elements) {
+      std::array<double, 3> x{};
+      if (fields >> x[0] >> x[1] >> x[2]) nodes[id] = x;
+      continue;
+    }
+    int type = 0, material = 0, node = 0, count = 0;
+    std::array<double, 3> sum{};
+    fields >> type >> material;
+    while (fields >> node) {
+      const auto found = nodes.find(node);
+      EXPECT_NE(found, nodes.end()) << "node " << node << " of element " << id;
+      if (found == nodes.end()) continue;
+      for (int i = 0; i < 3; ++i) sum[i] += found->second[i];
+      ++count;
+    }
+    if (count > 0) {
+      centres[id] = {std::lround(sum[0] / count * 1e7), std::lround(sum[1] / count * 1e7),
+                     std::lround(sum[2] / count * 1e7)};
+    }
+  }
+  return centres;
 }
 
 // Per step (from 1), the values of each element of a result file of element blocks
-// ("magnetic": B; "heat": Q in W/m3 and Q V in W), by element id.
-using StepValues = std::vector<std::map<int, std::vector<double>>>;
+// ("magnetic": B; "heat": Q in W/m3 and Q V in W), by the element's centre, gathered
+// from the files of every process (each element lies in one domain).
+using StepValues = std::vector<std::map<Point, std::vector<double>>>;
 
 struct SlabResult {
   StepValues fields;  // B per element
   StepValues heat;    // Q, Q V per element
+  std::vector<double> currents;  // the supply's current per step (coax)
 };
 
+// The element blocks of a result file of every process of the run in dir, by centre.
+StepValues gathered_blocks(const RunDirectory& dir, const std::string& file, int processes) {
+  StepValues steps;
+  for (int k = 0; k < processes; ++k) {
+    const std::map<int, Point> centres = element_centres(dir.Read("post_geom", k));
+    const auto blocks = vxtest::element_blocks(dir.Read(file, k));
+    if (steps.size() < blocks.size()) steps.resize(blocks.size());
+    for (size_t s = 0; s < blocks.size(); ++s) {
+      for (const auto& [id, values] : blocks[s]) {
+        const auto centre = centres.find(id);
+        EXPECT_NE(centre, centres.end()) << "element " << id << " of process " << k;
+        if (centre != centres.end()) steps[s][centre->second] = values;
+      }
+    }
+  }
+  return steps;
+}
+
 SlabResult run_slab(const SlabRun& run) {
+  SCOPED_TRACE(cut_name(run.cut));
   RunDirectory dir;
-  dir.Write("input", slab_input(run));
-  dir.PrepareSiblings(run.processes, {"input"});
-  const auto result = run_program(dir.Dir(), run.processes, {});
+  dir.Write("input", run.model == Model::slab ? slab_input(run) : coax_input(run));
+  dir.PrepareSiblings(run.cut.processes, {"input"});
+  const auto result = run_program(dir.Dir(), run.cut.processes, {});
   EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
-  SlabResult out{vxtest::element_blocks(dir.Read("magnetic")),
-                 vxtest::element_blocks(dir.Read("heat"))};
+  SlabResult out{gathered_blocks(dir, "magnetic", run.cut.processes),
+                 gathered_blocks(dir, "heat", run.cut.processes),
+                 {}};
+  for (const vxtest::SupplyLine& line : vxtest::supply_lines(dir.Read("output")))
+    out.currents.push_back(line.current);
   EXPECT_EQ(out.fields.size(), static_cast<size_t>(run.steps));
   return out;
 }
@@ -90,7 +218,7 @@ SlabResult run_slab(const SlabRun& run) {
 double total_heat(const SlabResult& result, size_t step) {
   double sum = 0.0;
   if (step - 1 < result.heat.size()) {
-    for (const auto& [id, values] : result.heat[step - 1])
+    for (const auto& [centre, values] : result.heat[step - 1])
       sum += values.size() > 1 ? values[1] : 0.0;
   }
   return sum;
@@ -105,8 +233,8 @@ double relative_difference(const StepValues& a, const StepValues& b) {
   for (size_t s = 0; s < std::min(a.size(), b.size()); ++s) {
     for (const StepValues* list : {&a, &b}) {
       const StepValues& other = list == &a ? b : a;
-      for (const auto& [id, values] : (*list)[s]) {
-        const auto found = other[s].find(id);
+      for (const auto& [centre, values] : (*list)[s]) {
+        const auto found = other[s].find(centre);
         for (size_t i = 0; i < values.size(); ++i) {
           const double o =
               found == other[s].end() || i >= found->second.size() ? 0.0 : found->second[i];
@@ -119,23 +247,42 @@ double relative_difference(const StepValues& a, const StepValues& b) {
   return largest > 0.0 ? worst / largest : worst;
 }
 
+// The largest relative difference of two runs' flux densities and heats (to the
+// nine digits of their files), and of their supply currents over the printed digits
+// (5e-6 of the largest current stands for a difference below the print).
+double run_difference(const SlabResult& a, const SlabResult& b) {
+  double worst = std::max(relative_difference(a.fields, b.fields),
+                          relative_difference(a.heat, b.heat));
+  EXPECT_EQ(a.currents.size(), b.currents.size());
+  double largest = 0.0, current = 0.0;
+  for (size_t k = 0; k < std::min(a.currents.size(), b.currents.size()); ++k) {
+    largest = std::max({largest, std::fabs(a.currents[k]), std::fabs(b.currents[k])});
+    current = std::max(current, std::fabs(a.currents[k] - b.currents[k]));
+  }
+  if (current > 5e-6 * largest) worst = std::max(worst, current / largest);
+  return worst;
+}
+
 // The magnet switched on at the start, in the slab or in the air beside it: the run
 // starts from the zero field before t0, so the first step switches the magnet on and its
 // eddy currents are those of the scheme's first step wherever the magnet lies. The
 // step-1 heat of a one-step run is that of the three-step run differencing with the
 // previous step (TIME_DIFF 2), and with TIME_DIFF 3 (the central difference over steps 0
 // and 2) it stays near the time-converged heat at t = dt (a run of dt/32, its 32nd step).
+// The slab cut into blocks of the box or by METIS on 2 and 4 processes gives the four
+// heats of the one-domain run to 1e-9.
 TEST(TimeJumpProgram, AMagnetSwitchedOnAtTheStartHeatsTheSlabInTheFirstStepWhereverItLies) {
   struct Case {
     int material;
-    int processes;
+    Cut cut;
   };
-  for (const Case& c : {Case{1, 1}, Case{2, 1}, Case{2, 2}, Case{1, 4}}) {
-    SCOPED_TRACE("magnet on material " + std::to_string(c.material) + ", " +
-                 std::to_string(c.processes) + " processes");
+  std::map<int, std::array<double, 4>> oneDomain;
+  for (const Case& c : {Case{1, one_domain}, Case{2, one_domain}, Case{2, two_blocks},
+                        Case{2, two_metis}, Case{1, four_blocks}, Case{1, four_metis}}) {
+    SCOPED_TRACE("magnet on material " + std::to_string(c.material) + ", " + cut_name(c.cut));
     SlabRun run;
     run.magnetMaterial = c.material;
-    run.processes = c.processes;
+    run.cut = c.cut;
     const double one = total_heat(run_slab(run), 1);
     run.steps = 3;
     run.timeDiff = 2;
@@ -150,6 +297,14 @@ TEST(TimeJumpProgram, AMagnetSwitchedOnAtTheStartHeatsTheSlabInTheFirstStepWhere
     EXPECT_NEAR(previous, one, 1e-9 * one);
     EXPECT_NEAR(one, converged, 0.5 * converged);
     EXPECT_NEAR(central, converged, 0.5 * converged);
+    const std::array<double, 4> heats = {one, previous, central, converged};
+    if (c.cut.processes == 1) {
+      oneDomain[c.material] = heats;
+      continue;
+    }
+    ASSERT_EQ(oneDomain.count(c.material), 1u);
+    for (size_t k = 0; k < heats.size(); ++k)
+      EXPECT_NEAR(heats[k], oneDomain[c.material][k], 1e-9 * oneDomain[c.material][k]) << k;
   }
 }
 
@@ -197,59 +352,158 @@ TEST(TimeJumpProgram, ADriveWrittenInEveryEquivalentFormGivesTheSameSteps) {
   }
 }
 
+// The step time t0 + k dt as a user writes it, in twelve digits.
+double step_time(double t0, double dt, int k) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.12g", t0 + k * dt);
+  return std::stod(text);
+}
+
+// The table "0 -> 1 at t1, 1 -> -1 at t2", constant on either side of its jumps, ending
+// at end (OPTION 1, no cycle).
+std::string jump_table(double t1, double t2, double end) {
+  char cards[300];
+  std::snprintf(cards, sizeof cards,
+                "1\n* NO_TIME_POINTS * CYCLE *\n6 0\n0 0\n%.17g 0\n%.17g 1.0\n%.17g 1.0\n"
+                "%.17g -1.0\n%.17g -1.0\n",
+                t1, t1, t2, t2, end);
+  return cards;
+}
+
+// One cycle of a drive ramping from 0 to 1 in 2 dt, holding 1 for a step, jumping to
+// -0.5 and holding it to the end of the cycle, 5 dt, where it wraps to 0 again (times as
+// a user writes them). cycles 0: the table with CYCLE 5 dt (less shift); otherwise the
+// same drive written out over that many cycles, from t = 0 or from t0 when t0 ends a cycle.
+std::string cycle_table(double t0, double dt, int cycles, double shift = 0.0) {
+  const double start = cycles == 0 ? 0.0 : t0;
+  const int first = static_cast<int>(std::lround(start / dt));
+  std::string points;
+  int count = 0;
+  for (int c = 0; c < std::max(cycles, 1); ++c) {
+    const int k = first + 5 * c;
+    const double rows[][2] = {{step_time(0, dt, k), 0.0},
+                              {step_time(0, dt, k + 2), 1.0},
+                              {step_time(0, dt, k + 3), 1.0},
+                              {step_time(0, dt, k + 3), -0.5},
+                              {step_time(0, dt, k + 5), -0.5}};
+    for (const auto& row : rows) {
+      char line[80];
+      std::snprintf(line, sizeof line, "%.17g %g\n", row[0], row[1]);
+      points += line;
+      ++count;
+    }
+  }
+  char head[120];
+  std::snprintf(head, sizeof head, "1\n* NO_TIME_POINTS * CYCLE *\n%d %.17g\n", count,
+                cycles == 0 ? step_time(0, dt, 5) - shift : 0.0);
+  return head + points;
+}
+
+// A run, a run that must give the same steps (flux densities and heats to 1e-9 of their
+// largest value, supply currents to their print), and a run that must not (by more than
+// 1e-3), when there is one.
+struct Comparison {
+  std::string what;
+  SlabRun run;
+  SlabRun same;
+  bool differs = false;
+  SlabRun other;
+};
+
 // The table "0 -> 1 at t1, 1 -> -1 at t2" with t1 and t2 on step times as a user writes
-// them (the run's sums of the increment round above, on or below them, and the time
-// before a step recomputed as t - dt would round past a jump), from t0 = 0 and from a
-// later t0: each jump is taken as one just after the step time (the step at the jump holds the
-// value before it), so the run gives the steps of the table whose jumps lie 1e-9 dt
-// later to 1e-9, and not those of the jumps 1e-9 dt earlier; at THETA 1/2, 2/3 and 1.
-TEST(TimeJumpProgram, ATableJumpOnAStepTimeIsTakenAsOneJustAfterIt) {
-  struct Case {
+// them (the run's step times round above, on or below them, and the time before a step
+// recomputed as t - dt would round past a jump), from t0 = 0 and from a later t0: each
+// jump is taken as one just after the step time (the step at the jump holds the value
+// before it), so the run gives the steps of the table whose jumps lie 1e-9 dt later, and
+// not those of the jumps 1e-9 dt earlier; at THETA 1/2, 2/3 and 1. The slab cut into
+// blocks or by METIS gives the steps of the one-domain run of the later jumps. The same
+// for the voltage of a supply driving the coax: each step solves with the voltage at its
+// own time, and the next step's previous level is that same value.
+// The end of each cycle of a repeated table, on a step time, holds the value at the
+// table's end and wraps just after it: the run gives the steps of the same drive written
+// out without the cycle, and not those of a cycle 1e-9 dt shorter.
+// A late start, t0 = 1000 s and dt = 2.5 us (step times rounded by 4e-8 dt), with the
+// jumps on step times 150 and 190 or 250 and 390 steps on: the steps of the same model
+// from t0 = 0 with the table shifted by t0.
+TEST(TimeJumpProgram, ADriveJumpingOnAStepTimeTakesTheJumpJustAfterIt) {
+  std::vector<Comparison> rows;
+  struct JumpCase {
+    Model model;
     const char* t0;
     const char* dt;
     int first;   // step of the first jump
     int second;  // step of the second jump
-    int processes;
+    Cut cut;
+    std::vector<const char*> thetas;
   };
+  const std::vector<const char*> thetas = {"0.5", "0.6666667", "1.0"};
   // The table ends 10 steps after the second jump, so that its breakpoint tolerance
   // stays below 1e-9 dt.
-  const auto table = [](double t1, double t2, double end) {
-    char cards[300];
-    std::snprintf(cards, sizeof cards,
-                  "1\n* NO_TIME_POINTS * CYCLE *\n6 0\n0 0\n%.17g 0\n%.17g 1.0\n%.17g 1.0\n"
-                  "%.17g -1.0\n%.17g -1.0\n",
-                  t1, t1, t2, t2, end);
-    return std::string(cards);
-  };
-  for (const Case& c : {Case{"0.0", "2.5e-6", 3, 12, 1}, Case{"0.0", "1.0e-6", 3, 7, 1},
-                        Case{"1.0e-3", "2.5e-6", 5, 9, 2}, Case{"1.0", "5.0e-5", 100, 103, 1}}) {
-    for (const char* theta : {"0.5", "0.6666667", "1.0"}) {
-      SCOPED_TRACE(std::string("t0 ") + c.t0 + " dt " + c.dt + " THETA " + theta);
+  for (const JumpCase& c :
+       {JumpCase{Model::slab, "0.0", "2.5e-6", 3, 12, one_domain, thetas},
+        JumpCase{Model::slab, "0.0", "1.0e-6", 3, 7, one_domain, thetas},
+        JumpCase{Model::slab, "1.0e-3", "2.5e-6", 5, 9, two_blocks, thetas},
+        JumpCase{Model::slab, "1.0e-3", "2.5e-6", 5, 9, four_metis, {"0.5"}},
+        JumpCase{Model::slab, "1.0", "5.0e-5", 100, 103, one_domain, thetas},
+        JumpCase{Model::coax, "0.0", "2.5e-4", 3, 7, one_domain, {"0.5", "1.0"}},
+        JumpCase{Model::coax, "1.0e-3", "2.5e-4", 3, 7, two_blocks, {"0.5"}},
+        JumpCase{Model::coax, "0.0", "2.5e-4", 3, 7, four_metis, {"0.5"}}}) {
+    for (const char* theta : c.thetas) {
       SlabRun run;
+      run.model = c.model;
       run.steps = c.second + 4;
       run.initialTime = c.t0;
       run.dt = c.dt;
       run.theta = theta;
-      run.processes = c.processes;
-      const double t0 = std::stod(c.t0);
-      const double dt = std::stod(c.dt);
-      // The step times as a user writes them, t0 + k dt in twelve digits.
-      const auto step_time = [&](int k) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%.12g", t0 + k * dt);
-        return std::stod(text);
-      };
-      const double t1 = step_time(c.first), t2 = step_time(c.second);
-      const double end = step_time(c.second + 10);
-      run.function = table(t1, t2, end);
-      const SlabResult on = run_slab(run);
-      run.function = table(t1 + 1e-9 * dt, t2 + 1e-9 * dt, end);
-      const SlabResult after = run_slab(run);
-      run.function = table(t1 - 1e-9 * dt, t2 - 1e-9 * dt, end);
-      const SlabResult before = run_slab(run);
-      EXPECT_LE(relative_difference(on.fields, after.fields), 1e-9);
-      EXPECT_LE(relative_difference(on.heat, after.heat), 1e-9);
-      EXPECT_GT(relative_difference(on.fields, before.fields), 1e-3);
+      const double t0 = std::stod(c.t0), dt = std::stod(c.dt);
+      const double t1 = step_time(t0, dt, c.first), t2 = step_time(t0, dt, c.second);
+      const double end = step_time(t0, dt, c.second + 10);
+      run.function = jump_table(t1 + 1e-9 * dt, t2 + 1e-9 * dt, end);
+      Comparison row{std::string(c.model == Model::slab ? "slab" : "coax") + ", t0 " + c.t0 +
+                         " dt " + c.dt + " THETA " + theta + ", " + cut_name(c.cut),
+                     run, run, true, run};
+      row.run.cut = c.cut;
+      row.run.function = jump_table(t1, t2, end);
+      row.other.function = jump_table(t1 - 1e-9 * dt, t2 - 1e-9 * dt, end);
+      rows.push_back(row);
+    }
+  }
+  for (const char* t0 : {"0.0", "1.0e-3"}) {
+    SlabRun run;
+    run.steps = 22;
+    run.initialTime = t0;
+    run.dt = "1.0e-6";
+    const double start = std::stod(t0), dt = 1e-6;
+    run.function = cycle_table(start, dt, 5);
+    Comparison row{std::string("cycle from t0 ") + t0, run, run, true, run};
+    row.run.function = cycle_table(start, dt, 0);
+    row.other.function = cycle_table(start, dt, 0, 1e-9 * dt);
+    rows.push_back(row);
+  }
+  for (const JumpCase& c : {JumpCase{Model::slab, "1000.0", "2.5e-6", 150, 190, one_domain, {}},
+                            JumpCase{Model::slab, "1000.0", "2.5e-6", 250, 390, one_domain, {}}}) {
+    SlabRun run;
+    run.steps = c.second + 10;
+    run.dt = c.dt;
+    const double t0 = std::stod(c.t0), dt = std::stod(c.dt);
+    const auto table = [&](double start) {
+      return jump_table(step_time(start, dt, c.first), step_time(start, dt, c.second),
+                        step_time(start, dt, c.second + 20));
+    };
+    run.function = table(0.0);
+    Comparison row{std::string("late start, ") + std::to_string(run.steps) + " steps", run, run,
+                   false, run};
+    row.run.initialTime = c.t0;
+    row.run.function = table(t0);
+    rows.push_back(row);
+  }
+  for (const Comparison& row : rows) {
+    SCOPED_TRACE(row.what);
+    const SlabResult result = run_slab(row.run);
+    ASSERT_FALSE(result.fields.empty() || result.fields.back().empty());
+    EXPECT_LE(run_difference(result, run_slab(row.same)), 1e-9);
+    if (row.differs) {
+      EXPECT_GT(run_difference(result, run_slab(row.other)), 1e-3);
     }
   }
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "box_cuts.h"
 #include "support/TestSupport.h"
 
 // The executable on transient inputs: the bundled example made a transient run.
@@ -334,16 +335,12 @@ void expect_scaled_fields(const std::vector<std::vector<NodeField>>& steps,
   }
 }
 
-// A division of the magnet's box into one domain per process.
-struct Cut {
-  int processes;
-  const char* meshCard;      // INPUT_MESH_FILE ... NZ
-  const char* divisionCard;  // ELEMENT_TYPE ... DIVIDE
-};
-const Cut one_domain{1, "0 0 1 0 0 0 0 0 0", "0 0 0 0 1 1 1 0"};
-const Cut two_blocks{2, "0 0 2 0 0 0 0 0 0", "0 0 0 0 2 1 1 1"};
+// The divisions of the magnet's box into one domain per process.
+using Cut = vxtest::BoxCut;
+using vxtest::four_metis;
+using vxtest::one_domain;
+using vxtest::two_blocks;
 const Cut four_blocks{4, "0 0 4 0 0 0 0 0 0", "0 0 0 0 2 2 1 1"};
-const Cut four_metis{4, "0 0 4 0 1 0 0 0 0", "0 0 0 0 1 1 1 0"};
 
 // Runs the cards of the magnet's box divided by cut in dir; the run must end normally.
 // Returns the node fields of its steps.
