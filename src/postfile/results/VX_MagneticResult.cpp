@@ -59,8 +59,9 @@ void node_B(const VX_PostField& field, const VX_MetricSolidRef& element, int k,
     B_source_at_node(field.coils, time, node, region, coils, CoilSelection::sameRegion,
                      field.meshSet);
     for (int m = 0; m < 3; ++m) B[m] += coils[m];
-  } else if (magnetic == -1 && region == 0) {
-    B_source_at_node(field.coils, time, node, 0, coils, CoilSelection::otherRegions, field.meshSet);
+  } else if (magnetic == -1) {
+    B_source_at_node(field.coils, time, node, region, coils, CoilSelection::otherRegions,
+                     field.meshSet);
     for (int m = 0; m < 3; ++m) B[m] -= coils[m];
   }
 }

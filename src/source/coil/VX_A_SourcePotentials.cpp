@@ -470,9 +470,10 @@ void bind_coil_source_potentials(VX_COIL& coil, const VX_A_SourcePotentialsSet& 
   stop_runf(1, StopLog::errors_and_check,
             "**** COIL SERIES_NO %d belongs to potential No.%d, but the model has %d "
             "reduced-potential region(s) (POTENTIAL of the materials): a COIL drives the "
-            "field through the surface of a reduced-potential region, so give the material "
-            "of the air around it POTENTIAL 1 on its material card. Job stops. ****\n",
-            coil.ID, coil.PotentialNumber(), set.Count());
+            "field only through the surface of a reduced-potential region, so give the air "
+            "around the coil POTENTIAL %d on its material card (and the formulation card "
+            "POTENTIAL 0 or 2). Job stops. ****\n",
+            coil.ID, coil.PotentialNumber(), set.Count(), coil.PotentialNumber());
 }
 
 void VX_A_SourcePotentialsSet::MakeSourceVectors() {

@@ -502,7 +502,9 @@ TEST_F(CoilSourcePotentialsTest, ACoilOfAPotentialNumberWithoutRegionStops) {
                                          SourceAnalysis{}),
                 1,
                 std::string("COIL SERIES_NO 7 belongs to potential No.") + (reduced ? "2" : "1") +
-                    ", but the model has " + (reduced ? "1" : "0") + " reduced-potential region");
+                    ", but the model has " + (reduced ? "1" : "0") +
+                    " reduced-potential region.*give the air around the coil POTENTIAL " +
+                    (reduced ? "2" : "1") + " on its material card");
   }
 }
 
