@@ -98,20 +98,23 @@ CyclicCard read_cyclic_card(VX_TextFile* input, bool sliding) {
               &iv[4], &iv[5]);
   CyclicCard c = {iv[0], iv[1], iv[2], iv[3], dv[0], iv[4], iv[5]};
   if (!sliding) {
-    require_fields(input, {{1, c.kind >= 0 && c.kind <= 4, "0 to 4"},
-                           {2, c.kind == 0 || is_symmetricity(c.symmetricity), "-1, 0 or 1"},
-                           {7, c.conditions >= 0, "0 or more"}});
+    require_fields(
+        input,
+        {{1, c.kind >= 0 && c.kind <= 4, "0 to 4"},
+         {2, c.kind == 0 || is_symmetricity(c.symmetricity), "-1, 0 or 1"},
+         {7, c.conditions >= 0 && c.conditions <= VX_PeriodicConditions::maxConditions, "0 to 3"}});
   } else {
     // A sliding model needs its sliding surface: SURFACE_MAT_ID -1 would leave none.
     require_fields(
-        input, {{1, c.kind >= 1 && c.kind <= 3, "1 to 3 in a stator/rotor run (DISPLACEMENT 2)"},
-                {2, is_symmetricity(c.symmetricity), "-1, 0 or 1"},
-                {3, c.division >= 1, "1 or more in a stator/rotor run"},
-                {4, c.surfaceMaterial >= 1,
-                 "1 or more in a stator/rotor run (the material of the sliding surface)"},
-                {5, c.fitness >= 0.0 && c.fitness < 0.5, "0 or more and less than 0.5"},
-                {6, is_zero_or_one(c.lineInput), "0 or 1"},
-                {7, c.conditions >= 0, "0 or more"}});
+        input,
+        {{1, c.kind >= 1 && c.kind <= 3, "1 to 3 in a stator/rotor run (DISPLACEMENT 2)"},
+         {2, is_symmetricity(c.symmetricity), "-1, 0 or 1"},
+         {3, c.division >= 1, "1 or more in a stator/rotor run"},
+         {4, c.surfaceMaterial >= 1,
+          "1 or more in a stator/rotor run (the material of the sliding surface)"},
+         {5, c.fitness >= 0.0 && c.fitness < 0.5, "0 or more and less than 0.5"},
+         {6, is_zero_or_one(c.lineInput), "0 or 1"},
+         {7, c.conditions >= 0 && c.conditions <= VX_PeriodicConditions::maxConditions, "0 to 3"}});
   }
   if (c.conditions == 0) c.conditions = 1;
   return c;

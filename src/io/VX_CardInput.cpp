@@ -457,20 +457,49 @@ double next_list_real(VX_TextFile* file) {
   return next_list_number<double>(file, "%lf", CardFieldKind::real);
 }
 
-int card_line_number(VX_TextFile* file) {
-  FILE* stream = file->Stream();
-  if (!stream || file->cardLineStart < 0) return 0;
+namespace {
+
+// The 1-based number of the line of stream that begins at offset; the read position is
+// kept.
+int line_number_at(FILE* stream, long offset) {
   const long here = std::ftell(stream);
   if (here < 0) return 0;
   std::rewind(stream);
   int line = 1;
-  for (long n = 0; n < file->cardLineStart; ++n) {
+  for (long n = 0; n < offset; ++n) {
     const int c = std::getc(stream);
     if (c == EOF) break;
     if (c == '\n') ++line;
   }
+  std::clearerr(stream);
   std::fseek(stream, here, SEEK_SET);
   return line;
+}
+
+}  // namespace
+
+int card_line_number(VX_TextFile* file) {
+  FILE* stream = file->Stream();
+  if (!stream || file->cardLineStart < 0) return 0;
+  return line_number_at(stream, file->cardLineStart);
+}
+
+CardLinePeek peek_card_line(VX_TextFile* file) {
+  FILE* stream = file->Stream();
+  if (!stream) return {"", 0};
+  const long here = std::ftell(stream);
+  char line[card_line_length + 1];
+  CardLinePeek peek{"", 0};
+  for (;;) {
+    const long start = std::ftell(stream);
+    if (read_line(line, card_line_length, stream) == 0) break;
+    if (line[0] == '*') continue;
+    peek = {line_text(line), line_number_at(stream, start)};
+    break;
+  }
+  std::clearerr(stream);
+  std::fseek(stream, here, SEEK_SET);
+  return peek;
 }
 
 std::string card_place(VX_TextFile* file) {

@@ -57,6 +57,15 @@ char* read_card_line(char* buffer, int length, FILE* stream, VX_TextFile* file =
 // the stream position is kept.
 bool has_data_line(FILE* stream);
 
+// The next data line of file after its read position, the line that read_card would read
+// next: its text without the line end and its line number in the file (an empty text and
+// line 0 at the end of the file). The read position is kept; nothing is counted or echoed.
+struct CardLinePeek {
+  std::string text;
+  int line;
+};
+CardLinePeek peek_card_line(VX_TextFile* file);
+
 // For the readers of optional trailing blocks: true, with "**** No <block> in file
 // <name>: <consequence>. ****\n" in "check", when the input ends before the block.
 bool input_ends_before(VX_TextFile* input, const char* block, const char* consequence);

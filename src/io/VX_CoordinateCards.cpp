@@ -32,11 +32,14 @@ void read_coordinates(VX_TextFile* input) {
                           "\", and the keyword expected here is COORDINATE (its first five "
                           "letters are compared, ignoring case)");
   }
-  require_fields(input, {{2, count >= 0, "0 or more"}});
   // Each system takes three cards of at least a number and a line end each.
-  if (count > remaining_card_bytes(input) / 6) {
-    card_error_reason(input, "NO_COORDINATES " + std::to_string(count) +
-                                 " is more than the rest of the input holds");
+  const long long most = remaining_card_bytes(input) / 6;
+  require_fields(input, {{2, count >= 0, "0 or more"}});
+  if (count > most) {
+    card_field_error(input, 2,
+                     "at most " + std::to_string(most) +
+                         ": each system takes three cards (COORD_ID ..., EX, EZ), and the rest "
+                         "of the input holds no more");
   }
   if (count > 0) {
     if (!coordinate_systems) {
@@ -57,8 +60,11 @@ void read_coordinates(VX_TextFile* input) {
                 &dv[2], &iv[2], &iv[3], &iv[4]);
     const int id = iv[0];
     const int type = iv[1];
-    if (id <= 0 || (type != 1 && type != 2))
-      card_error(input, "the ID must be at least 1 and the type 1 or 2");
+    require_fields(input, {{1, id >= 1, "1 or more (COORD_ID 0 is the global system)"},
+                           {2, type == 1 || type == 2, "1 (Cartesian) or 2 (cylindrical)"},
+                           {6, is_mirror_flag(iv[2]), "-1, 0 or 1"},
+                           {7, is_mirror_flag(iv[3]), "-1, 0 or 1"},
+                           {8, is_mirror_flag(iv[4]), "-1, 0 or 1"}});
     const VX_3dPoint origin = {dv[0], dv[1], dv[2]};
     VX_Coordinate* system;
     if (type == 1) {
@@ -72,11 +78,22 @@ void read_coordinates(VX_TextFile* input) {
 
     system->ex = read_axis_card(
         input, "*                           *    EX_X  *    EX_Y   *   EX_Z  *\n");
+    const VX_3dVector ex = system->ex;
+    if (ex.x == 0.0 && ex.y == 0.0 && ex.z == 0.0) {
+      card_error(input, card_fields_text(input, 1, 3) +
+                            ": allowed an x axis (EX_X, EX_Y, EX_Z) that is not zero");
+    }
     system->ez = read_axis_card(
         input, "*                           *    EZ_X  *    EZ_Y   *   EZ_Z  *\n");
     // A zero z axis or an x axis along it leaves no frame.
-    if (!system->Orthonormalize())
-      card_error(input, "the axes leave no frame: EZ must not be zero and EX not along it");
+    if (!system->Orthonormalize()) {
+      char allowed[200];
+      std::snprintf(allowed, sizeof allowed,
+                    ": allowed a z axis (EZ_X, EZ_Y, EZ_Z) that is not zero and not along the x "
+                    "axis (EX_X, EX_Y, EX_Z) = (%g, %g, %g)",
+                    ex.x, ex.y, ex.z);
+      card_error(input, card_fields_text(input, 1, 3) + allowed);
+    }
   }
 }
 

@@ -204,7 +204,7 @@ TEST_F(BoundaryCardsTest, CyclicValidationWithoutAndWithSliding) {
       {false, "4 0 0 0 0.0 0 0", "0.01 0 1 1\n", "Error in card No.7 ", "", 0},
       {false, "4 0 0 0 0.0 0 0", "0 0 1 1\n", "", "4", 0},
       {false, "2 0 0 0 0.0 0 4", "90\n2 0\n90\n3 1\n45\n4 0\n0 0 1 1\n",
-       "Number of periodic conditions exceds NUMCYCLICS\\(3\\)", "", 0},
+       "Error in card No.6 [^\n]*\n[^\n]*\n N_CYCLIC 4: allowed 0 to 3", "", 0},
       // With sliding: a rotational, translational or claw-type first kind only.
       {true, "4 0 1 1 0.1 0 0", "", "Error in card No.6 ", "", 0},
       {true, "0 0 1 1 0.1 0 0", "", "Error in card No.6 ", "", 0},

@@ -146,8 +146,8 @@ TEST_F(CoordinateCardsTest, ACountBeyondTheInputIsACardErrorBeforeAnyAllocation)
     VX_TextFile* file = Open(cards);
     EXPECT_STOP(
         read_coordinates(file), 1,
-        "^Error in card No\\.1 in file input\n[^\n]*\n NO_COORDINATES [0-9]+ is more than the "
-        "rest of the input holds\n Job stops\\.\n$");
+        "^Error in card No\\.1 in file input\n[^\n]*\n NO_COORDINATES [0-9]+: allowed at most "
+        "[0-9]+: each system takes three cards [^\n]*\n Job stops\\.\n$");
     EXPECT_EQ(coordinate_systems, nullptr);
   }
 }

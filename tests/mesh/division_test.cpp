@@ -196,8 +196,12 @@ TEST_F(DivisionTest, ValuesAgainstTheRulesAreCardErrors) {
   // A material layer with a thickness and no cells, which would leave the material
   // without an element.
   for (const auto& [line, text, reason] :
-       {std::tuple{4, "2 0 2", "\n XDIV_MAT 0 leaves the material layer from 1 to 2 without cells"},
-        std::tuple{6, "1 0 0", "\n ZDIV_MAT 0 leaves the material layer from 1 to 2 without cells"}}) {
+       {std::tuple{4, "2 0 2",
+                   "\n XDIV_MAT 0: allowed 1 or more: the material layer from 1 to 2 "
+                   "needs cells"},
+        std::tuple{6, "1 0 0",
+                   "\n ZDIV_MAT 0: allowed 1 or more: the material layer from 1 to 2 "
+                   "needs cells"}}) {
     SCOPED_TRACE(text);
     cards = DivisionCards();
     cards.lines[line] = text;

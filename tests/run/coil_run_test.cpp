@@ -387,13 +387,13 @@ TEST(CoilRun, UnboundedCoilCountsAndSizesStopNamingTheField) {
     const char* message;
   } cases[] = {
       {"COIL 5 1 2147483647 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\n",
-       "NO_ELEMENTS 2147483647 is more than the rest of the input holds"},
+       "NO_ELEMENTS 2147483647: allowed at most "},
       {"COIL 5 1 1 0 0 1\nINTEG 2000000000 2 2 2\nGCE- 10\n0 0 0.1 0.1 0 0.1\n"
        "0 0.01 0 0 0 0.01\n-1 2 2 2\nEND\n",
-       "NDIV 2000000000 of INTEG is more than the 1000000 integration divisions"},
+       "NDIV 2000000000: allowed at most 1000000, the integration divisions"},
       {"COIL 5 1 1 0 0 1\nGCE- 10\n0 0 0.1 0.1 0 0.1\n0 0.01 0 0 0 0.01\n"
        "1000001 2 2 2\nEND\n",
-       "NDIV 1000001 is more than the 1000000 integration divisions"},
+       "NDIV 1000001: allowed at most 1000000, the integration divisions"},
       {"COIL 5 1 1 0 0 1\nDELTA 1e-12\nINTEG 0 2 2 2\nGCE- 10\n0 0 0.1 0.1 0 0.1\n"
        "0 0.01 0 0 0 0.01\n-1 2 2 2\nEND\n",
        "DELTA(m) 1e-12 of a COIL divides its GCE of length 0.1 m into more than 1000000"},

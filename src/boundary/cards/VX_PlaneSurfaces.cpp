@@ -1,23 +1,63 @@
 #include "boundary/cards/VX_PlaneSurfaces.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "boundary/cards/VX_BoundaryFacets.h"
 #include "io/VX_CardInput.h"
+#include "io/VX_File.h"
 #include "potential/VX_MeshPotentials.h"
+
+namespace {
+
+int word_count(const std::string& text) {
+  int words = 0;
+  bool inWord = false;
+  for (const char c : text) {
+    const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+    if (!blank && !inWord) ++words;
+    inWord = !blank;
+  }
+  return words;
+}
+
+}  // namespace
 
 void VX_PlaneSurfaces::Read(VX_TextFile* input, const char* title) {
   read_card(input, title, "%d");
   std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
   const int count = CARD_INPUT.ival[0];
   require_fields(input, {{1, count >= 0, "0 or more"}});
+  // Each plane takes a row of four numbers.
+  if (count > remaining_card_bytes(input) / 8 + 1) {
+    card_field_error(input, 1,
+                     "a count of the plane rows that the rest of the input holds (a row of four "
+                     "numbers CX, CY, CZ, C(m) for each plane)");
+  }
+  // The count is judged against the lines around the rows: a line where a row is wanted
+  // that gives no normal, or a whole row after the last one, is an error on the count.
+  const int countCard = input->cardCount;
+  const std::string countPlace = card_place(input);
+  const std::string counted =
+      card_field_text(input, 1) + ": allowed the number of the plane rows that follow it: ";
+  const auto countError = [&](const std::string& why) {
+    stop_run(1, StopLog::errors_and_check,
+             card_error_text(countCard, input->Name(), counted + why, countPlace));
+  };
   for (int n = 0; n < count; ++n) {
+    const CardLinePeek next = peek_card_line(input);
+    if (!next.text.empty() && word_count(next.text) < 3) {
+      countError("row " + std::to_string(n + 1) + " is wanted at line " +
+                 std::to_string(next.line) + ", \"" + next.text +
+                 "\", which gives no normal (CX, CY, CZ)");
+    }
     const char* rowTitle =
         n == 0 ? "*     CX        *       CY        *      CZ       *      C(m)   *\n" : nullptr;
     read_card(input, rowTitle, "%lf %lf %lf %lf");
@@ -42,6 +82,11 @@ void VX_PlaneSurfaces::Read(VX_TextFile* input, const char* title) {
       card_error_reason_together(input, reason);
     }
     AddPlane(v[0], v[1], v[2], v[3]);
+  }
+  const CardLinePeek after = peek_card_line(input);
+  if (word_count(after.text) == 4 && card_fields_valid("%lf %lf %lf %lf", after.text.c_str())) {
+    countError("line " + std::to_string(after.line) + ", \"" + after.text + "\", after its " +
+               std::to_string(count) + (count == 1 ? " row" : " rows") + " is a further row");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -90,7 +91,76 @@ void read_bounds(VX_Division::Axis& axis, VX_TextFile* input, const char* title)
   axis.airUpper = v[3];
 }
 
-void read_counts(VX_Division::Axis& axis, VX_TextFile* input, const char* title) {
+// What a box mesh can hold: node ids and node-list positions are ints, with at most 24
+// node-list entries (six tetrahedra) per cell.
+constexpr int64_t max_box_nodes = INT_MAX;
+constexpr int64_t max_box_cells = INT_MAX / 24;
+
+// Calls node(c) for the count + 1 node coordinates of an interval's cells from start to
+// end, sized by its ratios (equal cells while the ratios are not filled yet).
+template <class Node>
+void interval_nodes(const VX_Division::Interval& interval, double start, double end, Node node) {
+  const int count = interval.count;
+  const double* ratio = interval.ratio.get();
+  double sum = 0.0;
+  for (int m = 0; m < count; ++m) sum += ratio ? ratio[m] : 1.0;
+  double c = start;
+  node(c);
+  for (int m = 0; m < count; ++m) {
+    c = (end - start) / sum * (ratio ? ratio[m] : 1.0) + c;
+    node(c);
+  }
+}
+
+// The first cell of the interval that is not thicker than nothing (its node coordinates
+// do not increase: a zero width, cells too thin for the coordinates' precision, or
+// ratios so uneven that a cell vanishes in rounding would give elements of zero
+// volume); -1 when every cell has a thickness.
+int first_thin_cell(const VX_Division::Interval& interval, double start, double end) {
+  int cell = -1;
+  int at = -1;
+  double previous = 0.0;
+  interval_nodes(interval, start, end, [&](double c) {
+    if (at >= 0 && cell < 0 && !(c > previous)) cell = at;
+    ++at;
+    previous = c;
+  });
+  return cell;
+}
+
+int64_t cells_of(const VX_Division::Axis& axis) {
+  return int64_t{axis.lowerAir.count} + axis.material.count + axis.upperAir.count;
+}
+
+// The axes whose division cards come before the one being read.
+struct AxesBefore {
+  const VX_Division::Axis* axes[2];
+  int count;
+  char name;  // the axis of the card being read: 'x', 'y' or 'z'
+
+  // The most cells along the axis that keep the box within a mesh's reach, with the
+  // cells of the axes before it and at least one cell along each axis after it.
+  int64_t MostCells() const {
+    int64_t nodes = int64_t{1} << (2 - count);
+    int64_t cells = 1;
+    for (int a = 0; a < count; ++a) {
+      nodes *= cells_of(*axes[a]) + 1;
+      cells *= cells_of(*axes[a]);
+    }
+    const int64_t byNodes = max_box_nodes / nodes - 1;
+    return cells == 0 ? byNodes : std::min(byNodes, max_box_cells / cells);
+  }
+  // " beside the 16 x 16 along x and y"; nothing for the first axis.
+  std::string Beside() const {
+    if (count == 0) return "";
+    std::string text = " beside the " + std::to_string(cells_of(*axes[0]));
+    if (count == 2) text += " x " + std::to_string(cells_of(*axes[1]));
+    return text + (count == 1 ? " along x" : " along x and y");
+  }
+};
+
+void read_counts(VX_Division::Axis& axis, VX_TextFile* input, const char* title,
+                 const AxesBefore& before) {
   read_card(input, title, "%d %d %d");
   int* v = CARD_INPUT.ival;
   std::sscanf(CARD_INPUT.line, "%d %d %d", &v[0], &v[1], &v[2]);
@@ -115,51 +185,45 @@ void read_counts(VX_Division::Axis& axis, VX_TextFile* input, const char* title)
   // A material layer with a thickness but no cells would leave the material without
   // an element (an air layer without cells just leaves that side of the box out).
   if (axis.material.count == 0 && bounds[2] > bounds[1]) {
-    char reason[160];
-    std::snprintf(reason, sizeof reason, "%cDIV_MAT 0 leaves the material layer from %g to %g "
-                  "without cells", title[3], bounds[1], bounds[2]);
-    card_error_reason(input, reason);
+    char allowed[160];
+    std::snprintf(allowed, sizeof allowed,
+                  "1 or more: the material layer from %g to %g needs cells", bounds[1], bounds[2]);
+    card_field_error(input, 2, allowed);
   }
-}
-
-// Calls node(c) for the count + 1 node coordinates of an interval's cells from start to
-// end, sized by its ratios.
-template <class Node>
-void interval_nodes(const VX_Division::Interval& interval, double start, double end, Node node) {
-  const int count = interval.count;
-  const double* ratio = interval.ratio.get();
-  double sum = 0.0;
-  for (int m = 0; m < count; ++m) sum += ratio[m];
-  double c = start;
-  node(c);
-  for (int m = 0; m < count; ++m) {
-    c = (end - start) / sum * ratio[m] + c;
-    node(c);
+  // The card whose counts take the box beyond what a mesh holds is at fault, its
+  // largest count named.
+  const int64_t most = before.MostCells();
+  const int64_t total = cells_of(axis);
+  if (total > most) {
+    int largest = 0;
+    for (int m = 1; m < 3; ++m) {
+      if (intervals[m]->count > intervals[largest]->count) largest = m;
+    }
+    const int64_t room = std::max<int64_t>(0, most - (total - intervals[largest]->count));
+    char allowed[300];
+    std::snprintf(allowed, sizeof allowed,
+                  "at most %lld: a box mesh holds at most %lld nodes and %lld cells, which "
+                  "leaves %lld cells along %c%s",
+                  static_cast<long long>(room), static_cast<long long>(max_box_nodes),
+                  static_cast<long long>(max_box_cells), static_cast<long long>(most), before.name,
+                  before.Beside().c_str());
+    card_field_error(input, largest + 1, allowed);
   }
-}
-
-// True when every cell of the interval is thicker than nothing: its node coordinates
-// strictly increase (a zero width, or ratios so uneven that a cell vanishes in
-// rounding, would give elements of zero volume).
-bool cells_have_thickness(const VX_Division::Interval& interval, double start, double end) {
-  if (interval.count == 0) return true;
-  bool increasing = true;
-  bool first = true;
-  double previous = 0.0;
-  interval_nodes(interval, start, end, [&](double c) {
-    if (!first && !(c > previous)) increasing = false;
-    first = false;
-    previous = c;
-  });
-  return increasing;
-}
-
-int64_t cells_of(const VX_Division::Axis& axis) {
-  return int64_t{axis.lowerAir.count} + axis.material.count + axis.upperAir.count;
+  // Equal cells too thin for the coordinates' precision are the count's fault; the
+  // cells of a layer sized by a DIVISION_RATIO card are checked with that card.
+  for (int m = 0; m < 3; ++m) {
+    if (!intervals[m]->uniform || first_thin_cell(*intervals[m], bounds[m], bounds[m + 1]) < 0)
+      continue;
+    char allowed[240];
+    std::snprintf(allowed, sizeof allowed,
+                  "fewer cells: %d equal cells of the layer from %.17g to %.17g are too thin "
+                  "for their coordinates to differ",
+                  intervals[m]->count, bounds[m], bounds[m + 1]);
+    card_field_error(input, m + 1, allowed);
+  }
 }
 
 }  // namespace
-
 void VX_Division::Read(VX_TextFile* input) {
   read_card(input,
             "* ELEMENT_TYPE * DIVISION_TYPE * RATIO_TYPE * HYBRID * MESH_NX   *  MESH_NY  * "
@@ -203,19 +267,12 @@ void VX_Division::Read(VX_TextFile* input) {
   read_bounds(x, input, "* X_AIR_LOWER  * X_MAT_LOWER * X_MAT_UPPER * X_AIR_UPPER *\n");
   read_bounds(y, input, "* Y_AIR_LOWER  * Y_MAT_LOWER * Y_MAT_UPPER * Y_AIR_UPPER *\n");
   read_bounds(z, input, "* Z_AIR_LOWER  * Z_MAT_LOWER * Z_MAT_UPPER * YZAIR_UPPER *\n");
-  read_counts(x, input, "*  XDIV_AIR_LOWER * XDIV_MAT  * XDIV_AIR_UPPER *\n");
-  read_counts(y, input, "*  YDIV_AIR_LOWER * YDIV_MAT  * YDIV_AIR_UPPER *\n");
-  read_counts(z, input, "*  ZDIV_AIR_LOWER * ZDIV_MAT  * ZDIV_AIR_UPPER *\n");
-  // Node ids and node-list positions are ints: at most 24 node-list entries (six
-  // tetrahedra) per cell.
-  const int64_t ex = cells_of(x), ey = cells_of(y), ez = cells_of(z);
-  if (ex > INT_MAX || ey > INT_MAX || ez > INT_MAX || (ex + 1) * (ey + 1) > INT_MAX ||
-      (ex + 1) * (ey + 1) * (ez + 1) > INT_MAX || ex * ey * ez > INT_MAX / 24) {
-    card_error(input, "the divisions make more nodes or elements than a mesh can hold");
-  }
+  read_counts(x, input, "*  XDIV_AIR_LOWER * XDIV_MAT  * XDIV_AIR_UPPER *\n", {{}, 0, 'x'});
+  read_counts(y, input, "*  YDIV_AIR_LOWER * YDIV_MAT  * YDIV_AIR_UPPER *\n", {{&x}, 1, 'y'});
+  read_counts(z, input, "*  ZDIV_AIR_LOWER * ZDIV_MAT  * ZDIV_AIR_UPPER *\n", {{&x, &y}, 2, 'z'});
 
-  // A layer of cells must have a thickness: a zero one is a card error on the card that
-  // gave the layer its last size (its counts, or its ratios).
+  // The sizes of a layer read from its DIVISION_RATIO card must leave every cell a
+  // thickness: a cell that vanishes in rounding is an error on that card.
   for (Axis* axis : {&x, &y, &z}) {
     const struct {
       Interval* interval;
@@ -226,8 +283,21 @@ void VX_Division::Read(VX_TextFile* input) {
                    {&axis->upperAir, axis->matUpper, axis->airUpper}};
     for (const auto& layer : layers) {
       ReadRatios(*layer.interval, input);
-      if (!cells_have_thickness(*layer.interval, layer.start, layer.end))
-        card_error(input, "the division ratios leave cells of zero thickness");
+      if (layer.interval->uniform) continue;
+      const int cell = first_thin_cell(*layer.interval, layer.start, layer.end);
+      if (cell < 0) continue;
+      char allowed[300];
+      std::snprintf(allowed, sizeof allowed,
+                    "%s that leave%s each of the %d cells of the layer from %g to %g a "
+                    "thickness: cell %d vanishes in rounding beside the others",
+                    RATIO_TYPE == 1 ? "a ratio" : "sizes", RATIO_TYPE == 1 ? "s" : "",
+                    layer.interval->count, layer.start, layer.end, cell + 1);
+      if (RATIO_TYPE == 1) card_field_error(input, 1, allowed);
+      char value[80];
+      std::snprintf(value, sizeof value, "DIVISION_RATIO %g (value %d of %d)",
+                    layer.interval->ratio[static_cast<size_t>(cell)], cell + 1,
+                    layer.interval->count);
+      card_error(input, std::string(value) + ": allowed " + allowed);
     }
   }
 }

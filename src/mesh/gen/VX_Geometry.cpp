@@ -24,9 +24,29 @@ void read_geometry(VX_TextFile* input, VX_MeshSettings& settings) {
   const double parameter = dv[0];
   const int layerCount = iv[1];
   const int endFaces = iv[2];
+  const bool turned = kind == 2 || kind == 3;
+  // A layer of elements spans the angle with straight edges: at 180 degrees and beyond
+  // its corners would fold onto the axis plane.
   require_fields(
       input, {{1, kind >= 0 && kind <= 4, "0 to 4"},
-              {2, kind < 1 || kind > 3 || parameter > 0.0, "more than 0 with GEOMETRY 1, 2 or 3"}});
+              {2, kind < 1 || kind > 3 || parameter > 0.0, "more than 0 with GEOMETRY 1, 2 or 3"},
+              {2, !turned || parameter < 180.0,
+               "less than 180 with GEOMETRY 2 or 3 (the angle of one layer of elements)"},
+              {3, layerCount >= 0, "0 or more"},
+              {3, (kind != 1 && kind != 2) || layerCount <= 1,
+               "0 or 1 with GEOMETRY 1 or 2, which make one layer of elements"}});
+  if (kind == 3) {
+    // The sectors of the sweep: NO_LAYERS of them, or 0 for the full turn.
+    const int sectors = static_cast<int>(360.0 / parameter + 0.1);
+    if (layerCount > sectors) {
+      char allowed[160];
+      std::snprintf(allowed, sizeof allowed,
+                    "0 (the full turn) to %d with GEOMETRY 3: a full turn holds %d sectors of "
+                    "%g degrees",
+                    sectors, sectors, parameter);
+      card_field_error(input, 3, allowed);
+    }
+  }
 
   model_geometry.reset();
   settings.geometryKind = settings.meshless ? 0 : kind;

@@ -108,8 +108,10 @@ extern std::unique_ptr<VX_Geometry> model_geometry;
 // Reads the GEOMETRY card "%d %lf %d %d" (GEOMETRY, DELTA_Z or DELTA_THETA, NO_LAYERS
 // and the end-face value) from input and, unless the run is meshless (MESHLESS of
 // settings), makes model_geometry, and sets the geometry kind of settings (0 in a
-// meshless run). A kind outside 0 to 4, or a parameter of 0 or below for kinds 1 to 3,
-// is a card error. A fourth value of -1 asks for the periodic end-face condition,
+// meshless run). A kind outside 0 to 4, a parameter of 0 or below for kinds 1 to 3 or
+// an angle of 180 degrees or more for kinds 2 and 3, a negative NO_LAYERS, one above 1
+// for kinds 1 and 2 (one layer) or above the sectors of a full turn for kind 3 is a card
+// error. A fourth value of -1 asks for the periodic end-face condition,
 // anything else (a missing value too) for symmetry planes.
 void read_geometry(VX_TextFile* input, VX_MeshSettings& settings);
 

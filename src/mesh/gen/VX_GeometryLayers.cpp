@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Check.h"
@@ -33,8 +34,13 @@ void read_boundary_list(VX_2dTo3dLayers& layers, VX_TextFile* file) {
   double* z = layers.z_coordinates;
   for (int k = 0; k <= layers.NO_LAYERS; ++k) {
     z[k] = next_list_real(file);
-    if (k > 0 && !(z[k] > z[k - 1]))
-      card_error(file, "the layer z coordinates must rise from value to value");
+    if (k > 0 && !(z[k] > z[k - 1])) {
+      char value[120];
+      std::snprintf(value, sizeof value,
+                    " (value %d of %d): allowed more than the value before it, %g", k + 1,
+                    layers.NO_LAYERS + 1, z[k - 1]);
+      card_error(file, "Z_COORDINATE " + std::string(CARD_INPUT.token) + value);
+    }
   }
 }
 
@@ -47,8 +53,8 @@ void read_graded_boundaries(VX_2dTo3dLayers& layers, VX_TextFile* file, int card
   int layer = 0;
   double z = 0.0, ratio = 0.0;
   std::sscanf(CARD_INPUT.line, format, &layer, &z, &ratio);
-  if (layer != 1 || ratio == 0.0)
-    card_error(file, "the first layer card must be LAYER 1 with a non-zero RATIO");
+  require_fields(file, {{1, layer == 1, "1: the first card gives the first layer boundary"},
+                        {3, ratio != 0.0, "a ratio other than 0"}});
   double* boundary = layers.z_coordinates;
   boundary[0] = z;
   const int last = layers.NO_LAYERS + 1;
@@ -58,13 +64,18 @@ void read_graded_boundaries(VX_2dTo3dLayers& layers, VX_TextFile* file, int card
     read_card(file, nullptr, format);
     std::sscanf(CARD_INPUT.line, format, &nextLayer, &nextZ, &nextRatio);
     const bool lastCard = card == cards;
-    if (nextLayer <= layer || nextLayer > last || !(nextZ > z))
-      card_error(file,
-                 "the layer numbers must rise up to NO_LAYERS and the z coordinates with them");
-    if (!lastCard && nextRatio == 0.0)
-      card_error(file, "RATIO 0: allowed a non-zero ratio on every layer card but the last");
-    if (lastCard && nextLayer != last)
-      card_error(file, "the last layer card must name the last layer (NO_LAYERS)");
+    const std::string afterLayer =
+        "more than the LAYER_NO " + std::to_string(layer) +
+        " of the card before, and at most NO_LAYERS + 1 = " + std::to_string(last);
+    char afterZ[80];
+    std::snprintf(afterZ, sizeof afterZ, "more than the Z_COORDINATE %g of the card before", z);
+    const std::string closing =
+        std::to_string(last) + " (NO_LAYERS + 1) on the last card, which closes the layers";
+    require_fields(
+        file, {{1, nextLayer > layer && nextLayer <= last, afterLayer.c_str()},
+               {2, nextZ > z, afterZ},
+               {3, lastCard || nextRatio != 0.0, "a ratio other than 0 on every card but the last"},
+               {1, !lastCard || nextLayer == last, closing.c_str()}});
     const double q = ratio > 0.0 ? ratio : -1.0 / ratio;
     const int n = nextLayer - layer;
     double sum = 0.0, power = 1.0;
@@ -86,7 +97,11 @@ void read_base_materials(VX_2dTo3dLayers& layers, VX_TextFile* file) {
   start_value_list();
   for (int g = 0; g < layers.NO_BASE_MAT; ++g) {
     const int id = next_list_int(file);
-    if (id <= 0) card_error(file, "a base material ID must be at least 1");
+    if (id <= 0) {
+      card_error(file, "BASE_MAT_IDS " + std::string(CARD_INPUT.token) + " (value " +
+                           std::to_string(g + 1) + " of " + std::to_string(layers.NO_BASE_MAT) +
+                           "): allowed 1 or more");
+    }
     layers.base_material_IDs[g] = id;
   }
   for (int j = 0; j < layers.NO_LAYERS; ++j) {
@@ -104,14 +119,25 @@ void read_layer_materials(VX_2dTo3dLayers& layers, VX_TextFile* file) {
     start_value_list();
     int from = next_list_int(file);
     int to = next_list_int(file);
-    if (to < from) card_error(file, "the last layer of the range is before the first");
+    if (to < from) {
+      card_error(file, "TO " + std::to_string(to) + ": allowed at least LAYER_FROM " +
+                           std::to_string(from));
+    }
     if (from < 1) from = 1;
     if (to > layers.NO_LAYERS) to = layers.NO_LAYERS;
-    if (from > to) card_error(file, "the layer range holds no layer between 1 and NO_LAYERS");
+    if (from > to) {
+      card_error(file, "LAYER_FROM " + std::to_string(from) +
+                           ": allowed a range that holds a layer from 1 to NO_LAYERS " +
+                           std::to_string(layers.NO_LAYERS));
+    }
     int* row = layers.material_IDs[from - 1];
     for (int g = 0; g < layers.NO_BASE_MAT; ++g) {
       row[g] = next_list_int(file);
-      if (row[g] < 0) card_error(file, "a material ID of a layer row must be 0 or more");
+      if (row[g] < 0) {
+        card_error(file, "MAT_IDS " + std::string(CARD_INPUT.token) + " (value " +
+                             std::to_string(g + 1) + " of " + std::to_string(layers.NO_BASE_MAT) +
+                             "): allowed 0 or more");
+      }
     }
     for (int j = from; j < to; ++j) {
       for (int g = 0; g < layers.NO_BASE_MAT; ++g) layers.material_IDs[j][g] = row[g];
@@ -126,11 +152,12 @@ void read_surfaces(VX_2dTo3dLayers& layers, VX_TextFile* file) {
     read_card(file, s == 0 ? "*  BASE_MAT_ID * MAT_ID * LAYER_POSITION *\n" : nullptr, format);
     int base = 0, material = 0, position = 0;
     std::sscanf(CARD_INPUT.line, format, &base, &material, &position);
-    if (base <= 0 || material <= 0 || position == 0 || position < -limit || position > limit) {
-      card_error(file,
-                 "BASE_MAT and MAT_ID must be at least 1 and POSITION a non-zero surface number "
-                 "within the layers");
-    }
+    const std::string positions = "-" + std::to_string(limit) + " to " + std::to_string(limit) +
+                                  " but not 0 (a layer boundary, 1 to NO_LAYERS + 1, signed)";
+    require_fields(
+        file, {{1, base >= 1, "1 or more"},
+               {2, material >= 1, "1 or more"},
+               {3, position != 0 && position >= -limit && position <= limit, positions.c_str()}});
     layers.surface_base_mat_nos[s] = base;
     layers.surface_mat_nos[s] = material;
     layers.surface_layer_mat_nos[s] = position;
@@ -154,14 +181,25 @@ void read_2d_to_3d_layers(VX_2dTo3dLayers* layers, VX_TextFile* file) {
   int zData = 0, coordinateId = 0;
   std::sscanf(CARD_INPUT.line, format, &layers->NO_LAYERS, &layers->NO_BASE_MAT,
               &layers->NO_LAYER_DATA, &zData, &coordinateId, &layers->NO_SURFS, &layers->EX_DIREC);
-  if (layers->NO_LAYERS <= 0 || layers->NO_BASE_MAT <= 0 || layers->NO_LAYER_DATA <= 0 ||
-      zData < 0 || coordinateId < 0 || layers->NO_SURFS < 0 || !is_zero_or_one(layers->EX_DIREC)) {
-    card_error(file,
-               "NO_LAYERS, NO_BASE_MAT and NO_LAYER_DATA must be at least 1, the other counts and "
-               "IDs 0 or more, EX_DIREC 0 or 1");
-  }
-  allocate(*layers);
+  require_fields(file, {{1, layers->NO_LAYERS >= 1, "1 or more"},
+                        {2, layers->NO_BASE_MAT >= 1, "1 or more"},
+                        {3, layers->NO_LAYER_DATA >= 1, "1 or more"},
+                        {4, zData >= 0, "0 or more"},
+                        {5, coordinateId >= 0, "0 or more"},
+                        {6, layers->NO_SURFS >= 0, "0 or more"},
+                        {7, is_zero_or_one(layers->EX_DIREC), "0 or 1"}});
   layers->coordinate = card_coordinate(file, 5, coordinateId);
+  // The lists and records that the counts ask for take at least two characters per
+  // value: a count beyond what the rest of the file holds stops before it sizes a table.
+  const long long values = (remaining_card_bytes(file) + 1) / 2;
+  const std::string held = "a count whose values the rest of the file holds (at most " +
+                           std::to_string(values) + " values)";
+  require_fields(file, {{1, zData > 0 || layers->NO_LAYERS < values, held.c_str()},
+                        {2, layers->NO_BASE_MAT <= values, held.c_str()},
+                        {3, layers->NO_LAYER_DATA <= values, held.c_str()},
+                        {4, zData <= values, held.c_str()},
+                        {6, layers->NO_SURFS <= values, held.c_str()}});
+  allocate(*layers);
 
   if (zData == 0) {
     read_boundary_list(*layers, file);

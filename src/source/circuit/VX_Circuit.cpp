@@ -1,6 +1,7 @@
 #include "source/circuit/VX_Circuit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -172,6 +173,7 @@ VX_Circuit::~VX_Circuit() = default;
 
 void VX_Circuit::Read(VX_FieldSources& sources, VX_TextFile* input,
                       const SourceAnalysis& settings) {
+  const int circuitLine = card_line_number(input);
   for (;;) {
     read_raw_line(input);
     char word[sizeof CARD_INPUT.line] = "";
@@ -180,6 +182,18 @@ void VX_Circuit::Read(VX_FieldSources& sources, VX_TextFile* input,
       echo("* END 0f CIRCUIT\n");
       echo(CARD_INPUT.line);
       break;
+    }
+    // A keyword where the END is wanted: the block runs on into the next source card.
+    if (std::isalpha(static_cast<unsigned char>(word[0]))) {
+      static const char* const endTitle = "*END of CIRCUIT *\n";
+      echo(endTitle);
+      echo(CARD_INPUT.line);
+      CARD_INPUT.title = endTitle;
+      input->cardTitle = endTitle;
+      card_error(input, std::string("the keyword ") + word +
+                            ": allowed END, which closes the CIRCUIT block of line " +
+                            std::to_string(circuitLine) +
+                            ": the block's END is missing before this line");
     }
     echo(circuit_line_title);
     echo(CARD_INPUT.line);

@@ -105,9 +105,9 @@ bool read_sub_card(const char* word, VX_TextFile* input, VX_CoilSettings& s) {
                     {4, r.INT_Y >= 1 && r.INT_Y <= coil_max_gauss_points, fromOne.c_str()},
                     {5, r.INT_Z >= 0 && r.INT_Z <= coil_max_gauss_points, fromZero.c_str()}});
     if (r.NDIV > coil_max_divisions) {
-      card_error_reason(input, "NDIV " + std::to_string(r.NDIV) + " of INTEG is more than the " +
-                                   std::to_string(coil_max_divisions) +
-                                   " integration divisions a coil element can take");
+      card_field_error(input, 2,
+                       "at most " + std::to_string(coil_max_divisions) +
+                           ", the integration divisions a coil element can take");
     }
     s.integration = r;
   } else if (keyword_equal(word, "SYMMETRY")) {
@@ -132,10 +132,12 @@ bool read_sub_card(const char* word, VX_TextFile* input, VX_CoilSettings& s) {
   return true;
 }
 
+const char* const block_line_title = "* COIL element card or END of COIL *\n";
+
 // Reads the next card line of the block (counted, not yet echoed) and its first word.
 void next_block_line(VX_TextFile* input, char* word) {
   if (!read_card_line(CARD_INPUT.line, card_line_length, input->Stream(), input)) {
-    input_insufficient(input, "* COIL element card or END of COIL *");
+    input_insufficient(input, block_line_title);
   }
   ++input->cardCount;
   word[0] = '\0';
@@ -168,6 +170,10 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
                           "5, ...), which names the reduced-potential region");
   }
   const int count = v[2];
+  // The block is named by its card's line in the errors of the cards that close it.
+  const std::string block = "the COIL block of line " + std::to_string(card_line_number(input)) +
+                            " (SERIES_NO " + std::to_string(v[0]) + ", NO_ELEMENTS " +
+                            std::to_string(count) + ")";
   ID = v[0];
   TIME_ID = v[1];
   IN_ROTOR = v[4];
@@ -186,16 +192,29 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
   }
   // Each element takes at least a card of its keyword and a line end; the list grows
   // by what is read, so a count the rest of the input cannot hold reserves nothing.
-  if (count > remaining_card_bytes(input) / 4) {
-    card_error_reason(input, "NO_ELEMENTS " + std::to_string(count) +
-                                 " is more than the rest of the input holds");
+  const long long most = remaining_card_bytes(input) / 4;
+  if (count > most) {
+    card_field_error(input, 4,
+                     "at most " + std::to_string(most) +
+                         ": each element takes a card, and the rest of the input holds no more");
   }
   char word[sizeof CARD_INPUT.line];
   while (Count() < count) {
     next_block_line(input, word);
     if (read_sub_card(word, input, s)) continue;
     std::unique_ptr<VX_COIL_Element> element = make_element(word, settings);
-    if (!element) card_error(input, (std::string("no coil element or coil card is named ") + word));
+    if (!element && keyword_equal(word, "END")) {
+      CARD_INPUT.title = block_line_title;
+      card_error(input, "NO_ELEMENTS " + std::to_string(count) + " of " + block +
+                            ": allowed the number of its elements: the block ends at this line "
+                            "after " +
+                            std::to_string(Count()) + (Count() == 1 ? " element" : " elements"));
+    }
+    if (!element) {
+      card_error(input, std::string("no coil element or coil card is named ") +
+                            (word[0] ? word : "(empty line)") + ": element " +
+                            std::to_string(Count() + 1) + " of " + block + " is wanted here");
+    }
     element->SetSettings(s);
     element->Read(input);
     const size_t length = std::strlen(word);
@@ -205,10 +224,18 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
     AddElement(std::move(element), s.coordinate);
     if (assembly) assembly->CheckSymmetryFlags(ID);
   }
-  read_card(input, "*END of COIL *\n", "%s");
+  // A line that is not the END is read without its format, so that the error on it is the
+  // first word of the stop.
   word[0] = '\0';
-  std::sscanf(CARD_INPUT.line, "%511s", word);
-  if (!keyword_equal(word, "END")) card_error(input, "the coil block must end with an END card");
+  std::sscanf(peek_card_line(input).text.c_str(), "%511s", word);
+  read_card(input, "*END of COIL *\n", keyword_equal(word, "END") ? "%s" : nullptr);
+  if (!keyword_equal(word, "END")) {
+    card_error(input, std::string("the keyword ") + (word[0] ? word : "(empty line)") +
+                          ": allowed END, which closes " + block +
+                          " after its elements: the "
+                          "block's END is missing before this line, or NO_ELEMENTS counts fewer "
+                          "elements than the block holds");
+  }
   // An element read in its "-" form is integrated for forces and inductances only; a coil
   // of such elements alone has no field, which a model that means it to drive one rarely
   // intends.

@@ -19,6 +19,9 @@ void VX_COIL_Assembly::ReadCurrentLine(VX_TextFile* input, const char* title) {
   echo_coil_card(input, title, "%s %lf %d");
   int value = 0;
   std::sscanf(CARD_INPUT.line, "%*s %lf %d", &current, &value);
+  require_fields(input, {{3, is_zero_or_one(value),
+                          "0 or 1 (1: the conductor is also integrated for its forces, "
+                          "inductances and resistance)"}});
   integral = value != 0;
 }
 

@@ -81,9 +81,9 @@ void VX_COIL_Element::ReadIntegrationRecord(CoilIntegration* record, VX_TextFile
                          {3, rule(r.INT_Y), fromOne.c_str()},
                          {4, r.INT_Z >= 0 && r.INT_Z <= coil_max_gauss_points, fromZero.c_str()}});
   if (r.NDIV > coil_max_divisions) {
-    card_error_reason(input, "NDIV " + std::to_string(r.NDIV) + " is more than the " +
-                                 std::to_string(coil_max_divisions) +
-                                 " integration divisions a coil element can take");
+    card_field_error(input, 1,
+                     "at most " + std::to_string(coil_max_divisions) +
+                         ", the integration divisions a coil element can take");
   }
   *record = r.NDIV == -1 ? coil.integration : r;
 }

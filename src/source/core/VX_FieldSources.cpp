@@ -110,6 +110,10 @@ void VX_FieldSources::Read(VX_TextFile* input, const SourceAnalysis& settings) {
   // The keyword line of a source card carries this title until its reader gives the
   // card's own.
   static const char* const keywordTitle = "* source card or END of SOURCE *\n";
+  // The last source card whose block closed with an END line (COIL, CIRCUIT, ...): a
+  // block whose own END is missing takes the SOURCE block's END as its own, and the next
+  // line of the input is then read as a source card.
+  std::string closedBlock;
   for (;;) {
     if (!read_card_line(CARD_INPUT.line, card_line_length, input->Stream(), input)) {
       input_insufficient(input, keywordTitle);
@@ -127,11 +131,26 @@ void VX_FieldSources::Read(VX_TextFile* input, const SourceAnalysis& settings) {
       for (size_t i = 0; i < source_readers().cardCount; ++i) {
         expected += std::string(source_readers().cards[i].keyword) + ", ";
       }
-      card_error(input, std::string("no source kind is named ") + (word[0] ? word : "(empty line)") +
+      const bool number = std::strchr("0123456789+-.", word[0]) != nullptr && word[0] != '\0';
+      card_error(input, std::string("no source kind is named ") +
+                            (word[0] ? word : "(empty line)") +
                             ": a line of the SOURCE block begins with a source keyword (" +
-                            expected + "ignoring case) or with END, which ends the block");
+                            expected + "ignoring case) or with END, which ends the block" +
+                            (number && !closedBlock.empty() ? closedBlock : ""));
     }
+    const int keywordLine = card_line_number(input);
+    const std::string keyword = reader->keyword;
     reader->read(*this, input);
+    char last[sizeof CARD_INPUT.line] = "";
+    std::sscanf(CARD_INPUT.line, "%511s", last);
+    closedBlock.clear();
+    if (keyword_equal(last, "END")) {
+      closedBlock = ". The END of line " + std::to_string(card_line_number(input)) +
+                    " closed the " + keyword + " block of line " + std::to_string(keywordLine) +
+                    ", and the SOURCE block has no END of its own before this line: the END of "
+                    "that " +
+                    keyword + " block is missing (or the SOURCE block's END)";
+    }
   }
   if (check_stream) {
     std::fputs("*END of SOURCE *\n", check_stream);
