@@ -424,7 +424,8 @@ struct Comparison {
 // out without the cycle, and not those of a cycle 1e-9 dt shorter.
 // A late start, t0 = 1000 s and dt = 2.5 us (step times rounded by 4e-8 dt), with the
 // jumps on step times 150 and 190 or 250 and 390 steps on: the steps of the same model
-// from t0 = 0 with the table shifted by t0.
+// from t0 = 0 with the table shifted by t0, its heat as well (eddy currents formed over
+// the differences of the rounded step times were 1e-8 off).
 TEST(TimeJumpProgram, ADriveJumpingOnAStepTimeTakesTheJumpJustAfterIt) {
   std::vector<Comparison> rows;
   struct JumpCase {
