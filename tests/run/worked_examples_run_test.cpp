@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "analysis_inputs.h"
 #include "support/PostGeometry.h"
 #include "support/TestSupport.h"
 
@@ -100,6 +103,83 @@ TEST(WorkedExamples, RotorSectorTorqueOverTheSteps) {
   }
   EXPECT_NEAR(torque[0], -peak, 1e-6);
   EXPECT_NEAR(torque[3], peak, 1e-6);
+}
+
+// The number that follows label on its line of output's last table named head (NaN: none).
+double number_after(const std::string& output, const std::string& head, const std::string& label) {
+  const size_t table = output.rfind(head);
+  if (table == std::string::npos) return NAN;
+  const size_t line = output.find(label, table);
+  return line == std::string::npos ? NAN : std::atof(output.c_str() + line + label.size());
+}
+
+// examples/electromagnet: a U core and its armature (mu_r 1000) with a gap g = 0.5 mm on
+// each pole of A = 20 x 20 mm, driven by N I = 1000 At round one limb. The magnetic
+// circuit of mean iron path l = 220 mm gives B = mu0 N I / (2 g + l / mu_r), the pull
+// F = B^2 A / mu0 and L = N^2 mu0 A / (2 g + l / mu_r). The run's pull is within 3 % of
+// F (the fringe flux at the pole edges adds a little), the gaps' energy within 1 % of
+// B^2 / (2 mu0) times their volume, and the coil's inductance, its flux linkage at 1 A
+// and 2W/I^2 of the energy table agree; L lies 30 to 42 % above the closed form, which
+// leaves out the coil's field in the air and the leakage across the window. The same
+// model cut into two domains by METIS prints the same figures.
+TEST(WorkedExamples, ElectromagnetPullInductanceAndEnergyAgainstTheMagneticCircuit) {
+  const double mu0 = 4e-7 * M_PI, ni = 1000.0, g = 0.5e-3, area = 4e-4;
+  const double reluctanceLength = 2 * g + 0.220 / 1000.0;
+  const double b = mu0 * ni / reluctanceLength;
+  const double pull = b * b * area / mu0;
+  const double inductance = ni * ni * mu0 * area / reluctanceLength;
+  const double gapEnergy = b * b / (2 * mu0) * 2 * area * g;
+
+  std::vector<double> printed[2];
+  for (int processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    RunDirectory dir;
+    std::string input = vxtest::read_file(vxtest::source_path("examples/electromagnet/input"));
+    if (processes == 2) {
+      vxtest::replace_once(input, "\n1 1 0 0 1 0 1\n", "\n1 1 0 0 1 0 2\n");
+      vxtest::replace_once(input, "\n2 0 1 0 0 0 0 0 0\n", "\n2 0 2 0 1 0 0 0 0\n");
+    }
+    dir.Write("input", input);
+    for (const char* name : {"pre_geom2D", "2D_to_3D"}) {
+      dir.Write(name, vxtest::read_file(
+                          vxtest::source_path(std::string("examples/electromagnet/") + name)));
+    }
+    if (processes == 2) dir.PrepareSiblings(2, {"input", "2D_to_3D"});
+    const auto result = run_program(dir.Dir(), processes, {}, 300);
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    EXPECT_EQ(dir.Read("stderr"), "");
+    const std::string output = dir.Read("output");
+    const size_t forces = output.rfind("***   Total NODAL Forces and Torques");
+    ASSERT_NE(forces, std::string::npos);
+    const std::vector<double> armature = vxtest::table_row(output.substr(forces), "   MAT       3");
+    ASSERT_EQ(armature.size(), 6u);
+    const double energyTable =
+        number_after(output, "*** Total magnetic energy in regions", "        Total ");
+    const double gaps =
+        number_after(output, "*** Total magnetic energy in regions", "\n            4 ");
+    const double coil =
+        number_after(output, "COIL inductances in the solved field", "\n           1 ");
+    // The coil's line of the Sources table: its amplitude (1 A), voltage and flux linkage.
+    double amplitude = 0, voltage = 0, fluxLinkage = 0;
+    const size_t sources = output.rfind("***  Sources");
+    ASSERT_NE(sources, std::string::npos);
+    ASSERT_EQ(std::sscanf(output.c_str() + output.find("\n           1 ", sources),
+                          "%*d %lf %lf %lf", &amplitude, &voltage, &fluxLinkage),
+              3);
+    EXPECT_EQ(amplitude, 1.0);
+
+    EXPECT_NEAR(-armature[2] / pull, 1.0, 0.03) << armature[2];
+    EXPECT_NEAR(armature[1], 0.0, 1e-3 * pull);
+    EXPECT_NEAR(gaps / gapEnergy, 1.0, 0.01) << gaps;
+    EXPECT_NEAR(fluxLinkage, coil, 1e-5 * coil);
+    EXPECT_NEAR(2 * energyTable, coil, 5e-3 * coil);
+    EXPECT_GT(coil / inductance, 1.30) << coil;
+    EXPECT_LT(coil / inductance, 1.42) << coil;
+    printed[processes - 1] = {armature[2], coil, energyTable, gaps};
+  }
+  for (size_t k = 0; k < printed[0].size(); ++k) {
+    EXPECT_NEAR(printed[1][k], printed[0][k], 1e-5 * std::fabs(printed[0][k])) << k;
+  }
 }
 
 }  // namespace
