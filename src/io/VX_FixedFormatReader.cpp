@@ -77,3 +77,26 @@ void VX_FixedFormatReader::SkipRestOfLine() {
   while (c != EOF && c != '\n') c = getc_unlocked(stream);
   if (c == '\n') ++lineCount;
 }
+
+bool VX_FixedFormatReader::SkipRestOfLineBeginningWithNumber() {
+  // The first characters after the blanks decide; the rest is skipped unseen.
+  char head[4] = {};
+  int n = 0;
+  int c = getc_unlocked(stream);
+  while (c == ' ' || c == '\t' || c == '\r') c = getc_unlocked(stream);
+  while (c != EOF && c != '\n') {
+    if (n < 3) head[n++] = static_cast<char>(c);
+    c = getc_unlocked(stream);
+  }
+  if (c == '\n') ++lineCount;
+  return BeginsWithNumber(head);
+}
+
+bool VX_FixedFormatReader::BeginsWithNumber(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (*p == '+' || *p == '-') ++p;
+  if (*p == '.') ++p;
+  return digit(*p);
+}

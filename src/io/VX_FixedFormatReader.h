@@ -27,6 +27,12 @@ class VX_FixedFormatReader {
   int ScanInt(int* value);
   // Skips the stream up to and including the next line end.
   void SkipRestOfLine();
+  // Skips as SkipRestOfLine does; returns whether the text skipped begins, after blanks,
+  // with a number (see BeginsWithNumber).
+  bool SkipRestOfLineBeginningWithNumber();
+  // Whether text begins, after blanks, tabs and a carriage return, with a number: a
+  // digit, or a sign or point before one. Other text (a comment) does not.
+  static bool BeginsWithNumber(const char* text);
   // Number of the line the stream is in (1-based).
   int StreamLine() const { return lineCount + 1; }
 

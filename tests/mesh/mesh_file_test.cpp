@@ -127,15 +127,17 @@ TEST_F(MeshFileTest, SingleHexahedronRoundTripsWithTheSectionSizeOfTheLayout) {
   // The count 0 of the stored settings (no material of the fake run has one), then
   // nodes 4 + 8 x 48 + 12, edges 4 + 12 x 32, solids 4 + 56 + 4 + 8 x 4 + 4 + 12 x 4
   // + 12 + 4 + 24 (one centre), three empty arrays of 28 each, no potential interface,
-  // gap and impedance flags 4 + 4: a mesh section of 1068 bytes; the set adds its two
+  // gap and impedance flags 4 + 4, the file places of a generated mesh (five empty
+  // lists and two shifts, 28): a mesh section of 1096 bytes; the set adds its two
   // totals.
   const std::string written = Bytes("mesh_data");
-  ASSERT_EQ(written.size(), 4u + 1068u + 8u);
+  ASSERT_EQ(written.size(), 4u + 1096u + 8u);
   // An empty point array: 0, 0, 0, the empty range {INT_MAX, 0, 0}, centre flag 0.
   const int32_t emptyPoints[7] = {0, 0, 0, INT32_MAX, 0, 0, 0};
   EXPECT_EQ(std::memcmp(written.data() + 4 + 1060 - 28, emptyPoints, 28), 0);
-  const int32_t tail[4] = {0, 0, 4, 9};  // gap flag, impedance flag, the two totals
-  EXPECT_EQ(std::memcmp(written.data() + written.size() - 16, tail, 16), 0);
+  // Gap flag, impedance flag, the places, the two totals.
+  const int32_t tail[11] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 9};
+  EXPECT_EQ(std::memcmp(written.data() + written.size() - 44, tail, 44), 0);
 
   // A second set reads the file back into a mesh of its own.
   VX_MeshSet other(1, &run, &settings);
@@ -169,6 +171,38 @@ TEST_F(MeshFileTest, SingleHexahedronRoundTripsWithTheSectionSizeOfTheLayout) {
   expect_same_array(*mesh.points, *read.points);
   EXPECT_EQ(read.nodes->min, 1);
   EXPECT_EQ(read.nodes->max, 8);
+}
+
+// A run that reads the file back (PRE_PROCESSING 0) names the ids, file and lines of
+// the user's mesh file as the pre-processing run did: the places of the solids and
+// facets, the cells of a refinement and the id shifts of the domain travel with the mesh.
+TEST_F(MeshFileTest, TheFilePlacesTravelSoThatAReadingRunNamesTheUsersIds) {
+  VX_MeshSet set(1, &run, &settings);
+  set.PutMesh(0, Box(1, true));
+  VX_MeshFilePlaces& places = set.OwnMesh()->places;
+  places.Set("mesh.inp", {{7, 21}, {3, 19}}, {{40, 90}});
+  places.elementShift = 5000;
+  places.nodeShift = 300;
+  places.NoteCells(5100, 8, 5007);
+  places.NoteCells(5200, 4, 5040, true);
+
+  VX_BinaryFile file("mesh_data");
+  file.Open("w");
+  set.Write(&file);
+  file.Close();
+  VX_MeshSet other(1, &run, &settings);
+  file.Open("r");
+  other.Read(&file);
+  file.Close();
+
+  const VX_MeshFilePlaces& read = other.OwnMesh()->places;
+  EXPECT_EQ(read.Entered(5003), places.Entered(5003));
+  EXPECT_EQ(read.Entered(5003), " Solid element 3 is entered at line 19 of mesh file mesh.inp.\n");
+  EXPECT_EQ(read.Entered(5104),
+            " Solid element 7 is entered at line 21 of mesh file mesh.inp; the element met is a "
+            "cell that REFINE made of it.\n");
+  EXPECT_EQ(read.Of(5203, true), "line 90 of mesh file mesh.inp");
+  EXPECT_EQ(read.FileNodeId(305), 5);
 }
 
 // The material answers that the pre-processing turned into the file go into it; a

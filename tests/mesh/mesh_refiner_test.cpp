@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -230,6 +231,55 @@ TEST_F(MeshRefinerTest, FacetsAndLinesOnASolidReuseItsNodes) {
   EXPECT_EQ(mesh.elementIdRange.min, 2);
   EXPECT_EQ(mesh.elementIdRange.max, 56);
   EXPECT_TRUE(mesh.CheckElementIdRanges());
+}
+
+// Two passes with the ids shifted before and between them, as the mesh set shifts a
+// domain's ids: every cell names the element of the file it lies in, and its line, and
+// says that it is a cell; the file's elements themselves are no cells.
+TEST_F(MeshRefinerTest, CellsNameTheFileElementTheyComeFrom) {
+  VX_Mesh mesh(0);
+  vxtest::BoxMesh box;
+  box.nx = 2;
+  box.Fill(&mesh);
+  box.AddFacetsAtX(&mesh, 0, 7, 20);
+  mesh.UpdateElementIdRange();
+  mesh.places.Set("pre_geom", {{1, 11}, {2, 12}}, {{20, 30}});
+  mesh.ShiftElementIds(100);
+  EXPECT_FALSE(mesh.places.IsCell(101));
+  EXPECT_EQ(mesh.places.Entered(102), " Solid element 2 is entered at line 12 of mesh file pre_geom.\n");
+
+  VX_MeshRefiner(mesh, geometry).Refine();
+  mesh.ShiftElementIds(1000);
+  VX_MeshRefiner(mesh, geometry).Refine();
+
+  ASSERT_EQ(mesh.solids->Count(), 128);
+  int ofFirst = 0;
+  for (int e = 0; e < mesh.solids->Count(); ++e) {
+    const int id = (*mesh.solids)[e].id;
+    // Solid 1 spans x in (0, 1), solid 2 x in (1, 2).
+    double x = 0.0;
+    for (int k = 0; k < 8; ++k) x += position(mesh, mesh.solids->nodeList[(*mesh.solids)[e].nodeStart + k]).x / 8;
+    const int file = x < 1.0 ? 1 : 2;
+    ofFirst += file == 1;
+    EXPECT_EQ(mesh.places.FileElementId(id), file) << id;
+    EXPECT_TRUE(mesh.places.IsCell(id));
+    EXPECT_EQ(mesh.places.Entered(id),
+              " Solid element " + std::to_string(file) + " is entered at line " +
+                  std::to_string(10 + file) +
+                  " of mesh file pre_geom; the element met is a cell that REFINE made of it.\n");
+  }
+  EXPECT_EQ(ofFirst, 64);
+  ASSERT_EQ(mesh.facets->Count(), 16);
+  for (int f = 0; f < mesh.facets->Count(); ++f) {
+    EXPECT_EQ(mesh.places.FileElementId((*mesh.facets)[f].id, true), 20);
+    EXPECT_EQ(mesh.places.Of((*mesh.facets)[f].id, true), "line 30 of mesh file pre_geom");
+  }
+  // Without a file (a generated mesh) the cell is still named by its element.
+  mesh.places.file.clear();
+  const int cell = (*mesh.solids)[0].id;
+  EXPECT_EQ(mesh.places.Entered(cell),
+            " The element met is a cell that REFINE made of Solid element " +
+                std::to_string(mesh.places.FileElementId(cell)) + ".\n");
 }
 
 // A sheared prism: 9 edge midpoints and 3 quadrilateral-face centres, 8 children of

@@ -231,7 +231,7 @@ TEST_F(NoryxReaderTest, BlankLineEndsTheFileAndTextAfterItStops) {
   }
 }
 
-TEST_F(NoryxReaderTest, CardWordsAreCutAndOtherLinesSkipped) {
+TEST_F(NoryxReaderTest, CardWordsAreCutAndCommentLinesSkipped) {
   VX_Mesh mesh(0);
   ReadCards(&mesh,
             "$ a comment line\n"
@@ -259,8 +259,8 @@ TEST_F(NoryxReaderTest, EntriesSpanLinesAndEndTheirLastLine) {
             "  1 2 3 4 5 6 7 8   trailing text 99 99\n"
             "  6\n"
             "  304\n"
-            "  4 11 12 13 14 15 16\n"
-            " 10 101 8 21 22\n"
+            "  4 11 12 13 14\n"
+            " 10 101 8 21 $ text after the id\n"
             " 11 102 9 21 22\n"
             " 13 203 4 1 2 3\n"
             " 14 208 4 1 2 3 4 5 6 7 8\n"
@@ -570,11 +570,14 @@ TEST_F(NoryxReaderTest, UnreadableNumbersStopNamingFileAndLine) {
   }
 }
 
-// An element code that the format does not have, or a block that the end of the file
-// cuts off before its -1 line, would leave elements out: the read stops naming the file
-// and the line.
-TEST_F(NoryxReaderTest, UnknownCodesAndCutBlocksStopNamingFileAndLine) {
+// An element code that the format does not have, a block that the end of the file cuts
+// off before its -1 line, a -1 line that ends no block, a node line or entry outside a
+// block, a word that is no keyword where a block header is expected, and a node line or
+// entry with more numbers than it takes would each leave lines out or misread them: the
+// read stops naming the file, the line and what is wrong.
+TEST_F(NoryxReaderTest, LinesThatWouldBeLeftOutStopNamingFileAndLine) {
   const std::string grid = "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n      -1\n";
+  const std::string conc = "CONC\n1 304 1 1 2 3 4\n      -1\n";
   struct Case {
     std::string text;
     const char* message;
@@ -597,12 +600,82 @@ TEST_F(NoryxReaderTest, UnknownCodesAndCutBlocksStopNamingFileAndLine) {
       {"GRID\n1 0 0 0\n2 1 0 0\n",
        "^Error in mesh file mesh: the node block of the GRID line at line 1 ends at the end of "
        "the file, line 3, without its -1 line"},
+      // A second end line.
+      {grid + "      -1\n" + conc,
+       "^Error in line 7 of mesh file mesh: a -1 line stands where a GRID, CONC or UNIT line is "
+       "expected \\(the block before it ended with its -1 line at line 6\\): it ends no block"},
+      // An end line first.
+      {"  -1\n" + grid + conc,
+       "^Error in line 1 of mesh file mesh: a -1 line stands where a GRID, CONC or UNIT line is "
+       "expected: it ends no block"},
+      // An element block ended early.
+      {grid + "CONC\n1 304 1 1 2 3 4\n  -1\n2 304 1 4 3 2 1\n  -1\n",
+       "^Error in line 10 of mesh file mesh: a node line or element entry stands "
+       "where a GRID, CONC or UNIT line is expected \\(the block before it ended with its -1 line "
+       "at line 9\\): it would be left out"},
+      // A node block ended early.
+      {"GRID\n1 0 0 0\n  -1\n2 1 0 0\n  -1\n" + conc,
+       "^Error in line 4 of mesh file mesh: a node line or element entry stands where"},
+      // A misspelt element header.
+      {grid + "CONK\n1 304 1 1 2 3 4\n      -1\n",
+       "^Error in line 7 of mesh file mesh: the line begins with \"CONK\", which is no keyword of "
+       "the mesh file \\(GRID, CONC, UNIT\\): the block it heads would be left out"},
+      // A node header of another word.
+      {"NODES\n1 0 0 0\n      -1\n" + conc,
+       "^Error in line 1 of mesh file mesh: the line begins with \"NODES\""},
+      // An entry with an id too many.
+      {grid + "CONC\n1 304 1 1 2 3 4 2\n      -1\n",
+       "^Error in line 8 of mesh file mesh: element 1 has the code 304, which takes 4 node ids, "
+       "but its entry goes on with more numbers on line 8: they would be left out"},
+      // A continued entry with an id too many.
+      {grid + "CONC\n1 308 1\n 1 2 3 4\n 1 2 3 4 -5\n      -1\n",
+       "^Error in line 8 of mesh file mesh: element 1 has the code 308, which takes 8 node ids, "
+       "but its entry goes on with more numbers on line 10"},
+      // Two entries on one line.
+      {grid + "CONC\n1 102 1 1 2 2 102 1 2 3\n      -1\n",
+       "^Error in line 8 of mesh file mesh: element 1 has the code 102"},
+      // A node line with a number too many.
+      {"GRID\n1 0 0 0\n2 1 0 0 .5\n      -1\n",
+       "^Error in line 3 of mesh file mesh: the line of node 2 holds more numbers than its id "
+       "and x, y, z \\(2 1 0 0 \\.5\\): the rest would be left out"},
+      // A fixed-layout node line with a number too many.
+      {"GRID    (I8,3E14.5)\n       1   1.00000E+00   2.00000E+00   3.00000E+00       4\n",
+       "^Error in line 2 of mesh file mesh: the line of node 1 holds more numbers"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     VX_Mesh mesh(0);
     EXPECT_STOP(ReadCards(&mesh, c.text), 1, c.message);
   }
+}
+
+// Tabs, trailing blanks, Windows line ends, comment lines between the blocks and text
+// after the numbers of a line read as the bare file does.
+TEST_F(NoryxReaderTest, SpacingCommentsAndTrailingTextReadAsTheBareFile) {
+  const std::string bare =
+      "UNIT MM\nGRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n      -1\n"
+      "CONC\n1 304 1 1 2 3 4\n2 203 5 1 2 3\n3 102 6 1 4\n      -1\n";
+  const std::string spaced =
+      "$ written by hand\r\n  unit\tmm  \r\n# nodes\r\nGRID (free)\r\n"
+      "1\t0 0 0   \r\n 2 1 0 0 node B\r\n3 0 1 0\t\r\n4 0 0 1\r\n      -1   \r\n"
+      "/ elements\r\nCONC (8I8) \r\n1\t304 1 1 2\r\n 3 4   solid\r\n2 203 5 1 2 3 \t\r\n"
+      "3 102 6 1 4 $ a line\r\n      -1 end\r\n\r\n   \r\n";
+  VX_Mesh expected(0);
+  ReadCards(&expected, bare);
+  VX_Mesh mesh(0);
+  ReadCards(&mesh, spaced);
+  ASSERT_EQ(mesh.nodes->Count(), expected.nodes->Count());
+  for (int i = 0; i < mesh.nodes->Count(); ++i) {
+    EXPECT_EQ((*mesh.nodes)[i].id, (*expected.nodes)[i].id);
+    EXPECT_EQ((*mesh.nodes)[i].x, (*expected.nodes)[i].x);
+    EXPECT_EQ((*mesh.nodes)[i].z, (*expected.nodes)[i].z);
+  }
+  ASSERT_EQ(mesh.solids->Count(), 1);
+  EXPECT_EQ(node_list(*mesh.solids, 0, 4), node_list(*expected.solids, 0, 4));
+  ASSERT_EQ(mesh.facets->Count(), 1);
+  EXPECT_EQ(node_list(*mesh.facets, 0, 3), node_list(*expected.facets, 0, 3));
+  ASSERT_EQ(mesh.lines->Count(), 1);
+  EXPECT_EQ((*mesh.lines)[0].property, 6);
 }
 
 // Files that would give a mesh without elements, or nodes that would put a wrong

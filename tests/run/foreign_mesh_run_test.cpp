@@ -90,6 +90,74 @@ TEST(ForeignMeshRun, GmshModelSolves) {
   }
 }
 
+// The count of the nodes of an ABAQUS file that none of its *ELEMENT data lines names.
+int unused_abaqus_nodes(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  std::map<int, bool> used;
+  char block = ' ';
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    if (line[0] == '*') {
+      block = line.rfind("*NODE", 0) == 0 ? 'n' : line.rfind("*ELEMENT", 0) == 0 ? 'e' : ' ';
+      continue;
+    }
+    std::istringstream fields(line);
+    std::string field;
+    bool first = true;
+    while (std::getline(fields, field, ',')) {
+      const int id = std::atoi(field.c_str());
+      if (block == 'n' && first) used.emplace(id, false);
+      if (block == 'e' && !first) used[id] = true;
+      first = false;
+    }
+  }
+  int unused = 0;
+  for (const auto& node : used) unused += node.second ? 0 : 1;
+  return unused;
+}
+
+// A gmsh model exported as ABAQUS input and cut at a record boundary among its air
+// elements reads as a whole file with part of the mesh: the run warns once, on the
+// terminal, in "stderr" and in "check", of the nodes that no element uses, on any cut.
+TEST(ForeignMeshRun, AGmshAbaqusFileCutAtARecordWarnsOfItsUnusedNodes) {
+  RunDirectory made;
+  const std::string geo = vxtest::source_path("tests/postfile/meshes/cube_in_air.geo");
+  const std::string command = "gmsh -3 " + geo + " -format inp -o " + made.File("whole.inp") +
+                              " > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "gmsh (Debian's package gmsh): " << command;
+  const std::string whole = made.Read("whole.inp");
+  ASSERT_EQ(unused_abaqus_nodes(whole), 0);
+  // The first 3000 records of the air block.
+  size_t at = whole.find("*ELEMENT, type=C3D4, ELSET=Volume2");
+  ASSERT_NE(at, std::string::npos);
+  for (int k = 0; k <= 3000; ++k) at = whole.find('\n', at) + 1;
+  const std::string cut = whole.substr(0, at);
+  const int unused = unused_abaqus_nodes(cut);
+  ASSERT_GT(unused, 0);
+  const int nodes = vxtest::count_of(
+      whole.substr(whole.find("*NODE"), whole.find("******* E L E M E N T S") - whole.find("*NODE")),
+      "\n") - 1;
+  const std::string warning = "**** Warning: " + std::to_string(unused) + " of the " +
+                              std::to_string(nodes) +
+                              " nodes of mesh file pre_geom.inp are used by no element";
+  for (const char* card : {"7 0 1 0 0 0 0 0 0", "7 0 2 0 2 0 2 1 1", "7 0 3 0 1 0 0 0 0"}) {
+    SCOPED_TRACE(card);
+    const int processes = card[4] - '0';
+    RunDirectory dir;
+    dir.Write("input", foreign_mesh_input(card));
+    dir.Write("pre_geom.inp", cut);
+    dir.PrepareSiblings(processes, {"input"});
+    const auto result = run_program(dir.Dir(), processes, {}, 120);
+    std::string errors;
+    for (int p = 0; p < processes; ++p) errors += dir.Read("stderr", p);
+    EXPECT_EQ(result.exitCode, 0) << errors;
+    EXPECT_EQ(vxtest::count_of(errors, warning), 1) << errors;
+    EXPECT_EQ(vxtest::count_of(result.err, warning), 1);
+    EXPECT_EQ(vxtest::count_of(dir.Read("check"), warning), 1);
+  }
+}
+
 // A file that cannot be converted ends the job with the report of its line and exit code
 // 1, also when the other process waits for its domain mesh.
 TEST(ForeignMeshRun, FailedConversionReportsTheCardAndEndsTheJob) {

@@ -99,15 +99,35 @@ std::string cube_mirvo(int announced) {
 }
 
 // The bundled example's cards reading the mesh from a file (INPUT_MESH_FILE 2, or 6 for
-// Mirvo) on `processes` domains cut by METIS.
-std::string input_for(int meshFile, int processes) {
+// Mirvo) on `processes` domains cut by METIS (method 1) or into blocks along x (method
+// 2), each element split `refine` times.
+std::string input_for(int meshFile, int processes, int refine = 0, int method = 1) {
   std::string input = vxtest::example();
+  const int blocks = method == 2 ? processes : 0;
   vxtest::replace_once(input, "\n0 0 1 0 0 0 0 0 0\n",
                        "\n" + std::to_string(meshFile) + " 0 " + std::to_string(processes) + " 0 " +
-                           (processes > 1 ? "1" : "0") + " 0 0 0 0\n");
+                           std::to_string(processes > 1 ? method : 0) + " " +
+                           std::to_string(refine) + " " + std::to_string(blocks) + " " +
+                           (blocks ? "1 1" : "0 0") + "\n");
   const size_t from = input.find("* ELEMENT_TYPE");
   input.erase(from, input.find("* NO_MAT_IDS") - from);
   return input;
+}
+
+// The cube with its corner element 1 left out: node 1 is used by no element.
+std::string cube_without_its_corner_element() {
+  const std::string cube = cube_mesh();
+  const size_t at = cube.find("\n1 308 ") + 1;
+  return cube.substr(0, at) + cube.substr(cube.find('\n', at) + 1);
+}
+
+// The warning of a mesh file with nodes that no element uses.
+std::string unused_nodes_warning(int unused, int nodes, const std::string& file) {
+  return "**** Warning: " + std::to_string(unused) + " of the " + std::to_string(nodes) +
+         " nodes of mesh file " + file +
+         " are used by no element: the elements that held them may be missing (a file cut "
+         "short, or elements of a kind that is not read), and the field is solved without "
+         "them. ****\n";
 }
 
 struct Case {
@@ -116,21 +136,58 @@ struct Case {
   std::string mesh;
   int processes;
   int exitCode;
-  std::vector<std::string> messages;  // each in "stderr" of some process
+  // Each in "stderr" of some process; for a run that goes through, the whole of the
+  // processes' "stderr" put together.
+  std::vector<std::string> messages;
+  int refine = 0;
+  int method = 1;  // the cut of several domains: 1 METIS, 2 blocks along x
+  int elements = kElements;
 };
 
-// Each mesh that would lose elements, and each mesh fault found after the mesh is cut
-// into domains, stops the run naming the file, its line and the ids as the file has
-// them; the same meshes mended run to their end.
-TEST(MeshReaderStopRun, MeshFaultsNameTheFileLineAndIdsTheUserWrote) {
+// Runs each case in a fresh run directory and checks its exit code, its messages and, for
+// a run that goes through, its whole "stderr" and its element count.
+void run_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(c.processes) + " processes");
+    RunDirectory dir;
+    const char* meshName = c.meshFile == 6 ? "pre_geom.mvo" : "pre_geom";
+    dir.Write("input", input_for(c.meshFile, c.processes, c.refine, c.method));
+    dir.Write(meshName, c.mesh);
+    // The other processes read their copy of the input only: the mesh is process 0's.
+    if (c.processes > 1) dir.PrepareSiblings(c.processes, {"input"});
+    const auto result = vxtest::run_program(dir.Dir(), c.processes, {});
+    std::string stderrTexts;
+    for (int p = 0; p < c.processes; ++p) stderrTexts += dir.Read("stderr", p);
+    EXPECT_EQ(result.exitCode, c.exitCode) << stderrTexts;
+    if (c.exitCode == 0) {
+      std::string warnings;
+      for (const std::string& message : c.messages) warnings += message;
+      EXPECT_EQ(stderrTexts, warnings);
+      EXPECT_NE(dir.Read("check").find("Number of elements " + std::to_string(c.elements)),
+                std::string::npos);
+      continue;
+    }
+    for (const std::string& message : c.messages) {
+      EXPECT_NE(stderrTexts.find(message), std::string::npos) << message << "\n" << stderrTexts;
+    }
+    EXPECT_FALSE(dir.Exists("magnetic"));
+  }
+}
+
+// Each mesh file that would lose elements or misread them stops the run naming the file,
+// its line and what is wrong; the same meshes mended run to their end, and a mesh with
+// nodes that no element uses warns of them once, on any cut.
+TEST(MeshReaderStopRun, MeshFilesThatWouldLoseElementsStopNamingTheLine) {
   const std::string cube = cube_mesh();
   const auto entry = [&](int e) { return line_of(cube, element_line(e)); };
   const auto at = [](int e) { return std::to_string(element_line(e)); };
   const std::string cut = cube.substr(0, cube.find("\n", cube.find("\n100 308 ") + 1) + 1);
   const std::string blank = vxtest::replaced(cube, "      -1\nCONC\n", "      -1\n\nCONC\n");
-  const std::string inside = with_line(cube, element_line(200), inverted(entry(200)));
+  const std::string misspelt = with_line(cube, 346, "CONK");
+  const std::string cornerless = cube_without_its_corner_element();
+  const std::string unused = unused_nodes_warning(1, 343, "pre_geom");
 
-  std::vector<Case> cases = {
+  const std::vector<Case> cases = {
       {"a valid mesh", 2, cube, 1, 0, {}},
       {"a valid mesh on 3 domains", 2, cube, 3, 0, {}},
       {"a valid mesh ending in blank lines", 2, cube + "\n\n", 1, 0, {}},
@@ -165,6 +222,57 @@ TEST(MeshReaderStopRun, MeshFaultsNameTheFileLineAndIdsTheUserWrote) {
        1,
        {"Error in line 346 of mesh file pre_geom: the line is blank, which ends the mesh file, "
         "but the file goes on at line 347 (CONC)"}},
+      {"a second -1 line after the node block",
+       2,
+       with_line(cube, 345, "      -1\n      -1"),
+       1,
+       1,
+       {"Error in line 346 of mesh file pre_geom: a -1 line stands where a GRID, CONC or UNIT "
+        "line is expected (the block before it ended with its -1 line at line 345): it ends no "
+        "block"}},
+      {"an element block ended too early",
+       2,
+       with_line(cube, element_line(100), "      -1\n" + entry(100)),
+       1,
+       1,
+       {"Error in line " + std::to_string(element_line(100) + 1) +
+        " of mesh file pre_geom: a node line or element entry stands where a GRID, CONC or "
+        "UNIT line is expected (the block before it ended with its -1 line at line " +
+        at(100) + "): it would be left out"}},
+      {"a misspelt element block header",
+       2,
+       misspelt,
+       1,
+       1,
+       {"Error in line 346 of mesh file pre_geom: the line begins with \"CONK\", which is no "
+        "keyword of the mesh file (GRID, CONC, UNIT): the block it heads would be left out"}},
+      {"a misspelt element block header on 3 domains",
+       2,
+       misspelt,
+       3,
+       1,
+       {"Error in line 346 of mesh file pre_geom: the line begins with \"CONK\""}},
+      {"an entry with more ids than its code takes",
+       2,
+       with_line(cube, element_line(22), entry(22) + " 5"),
+       1,
+       1,
+       {"Error in line " + at(22) +
+        " of mesh file pre_geom: element 22 has the code 308, which takes 8 node ids, but its "
+        "entry goes on with more numbers on line " +
+        at(22) + ": they would be left out"}},
+      {"a node line with more numbers than it takes",
+       2,
+       with_line(cube, 50, line_of(cube, 50) + " 0.5"),
+       1,
+       1,
+       {"Error in line 50 of mesh file pre_geom: the line of node 49 holds more numbers than its "
+        "id and x, y, z"}},
+      {"nodes that no element uses", 2, cornerless, 1, 0, {unused}, 0, 1, kElements - 1},
+      {"nodes that no element uses on 3 domains", 2, cornerless, 3, 0, {unused}, 0, 1,
+       kElements - 1},
+      {"nodes that no element uses on 2 blocks", 2, cornerless, 2, 0, {unused}, 0, 2,
+       kElements - 1},
       {"a Mirvo file announcing fewer elements",
        6,
        cube_mirvo(200),
@@ -172,6 +280,21 @@ TEST(MeshReaderStopRun, MeshFaultsNameTheFileLineAndIdsTheUserWrote) {
        1,
        {"Error in line 746 of mesh file pre_geom.mvo: the file announces 200 elements on line "
         "2, but element records go on from this line, 216 records in all"}},
+  };
+  run_cases(cases);
+}
+
+// Each mesh fault found after the mesh is cut into domains (and refined) stops the run
+// naming the element and node ids, the file and the line as the user wrote them.
+TEST(MeshReaderStopRun, MeshFaultsNameTheFileLineAndIdsTheUserWrote) {
+  const std::string cube = cube_mesh();
+  const auto entry = [&](int e) { return line_of(cube, element_line(e)); };
+  const auto at = [](int e) { return std::to_string(element_line(e)); };
+  const std::string inside = with_line(cube, element_line(200), inverted(entry(200)));
+  const std::string refinedInverted = " Solid element 200 is entered at line " + at(200) +
+                                      " of mesh file pre_geom; the element met is a cell that "
+                                      "REFINE made of it.\n";
+  const std::vector<Case> cases = {
       {"an inverted element",
        2,
        inside,
@@ -208,29 +331,99 @@ TEST(MeshReaderStopRun, MeshFaultsNameTheFileLineAndIdsTheUserWrote) {
        6,
        {"** Error:MESH-6 ** Solid element:29 is entered twice in mesh file pre_geom (lines " +
         at(29) + " and " + at(30) + ").\n"}},
+      {"an inverted element refined",
+       2,
+       inside,
+       1,
+       5,
+       {"** Error:MESH-5 ** Volume of Solid element:200 (Mesh 0) is negative", refinedInverted},
+       1},
+      {"an inverted element refined on 3 domains",
+       2,
+       inside,
+       3,
+       5,
+       {"** Error:MESH-5 ** Volume of Solid element:200 (Mesh ", refinedInverted},
+       1},
+      {"an inverted element refined on 2 blocks",
+       2,
+       inside,
+       2,
+       5,
+       {"** Error:MESH-5 ** Volume of Solid element:200 (Mesh ", refinedInverted},
+       1,
+       2},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(c.processes) + " processes");
+  run_cases(cases);
+}
+
+// The example's cards with the phase switches of PRE_PROCESSING, and the card of the
+// material 7 when asked.
+std::string with_material_seven(std::string input, bool card, bool preProcessing) {
+  if (card) {
+    vxtest::replace_once(input, "* NO_MAT_IDS * EXTEND_TOTAL * NO_SMAT_IDS\n2 0 0\n",
+                         "* NO_MAT_IDS * EXTEND_TOTAL * NO_SMAT_IDS\n3 0 0\n");
+    vxtest::replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n",
+                         "\n2 0 0 0.0 1.0 1.0 0 0\n7 0 0 0.0 1.0 1.0 0 0\n");
+  }
+  if (!preProcessing) {
+    vxtest::replace_once(input, "* PRE_PROCESSING * MAKE_SYSTEM_MATRICES *\n1 1\n",
+                         "* PRE_PROCESSING * MAKE_SYSTEM_MATRICES *\n0 1\n");
+  }
+  return input;
+}
+
+// A run that takes the meshes from the "mesh_data" of an earlier run (PRE_PROCESSING 0)
+// and meets a mesh check names the ids, file and line that a run with the pre-processing
+// names, on any cut: here the material card of element 180 is gone in the second run.
+TEST(MeshReaderStopRun, ARunWithoutPreProcessingNamesTheIdsOfTheMeshFile) {
+  const std::string cube = cube_mesh();
+  const std::string mesh = with_line(cube, element_line(180),
+                                     with_word(line_of(cube, element_line(180)), 2, "7"));
+  struct Cut {
+    int processes;
+    int method;
+    int refine;
+  };
+  for (const Cut& cut : {Cut{1, 1, 0}, Cut{2, 2, 0}, Cut{3, 1, 0}, Cut{3, 1, 1}}) {
+    SCOPED_TRACE(std::to_string(cut.processes) + " processes, cut " + std::to_string(cut.method) +
+                 ", REFINE " + std::to_string(cut.refine));
+    const std::string input = input_for(2, cut.processes, cut.refine, cut.method);
+    const auto stderr_of = [&](const RunDirectory& dir) {
+      std::string text;
+      for (int p = 0; p < cut.processes; ++p) text += dir.Read("stderr", p);
+      return text;
+    };
+    // The stop of a run with the pre-processing, for comparison.
+    RunDirectory direct;
+    direct.Write("input", with_material_seven(input, false, true));
+    direct.Write("pre_geom", mesh);
+    if (cut.processes > 1) direct.PrepareSiblings(cut.processes, {"input"});
+    ASSERT_EQ(vxtest::run_program(direct.Dir(), cut.processes, {}).exitCode, 4);
+
     RunDirectory dir;
-    const char* meshName = c.meshFile == 6 ? "pre_geom.mvo" : "pre_geom";
-    dir.Write("input", input_for(c.meshFile, c.processes));
-    dir.Write(meshName, c.mesh);
-    // The other processes read their copy of the input only: the mesh is process 0's.
-    if (c.processes > 1) dir.PrepareSiblings(c.processes, {"input"});
-    const auto result = vxtest::run_program(dir.Dir(), c.processes, {});
-    std::string stderrTexts;
-    for (int p = 0; p < c.processes; ++p) stderrTexts += dir.Read("stderr", p);
-    EXPECT_EQ(result.exitCode, c.exitCode) << stderrTexts;
-    if (c.exitCode == 0) {
-      EXPECT_EQ(stderrTexts, "");
-      EXPECT_NE(dir.Read("check").find("Number of elements " + std::to_string(kElements)),
-                std::string::npos);
-      continue;
+    dir.Write("input", with_material_seven(input, true, true));
+    dir.Write("pre_geom", mesh);
+    if (cut.processes > 1) dir.PrepareSiblings(cut.processes, {"input"});
+    const auto first = vxtest::run_program(dir.Dir(), cut.processes, {});
+    ASSERT_EQ(first.exitCode, 0) << stderr_of(dir);
+    for (int p = 0; p < cut.processes; ++p) {
+      dir.Write("input", with_material_seven(input, false, false), p);
     }
-    for (const std::string& message : c.messages) {
-      EXPECT_NE(stderrTexts.find(message), std::string::npos) << message << "\n" << stderrTexts;
+    const auto again = vxtest::run_program(dir.Dir(), cut.processes, {});
+    EXPECT_EQ(again.exitCode, 4);
+    const std::string stop = stderr_of(dir);
+    const std::string place =
+        " Solid element 180 is entered at line " + std::to_string(element_line(180)) +
+        " of mesh file pre_geom" + (cut.refine ? "; the element met is a cell that REFINE made of it.\n" : ".\n");
+    EXPECT_NE(stop.find("** Error:MESH-4 ** Property:7 of Solid element:180 is not found."),
+              std::string::npos)
+        << stop;
+    EXPECT_NE(stop.find(place), std::string::npos) << stop;
+    // The first run checks before the refinement, so it names the element itself.
+    if (!cut.refine) {
+      EXPECT_EQ(stop, stderr_of(direct));
     }
-    EXPECT_FALSE(dir.Exists("magnetic"));
   }
 }
 

@@ -91,9 +91,9 @@ class VX_PrimitiveMesh : public VX_PrimitiveMeshRefAccessor {
   int meshNumber;
   // The range of the element ids over the element arrays.
   VX_IdRange elementIdRange;
-  // Where the solids and facets stand in the user's mesh file and the id shifts since,
-  // which the mesh stops name; empty for a generated mesh or one read back from
-  // "mesh_data".
+  // Where the solids and facets stand in the user's mesh file, the cells refinement
+  // made of them and the id shifts since, which the mesh stops name; "mesh_data" keeps
+  // them. Without file places for a generated mesh.
   VX_MeshFilePlaces places;
 };
 
@@ -312,8 +312,9 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // Writes the mesh section of the binary mesh file: nodes and their id range, edges,
   // the solid, facet, line and point arrays (records, node list, edge list, id range,
   // centres when present), the faces of every potential interface of the run, the gap
-  // elements and the impedance facet indices, each behind its count or flag. The
-  // related-node and related-edge slots carry the partner's index, -1 for none.
+  // elements, the impedance facet indices and the file places, each behind its count or
+  // flag. The related-node and related-edge slots carry the partner's index, -1 for
+  // none.
   void WriteBinary(VX_BinaryFile* file) const;
   // Reads a mesh section into this mesh, replacing what WriteBinary writes (an array
   // without centres in the file is left without centres) and turning the related

@@ -21,7 +21,7 @@ namespace {
 [[noreturn]] void raise_missing_property(int property, int element, const VX_Mesh& mesh,
                                          bool facet) {
   VX_Error_Mesh4 error;
-  const int id = mesh.places.FileElementId(element);
+  const int id = mesh.places.FileElementId(element, facet);
   std::snprintf(error.message, sizeof error.message,
                 "Property:%d of Solid element:%d is not found. \n"
                 " The %s %d of mesh %d has the material ID %d, and no %s of the material "

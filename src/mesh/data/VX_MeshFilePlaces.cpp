@@ -28,6 +28,17 @@ std::vector<VX_MeshFilePlaces::Entry> pick(const std::vector<VX_MeshFilePlaces::
   return picked;
 }
 
+// The cells run that holds id (unshifted), or null.
+const VX_MeshFilePlaces::Cells* cells_of(const std::vector<VX_MeshFilePlaces::Cells>& cells,
+                                         int id) {
+  const auto after = std::upper_bound(
+      cells.begin(), cells.end(), id,
+      [](int value, const VX_MeshFilePlaces::Cells& c) { return value < c.first; });
+  if (after == cells.begin()) return nullptr;
+  const VX_MeshFilePlaces::Cells& run = *(after - 1);
+  return id < run.first + run.count ? &run : nullptr;
+}
+
 }  // namespace
 
 void VX_MeshFilePlaces::Set(std::string fileName, std::vector<Entry> solidEntries,
@@ -45,20 +56,45 @@ VX_MeshFilePlaces VX_MeshFilePlaces::Part(const std::vector<int32_t>& solidIds,
   part.file = file;
   part.solids = pick(solids, solidIds, elementShift);
   part.facets = pick(facets, facetIds, elementShift);
+  part.solidCells = solidCells;
+  part.facetCells = facetCells;
   part.elementShift = elementShift;
   part.nodeShift = nodeShift;
   return part;
 }
 
+void VX_MeshFilePlaces::NoteCells(int first, int count, int parent, bool facet) {
+  std::vector<Cells>& cells = facet ? facetCells : solidCells;
+  cells.push_back({first - elementShift, count, parent - elementShift});
+}
+
+int VX_MeshFilePlaces::FileElementId(int id, bool facet) const {
+  const std::vector<Cells>& cells = facet ? facetCells : solidCells;
+  int file_id = id - elementShift;
+  // Each pass's cells stand above its parents, so the walk ends.
+  while (const Cells* run = cells_of(cells, file_id)) file_id = run->parent;
+  return file_id;
+}
+
+bool VX_MeshFilePlaces::IsCell(int id, bool facet) const {
+  return cells_of(facet ? facetCells : solidCells, id - elementShift) != nullptr;
+}
+
 std::string VX_MeshFilePlaces::Of(int id, bool facet) const {
-  const int32_t line = file.empty() ? 0 : line_of(facet ? facets : solids, FileElementId(id));
+  const int32_t line =
+      file.empty() ? 0 : line_of(facet ? facets : solids, FileElementId(id, facet));
   if (line <= 0) return "";
   return "line " + std::to_string(line) + " of mesh file " + file;
 }
 
 std::string VX_MeshFilePlaces::Entered(int id, bool facet) const {
   const std::string place = Of(id, facet);
-  if (place.empty()) return "";
-  return std::string(facet ? " Facet" : " Solid") + " element " +
-         std::to_string(FileElementId(id)) + " is entered at " + place + ".\n";
+  const bool cell = IsCell(id, facet);
+  const std::string element = std::string(facet ? "Facet" : "Solid") + " element " +
+                              std::to_string(FileElementId(id, facet));
+  if (place.empty()) {
+    return cell ? " The element met is a cell that REFINE made of " + element + ".\n" : "";
+  }
+  return " " + element + " is entered at " + place +
+         (cell ? "; the element met is a cell that REFINE made of it.\n" : ".\n");
 }

@@ -237,9 +237,11 @@ void VX_MeshRefiner::RefineSolids() {
     const VX_SolidElement parent = solids[i];
     const VX_SolidTypeSizes& type = element_type_table.Solid(parent.typeIndex);
     const ChildTable* table = solid_child_table(type);
-    if (!table) no_child_table("Solid", type.name, parent.typeIndex, parent.id);
+    const int fileId = mesh.places.FileElementId(parent.id);
+    if (!table) no_child_table("Solid", type.name, parent.typeIndex, fileId);
     copy_parent_nodes(solids, i, table->nodes, slots);
-    make_new_nodes(nodes, *table, slots, "Solid", parent.id, geometry, curvedCells);
+    make_new_nodes(nodes, *table, slots, "Solid", fileId, geometry, curvedCells);
+    mesh.places.NoteCells(solids.max + 1, table->children, parent.id);
     append_children(solids, *table, slots, parent.typeIndex, parent.property);
     solids[i].id = -1;
   }
@@ -277,9 +279,11 @@ void VX_MeshRefiner::RefineFacets() {
     const VX_FacetElement parent = facets[i];
     const VX_FacetTypeSizes& type = element_type_table.Facet(parent.typeIndex);
     const ChildTable* table = facet_child_table(type);
-    if (!table) no_child_table("Facet", type.name, parent.typeIndex, parent.id);
+    const int fileId = mesh.places.FileElementId(parent.id, true);
+    if (!table) no_child_table("Facet", type.name, parent.typeIndex, fileId);
     copy_parent_nodes(facets, i, table->nodes, slots);
-    make_new_nodes(*mesh.nodes, *table, slots, "Facet", parent.id, geometry, curvedCells);
+    make_new_nodes(*mesh.nodes, *table, slots, "Facet", fileId, geometry, curvedCells);
+    mesh.places.NoteCells(facets.max + 1, table->children, parent.id, true);
     append_children(facets, *table, slots, parent.typeIndex, parent.property);
     facets[i].id = -1;
   }

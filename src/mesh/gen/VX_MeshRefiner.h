@@ -20,6 +20,8 @@ struct VX_GeometrySettings;
 //
 // Children take the parent's type and property and consecutive ids: new solids above
 // the solid array's highest id, new lines and facets above the mesh's element id range.
+// The mesh's file places note the cells of each solid and facet, so that a later mesh
+// stop names the element of the file that a cell comes from (its stops name it too).
 // Afterwards only the children remain (parent by parent, in the order of the child
 // tables), each refined array's id range is that of its children, the mesh's element
 // range is the join of the arrays' ranges, and the solid array has no centres. The edges must not

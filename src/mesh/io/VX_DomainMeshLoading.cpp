@@ -1,5 +1,10 @@
 #include "mesh/io/VX_DomainMeshLoading.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
@@ -23,6 +28,40 @@ void convert(const MeshConversionRecord& conversion, const std::string& baseName
               code, baseName.c_str());
   }
   convert_mesh_file(conversion, baseName.c_str(), origin);
+}
+
+// Marks the nodes that the node lists of array name (node indices).
+template <class T>
+void mark_used_nodes(const VX_ElementArray<T>& array, std::vector<char>& used) {
+  const int* list = array.nodeList.Array();
+  for (int k = 0; k < array.nodeList.Count(); ++k) used[static_cast<size_t>(list[k])] = 1;
+}
+
+// Nodes that no element uses are most often what is left of elements that the file lost
+// (a foreign file cut short at a record boundary, elements of a kind without a native
+// form): the model solved is then not the one meant, so the user is told on the terminal,
+// in "stderr" and in "check". The mesh is the whole file's, so the count does not depend
+// on how the model is cut afterwards.
+void warn_unused_nodes(const VX_Mesh& mesh, const std::string& shown) {
+  std::vector<char> used(static_cast<size_t>(mesh.nodes->Count()), 0);
+  mark_used_nodes(*mesh.solids, used);
+  mark_used_nodes(*mesh.facets, used);
+  mark_used_nodes(*mesh.lines, used);
+  mark_used_nodes(*mesh.points, used);
+  if (mesh.controlVolumes) mark_used_nodes(*mesh.controlVolumes, used);
+  const long unused = std::count(used.begin(), used.end(), 0);
+  if (unused == 0) return;
+  char message[600];
+  std::snprintf(message, sizeof message,
+                "**** Warning: %ld of the %d nodes of mesh file %s are used by no element: "
+                "the elements that held them may be missing (a file cut short, or elements "
+                "of a kind that is not read), and the field is solved without them. ****\n",
+                unused, mesh.nodes->Count(), shown.c_str());
+  for (FILE* stream : {stderr, stderr_stream, check_stream}) {
+    if (!stream) continue;
+    std::fputs(message, stream);
+    std::fflush(stream);
+  }
 }
 
 }  // namespace
@@ -53,6 +92,7 @@ void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input, VX_MeshSettings
     stop_runf(1, StopLog::errors_and_check,
               "Error in mesh file %s: no solid elements read.\n Job stops.\n", shown.c_str());
   }
+  warn_unused_nodes(mesh, shown);
 }
 
 std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensional) {

@@ -209,6 +209,46 @@ void read_element_array(MeshFileReader& in, VX_ElementArray<T>& array, int nodeC
   array.centres = std::move(centres);
 }
 
+static_assert(sizeof(VX_MeshFilePlaces::Entry) == 8, "a file place is two int32 in the file");
+static_assert(sizeof(VX_MeshFilePlaces::Cells) == 12, "a cells run is three int32 in the file");
+
+template <class T>
+void write_vector(MeshFileWriter& out, const std::vector<T>& records) {
+  out.Int(static_cast<int32_t>(records.size()));
+  out.Records(records.data(), static_cast<int>(records.size()));
+}
+
+template <class T>
+void read_vector(MeshFileReader& in, std::vector<T>& records, const char* what) {
+  records.resize(static_cast<size_t>(in.Count(sizeof(T), what)));
+  in.Bytes(records.data(), records.size() * sizeof(T), what);
+}
+
+// Where the elements stand in the user's mesh file, so that a run that reads the file
+// back names the ids, file and lines the pre-processing run named.
+void write_places(MeshFileWriter& out, const VX_MeshFilePlaces& places) {
+  write_vector(out, std::vector<char>(places.file.begin(), places.file.end()));
+  write_vector(out, places.solids);
+  write_vector(out, places.facets);
+  write_vector(out, places.solidCells);
+  write_vector(out, places.facetCells);
+  out.Int(places.elementShift);
+  out.Int(places.nodeShift);
+}
+
+void read_places(MeshFileReader& in, VX_MeshFilePlaces& places) {
+  const char* what = "the places of the mesh file are cut short or broken";
+  std::vector<char> name;
+  read_vector(in, name, what);
+  places.file.assign(name.begin(), name.end());
+  read_vector(in, places.solids, what);
+  read_vector(in, places.facets, what);
+  read_vector(in, places.solidCells, what);
+  read_vector(in, places.facetCells, what);
+  places.elementShift = in.Int(what);
+  places.nodeShift = in.Int(what);
+}
+
 }  // namespace
 
 void VX_Mesh::WriteBinary(VX_BinaryFile* file) const {
@@ -240,6 +280,7 @@ void VX_Mesh::WriteBinary(VX_BinaryFile* file) const {
     out.Int(list.Count());
     out.Ints(list.Array(), list.Count());
   }
+  write_places(out, places);
 }
 
 void VX_Mesh::ReadBinary(VX_BinaryFile* file) {
@@ -311,6 +352,7 @@ void VX_Mesh::ReadBinary(VX_BinaryFile* file) {
     read_records(in, list, in.Count(sizeof(int32_t), impedanceWhat), impedanceWhat);
     check_positions(in, list, facets->Count(), impedanceWhat);
   }
+  read_places(in, places);
 
   // The element maxima size the element code's scratch arrays; the file does not store
   // them, and a run that skips the pre-processing has not computed them.

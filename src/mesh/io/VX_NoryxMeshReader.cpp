@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <string>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -144,6 +146,13 @@ bool known_code(int code) {
          std::end(kElementCodes);
 }
 
+// A line outside the blocks whose first word begins with neither a letter nor a number
+// ("$ ...", "# ...") is a comment.
+bool comment_line(const char* word) {
+  const unsigned char c = static_cast<unsigned char>(word[0]);
+  return !std::isalpha(c) && !VX_FixedFormatReader::BeginsWithNumber(word);
+}
+
 // The first N ids := the entry ids at the 1-based positions `from`.
 template <int N>
 void permute(int* ids, const int (&from)[N]) {
@@ -221,6 +230,37 @@ void VX_NoryxMeshReader::RefuseTextAfterBlankLine(int blankLine) {
   }
 }
 
+void VX_NoryxMeshReader::RefuseLineOutsideBlocks() const {
+  char ended[96] = "";
+  if (blockEndLine > 0) {
+    std::snprintf(ended, sizeof ended, " (the block before it ended with its -1 line at line %d)",
+                  blockEndLine);
+  }
+  const char* name = file->Name().c_str();
+  if (std::strcmp(cardWord, "-1") == 0) {
+    stop_runf(1, StopLog::errors_and_check,
+              "Error in line %d of mesh file %s: a -1 line stands where a GRID, CONC or UNIT "
+              "line is expected%s: it ends no block. It is a second end line, or the header "
+              "of the block it was meant to end is missing.\n Job stops.\n",
+              lastLine, name, ended);
+  }
+  if (VX_FixedFormatReader::BeginsWithNumber(cardWord)) {
+    stop_runf(1, StopLog::errors_and_check,
+              "Error in line %d of mesh file %s: a node line or element entry stands where a "
+              "GRID, CONC or UNIT line is expected%s: it would be left out. A -1 line before "
+              "it ends its block too early, or its block header is missing.\n Job stops.\n",
+              lastLine, name, ended);
+  }
+  char word[33];
+  const char* p = lineBuffer;
+  take_word(p, word, 32);
+  stop_runf(1, StopLog::errors_and_check,
+            "Error in line %d of mesh file %s: the line begins with \"%s\", which is no "
+            "keyword of the mesh file (GRID, CONC, UNIT): the block it heads would be left "
+            "out.\n Job stops.\n",
+            lastLine, name, word);
+}
+
 void VX_NoryxMeshReader::NodeNotInEntry(int id, int code, const VX_NoryxElementType& type,
                                         int position, int line) const {
   stop_runf(1, StopLog::errors_and_check,
@@ -260,6 +300,8 @@ int VX_NoryxMeshReader::ReadCards(VX_PrimitiveMesh* target, int keepNodes, bool 
       ReadGrid(keepNodes);
     } else if (keyword_equal(cardWord, elementCard)) {
       ReadElements(keepSolids, keepFacets, keepLines, keepPoints);
+    } else if (!comment_line(cardWord)) {
+      RefuseLineOutsideBlocks();
     }
   }
   return 1;
@@ -273,7 +315,9 @@ void VX_NoryxMeshReader::ReadGrid(int keepNodes) {
       break;
     }
   }
-  const char* format = gridFormat ? gridFormat->scanFormat : "%d %lf %lf %lf";
+  // The position after the coordinates tells a further number on the line.
+  const std::string format =
+      std::string(gridFormat ? gridFormat->scanFormat : "%d %lf %lf %lf") + "%n";
   VX_NodeArray& nodes = *mesh->nodes;
   const int gridLine = lastLine;
   for (long n = 0; n < kMaxPasses; ++n) {
@@ -286,13 +330,24 @@ void VX_NoryxMeshReader::ReadGrid(int keepNodes) {
                 file->Name().c_str(), gridLine, lineCount);
     }
     int id = 0;
-    if (std::sscanf(lineBuffer, "%d", &id) == 1 && id == -1) return;
+    if (std::sscanf(lineBuffer, "%d", &id) == 1 && id == -1) {
+      blockEndLine = lastLine;
+      return;
+    }
     ++nodeRecords;
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
-    if (std::sscanf(lineBuffer, format, &id, &x, &y, &z) != 4) {
+    int end = 0;
+    if (std::sscanf(lineBuffer, format.c_str(), &id, &x, &y, &z, &end) != 4) {
       Unreadable("a node line", lastLine, true);
+    }
+    if (VX_FixedFormatReader::BeginsWithNumber(lineBuffer + end)) {
+      stop_runf(1, StopLog::errors_and_check,
+                "Error in %s: the line of node %d holds more numbers than its id and x, y, z "
+                "(%s): the rest would be left out. Two lines run together, or a -1 line is "
+                "missing before an element block.\n Job stops.\n",
+                Place(lastLine, true, nodeRecords - 1).c_str(), id, lineBuffer);
     }
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
       stop_runf(1, StopLog::errors_and_check,
@@ -342,6 +397,7 @@ void VX_NoryxMeshReader::ReadElements(bool keepSolids, bool keepFacets, bool kee
       Unreadable("an element entry", entryLine, false);
     }
     if (id == -1) {
+      blockEndLine = entryLine;
       SkipRestOfLine();
       return;
     }
@@ -426,7 +482,15 @@ void VX_NoryxMeshReader::ReadElements(bool keepSolids, bool keepFacets, bool kee
         }
         break;
     }
-    SkipRestOfLine();
+    const int restLine = StreamLine();
+    if (SkipRestOfLineBeginningWithNumber()) {
+      stop_runf(1, StopLog::errors_and_check,
+                "Error in %s: element %d has the code %d, which takes %d node ids, but its "
+                "entry goes on with more numbers on line %d: they would be left out. The code "
+                "is wrong, or two entries run together on one line.\n Job stops.\n",
+                Place(entryLine, false, elementRecords - 1).c_str(), id, fileCode, count,
+                restLine);
+    }
   }
 }
 

@@ -127,8 +127,12 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
   // file holds no more text. Whatever would leave part of the file unread or an entry
   // out stops the job with a message naming the file and the line: a node line or
   // element entry whose numbers cannot be read, an element code that is no code of the
-  // format, a node or element block that the end of the file cuts off before its -1
-  // line, text after a blank line. With NODE_ORDER 1 a second-order entry becomes the
+  // format, a node line or entry with more numbers than it takes, a node or element
+  // block that the end of the file cuts off before its -1 line, a -1 line, node line or
+  // entry outside the blocks, a word that is no keyword where a block header is expected,
+  // text after a blank line. Lines outside the blocks that begin with neither a letter
+  // nor a number are comments; text after the numbers of a node line or entry is
+  // skipped. With NODE_ORDER 1 a second-order entry becomes the
   // first-order element of its corner ids. Returns 1.
   int ReadCards(VX_PrimitiveMesh* mesh, int keepNodes, bool keepSolids, bool keepFacets,
                 bool keepLines, bool keepPoints);
@@ -169,6 +173,10 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
   int32_t RecordLine(int line, bool node, long record) const;
   // A blank card line ends the reading: stops the job when text follows it.
   void RefuseTextAfterBlankLine(int blankLine);
+  // Stops the job on the card line in lineBuffer that is neither a block header, a UNIT
+  // line nor a comment: a stray -1 line, a node line or entry outside its block, or a
+  // word that is no keyword (a misspelt header), any of which would leave lines out.
+  [[noreturn]] void RefuseLineOutsideBlocks() const;
   [[noreturn]] void Unreadable(const char* what, int line, bool node) const;
   // Stops the job on an entry whose element type has a node (position, from 1) that no
   // id of a mesh-file entry gives.
@@ -178,6 +186,7 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
   int meshUnit;
   long nodeRecords = 0;     // node lines read so far
   long elementRecords = 0;  // element entries begun so far
+  int blockEndLine = 0;     // the line of the last -1 line that ended a block
   const VX_DeformationInput* deformation;  // not owned; null: no deformation record
   const VX_ConvertedMeshOrigin* origin;    // not owned; null: not a converted file
 };
