@@ -50,6 +50,15 @@ bool TimeSteps::Advance() {
   return true;
 }
 
+std::vector<double> step_times(const TimeSteps& steps) {
+  std::vector<double> times{steps.initialTime};
+  if (steps.groups.empty()) return times;
+  TimeSteps walk = steps;
+  walk.Reset();
+  while (walk.Advance()) times.push_back(walk.time);
+  return times;
+}
+
 namespace {
 
 // Releases the material lists: their numbers, then their index record.
