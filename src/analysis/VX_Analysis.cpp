@@ -374,7 +374,10 @@ bool any_conducting_material(const VX_PropertiesSet* properties) {
 int start_record_left_out(const VX_Analysis& analysis, int step, double t0) {
   if (any_conducting_material(analysis.properties.get())) return -1;
   const VX_FieldSources* sources = analysis.fieldSources.get();
-  return sources && sources->DriveJustAfter(t0) ? step : -1;
+  if (!sources) return -1;
+  const TimeSteps* table = analysis.timeSteps ? analysis.timeSteps : time_steps;
+  const std::vector<double> runTimes = table ? step_times(*table) : std::vector<double>();
+  return sources->DriveJustAfter(t0, runTimes) ? step : -1;
 }
 
 std::string unconverged_steps_message(const std::vector<int>& steps) {

@@ -71,6 +71,15 @@ void level_times(const TimeSteps* table, int levels, const int* steps, const dou
     result[i] = numbered ? table->Elapsed(steps[0], steps[i]) : times[i] - times[0];
 }
 
+std::vector<double> step_times(const TimeSteps& steps) {
+  std::vector<double> times{steps.initialTime};
+  if (steps.groups.empty()) return times;
+  TimeSteps walk = steps;
+  walk.Reset();
+  while (walk.Advance()) times.push_back(walk.time);
+  return times;
+}
+
 namespace {
 
 // Releases the material lists: their numbers, then their index record.

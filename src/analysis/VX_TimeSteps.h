@@ -50,6 +50,9 @@ struct TimeSteps {
   bool Advance();
 };
 
+// The run's start and the times of its steps in order, each as Advance makes it.
+std::vector<double> step_times(const TimeSteps& steps);
+
 // The run's time table; null until the analysis input makes it. Owned by the analysis
 // input; the analysis points to it while it steps.
 extern TimeSteps* time_steps;

@@ -1,6 +1,7 @@
 #include "basic/VX_Function.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "basic/VX_Check.h"
@@ -13,13 +14,20 @@ double VX_Function::Integral(double, double) const { VX_UNSUPPORTED(); }
 
 double VX_Function::Derivative(double) const { VX_UNSUPPORTED(); }
 
-double VX_TimeFunction::Magnitude(double t) const {
+double VX_TimeFunction::Magnitude(double t, const std::vector<double>& runTimes) const {
   double largest = std::fabs(Value(t, 1));
-  for (int k = -12; k <= 3; ++k) {
-    const double f = std::fabs(Value(t + std::pow(10.0, k), 0));
+  for (const double time : runTimes) {
+    const double f = std::fabs(Value(time, 0));
     if (std::isfinite(f)) largest = std::max(largest, f);
   }
   return largest;
+}
+
+double VX_TimeFunction::Rounding(double t) const {
+  const double value = Value(t, 1);
+  const double moved = t + 4 * DBL_EPSILON * std::fabs(t);
+  const double change = moved != t ? std::fabs(Value(moved, 1) - value) : 0.0;
+  return (std::isfinite(change) ? change : 0.0) + 4 * DBL_EPSILON * std::fabs(value);
 }
 
 bool VX_Function::FormedDerivative(double t, double* derivative) const {

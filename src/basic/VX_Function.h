@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 class VX_TextFile;
 
 // A function of one real variable. `side` of Value is 0 for the plain value, +1 for
@@ -26,16 +28,19 @@ class VX_Function {
 // A function of time (seconds).
 class VX_TimeFunction : public VX_Function {
  public:
-  // The size against which the function's value at t is rounded: the largest its terms
-  // can be there. A function that knows no terms (an expression) takes the largest
-  // finite |Value| at t and at t + 10^k s, k = -12 .. 3, its own scale over the times
-  // a run may span. A value below 1e-9 of it, and below Rounding(t), is zero by the
-  // function's definition (cos(pi/2) is 6e-17, not a jump).
-  virtual double Magnitude(double t) const;
-  // The rounding the value at t carries from its own arithmetic: a phase w t far from 0
-  // is rounded to about eps |w t|, and the value by as much times its amplitude. 0 for
-  // a function without a phase.
-  virtual double Rounding(double) const { return 0.0; }
+  // The size against which the function's value just after t is judged: the largest its
+  // terms can be over the run. runTimes are the times at which the run evaluates its
+  // functions (its start and its step times, s); empty: t alone. A function that knows no
+  // terms (an expression) takes the largest finite |Value| at t and at those times, its
+  // own scale over the run and never a time the run does not reach (there it may grow
+  // without bound or have no value). A value below 1e-9 of it, and below Rounding(t), is
+  // zero by the function's definition (cos(pi/2) is 6e-17, not a jump).
+  virtual double Magnitude(double t, const std::vector<double>& runTimes) const;
+  // The rounding the value at t carries from its own arithmetic: the change of the value
+  // when t moves by its own rounding, 4 eps |t| (a phase w t far from 0 is rounded to
+  // about eps |w t|), plus 4 eps of the value. A function that knows no terms (an
+  // expression) takes the change of its value from t to t + 4 eps |t|, towards the run.
+  virtual double Rounding(double t) const;
 };
 
 // The stored steps whose difference stands for the time derivative at one of them, as

@@ -4,12 +4,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "box_cuts.h"
+#include "coax_supply_input.h"
 #include "post_blocks.h"
 #include "support/TestSupport.h"
 
@@ -507,6 +509,142 @@ TEST(TimeJumpProgram, ADriveJumpingOnAStepTimeTakesTheJumpJustAfterIt) {
       EXPECT_GT(run_difference(result, run_slab(row.other)), 1e-3);
     }
   }
+}
+
+
+// The coax fed by a current-driven supply, nothing conducting: each step's field is the
+// static field of its current, and the supply voltage is the difference of the flux
+// linkage across the steps, over the zero start only when the current is off just after
+// t0. Per step, the supply's line of "Power Sources" and the flux density per element.
+struct CoaxSteps {
+  std::vector<vxtest::SupplyLine> supply;
+  StepValues fields;
+};
+
+CoaxSteps run_coax(const vxtest::CoaxSupplyRun& run) {
+  RunDirectory dir;
+  dir.Write("input", vxtest::coax_supply_input(run));
+  const auto result = run_program(dir.Dir(), 1, {});
+  EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+  CoaxSteps out{vxtest::supply_lines(dir.Read("output")),
+                vxtest::element_blocks(dir.Read("magnetic"))};
+  EXPECT_EQ(out.supply.size(), static_cast<size_t>(run.steps));
+  return out;
+}
+
+// Whether two runs' supply lines agree at every step to the printed digits (six) and
+// their fields to `relative` of the largest.
+void expect_same_steps(const CoaxSteps& a, const CoaxSteps& b, double relative) {
+  ASSERT_EQ(a.supply.size(), b.supply.size());
+  double largest = 0.0, current = 0.0;
+  for (const auto& line : a.supply) {
+    largest = std::max(largest, std::fabs(line.voltage));
+    current = std::max(current, std::fabs(line.current));
+  }
+  for (size_t s = 0; s < a.supply.size(); ++s) {
+    SCOPED_TRACE("step " + std::to_string(s + 1));
+    EXPECT_NEAR(a.supply[s].current, b.supply[s].current,
+                1e-5 * std::fabs(a.supply[s].current) + relative * current);
+    EXPECT_NEAR(a.supply[s].voltage, b.supply[s].voltage,
+                1e-5 * std::fabs(a.supply[s].voltage) + relative * largest);
+  }
+  EXPECT_LE(relative_difference(a.fields, b.fields), relative);
+}
+
+// The table of `points` (time, value), not repeated.
+std::string written_table(const std::vector<std::pair<double, double>>& points) {
+  std::string cards = "1\n* NO_TIME_POINTS * CYCLE *\n" + std::to_string(points.size()) + " 0\n";
+  for (const auto& [time, value] : points) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%.17g %.17g\n", time, value);
+    cards += line;
+  }
+  return cards;
+}
+
+// One supply current in its equivalent forms gives the same steps, the first one
+// included, whichever form judges it on or off at the start: a sine far from t = 0 (its
+// phase rounded to some 1e-8) as an expression, OPTION 0 and OPTION 2; a current growing
+// through the run as an expression, OPTION 0 and a table; a cyclic table at a whole
+// number of cycles from 0, before 0 too, and the same table written out (its wraps are
+// jumps on step times, each step at a wrap holding the table's end). An expression
+// without a value far past the run's end runs.
+TEST(TimeJumpProgram, ASupplyCurrentStartsAlikeInEveryFormOfItsFunction) {
+  const auto expression = [](const char* f) {
+    return std::string("11\n* FUNCTION f(t) * t(sec) *\nf(t) = ") + f + ";;\n";
+  };
+  const std::string option0 = "0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n";
+  struct Group {
+    const char* t0;
+    const char* dt;
+    int steps;
+    std::vector<std::string> forms;
+    double relative = 1e-9;  // agreement of the forms
+  };
+  std::vector<Group> groups = {
+      {"100.0", "1.25e-6", 4,
+       {expression("-sin(2*PI*t/1e-05)"),
+        option0 + "0 0 0 -1.0 0 0 0\n* TEXP * TCYCLE *\n0 1e-05\n",
+        "2\n* AMPLITUDE * TCYCLE(s) * PHASE(deg) *\n1.0 1e-05 90\n"},
+       // Each form rounds its phase w t ~ 6e7 on its own, to some 4 eps w t.
+       6e-8},
+      {"0.0", "1e-07", 4,
+       {expression("1000+1e9*t"), option0 + "1000 1e9 0 0 0 0 0\n* TEXP * TCYCLE *\n0 0\n",
+        written_table({{0.0, 1000.0}, {1e-6, 2000.0}})}}};
+  // The ramp-and-step table (0, 0), (dt, 1), (C, 2) repeated every C = 6 dt. Its ramp
+  // rises by 1 over dt, so a step time rounded to eps |t0| moves its value by eps |t0| / dt
+  // (2e-9 at t0 = 37), whichever form reduces it.
+  const double dt = 3.3333333333333333e-06, cycle = 2e-5;
+  for (const char* t0 : {"0.37", "1.0", "37.0", "-1.0"}) {
+    const double rounding = 8 * std::numeric_limits<double>::epsilon() * std::fabs(std::stod(t0));
+    std::vector<std::pair<double, double>> points;
+    for (double a = std::stod(t0); points.size() < 9; a += cycle) {
+      points.insert(points.end(), {{a, 0.0}, {a + dt, 1.0}, {a + cycle, 2.0}});
+    }
+    groups.push_back({t0, "3.3333333333333333e-06", 12,
+                      {"1\n* NO_TIME_POINTS * CYCLE *\n3 2e-5\n0 0\n3.3333333333333333e-06 1\n"
+                       "2e-5 2\n",
+                       written_table(points)},
+                      1e-9 + rounding / dt});
+  }
+  // A square wave of period 6 dt from t0 below 0: its wraps at and before 0 hold the
+  // table's end. Written out with its jumps 1e-3 dt after the step times they lie on.
+  for (const char* t0 : {"-2e-05", "-1.0"}) {
+    const double step = 2.5e-6, period = 1.5e-5, late = 1e-3 * step;
+    const double start = std::stod(t0);
+    const long first = static_cast<long>(std::floor(start / period + 0.5)) - 1;
+    std::vector<std::pair<double, double>> points{{first * period, 1.0}};
+    for (long m = first; m < first + 8; ++m) {
+      const double a = m * period;
+      points.insert(points.end(), {{a + period / 2 + late, 1.0},
+                                   {a + period / 2 + late, -1.0},
+                                   {a + period + late, -1.0},
+                                   {a + period + late, 1.0}});
+    }
+    groups.push_back({t0, "2.5e-6", 30,
+                      {"1\n* NO_TIME_POINTS * CYCLE *\n4 1.5e-05\n0.0 1.0\n7.5e-06 1.0\n"
+                       "7.5e-06 -1.0\n1.5e-05 -1.0\n",
+                       written_table(points)}});
+  }
+  for (const Group& group : groups) {
+    SCOPED_TRACE(std::string("t0 ") + group.t0 + ", " + group.forms[0]);
+    vxtest::CoaxSupplyRun run;
+    run.initialTime = group.t0;
+    run.dt = group.dt;
+    run.steps = group.steps;
+    run.wide = true;
+    run.function = group.forms[0];
+    const CoaxSteps reference = run_coax(run);
+    for (size_t k = 1; k < group.forms.size(); ++k) {
+      SCOPED_TRACE(group.forms[k]);
+      run.function = group.forms[k];
+      expect_same_steps(reference, run_coax(run), group.relative);
+    }
+  }
+  vxtest::CoaxSupplyRun growing;
+  growing.dt = "0.001";
+  growing.function = expression("exp(t/0.1)");
+  EXPECT_EQ(run_coax(growing).supply.size(), 4u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "box_cuts.h"
+#include "coax_supply_input.h"
 #include "support/TestSupport.h"
 
 // The executable on transient inputs: the bundled example made a transient run.
@@ -127,35 +128,6 @@ TEST(TransientProgram, AThetaBelowOneHalfIsWarnedAndTheRunGoesOn) {
   }
 }
 
-// A coax: the example's box (16 x 16 cm, 4 cm deep, Bn = 0 on its faces) with a
-// stranded conductor along z in its middle (ELMCUR, material 1, 4 elements of 1 A)
-// and nothing conducting, fed by a current-driven supply (CIRCUIT TYPE 0) whose current
-// is the constant 1 A. Transient with four steps of dt, THETA theta, TIME_DIFF
-// timeDiff, every step an output step; static: the same model as a static run.
-std::string coax_supply(bool statics, const std::string& dt, const std::string& theta,
-                        int timeDiff) {
-  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
-  if (!statics) input = replaced(input, "\n1 0 0 0 0 0 0 0\n", "\n0 0 0 1 0 0 0 0\n");
-  input = replaced(input, "\n1.0e-8 1.03 1.5 100 2 0 0 0\n",
-                   "\n1e-12 1.0 1.5 100000 2 " + theta + " 0.5 0\n");
-  input = replaced(input, "\n1 0.0 1.0 1 0 0 0 0\n", "\n4 0.0 " + dt + " 1 0 0 0 0\n");
-  input = replaced(input, "\n1 1 1 3 0 1\n", "\n1 4 1 " + std::to_string(timeDiff) + " 0 1\n");
-  input = replaced(input, "\n0 0 1 0\n", "\n0 0 0 0\n");
-  // The box's x, y and z lines and divisions, in this order.
-  for (const char* line :
-       {"\n-0.08 -0.02 0.02 0.08\n", "\n-0.08 -0.02 0.02 0.08\n", "\n-0.02 -0.02 0.02 0.02\n"}) {
-    input = replaced(input, "\n-0.16 -0.02 0.02 0.16\n", line);
-  }
-  for (const char* line : {"\n3 2 3\n", "\n3 2 3\n", "\n0 1 0\n"}) {
-    input = replaced(input, "\n6 4 6\n", line);
-  }
-  const size_t magnet = input.find("*MAGNET *");
-  const size_t end = input.find("*END of SOURCE *\n");
-  input.replace(magnet, end + 17 - magnet,
-                "ELMCUR 1 1 0 0\n1 1 2 1.0 58000000\nCIRCUIT\n1 1 0 2 2 1\n1\n1 0 1 0\nEND\n");
-  return input;
-}
-
 // The voltage column of supply 1 in every "Power Sources" table of "output", in order.
 std::vector<double> supply_voltages(const std::string& output) {
   std::vector<double> voltages;
@@ -171,7 +143,11 @@ std::vector<double> supply_voltages(const std::string& output) {
 // and growing as the step shrinks.
 TEST(TransientProgram, TheFirstStepOfACurrentSwitchedOnAtTheStartHasTheVoltageRI) {
   RunDirectory staticRun;
-  staticRun.Write("input", coax_supply(true, "1.0", "0", 3));
+  vxtest::CoaxSupplyRun statics;
+  statics.statics = true;
+  statics.dt = "1.0";
+  statics.theta = "0";
+  staticRun.Write("input", vxtest::coax_supply_input(statics));
   const auto reference = run_program(staticRun.Dir(), 1, {});
   ASSERT_EQ(reference.exitCode, 0) << reference.err << staticRun.Read("stderr");
   const std::vector<double> ri = supply_voltages(staticRun.Read("output"));
@@ -188,7 +164,11 @@ TEST(TransientProgram, TheFirstStepOfACurrentSwitchedOnAtTheStartHasTheVoltageRI
     SCOPED_TRACE(std::string(c.dt) + " THETA " + c.theta + " TIME_DIFF " +
                  std::to_string(c.timeDiff));
     RunDirectory dir;
-    dir.Write("input", coax_supply(false, c.dt, c.theta, c.timeDiff));
+    vxtest::CoaxSupplyRun run;
+    run.dt = c.dt;
+    run.theta = c.theta;
+    run.timeDiff = c.timeDiff;
+    dir.Write("input", vxtest::coax_supply_input(run));
     const auto result = run_program(dir.Dir(), 1, {});
     ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
     const std::vector<double> voltages = supply_voltages(dir.Read("output"));

@@ -4,6 +4,7 @@
 #include <complex>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TimeEvolutionsReset.h"
 #include "io/VX_RunFiles.h"
@@ -50,13 +51,14 @@ TEST(TimeTable, JumpsSidesCyclesAndExtrapolation) {
   EXPECT_DOUBLE_EQ(cyclic.Value(-0.5, 0), 1.5);
   EXPECT_DOUBLE_EQ(cyclic.Value(2, 0), 2);
 
-  // Many cycles reduce in one step, exactly: a CYCLE far below the time ends too.
+  // Many cycles reduce in one step, exactly: a CYCLE far below the time ends too. A whole
+  // number of cycles, on either side of 0, ends a cycle.
   const struct {
     double cycle;
     double t;
     double value;
-  } cycles[] = {{2, 2e6 + 0.5, 0.5}, {2, 4, 2}, {2, -2, 0}, {2, -1e7 - 0.25, 1.75},
-                {1e-300, 1.0, 0.0}};
+  } cycles[] = {{2, 2e6 + 0.5, 0.5},    {2, 4, 2},         {2, -2, 2}, {2, 0, 2},
+                {2, -1e7 - 0.25, 1.75}, {1e-300, 1.0, 0.0}};
   for (const auto& c : cycles) {
     SCOPED_TRACE(testing::Message() << "cycle " << c.cycle << " t " << c.t);
     EXPECT_NEAR(table_of({{0, 0}, {2, 2}}, c.cycle).Value(c.t, 0), c.value, 1e-12);
@@ -269,9 +271,9 @@ TEST(TimeTable, ATimeRoundedPastAJumpIsOnIt) {
     EXPECT_EQ(table.Value(c.jump + 1e-3 * c.interval, 0), 0);
   }
   // The end of a cycle, rounded to either side, is on it: the value at the end of the
-  // table, the wrap to the next cycle just after it.
+  // table, the wrap to the next cycle just after it, before 0 as after it.
   const TIME_TABLE square = table_of({{0, 1}, {5e-6, 1}, {5e-6, -1}, {1e-5, -1}}, 1e-5);
-  for (const int cycles : {1, 3, 7, 1000, 100000}) {
+  for (const int cycles : {-100000, -1000, -7, -3, -1, 0, 1, 3, 7, 1000, 100000}) {
     SCOPED_TRACE(testing::Message() << cycles << " cycles");
     const double end = cycles * 1e-5;
     for (const double t : {std::nextafter(end, 0.0), end, std::nextafter(end, 1e9)}) {
@@ -283,41 +285,123 @@ TEST(TimeTable, ATimeRoundedPastAJumpIsOnIt) {
   }
 }
 
+// The times a run evaluates its functions at: t0 and n steps of dt.
+std::vector<double> run_times(double t0, double dt, int n) {
+  std::vector<double> times;
+  for (int k = 0; k <= n; ++k) times.push_back(t0 + k * dt);
+  return times;
+}
+
 // Whether a function is on just after t is judged against the size of its terms: one
 // drive written as cos(w t + phase) or as the sine or cosine of OPTION 0 starts alike at
-// every quarter phase, at t = 0 and a whole number of periods later; a table's small
-// value counts.
+// every quarter phase, at t = 0 and a whole number of periods later; a table is judged
+// against its own values.
 TEST_F(TimeEvolutionCards, ADriveIsOnAtTheStartAlikeInEveryForm) {
   TIME_EVOLUTIONS& t = Read(
-      "* NO_DATA *\n10\n"
+      "* NO_DATA *\n11\n"
       "1 2\n1 0.02 0\n2 0\n0 0 0 0 1 0 0\n0 0.02\n"
       "3 2\n1 0.02 90\n4 0\n0 0 0 -1 0 0 0\n0 0.02\n"
       "5 2\n1 0.02 180\n6 0\n0 0 0 0 -1 0 0\n0 0.02\n"
       "7 2\n1 0.02 270\n8 0\n0 0 0 1 0 0 0\n0 0.02\n"
-      "9 1\n2 0\n0 1e-300\n1 1\n10 0\n1 -1 0 0 0 0 0\n0 0\n");
+      "9 1\n2 0\n0 1e-300\n1 1\n10 0\n1 -1 0 0 0 0 0\n0 0\n"
+      "14 1\n2 0\n0 1e-300\n1 2e-300\n");
   for (const double start : {0.0, 0.06, 5e4}) {
     for (int id = 1; id <= 8; id += 2) {
       SCOPED_TRACE(testing::Message() << "TIME_ID " << id << " from " << start);
       const bool on = id == 1 || id == 5;
-      EXPECT_EQ(time_evolution_on_just_after(start, t.Find(id)), on);
-      EXPECT_EQ(time_evolution_on_just_after(start, t.Find(id + 1)), on);
+      EXPECT_EQ(time_evolution_on_just_after(start, t.Find(id), {}), on);
+      EXPECT_EQ(time_evolution_on_just_after(start, t.Find(id + 1), {}), on);
     }
   }
-  EXPECT_TRUE(time_evolution_on_just_after(0, t.Find(9)));
-  EXPECT_FALSE(time_evolution_on_just_after(1, t.Find(10)));
-  EXPECT_TRUE(time_evolution_on_just_after(1 + 1e-6, t.Find(10)));
-  EXPECT_FALSE(time_evolution_on_just_after(0, nullptr));
-  // An expression is judged against its own scale over the times after t.
+  EXPECT_FALSE(time_evolution_on_just_after(0, t.Find(9), {}));
+  EXPECT_TRUE(time_evolution_on_just_after(0, t.Find(14), {}));
+  EXPECT_FALSE(time_evolution_on_just_after(1, t.Find(10), {}));
+  EXPECT_TRUE(time_evolution_on_just_after(1 + 1e-6, t.Find(10), {}));
+  EXPECT_FALSE(time_evolution_on_just_after(0, nullptr, {}));
+  // An expression is judged against its own scale over the run's times.
   TIME_EVOLUTIONS& e = Read(
       "* NO_DATA *\n3\n"
       "11 11\n* FUNCTION f(t) * t(sec) *\nf(t) = cos(2*PI*t/0.02+PI/2);;\n"
       "12 11\n* FUNCTION f(t) * t(sec) *\nf(t) = cos(2*PI*t/0.02);;\n"
       "13 11\n* FUNCTION f(t) * t(sec) *\nf(t) = 1e-20;;\n");
-  EXPECT_FALSE(time_evolution_on_just_after(0, e.Find(11)));
-  EXPECT_FALSE(time_evolution_on_just_after(0.06, e.Find(11)));
-  EXPECT_TRUE(time_evolution_on_just_after(0.005, e.Find(11)));
-  EXPECT_TRUE(time_evolution_on_just_after(0, e.Find(12)));
-  EXPECT_TRUE(time_evolution_on_just_after(0, e.Find(13)));
+  EXPECT_FALSE(time_evolution_on_just_after(0, e.Find(11), run_times(0, 1e-3, 20)));
+  EXPECT_FALSE(time_evolution_on_just_after(0.06, e.Find(11), run_times(0.06, 1e-3, 20)));
+  EXPECT_TRUE(time_evolution_on_just_after(0.005, e.Find(11), run_times(0.005, 1e-3, 20)));
+  EXPECT_TRUE(time_evolution_on_just_after(0, e.Find(12), run_times(0, 1e-3, 20)));
+  EXPECT_TRUE(time_evolution_on_just_after(0, e.Find(13), run_times(0, 1e-3, 20)));
+}
+
+// One drive in its three forms (OPTION 0, OPTION 2, expression) is judged alike at a start
+// far from 0, where the phase carries a rounding of some 1e-8: an expression's allowance is
+// the change of its value over the rounding of t, as a closed form's is.
+TEST_F(TimeEvolutionCards, AnExpressionCarriesTheRoundingOfItsPhase) {
+  TIME_EVOLUTIONS& t = Read(
+      "* NO_DATA *\n6\n"
+      "1 0\n0 0 0 -1 0 0 0\n0 1e-5\n"
+      "2 2\n1 1e-5 90\n"
+      "3 11\n* FUNCTION f(t) * t(sec) *\nf(t) = -sin(2*PI*t/1e-5);;\n"
+      "4 0\n0 0 0 0 1 0 0\n0 1e-5\n"
+      "5 2\n1 1e-5 0\n"
+      "6 11\n* FUNCTION f(t) * t(sec) *\nf(t) = cos(2*PI*t/1e-5);;\n");
+  for (const double start : {0.0, 1e-3, 1.0, 100.0, 1e4}) {
+    const std::vector<double> times = run_times(start, 1.25e-6, 8);
+    for (int id = 1; id <= 6; ++id) {
+      SCOPED_TRACE(testing::Message() << "TIME_ID " << id << " from " << start);
+      EXPECT_EQ(time_evolution_on_just_after(start, t.Find(id), times), id >= 4);
+      // An eighth of a period later every form is on.
+      EXPECT_TRUE(time_evolution_on_just_after(start + 1.25e-6, t.Find(id), times));
+    }
+    // The expression's allowance is the closed form's within a small factor.
+    const double closed = t.Find(1)->function->Rounding(start);
+    const double expression = t.Find(3)->function->Rounding(start);
+    EXPECT_LE(expression, 4 * closed + 1e-15);
+    EXPECT_GE(expression, closed / 4);
+  }
+}
+
+// A drive's scale is taken over the times the run reaches and no further: a growing
+// expression is judged as its OPTION 0 form and a table are, and an expression without a
+// value beyond the run's end is never evaluated there.
+TEST_F(TimeEvolutionCards, ADrivesScaleIsTakenOverTheRunOnly) {
+  TIME_EVOLUTIONS& t = Read(
+      "* NO_DATA *\n7\n"
+      "1 11\n* FUNCTION f(t) * t(sec) *\nf(t) = 1000+1e9*t;;\n"
+      "2 0\n1000 1e9 0 0 0 0 0\n0 0\n"
+      "3 1\n2 0\n0 1000\n1e-6 2000\n"
+      "4 11\n* FUNCTION f(t) * t(sec) *\nf(t) = 1e-6+1e9*t;;\n"
+      "5 0\n1e-6 1e9 0 0 0 0 0\n0 0\n"
+      "6 11\n* FUNCTION f(t) * t(sec) *\nf(t) = exp(t/0.1);;\n"
+      "7 11\n* FUNCTION f(t) * t(sec) *\nf(t) = sqrt(4e-3-t);;\n");
+  const std::vector<double> short_run = run_times(0, 1e-7, 10);
+  for (int id = 1; id <= 3; ++id) {
+    SCOPED_TRACE(testing::Message() << "TIME_ID " << id);
+    EXPECT_TRUE(time_evolution_on_just_after(0, t.Find(id), short_run));
+  }
+  // Over a run to 1 s the start is below 1e-9 of the drive's scale in either form.
+  const std::vector<double> long_run = run_times(0, 0.1, 10);
+  EXPECT_FALSE(time_evolution_on_just_after(0, t.Find(4), long_run));
+  EXPECT_FALSE(time_evolution_on_just_after(0, t.Find(5), long_run));
+  const std::vector<double> four_steps = run_times(0, 1e-3, 4);
+  EXPECT_TRUE(time_evolution_on_just_after(0, t.Find(6), four_steps));
+  EXPECT_TRUE(time_evolution_on_just_after(0, t.Find(7), four_steps));
+  EXPECT_NEAR(t.Find(6)->function->Magnitude(0, four_steps), std::exp(0.04), 1e-12);
+}
+
+// A cyclic table is judged at a whole number of cycles as at its start: the reduction of
+// the time leaves no residue, and the table is judged against its own values.
+TEST_F(TimeEvolutionCards, ACyclicTableIsJudgedAtItsStartInEveryCycle) {
+  TIME_EVOLUTIONS& t = Read(
+      "* NO_DATA *\n1\n"
+      "1 1\n3 2e-5\n0 0\n3.3333333333333333e-06 1\n2e-5 2\n");
+  const VX_TimeFunction& f = *t.Find(1)->function;
+  for (const double start : {-37.0, -1.0, -0.37, 0.0, 0.37, 1.0, 37.0, 1e4}) {
+    SCOPED_TRACE(testing::Message() << "from " << start);
+    EXPECT_EQ(f.Value(start, +1), 0.0);
+    EXPECT_EQ(f.Value(start, 0), 2.0);
+    EXPECT_FALSE(time_evolution_on_just_after(start, t.Find(1),
+                                              run_times(start, 3.3333333333333333e-06, 8)));
+  }
+  EXPECT_EQ(f.Magnitude(0.37, {}), 2.0);
 }
 
 // An AC run of release 7.9 or later takes the analysis frequency for the phaser; the

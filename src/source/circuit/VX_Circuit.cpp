@@ -640,9 +640,10 @@ void VX_Circuit::VisitGivenSeriesCurrents(
   }
 }
 
-bool VX_Circuit::DrivesCurrentJustAfter(double t) const {
+bool VX_Circuit::DrivesCurrentJustAfter(double t, const std::vector<double>& runTimes) const {
   for (const auto& supply : supplies) {
-    if (!supply->VoltageDriven() && time_evolution_on_just_after(t, supply->timeEvolution))
+    if (!supply->VoltageDriven() &&
+        time_evolution_on_just_after(t, supply->timeEvolution, runTimes))
       return true;
   }
   return false;

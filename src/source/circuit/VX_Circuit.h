@@ -199,7 +199,7 @@ class VX_Circuit : public VX_SourceCircuit {
       const std::function<void(const VX_FieldSource&, double)>& visit) const override;
   void VisitGivenSeriesCurrents(
       double t, const std::function<void(const VX_FieldSource&, double)>& visit) const override;
-  bool DrivesCurrentJustAfter(double t) const override;
+  bool DrivesCurrentJustAfter(double t, const std::vector<double>& runTimes) const override;
 
   // The load of a voltage-driven supply at unit current on the slide unknowns of a
   // stator/rotor step: the supply's position in the own domain's circuit block and, per

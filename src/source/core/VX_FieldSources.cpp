@@ -196,15 +196,15 @@ void VX_FieldSources::SetTime(double t) {
   });
 }
 
-bool VX_FieldSources::DriveJustAfter(double t) const {
+bool VX_FieldSources::DriveJustAfter(double t, const std::vector<double>& runTimes) const {
   for (const auto& source : sources) {
     if (source->inCircuit) continue;
     // A source without a time function runs at the constant amplitude 1.
     if (!source->timeEvolution || !source->timeEvolution->function ||
-        time_evolution_on_just_after(t, source->timeEvolution))
+        time_evolution_on_just_after(t, source->timeEvolution, runTimes))
       return true;
   }
-  return circuit && circuit.Interface()->DrivesCurrentJustAfter(t);
+  return circuit && circuit.Interface()->DrivesCurrentJustAfter(t, runTimes);
 }
 
 void VX_FieldSources::MakeSourceVectors() {

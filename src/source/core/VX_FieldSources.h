@@ -128,8 +128,9 @@ class VX_FieldSources : public VX_SourceFaces {
   // Whether a source drives the field just after time t: a source outside a circuit whose
   // time function is not 0 there, or a current-driven supply of the circuit whose current
   // is not 0 there, each judged by time_evolution_on_just_after (against the size of the
-  // function's own terms, so that one function written two ways is judged alike).
-  bool DriveJustAfter(double t) const;
+  // function's own terms over the run's times, its start and step times (s), so that one
+  // function written two ways is judged alike).
+  bool DriveJustAfter(double t, const std::vector<double>& runTimes) const;
   // The per-step source vectors of the coils' source potentials: made once before the
   // stored steps are read back (nothing without coils). Local.
   void MakeSourceVectors();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class VX_BinaryFile;
 class VX_FieldSource;
@@ -50,8 +51,8 @@ class VX_SourceCircuit {
   virtual void VisitGivenSeriesCurrents(
       double t, const std::function<void(const VX_FieldSource&, double)>& visit) const = 0;
   // Whether a current-driven supply carries a current just after time t (its function is
-  // not 0 there by time_evolution_on_just_after).
-  virtual bool DrivesCurrentJustAfter(double t) const = 0;
+  // not 0 there by time_evolution_on_just_after over the run's times runTimes).
+  virtual bool DrivesCurrentJustAfter(double t, const std::vector<double>& runTimes) const = 0;
 };
 
 // What the container asks of the lumped network of the NETWORK block (VX_Network).

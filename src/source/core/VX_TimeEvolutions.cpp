@@ -136,11 +136,16 @@ double VX_SimpleFunction::Value(double t, int) const {
   return f;
 }
 
-double VX_SimpleFunction::Magnitude(double t) const {
+double VX_SimpleFunction::Magnitude(double t, const std::vector<double>& runTimes) const {
   const bool decaying = C2 != 0 || C5 != 0 || C6 != 0;
-  const double e = decaying ? std::exp(-t / TEXP) : 0.0;
-  return std::fabs(C0) + std::fabs(C1 * t) + std::fabs(C2) * e + std::fabs(C3) + std::fabs(C4) +
-         (std::fabs(C5) + std::fabs(C6)) * e;
+  auto terms = [&](double s) {
+    const double e = decaying ? std::exp(-s / TEXP) : 0.0;
+    return std::fabs(C0) + std::fabs(C1 * s) + std::fabs(C2) * e + std::fabs(C3) + std::fabs(C4) +
+           (std::fabs(C5) + std::fabs(C6)) * e;
+  };
+  double largest = terms(t);
+  for (const double time : runTimes) largest = std::max(largest, terms(time));
+  return largest;
 }
 
 double VX_SimpleFunction::Rounding(double t) const {
@@ -294,14 +299,22 @@ double TIME_TABLE::Value(double t, int side) const {
   // Half the breakpoint tolerance, and no less than the rounding of t itself: a step
   // time far from 0 carries a rounding of its own that a breakpoint must absorb.
   const double h = std::max(tolerance / 2, 32 * DBL_EPSILON * std::fabs(t));
-  double x = side > 0 ? t + h : side < 0 ? t - h : t;
-  x = Reduced(x);
+  double x = t;
+  if (CYCLE != 0) {
+    // The place of t in its cycle. A time within h of a whole number of cycles, on
+    // either side of 0, is on the end of a cycle: the value at the end of the table,
+    // the next cycle's start just after it. Reducing t before the side is applied
+    // leaves no residue of the reduction to be read as a value near the start.
+    x = std::fmod(t, CYCLE);
+    if (x < 0) x += CYCLE;
+    if (x <= h || CYCLE - x <= h) x = side > 0 ? 0.0 : CYCLE;
+  }
+  if (side > 0) x += h;
+  if (side < 0) x -= h;
   // The plain value on a jump is the value before it, and a time within h after a jump
   // is on it: a step time rounded lands on either side of a jump placed there, and each
-  // step must take the jump alike. A time within h of the end of a cycle is on it, so
-  // the wrap to the next cycle is a jump like any other.
+  // step must take the jump alike.
   if (side == 0) {
-    if (CYCLE != 0 && t > h && (x <= h || CYCLE - x <= h)) x = CYCLE;
     for (int i = 0; i + 1 < N; ++i) {
       if (time[i] == time[i + 1] && x > time[i] && x - time[i] <= h) {
         x = time[i];
@@ -316,6 +329,12 @@ double TIME_TABLE::Value(double t, int side) const {
   if (side > 0) x -= h;
   if (side < 0) x += h;
   return Interpolate(k, x);
+}
+
+double TIME_TABLE::Magnitude(double, const std::vector<double>&) const {
+  double largest = 0.0;
+  for (int i = 0; i < N; ++i) largest = std::max(largest, std::fabs(value[i]));
+  return largest;
 }
 
 double TIME_TABLE::Derivative(double t) const {
@@ -464,10 +483,11 @@ double time_evolution_value(double t, const TIME_EVOLUTION* entry, int side) {
   return entry ? entry->function->Value(t, side) : 0.0;
 }
 
-bool time_evolution_on_just_after(double t, const TIME_EVOLUTION* entry) {
+bool time_evolution_on_just_after(double t, const TIME_EVOLUTION* entry,
+                                  const std::vector<double>& runTimes) {
   if (!entry || !entry->function) return false;
   const VX_TimeFunction& f = *entry->function;
-  return std::fabs(f.Value(t, 1)) > 1e-9 * f.Magnitude(t) + f.Rounding(t);
+  return std::fabs(f.Value(t, 1)) > 1e-9 * f.Magnitude(t, runTimes) + f.Rounding(t);
 }
 
 namespace {

@@ -47,8 +47,9 @@ class VX_SimpleFunction : public VX_TimeFunction {
   void Read(VX_TextFile* input) override;
   double Integral(double a, double b) const override;
   double Derivative(double t) const override;
-  // The sum of the terms' sizes at t: |C0| + |C1 t| + |C2| E + |C3| + |C4| + (|C5| + |C6|) E.
-  double Magnitude(double t) const override;
+  // The largest sum of the terms' sizes, |C0| + |C1 s| + |C2| E + |C3| + |C4| +
+  // (|C5| + |C6|) E at s, over s = t and the run's times.
+  double Magnitude(double t, const std::vector<double>& runTimes) const override;
   // 4 eps |w t| (|C3| + |C4| + (|C5| + |C6|) E).
   double Rounding(double t) const override;
   // The phasor of the sine and cosine terms: C3 sin(w t) + C4 cos(w t) is
@@ -73,7 +74,9 @@ class PhaserFunction : public VX_TimeFunction {
   void Read(VX_TextFile* input) override;
   double Derivative(double t) const override;
   // |A|.
-  double Magnitude(double) const override { return std::fabs(phasor.amplitude); }
+  double Magnitude(double, const std::vector<double>&) const override {
+    return std::fabs(phasor.amplitude);
+  }
   // 4 eps |w t + phase| |A|.
   double Rounding(double t) const override;
 
@@ -102,8 +105,12 @@ class TIME_TABLE : public VX_TimeFunction {
   void Read(VX_TextFile* input) override;
   double Integral(double a, double b) const override;
   double Derivative(double t) const override;
-  // |Value(t, +1)|: a table's values are as written, none of them a rounding.
-  double Magnitude(double t) const override { return std::fabs(Value(t, 1)); }
+  // The largest |value| of the table's points: its own scale, whatever part of it the run
+  // meets.
+  double Magnitude(double t, const std::vector<double>& runTimes) const override;
+  // 0: a table's values are as written, and a time rounded near a breakpoint or a
+  // cycle's end is taken onto it (Value).
+  double Rounding(double) const override { return 0.0; }
 
   int N = 0;
   double* time = nullptr;
@@ -174,9 +181,11 @@ extern TIME_EVOLUTIONS time_evolutions;
 double time_evolution_value(double t, const TIME_EVOLUTION* entry, int side);
 
 // Whether the entry's function is not 0 just after t (side +1): its value there more than
-// 1e-9 of its Magnitude plus its Rounding, so that a phase written as cos(w t + 90 deg)
-// or -sin(w t) starts alike at any t. False without an entry.
-bool time_evolution_on_just_after(double t, const TIME_EVOLUTION* entry);
+// 1e-9 of its Magnitude over the run's times (its start and step times, s) plus its
+// Rounding at t, so that a phase written as cos(w t + 90 deg), -sin(w t) or an
+// expression starts alike at any t. False without an entry.
+bool time_evolution_on_just_after(double t, const TIME_EVOLUTION* entry,
+                                  const std::vector<double>& runTimes);
 
 // Replaces the functions of the PSIM_TYPE entries by the tables of the run file
 // "PSIMout" (S series, X dropped columns, P time points). A missing or short file, or
