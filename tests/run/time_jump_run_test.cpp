@@ -526,8 +526,7 @@ CoaxSteps run_coax(const vxtest::CoaxSupplyRun& run) {
   dir.Write("input", vxtest::coax_supply_input(run));
   const auto result = run_program(dir.Dir(), 1, {});
   EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
-  CoaxSteps out{vxtest::supply_lines(dir.Read("output")),
-                vxtest::element_blocks(dir.Read("magnetic"))};
+  CoaxSteps out{vxtest::supply_lines(dir.Read("output")), gathered_blocks(dir, "magnetic", 1)};
   EXPECT_EQ(out.supply.size(), static_cast<size_t>(run.steps));
   return out;
 }
