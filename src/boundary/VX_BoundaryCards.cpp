@@ -24,6 +24,7 @@ bool is_symmetricity(int v) { return v == -1 || v == 0 || v == 1; }
 
 void read_distance_judge(VX_TextFile* input, VX_GeometrySettings& geometry) {
   read_card(input, "* DISTANCE_JUDGE(m) * Distance for judgement (m)\n", "%lf");
+  name_card_fields(input, "* DISTANCE_JUDGE(m) *");
   std::sscanf(CARD_INPUT.line, "%lf", &CARD_INPUT.dval[0]);
   // Every coincidence test is strict, so a tolerance of 0 would match nothing.
   if (!(CARD_INPUT.dval[0] > 0.0)) {

@@ -46,10 +46,14 @@ std::string one_line(const std::string& text) {
   return line;
 }
 
+// A field with the line and title of the line that holds it (a further line of a list or
+// a table holds its own fields).
 struct Field {
   std::string name;
   std::string value;
   std::string written;
+  std::string line;
+  std::string title;
 };
 
 struct Card {
@@ -77,18 +81,23 @@ std::vector<Card> parse(const std::string& text) {
     const std::vector<std::string> parts = split_tabs(line);
     if (parts.size() == 4 && parts[0] == "C") {
       cards.push_back({parts[1], parts[2], parts[3], {}});
-    } else if (parts.size() == 4 && parts[0] == "F" && !cards.empty()) {
-      cards.back().fields.push_back({parts[1], parts[2], parts[3]});
+    } else if (parts.size() == 6 && parts[0] == "F" && !cards.empty()) {
+      cards.back().fields.push_back({parts[1], parts[2], parts[3], parts[4], parts[5]});
     }
   }
   return cards;
 }
 
-// "line L of file F, card "T"" (the line of process 0 and, where it differs, the other's).
-std::string card_name(const Card& card, const std::string& fileName) {
-  std::string name = "line " + card.line + " of file " + fileName;
-  if (!card.title.empty()) name += ", card \"" + card.title + "\"";
+// "line L of file F, card "T"".
+std::string place_name(const std::string& line, const std::string& title,
+                       const std::string& fileName) {
+  std::string name = "line " + line + " of file " + fileName;
+  if (!title.empty()) name += ", card \"" + title + "\"";
   return name;
+}
+
+std::string card_name(const Card& card, const std::string& fileName) {
+  return place_name(card.line, card.title, fileName);
 }
 
 }  // namespace
@@ -100,11 +109,16 @@ std::string kept_cards_text(const VX_TextFile& file) {
   std::string text;
   for (size_t k = 0; k < file.keptCards.size(); ++k) {
     const KeptCard& card = file.keptCards[k];
-    text += "C\t" + std::to_string(lines[k]) + "\t" +
-            one_line(card_title_line(card.title.c_str())) + "\t" + one_line(card.line) + "\n";
-    for (const CardFieldValue& field :
-         card_field_values(card.title.c_str(), card.format.c_str(), card.line.c_str())) {
-      text += "F\t" + one_line(field.name) + "\t" + field.value + "\t" + field.written + "\n";
+    const std::string line = std::to_string(lines[k]);
+    const std::string title = one_line(card_title_line(card.title.c_str()));
+    // A further line carries on the card before it, so a list or a table compares by its
+    // values whatever lines they are written on.
+    if (!card.further || k == 0) {
+      text += "C\t" + line + "\t" + title + "\t" + one_line(card.line) + "\n";
+    }
+    for (const CardFieldValue& field : card_field_values(card)) {
+      text += "F\t" + one_line(field.name) + "\t" + one_line(field.value) + "\t" +
+              one_line(field.written) + "\t" + line + "\t" + title + "\n";
     }
   }
   return text;
@@ -125,7 +139,7 @@ std::string card_disagreement_report(const std::vector<std::string>& texts,
     aligned[k] = i;
   }
   std::vector<std::string> lines;
-  static const Field none = {"", "(none)", "(none)"};
+  static const Field none = {"", "(none)", "(none)", "", ""};
   for (size_t i = 0; i < first.size(); ++i) {
     size_t fieldCount = first[i].fields.size();
     for (size_t k = 1; k < cards.size(); ++k) {
@@ -135,17 +149,21 @@ std::string card_disagreement_report(const std::vector<std::string>& texts,
       const Field& own = j < first[i].fields.size() ? first[i].fields[j] : none;
       std::string differing;
       std::string name = own.name;
+      // The place of the field on process 0 (its card's, when it has no such field).
+      const std::string& line = own.line.empty() ? first[i].line : own.line;
+      const std::string& title = own.line.empty() ? first[i].title : own.title;
       for (size_t k = 1; k < cards.size(); ++k) {
         if (i >= aligned[k]) continue;
         const Card& other = cards[k][i];
         const Field& field = j < other.fields.size() ? other.fields[j] : none;
         if (field.value == own.value) continue;
         if (name.empty()) name = field.name;
+        const std::string& otherLine = field.line.empty() ? other.line : field.line;
         differing += ", " + field.written + " on process " + std::to_string(k);
-        if (other.line != first[i].line) differing += " (its line " + other.line + ")";
+        if (otherLine != line) differing += " (its line " + otherLine + ")";
       }
       if (differing.empty()) continue;
-      std::string card = card_name(first[i], fileName);
+      std::string card = place_name(line, title, fileName);
       card[0] = 'L';
       lines.push_back("**** " + card + ": " + name + " differs between the processes: " +
                       own.written + " on process 0" + differing + " ****\n");

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "basic/VX_Check.h"
@@ -355,7 +356,10 @@ char* read_card_line(char* buffer, int length, FILE* stream, VX_TextFile* file) 
     }
     if (buffer[0] == '*') continue;
     if (file && file->keepCards) {
-      file->keptCards.push_back({file->cardLineStart, buffer, "", ""});
+      KeptCard card;
+      card.lineStart = file->cardLineStart;
+      card.line = buffer;
+      file->keptCards.push_back(std::move(card));
     }
     return buffer;
   }
@@ -373,11 +377,15 @@ void keep_title(VX_TextFile* file, const char* title, const char* format) {
 
 }  // namespace
 
-void echo_card(VX_TextFile* file, const char* title, const char* format) {
+void name_card(VX_TextFile* file, const char* title, const char* format) {
   CARD_INPUT.title = title;
   CARD_INPUT.format = format;
   if (title) file->cardTitle = title;
   keep_title(file, file->cardTitle, format);
+}
+
+void echo_card(VX_TextFile* file, const char* title, const char* format) {
+  name_card(file, title, format);
   if (check_stream) {
     std::fputs(title, check_stream);
     std::fputs(CARD_INPUT.line, check_stream);
@@ -400,6 +408,7 @@ char* read_card(VX_TextFile* file, const char* title, const char* format) {
   CARD_INPUT.title = title;
   file->cardTitle = lineTitle;
   keep_title(file, lineTitle, format);
+  if (file->keepCards) file->keptCards.back().further = title == nullptr;
   token_cursor = 0;
   ++file->cardCount;
   if (check_stream) std::fputs(CARD_INPUT.line, check_stream);
@@ -427,11 +436,23 @@ int scan_card_keyword(VX_TextFile* file) {
 void start_value_list() { CARD_INPUT.restart = 1; }
 
 const char* next_list_token(VX_TextFile* file) {
+  // A list begins at the start of the current line (restart), so the kept line is read as
+  // a list from its first word; a line that gives no word is skipped.
+  const auto listLine = [file] {
+    if (file->keepCards && !file->keptCards.empty() && CARD_INPUT.restart) {
+      file->keptCards.back().list = true;
+    }
+  };
+  listLine();
   while (!next_token(CARD_INPUT.restart, CARD_INPUT.line, CARD_INPUT.token)) {
     read_card(file, nullptr);
     CARD_INPUT.restart = 1;
+    listLine();
   }
   CARD_INPUT.restart = 0;
+  if (file->keepCards && !file->keptCards.empty()) {
+    file->keptCards.back().listWords.push_back(CARD_INPUT.token);
+  }
   return CARD_INPUT.token;
 }
 
@@ -544,6 +565,8 @@ int card_fields_given(const char* format, bool* extra) {
 
 namespace {
 
+// A number by its value ("%.17g", -0 as 0: every reader takes them as one value); a word
+// that is no number as it is.
 std::string canonical_number(const std::string& word) {
   char* end = nullptr;
   const int saved = errno;
@@ -551,29 +574,50 @@ std::string canonical_number(const std::string& word) {
   errno = saved;
   if (word.empty() || *end != '\0' || !std::isfinite(value)) return word;
   char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
+  std::snprintf(text, sizeof text, "%.17g", value + 0.0);
   return text;
+}
+
+// A word of the input that is no number is a keyword, which every reader takes
+// ignoring case.
+std::string canonical_word(const std::string& word) {
+  std::string value = canonical_number(word);
+  if (value != word) return value;
+  for (char& c : value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return value;
 }
 
 }  // namespace
 
-std::vector<CardFieldValue> card_field_values(const char* title, const char* format,
-                                              const char* line) {
+std::vector<CardFieldValue> card_field_values(const KeptCard& card) {
+  const char* title = card.title.c_str();
+  const std::string text = line_text(card.line.c_str());
+  if (!card.definition.empty()) {
+    const std::string name = title_column(title, 1, title_column_count(title));
+    return {{name.empty() ? "the definition" : name, text, card.definition}};
+  }
   std::vector<CardFieldValue> values;
-  const std::string text = line_text(line);
+  if (card.list) {
+    for (const std::string& word : card.listWords) {
+      values.push_back({"word " + std::to_string(values.size() + 1), word, canonical_number(word)});
+    }
+    return values;
+  }
+  const char* format = card.format.c_str();
+  const char* names = card.fieldNames.empty() ? title : card.fieldNames.c_str();
   const char* c = text.c_str();
   auto wordEnd = [](const char* at) {
     while (*at && !std::isspace(static_cast<unsigned char>(*at))) ++at;
     return at;
   };
-  if (format && *format) {
+  if (*format) {
     const int fields = format_field_count(format);
     const char* f = format;
     int width = 0;
     char conversion = '\0';
     while (next_card_conversion(f, c, width, conversion)) {
       c = skip_space(c);
-      std::string name = title_column(title, static_cast<int>(values.size()) + 1, fields);
+      std::string name = title_column(names, static_cast<int>(values.size()) + 1, fields);
       if (name.empty()) name = "field " + std::to_string(values.size() + 1);
       const bool word = conversion != 'd' && conversion != 'i' && conversion != 'f' &&
                         conversion != 'e' && conversion != 'g';
@@ -601,26 +645,48 @@ std::vector<CardFieldValue> card_field_values(const char* title, const char* for
       }
       if (!end || end == c) end = wordEnd(c);
       const std::string written(c, end);
-      values.push_back({name, written, word ? written : canonical_number(written)});
+      values.push_back({name, written, word ? canonical_word(written) : canonical_number(written)});
+      c = end;
+    }
+  } else {
+    for (c = skip_space(c); *c; c = skip_space(c)) {
+      const char* end = wordEnd(c);
+      const std::string written(c, end);
+      values.push_back(
+          {"word " + std::to_string(values.size() + 1), written, canonical_word(written)});
       c = end;
     }
   }
-  for (c = skip_space(c); *c; c = skip_space(c)) {
-    const char* end = wordEnd(c);
-    const std::string written(c, end);
-    values.push_back(
-        {"word " + std::to_string(values.size() + 1), written, canonical_number(written)});
-    c = end;
-  }
+  if (!card.keyword.empty() && !values.empty()) values[0].value = card.keyword;
   return values;
 }
 
 std::string card_title_line(const char* title) { return card_title_text(title); }
 
-void keep_card_text(VX_TextFile* file, long start, const char* title, const char* text) {
-  if (file->keepCards) {
-    file->keptCards.push_back({start, text ? text : "", title ? title : "", ""});
-  }
+void keep_card_text(VX_TextFile* file, long start, const char* title, const char* text,
+                    const std::string& comparable) {
+  if (!file->keepCards) return;
+  KeptCard card;
+  card.lineStart = start;
+  card.line = text ? text : "";
+  card.title = title ? title : "";
+  card.definition = comparable;
+  file->keptCards.push_back(std::move(card));
+}
+
+void card_keyword_taken(VX_TextFile* file, const char* keyword) {
+  if (!file->keepCards || file->keptCards.empty()) return;
+  KeptCard& card = file->keptCards.back();
+  card.keyword = keyword;
+  if (card.format.empty()) card.format = "%s";
+}
+
+void name_card_fields(VX_TextFile* file, const char* columns) {
+  if (file->keepCards && !file->keptCards.empty()) file->keptCards.back().fieldNames = columns;
+}
+
+void card_line_skipped(VX_TextFile* file) {
+  if (file->keepCards && !file->keptCards.empty()) file->keptCards.pop_back();
 }
 
 std::string card_field_name(VX_TextFile* file, int field) {

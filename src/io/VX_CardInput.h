@@ -6,6 +6,7 @@
 #include <vector>
 
 class VX_TextFile;
+struct KeptCard;
 
 // The card reader. Every input file apart from the command line is a text file of
 // cards: one card is one line of values. A reader announces each card in "check" with
@@ -122,6 +123,10 @@ bool card_fields_valid(const char* format, const char* text);
 // "stderr" and "check", then is a card error (card_error). Value lists name the word
 // the same way ("A value of card No.%d ...").
 void check_card_fields(VX_TextFile* file, const char* format);
+// For a card whose line is already in CARD_INPUT.line and whose reader echoes and checks
+// it itself: makes title and format the card's (its messages and its comparison between
+// the processes name its fields by them).
+void name_card(VX_TextFile* file, const char* title, const char* format);
 // For a card whose line is already in CARD_INPUT.line (a keyword line of a block):
 // makes title and format the card's, writes the title and the line to "check" and
 // checks the line's fields against the format.
@@ -171,25 +176,40 @@ int card_fields_given(const char* format, bool* extra = nullptr);
 // (the last title for a continuation line) when the title's columns match the fields of
 // the card's format, else "field N".
 std::string card_field_name(VX_TextFile* file, int field);
-// One field of a card line: its name (the title's column for the fields of the card's
-// format when the title's columns match them, else "field N"; "word N" for the words
-// after the format's fields or of a line read without a format), its text as written
-// ("(left out)" for a field that the line does not give) and its value as read: a number
-// as "%.17g" (0.5, 0.50 and 5e-1 agree; a field left out reads as 0), a text field as
-// written.
+// One field of a card line as its reader took it: its name (the title's column for the
+// fields of the card's format when the title's columns match them, else "field N"; "word
+// N" for the N-th word of a line read without a format or as a value list), its text as
+// written ("(left out)" for a field that the line does not give) and its value as read: a
+// number as "%.17g" (0.5, 0.50 and 5e-1 agree, -0 is 0; a field left out reads as 0), a
+// word that is no number by the reader's spelling of the keyword, or in capitals (every
+// reader takes a keyword ignoring case).
 struct CardFieldValue {
   std::string name;
   std::string written;
   std::string value;
 };
-// The fields of a card line scanned with format (null or empty: its words).
-std::vector<CardFieldValue> card_field_values(const char* title, const char* format,
-                                              const char* line);
+// The fields that the reader took from a kept card: those its format reads (words after
+// them are not read), the words of a line read without a format, the words that a value
+// list took from the line, or the one field of a definition (its comparable form).
+std::vector<CardFieldValue> card_field_values(const KeptCard& card);
 // A card title as one line, without its line end and with runs of blanks made one.
 std::string card_title_line(const char* title);
 // Keeps text read from file outside the card reader (a definition read by the equation
-// parser from offset start) as a card with the title, when the file keeps its cards.
-void keep_card_text(VX_TextFile* file, long start, const char* title, const char* text);
+// parser whose first line begins at offset start) as a card with the title, when the file
+// keeps its cards; comparable is the text as the parser understood it.
+void keep_card_text(VX_TextFile* file, long start, const char* title, const char* text,
+                    const std::string& comparable);
+// For the comparison of the copies of the input: the reader took the keyword (first word)
+// of the current card line as keyword, its own spelling of a word that it accepts in any
+// case or by an alias. A line read without a format is then taken as its keyword alone.
+void card_keyword_taken(VX_TextFile* file, const char* keyword);
+// For the comparison of the copies of the input: columns (a title, "* RLS_NO * STRESS *")
+// name the fields of the current card where its title does not name them all (a title
+// that explains its field in a second column, or that leaves out trailing fields).
+void name_card_fields(VX_TextFile* file, const char* columns);
+// For the comparison of the copies of the input: the reader skipped the current card line
+// (a line before the block it looks for), which then counts for nothing.
+void card_line_skipped(VX_TextFile* file);
 // Where the current card of file stands: "Line %d of file %s, card \"%s\": %s" (no line
 // end), for a stop decided after the card that names it.
 std::string card_place(VX_TextFile* file);

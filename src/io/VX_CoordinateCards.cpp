@@ -32,6 +32,7 @@ void read_coordinates(VX_TextFile* input) {
                           "\", and the keyword expected here is COORDINATE (its first five "
                           "letters are compared, ignoring case)");
   }
+  card_keyword_taken(input, "COORDINATE");
   // Each system takes three cards of at least a number and a line end each.
   const long long most = remaining_card_bytes(input) / 6;
   require_fields(input, {{2, count >= 0, "0 or more"}});

@@ -90,13 +90,29 @@ class VX_File {
 };
 
 // A data line of a card file as its reader took it: where it begins in the file (-1 when
-// unknown), the line as read, and the title and scan format that its reader gave it
-// (empty when it had none).
+// unknown), the line as read, the title and scan format that its reader gave it (empty
+// when it had none), and how the reader took what the format does not tell.
 struct KeptCard {
-  long lineStart;
+  long lineStart = -1;
   std::string line;
   std::string title;
   std::string format;
+  // Read without a title of its own: a further line of the card before it, on which a
+  // value list or a table goes on.
+  bool further = false;
+  // Read as a value list: listWords holds the words that the list took from the line, in
+  // order, and no other word of the line is read.
+  bool list = false;
+  std::vector<std::string> listWords;
+  // The keyword of the line (its first word) by the reader's own spelling, when the reader
+  // took a word that it accepts in any case or by an alias; empty otherwise.
+  std::string keyword;
+  // A title whose columns name the fields where the card's own title does not name them
+  // all; empty otherwise.
+  std::string fieldNames;
+  // Text that the reader read outside the card reader (a function definition): its
+  // comparable form, the card's one field; empty for a card line.
+  std::string definition;
 };
 
 // A text run file with the number of cards read from it so far.

@@ -1,10 +1,12 @@
 #include "parser/VX_EquationParser.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "basic/VX_Allocator.h"
+#include "parser/VX_ParserLexer.h"
 #include "parser/VX_ParserMessages.h"
 #include "parser/VX_ParserRanges.h"
 
@@ -17,6 +19,7 @@ constexpr int line_buffer_size = 200;
 constexpr int max_definition_lines = 50;
 
 char* text_buffer = nullptr;
+long definition_start = -1;
 
 void release_text_buffer(const char* tag) {
   named_free(text_buffer, tag);
@@ -141,9 +144,12 @@ int ReadDefinition(FILE* input) {
   quoted_definition_text = text_buffer;
   int lines = 1;
   std::string read;
+  definition_start = -1;
   for (;;) {
     char buffer[line_buffer_size] = {};
+    const long start = input ? std::ftell(input) : -1;
     if (input && std::fgets(buffer, sizeof buffer, input) && buffer[0] == '*') continue;
+    if (lines == 1) definition_start = start;
     ++lines;
     size_t n = std::strlen(buffer);
     while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r')) buffer[--n] = '\0';
@@ -180,6 +186,48 @@ int ReadDefinition(FILE* input) {
 }
 
 const char* DefinitionText() { return text_buffer; }
+
+long DefinitionStart() { return definition_start; }
+
+namespace {
+
+// A constant by its kind and value: an integer as written, a real or complex number as
+// "{re,im}" ("%.17g", -0 as 0), so 1.0 and 1e0 agree and the integer 1 stays apart.
+std::string constant_text(const VALUE& value) {
+  char text[64];
+  if (value.type == integer_type) {
+    std::snprintf(text, sizeof text, "%d", value.integer);
+  } else {
+    std::snprintf(text, sizeof text, "{%.17g,%.17g}", value.re + 0.0, value.im + 0.0);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string DefinitionTokens(const char* text) {
+  std::string tokens;
+  for (const char* p = text; p && *p;) {
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    const char* end = std::strchr(p, ';');
+    if (!end) break;
+    lex_line(std::string(p, end).c_str());
+    const CurrentLine& line = *line_state.line;
+    for (int t = 0; t < line.count; ++t) {
+      const LEXICAL_UNIT& unit = line.token[static_cast<size_t>(t)];
+      if (t > 0) tokens += ' ';
+      if (unit.isOperatorOrName) {
+        tokens.append(line.text + unit.start, static_cast<size_t>(unit.length));
+      } else {
+        tokens += constant_text(unit.constant);
+      }
+    }
+    tokens += ';';
+    p = end + 1;
+  }
+  release_current_line();
+  return tokens;
+}
 
 std::unique_ptr<UD> ParseText(const char* text, const char* n0, const char* n1, const char* n2,
                               const char* n3) {

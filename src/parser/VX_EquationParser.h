@@ -61,6 +61,14 @@ class UD : public VX_TimeFunction {
 int ReadDefinition(FILE* input);
 // The definition text read last, or null after FreeEquation.
 const char* DefinitionText();
+// The offset in the input file of the first line of the definition read last (after the
+// comment lines before it), or -1.
+long DefinitionStart();
+// A definition text that parses (DefinitionText) as the parser understood it: its tokens
+// one blank apart, each constant by its kind and value, each definition ending in ";".
+// Texts that differ only in blanks, in how they are split over lines or in how a
+// constant of the same kind and value is written give the same tokens.
+std::string DefinitionTokens(const char* text);
 
 // Reads and parses the next definition of the input file; `lines` receives what
 // ReadDefinition returned. Never returns null: any error stops the job.

@@ -34,10 +34,22 @@ class CardAgreementTest : public vxtest::CardFileTest {
 const char* const first = "1 0.5 coil\n1 2\n3 4\n";
 
 TEST_F(CardAgreementTest, CopiesAgreeByValueNotBySpelling) {
-  // Comments, blanks and the spelling of a number are no difference; neither is a field
-  // left out, which reads as 0.
-  EXPECT_EQ(Report({first, "* a comment\n 1   5e-1 coil\n* another\n1.0 2.\n3 4\n"}), "");
-  EXPECT_EQ(Report({"1\n1 2\n3 4\n", "1 0\n1 2\n3 4\n", "1 0.0\n1 2\n3 4\n"}), "");
+  // What the reader takes is compared, not how it is written: comments, blanks, the
+  // spelling of a number or of a keyword, the lines a list is laid out on, lines and
+  // words that no reader reads; a field left out reads as 0.
+  const std::vector<std::string> cases[] = {
+      {first, "* a comment\n 1   5e-1 coil\n* another\n1.0 2.\n3 4\n"},
+      {"1\n1 2\n3 4\n", "1 0\n1 2\n3 4\n", "1 0.0\n1 2\n3 4\n"},
+      {"0 0 coil\n0 0\n0 0\n", "-0 -0.0 coil\n-0 0\n0e5 -0\n"},
+      {first, "1 0.5 COIL\n1e0 2\n3 4\n", "1 0.5 Coil\n1 2\n3 4\n"},
+      {first, "1 0.5 coil\n1 2 3\n4\n", "1 0.5 coil\n1\n2\n3 4\n"},
+      {first, "1 0.5 coil\n1\n\n* inside the list\n\n2 3 4\n"},
+      {first, "1 0.5 coil words no reader reads\n1 2\n3 4 5 6\n"},
+  };
+  for (const auto& copies : cases) {
+    SCOPED_TRACE(copies[1]);
+    EXPECT_EQ(Report(copies), "");
+  }
 }
 
 TEST_F(CardAgreementTest, EachDifferingFieldIsNamedWithEveryProcessValue) {
@@ -55,6 +67,11 @@ TEST_F(CardAgreementTest, EachDifferingFieldIsNamedWithEveryProcessValue) {
        "processes: coil on process 0, magnet on process 1 ****\n"},
       // A value of a list's further line, on a copy whose comment moves the line.
       {{first, "* one more line\n1 0.5 coil\n1 2\n3 5\n"},
+       "**** Line 3 of file input, card \"* LIST *\": word 2 differs between the processes: 4 on "
+       "process 0, 5 on process 1 (its line 4) ****\n"},
+      // The value of a list laid out otherwise is compared by its place in the list and
+      // named on the line of each process that holds it.
+      {{first, "1 0.5 coil\n1 2 3\n\n5\n"},
        "**** Line 3 of file input, card \"* LIST *\": word 2 differs between the processes: 4 on "
        "process 0, 5 on process 1 (its line 4) ****\n"},
       {{first, "1 0.5 coil\n"},

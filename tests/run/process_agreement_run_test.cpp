@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "analysis_inputs.h"
 #include "support/StatorRotorModel.h"
@@ -27,51 +28,86 @@ std::string divided_example(int processes) {
   return input;
 }
 
+// The magnet's time function of the bundled example as a definition, and as a table.
+const char* const example_time_function =
+    "\n1 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n1.0 0 0 0 "
+    "0 0 0\n* TEXP * TCYCLE *\n0 0\n";
+const char* const defined_time_function = "\n1 11\n* FUNCTION f(t) *\nf(t) = 2.0 * 0.5 + 0 * t;;\n";
+const char* const tabled_time_function =
+    "\n1 1\n* NO_TIME_POINTS * CYCLE *\n2 0\n* Time (sec) * Value *\n0 1.0\n1 1.0\n";
+
+// The 1-based number of the line of text on which piece begins (after its leading line
+// ends).
+int line_of(const std::string& text, const std::string& piece) {
+  const size_t at = text.find(piece);
+  EXPECT_NE(at, std::string::npos) << piece;
+  return 1 + count_of(text.substr(0, at), "\n") + static_cast<int>(piece.find_first_not_of('\n'));
+}
+
 struct Case {
   const char* name;
   int processes;
-  bool statorRotor;  // the stator/rotor sectors, else the bundled magnet cube
-  int process;       // the process whose copy differs
+  bool statorRotor;          // the stator/rotor sectors, else the bundled magnet cube
+  const char* timeFunction;  // replaces the example's time function in every copy, or null
+  int process;               // the process whose copy differs
   const char* from;  // replaced in that copy by `to`; null: the copy ends before `to`
   const char* to;
   const char* message;
   bool everyProcess;  // the message in every process's "stderr", else in that process's
+  const char* place;  // the message names "Line L of file input" where this begins, or null
 };
 
 TEST(ProcessAgreementRun, CopiesThatDifferStopEveryProcessNamingCardFieldAndValues) {
   const Case cases[] = {
-      {"a magnet's value", 2, false, 1, "\n1 0 0 0 1.0\n", "\n1 0 0 0 0.5\n",
+      {"a magnet's value", 2, false, nullptr, 1, "\n1 0 0 0 1.0\n", "\n1 0 0 0 0.5\n",
        "**** Line 84 of file input, card \"* MAT_ID * COORD_ID * MX(MR) * MY(MT) * MZ *\": MZ "
        "differs between the processes: 1.0 on process 0, 0.5 on process 1 ****\n",
-       true},
-      {"an output switch", 2, false, 1, "\n1 0 1 0 0 0 0 0 0 0 0 0\n",
+       true, nullptr},
+      {"an output switch", 2, false, nullptr, 1, "\n1 0 1 0 0 0 0 0 0 0 0 0\n",
        "\n1 0 0 0 0 0 0 0 0 0 0 0\n",
-       "MAGNETIC differs between the processes: 1 on process 0, 0 on process 1 ****\n", true},
-      {"a copy cut before SOURCE", 2, false, 1, nullptr, "*SOURCE *",
+       "MAGNETIC differs between the processes: 1 on process 0, 0 on process 1 ****\n", true,
+       nullptr},
+      {"a copy cut before SOURCE", 2, false, nullptr, 1, nullptr, "*SOURCE *",
        "**** process 1 reads other cards from its copy of file input than process 0 from here "
        "on: process 0 reads line 80 of file input, card \"*SOURCE *\": SOURCE; process 1 reads "
        "no further card of its file input ****\n",
-       true},
-      {"the third of three processes", 3, false, 2, "\n1 0 0 0 1.0\n", "\n1 0 0 0 0.5\n",
-       "MZ differs between the processes: 1.0 on process 0, 0.5 on process 2 ****\n", true},
-      {"the far boundary on the last of four", 4, false, 3, "FAR_BOUNDARY_CONDITION\n0\n",
+       true, nullptr},
+      {"the third of three processes", 3, false, nullptr, 2, "\n1 0 0 0 1.0\n", "\n1 0 0 0 0.5\n",
+       "MZ differs between the processes: 1.0 on process 0, 0.5 on process 2 ****\n", true,
+       nullptr},
+      {"the far boundary on the last of four", 4, false, nullptr, 3, "FAR_BOUNDARY_CONDITION\n0\n",
        "FAR_BOUNDARY_CONDITION\n1\n",
        "FAR_BOUNDARY_CONDITION differs between the processes: 0 on process 0, 1 on process 3 "
        "****\n",
-       true},
-      {"a card error on one process", 2, false, 1, "\n0 0.0 0\n*COORDINATE",
-       "\n7 0.0 0\n*COORDINATE", "GEOMETRY 7: allowed 0 to 4\n Job stops.\n", false},
-      {"PARALLEL_NO of a stator/rotor run", 2, true, 1, "\n1 1 0 0 0 0 2\n", "\n1 1 0 0 0 0 3\n",
-       "PARALLEL_NO 3: a stator/rotor run (DISPLACEMENT 2)", false},
-      {"DISPLACEMENT of a stator/rotor run", 2, true, 1, "\n1 0 0 0 2 ", "\n1 0 0 0 0 ",
-       "DISPLACEMENT differs between the processes: 2 on process 0, 0 on process 1 ****\n", true},
+       true, nullptr},
+      {"a card error on one process", 2, false, nullptr, 1, "\n0 0.0 0\n*COORDINATE",
+       "\n7 0.0 0\n*COORDINATE", "GEOMETRY 7: allowed 0 to 4\n Job stops.\n", false, nullptr},
+      {"PARALLEL_NO of a stator/rotor run", 2, true, nullptr, 1, "\n1 1 0 0 0 0 2\n",
+       "\n1 1 0 0 0 0 3\n", "PARALLEL_NO 3: a stator/rotor run (DISPLACEMENT 2)", false, nullptr},
+      {"DISPLACEMENT of a stator/rotor run", 2, true, nullptr, 1, "\n1 0 0 0 2 ", "\n1 0 0 0 0 ",
+       "DISPLACEMENT differs between the processes: 2 on process 0, 0 on process 1 ****\n", true,
+       nullptr},
+      {"a definition", 3, false, defined_time_function, 1, "f(t) = 2.0 * 0.5 + 0 * t;;",
+       "f(t) = 2.0 * 0.5 + 1 * t;;",
+       ", card \"* FUNCTION f(t) *\": FUNCTION f(t) differs between the processes: f(t) = 2.0 * 0.5 "
+       "+ 0 * t;; on process 0, f(t) = 2.0 * 0.5 + 1 * t;; on process 1 ****\n",
+       true, "\nf(t) = 2.0"},
+      {"a field that the title explains", 2, false, nullptr, 1, "\n1.0e-6\n", "\n2.0e-6\n",
+       ", card \"* DISTANCE_JUDGE(m) * Distance for judgement (m)\": DISTANCE_JUDGE(m) differs "
+       "between the processes: 1.0e-6 on process 0, 2.0e-6 on process 1 ****\n",
+       true, "\n1.0e-6\n"},
+      {"a row of a table", 2, false, tabled_time_function, 1, "\n1 1.0\n", "\n1 0.5\n",
+       ", card \"* Time (sec) * Value *\": Value differs between the processes: 1.0 on process 0, "
+       "0.5 on process 1 ****\n",
+       true, "\n1 1.0\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunDirectory dir;
     const vxtest::StatorRotorRun run;
-    const std::string input =
+    std::string input =
         c.statorRotor ? vxtest::stator_rotor_input(run) : divided_example(c.processes);
+    if (c.timeFunction) input = replaced(input, example_time_function, c.timeFunction);
     dir.Write("input", input);
     if (c.statorRotor) {
       dir.Write("pre_geom", vxtest::sector_mesh(run, false));
@@ -87,6 +123,11 @@ TEST(ProcessAgreementRun, CopiesThatDifferStopEveryProcessNamingCardFieldAndValu
     const auto result = run_program(dir.Dir(), c.processes, {}, run_limit_seconds);
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    if (c.place) {
+      const std::string place =
+          "**** Line " + std::to_string(line_of(input, c.place)) + " of file input" + c.message;
+      EXPECT_NE(result.err.find(place), std::string::npos) << place << "\n" << result.err;
+    }
     for (int p = 0; p < c.processes; ++p) {
       if (!c.everyProcess && p != c.process) continue;
       EXPECT_EQ(count_of(dir.Read("stderr", p), c.message), 1)
@@ -97,19 +138,39 @@ TEST(ProcessAgreementRun, CopiesThatDifferStopEveryProcessNamingCardFieldAndValu
   }
 }
 
-// Copies that give the same cards run as one input: comments, blanks and the spelling of
-// a number may differ (with the warning that the files differ), and in a stator/rotor
-// run each process reads the mesh file of its own domain.
+// Copies that give the same cards run as one input and give its results: comments and
+// blank lines that the readers skip, the spelling of a number or a keyword, the lines a
+// list or a definition is laid out on and words that no reader reads may differ (with
+// the warning that the files differ); and in a stator/rotor run each process reads the
+// mesh file of its own domain.
 TEST(ProcessAgreementRun, CopiesThatGiveTheSameCardsRun) {
+  const std::pair<const char*, const char*> respellings[] = {
+      {"\nr9.0 0\n", "\nR9 0\n"},
+      {"\nCOORDINATE 0\n", "\ncoord 0\n"},
+      {"*SOURCE *\nSOURCE\n", "*SOURCE *\n\n* a comment\n\nsource of the model\n"},
+      {"\nMAGNET 1 1 1 0\n", "\nMagnet 1 1 1 0\n"},
+      {"\n1 0 0 0 1.0\n", "\n1  -0 -0.0 0e3 1\n"},
+      {"\nEND\n", "\nend of the sources\n"},
+      {"f(t) = 2.0 * 0.5 + 0 * t;;", "f(t)=2e0*0.5\n  + 0*t\n* a comment\n ;;"},
+      {"* MAT_ID_NOS *\n1 2\n", "* MAT_ID_NOS *\n1\n\n2 and words no reader reads\n"},
+      {"\n1.0e-8 1.03 ", "\n1e-8 1.030 "},
+  };
   for (const int processes : {2, 3}) {
     SCOPED_TRACE(processes);
+    const std::string input =
+        replaced(replaced(divided_example(processes), example_time_function, defined_time_function),
+                 "\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 2 0 0 0 0 0\n* MAT_ID_NOS *\n1 2\n");
+    RunDirectory one;
+    one.Write("input", input);
+    one.PrepareSiblings(processes, {"input"});
+    const auto single = run_program(one.Dir(), processes, {}, run_limit_seconds);
+    ASSERT_EQ(single.exitCode, 0) << single.err;
+
     RunDirectory dir;
-    const std::string input = divided_example(processes);
     dir.Write("input", input);
     dir.PrepareSiblings(processes, {"input"});
-    const std::string respelled = replaced(
-        replaced("* a comment of this copy only\n" + input, "\n1 0 0 0 1.0\n", "\n1  0 0 0 1.\n"),
-        "\n1.0e-8 1.03 ", "\n1e-8 1.030 ");
+    std::string respelled = "* a comment of this copy only\n" + input;
+    for (const auto& [from, to] : respellings) respelled = replaced(respelled, from, to);
     dir.Write("input", respelled, processes - 1);
     const auto result = run_program(dir.Dir(), processes, {}, run_limit_seconds);
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -119,6 +180,9 @@ TEST(ProcessAgreementRun, CopiesThatGiveTheSameCardsRun) {
                                       "/) differs from that of process 0 ****\n");
     EXPECT_EQ(dir.Read("stderr", processes - 1), "");
     EXPECT_NE(dir.Read("magnetic"), "");
+    for (int p = 0; p < processes; ++p) {
+      EXPECT_EQ(dir.Read("magnetic", p), one.Read("magnetic", p)) << p;
+    }
   }
   RunDirectory dir;
   const vxtest::StatorRotorRun run;

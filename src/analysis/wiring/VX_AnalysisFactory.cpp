@@ -71,6 +71,7 @@ std::unique_ptr<VX_Analysis> VX_Analysis::Create(VX_TextFile* input,
   card_file_start(input);
 
   read_card(input, "* RLS_NO *\n", "%s %d");
+  name_card_fields(input, "* RLS_NO * STRESS *");
   char word[sizeof CARD_INPUT.line] = {};
   std::sscanf(CARD_INPUT.line, "%511s %d", word, &CARD_INPUT.ival[0]);
   const int stress = CARD_INPUT.ival[0];
@@ -82,6 +83,10 @@ std::unique_ptr<VX_Analysis> VX_Analysis::Create(VX_TextFile* input,
   require_fields(input, {{1, word[0] == 'r' || word[0] == 'R', "a release name such as r9.0"},
                          {2, is_zero_or_one(stress), "0 or 1"}});
   settings.inputRelease = release_number(settings, word);
+  // The release is read as its number: r9.0, R9 and r9.00 name one release.
+  char release[40];
+  std::snprintf(release, sizeof release, "r%.17g", settings.inputRelease);
+  card_keyword_taken(input, release);
   if (check_stream) {
     std::fprintf(check_stream, "**** Execution module: %s  r%s.%d  %s ****\n",
                  program_release.shortName, program_release.release, program_release.revision,

@@ -179,6 +179,7 @@ void VX_Circuit::Read(VX_FieldSources& sources, VX_TextFile* input,
     char word[sizeof CARD_INPUT.line] = "";
     std::sscanf(CARD_INPUT.line, "%511s", word);
     if (keyword_equal(word, "END")) {
+      card_keyword_taken(input, "END");
       echo("* END 0f CIRCUIT\n");
       echo(CARD_INPUT.line);
       break;
@@ -198,9 +199,7 @@ void VX_Circuit::Read(VX_FieldSources& sources, VX_TextFile* input,
     echo(circuit_line_title);
     echo(CARD_INPUT.line);
     // The line's title and format name its fields in the messages of its checks.
-    CARD_INPUT.title = circuit_line_title;
-    CARD_INPUT.format = circuit_line_format;
-    input->cardTitle = circuit_line_title;
+    name_card(input, circuit_line_title, circuit_line_format);
     check_card_fields(input, circuit_line_format);
     ReadDefinition(sources, input, settings);
   }

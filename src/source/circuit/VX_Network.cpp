@@ -10,6 +10,7 @@
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "parser/VX_EquationParser.h"
+#include "source/core/VX_DefinitionCards.h"
 #include "source/core/VX_FieldSources.h"
 #include "source/core/VX_TimeEvolutions.h"
 
@@ -118,7 +119,10 @@ void VX_Network::Read(VX_TextFile* input, VX_FieldSources& sources) {
     ++input->cardCount;
     word[0] = '\0';
     std::sscanf(CARD_INPUT.line, "%511s", word);
-    if (keyword_equal(word, "END")) break;
+    if (keyword_equal(word, "END")) {
+      card_keyword_taken(input, "END");
+      break;
+    }
     if (const NetworkElementCard* card = find_element_card(word)) {
       echo_card(input, card->header, card->format);
       ReadElement(input, *card, sources);
@@ -185,6 +189,7 @@ void VX_Network::Read(VX_TextFile* input, VX_FieldSources& sources) {
     network_warning("**** Warning: card No." + std::to_string(input->cardCount) + " of file " +
                     input->Name() + " in the NETWORK block begins with \"" + word +
                     "\", which is no network card: the card is skipped. ****\n");
+    card_line_skipped(input);
   }
   check_text("*END *\n");
   check_text(CARD_INPUT.line);
@@ -284,14 +289,9 @@ void VX_Network::ReadElement(VX_TextFile* input, const NetworkElementCard& card,
   if (keyword_equal(word, "SWITCH")) ReadSwitchTiming(input, element);
   if (keyword_equal(word, "EQ")) {
     check_text("* FUNCTION V(I)  * I(A), V(V) *\n");
-    int lines = 0;
     element.nonlinear =
         std::make_unique<NonlinearNetworkElement>(NonlinearNetworkElement::user_function);
-    const long start = std::ftell(input->Stream());
-    element.nonlinear->function =
-        VX_EquationParser::Parse(input->Stream(), "I", nullptr, nullptr, nullptr, &lines);
-    input->cardCount += lines;
-    keep_card_text(input, start, "* FUNCTION V(I) *", VX_EquationParser::DefinitionText());
+    element.nonlinear->function = read_definition_card(input, "* FUNCTION V(I) *", "I");
   }
   if (element.nonlinear) nonlinear = true;
 }

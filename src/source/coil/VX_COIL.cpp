@@ -154,6 +154,8 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
   const char* format = "%s %d %d %d %d %d %d";
   echo_coil_card(input, "*COIL   * SERIES_NO  *  TIME_ID * NO_ELEMENTS * MOTIN_ID * IN_ROTOR *\n",
                  format);
+  name_card_fields(
+      input, "*COIL * SERIES_NO * TIME_ID * NO_ELEMENTS * MOTIN_ID * IN_ROTOR * POTENTIAL_NO *");
   int v[6] = {0, -1, 0, -1, -1, 0};
   std::sscanf(CARD_INPUT.line, "%*s %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
   const int potential = v[5];

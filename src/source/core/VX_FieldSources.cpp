@@ -100,7 +100,11 @@ void VX_FieldSources::Read(VX_TextFile* input, const SourceAnalysis& settings) {
     read_card(input, "*SOURCE *\n");
     word[0] = '\0';
     std::sscanf(CARD_INPUT.line, "%511s", word);
-    if (keyword_equal(word, "SOURCE")) break;
+    if (keyword_equal(word, "SOURCE")) {
+      card_keyword_taken(input, "SOURCE");
+      break;
+    }
+    card_line_skipped(input);
     if (skippedCard == 0) {
       skippedCard = input->cardCount;
       skippedPlace = card_place(input);
@@ -119,12 +123,13 @@ void VX_FieldSources::Read(VX_TextFile* input, const SourceAnalysis& settings) {
       input_insufficient(input, keywordTitle);
     }
     ++input->cardCount;
-    CARD_INPUT.title = keywordTitle;
-    input->cardTitle = keywordTitle;
-    CARD_INPUT.format = nullptr;
+    name_card(input, keywordTitle, nullptr);
     word[0] = '\0';
     std::sscanf(CARD_INPUT.line, "%511s", word);
-    if (keyword_equal(word, "END")) break;
+    if (keyword_equal(word, "END")) {
+      card_keyword_taken(input, "END");
+      break;
+    }
     const SourceCardReader* reader = source_readers().FindCard(word);
     if (!reader) {
       std::string expected;

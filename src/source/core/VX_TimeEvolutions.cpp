@@ -13,6 +13,7 @@
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "parser/VX_EquationParser.h"
+#include "source/core/VX_DefinitionCards.h"
 #include "source/core/VX_SourceReaders.h"
 
 int psim_function_count = 0;
@@ -252,7 +253,10 @@ void TIME_TABLE::Read(VX_TextFile* input) {
   CYCLE = cycle;
   time = new_table_array(n, timeName);
   value = new_table_array(n, valueName);
-  if (check_stream) std::fputs("*   Time (sec)   *   Value  *\n", check_stream);
+  const char* rowTitle = "*   Time (sec)   *   Value  *\n";
+  if (check_stream) std::fputs(rowTitle, check_stream);
+  // The rows are further lines of this title, which names their fields.
+  input->cardTitle = rowTitle;
   for (int i = 0; i < n; ++i) {
     read_card(input, nullptr, "%lf %lf");
     double v[7];
@@ -433,12 +437,7 @@ void TIME_EVOLUTIONS::Read(VX_TextFile* input, const TimeFunctionContext& contex
       entry->function = std::move(function);
     } else if (option == 11) {
       if (check_stream) std::fputs("* FUNCTION f(t) * t(sec) *\n", check_stream);
-      int lines = 0;
-      const long start = std::ftell(input->Stream());
-      entry->function =
-          VX_EquationParser::Parse(input->Stream(), "t", nullptr, nullptr, nullptr, &lines);
-      input->cardCount += lines;
-      keep_card_text(input, start, "* FUNCTION f(t) *", VX_EquationParser::DefinitionText());
+      entry->function = read_definition_card(input, "* FUNCTION f(t) *", "t");
     } else if (option == 3) {
       entry->function = source_readers().readMechanicalSystem(input, context);
     } else {

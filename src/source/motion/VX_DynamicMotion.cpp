@@ -10,6 +10,7 @@
 #include "io/VX_RunFiles.h"
 #include "parser/VX_EquationParser.h"
 #include "prop/VX_PropertiesSet.h"
+#include "source/core/VX_DefinitionCards.h"
 #include "source/core/VX_TimeEvolutions.h"
 
 DYNAMIC_MOTION* last_dynamic_motion = nullptr;
@@ -160,11 +161,7 @@ std::unique_ptr<DYNAMIC_MOTION> read_dynamic_motion(VX_TextFile* input, bool mot
       std::fputs("* FUNCTION F(x, v)  * x(m), v(m/s), F(N) or x(deg), v(deg/sec), F(N/m) *\n",
                  check_stream);
     }
-    int lines = 0;
-    const long start = std::ftell(input->Stream());
-    system.F = VX_EquationParser::Parse(input->Stream(), "x", "v", nullptr, nullptr, &lines);
-    input->cardCount += lines;
-    keep_card_text(input, start, "* FUNCTION F(x, v) *", VX_EquationParser::DefinitionText());
+    system.F = read_definition_card(input, "* FUNCTION F(x, v) *", "x", "v");
   }
 
   scan_card("* FORCE_TYPE   *  REGEON_FACTOR  *  NO_MAT_IDS * \n", "%d %lf %d", input);

@@ -245,6 +245,7 @@ void read_motions(VX_TextFile* input, const VX_MotionContext& context) {
                "the keyword must be MOTION and the count at least 1 and no more than the rest of "
                "the input holds");
   }
+  card_keyword_taken(input, "MOTION");
   table.motions.Allocate(static_cast<size_t>(count));
   table.cardFile = input->Name();
   std::vector<int> ids(static_cast<size_t>(count) * 4);

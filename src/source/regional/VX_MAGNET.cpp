@@ -20,6 +20,7 @@
 #include "parser/VX_EquationParser.h"
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_PropertiesSet.h"
+#include "source/core/VX_DefinitionCards.h"
 #include "source/core/VX_FieldSources.h"
 
 struct MagnetFunctions {
@@ -199,11 +200,7 @@ void read_magnetization(VX_MAGNET& magnet, VX_TextFile* input, int noData, int i
     auto functions = std::make_shared<MagnetFunctions>();
     for (int k = 0; k < 3; ++k) {
       if (check_stream) std::fputs(titles[k], check_stream);
-      int lines = 0;
-      const long start = std::ftell(input->Stream());
-      functions->M[k] = VX_EquationParser::Parse(input->Stream(), "x", "y", "z", nullptr, &lines);
-      input->cardCount += lines;
-      keep_card_text(input, start, titles[k], VX_EquationParser::DefinitionText());
+      functions->M[k] = read_definition_card(input, titles[k], "x", "y", "z");
     }
     for (int i = 0; i < noData; ++i) {
       read_card(input, "* MAT_ID  *  COORD_ID  *\n", "%d %d");
@@ -268,9 +265,7 @@ void read_magnet_card(VX_FieldSources& sources, VX_TextFile* input) {
   // that the fields left out read as 0 could be given.
   const int given = card_fields_given(format);
   if (given < 5) {
-    CARD_INPUT.title = title;
-    CARD_INPUT.format = format;
-    input->cardTitle = title;
+    name_card(input, title, format);
     card_error(input, card_field_name(input, given + 1) +
                           " is left out: the MAGNET line gives SERIES_NO (at least 1), TIME_ID "
                           "(0 or more), NO_DATA (at least 1) and INPUT_TYPE (0, 1, 2 or 3)");
