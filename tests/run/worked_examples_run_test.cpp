@@ -130,11 +130,16 @@ TEST(WorkedExamples, ElectromagnetPullInductanceAndEnergyAgainstTheMagneticCircu
   const double inductance = ni * ni * mu0 * area / reluctanceLength;
   const double gapEnergy = b * b / (2 * mu0) * 2 * area * g;
 
-  std::vector<double> printed[2];
-  for (int processes : {1, 2}) {
-    SCOPED_TRACE(processes);
+  // The example on one process, on two, and on one with the gaps' air reduced too: the
+  // core and the armature are then two iron bodies in reduced air, whose coil source
+  // potentials fall into one part per body's surface, which is no mesh in pieces.
+  std::vector<double> printed[3];
+  for (int variant : {0, 1, 2}) {
+    const int processes = variant == 1 ? 2 : 1;
+    SCOPED_TRACE(variant);
     RunDirectory dir;
     std::string input = vxtest::read_file(vxtest::source_path("examples/electromagnet/input"));
+    if (variant == 2) vxtest::replace_once(input, "\n4 0 0 0.0 1.0", "\n4 1 0 0.0 1.0");
     if (processes == 2) {
       vxtest::replace_once(input, "\n1 1 0 0 1 0 1\n", "\n1 1 0 0 1 0 2\n");
       vxtest::replace_once(input, "\n2 0 1 0 0 0 0 0 0\n", "\n2 0 2 0 1 0 0 0 0\n");
@@ -175,10 +180,13 @@ TEST(WorkedExamples, ElectromagnetPullInductanceAndEnergyAgainstTheMagneticCircu
     EXPECT_NEAR(2 * energyTable, coil, 5e-3 * coil);
     EXPECT_GT(coil / inductance, 1.30) << coil;
     EXPECT_LT(coil / inductance, 1.42) << coil;
-    printed[processes - 1] = {armature[2], coil, energyTable, gaps};
+    printed[variant] = {armature[2], coil, energyTable, gaps};
   }
-  for (size_t k = 0; k < printed[0].size(); ++k) {
-    EXPECT_NEAR(printed[1][k], printed[0][k], 1e-5 * std::fabs(printed[0][k])) << k;
+  for (int variant : {1, 2}) {
+    for (size_t k = 0; k < printed[0].size(); ++k) {
+      EXPECT_NEAR(printed[variant][k], printed[0][k], 1e-5 * std::fabs(printed[0][k]))
+          << variant << " " << k;
+    }
   }
 }
 

@@ -195,6 +195,19 @@ struct VX_CouplingSets {
   size_t count = 0;
 };
 
+// While one lives, a profile renumbered in this process that falls into parts is noted
+// in "check" only, not told the user as a mesh in pieces: the systems of a coil's source
+// potentials live on the interfaces of the reduced-potential regions, and separate iron
+// bodies give them one part per interface surface by nature. Not shared between threads.
+class VX_ExpectedProfileParts {
+ public:
+  VX_ExpectedProfileParts();
+  ~VX_ExpectedProfileParts();
+  VX_ExpectedProfileParts(const VX_ExpectedProfileParts&) = delete;
+  VX_ExpectedProfileParts& operator=(const VX_ExpectedProfileParts&) = delete;
+  static bool Active();
+};
+
 // The lower triangle of a symmetric pattern: row i holds its columns j < i ascending,
 // then the diagonal i, so every row ends with its diagonal. (i, j) with j > i is found
 // through (j, i).

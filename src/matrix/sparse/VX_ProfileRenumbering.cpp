@@ -53,7 +53,7 @@ void report_components(int components) {
                  "*** Warning: System matrix is disconected. Number of conections =%d\n",
                  components);
   }
-  if (process_count != 1) return;
+  if (process_count != 1 || VX_ExpectedProfileParts::Active()) return;
   char message[400];
   std::snprintf(message, sizeof message,
                 "**** Warning: the system matrix falls into %d parts that share no unknown: "
@@ -67,7 +67,13 @@ void report_components(int components) {
   }
 }
 
+int expected_parts_depth = 0;
+
 }  // namespace
+
+VX_ExpectedProfileParts::VX_ExpectedProfileParts() { ++expected_parts_depth; }
+VX_ExpectedProfileParts::~VX_ExpectedProfileParts() { --expected_parts_depth; }
+bool VX_ExpectedProfileParts::Active() { return expected_parts_depth > 0; }
 
 void VX_SymmetricMatrixProfile::MakeFullProfile(VX_MatrixProfile* full, int32_t* work) const {
   const int n = dimension;

@@ -19,6 +19,7 @@
 #include "io/VX_RunFiles.h"
 #include "matrix/block/VX_BlockElementAssembly.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
+#include "matrix/sparse/VX_MatrixProfile.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "source/coil/VX_COIL.h"
@@ -408,6 +409,7 @@ VX_A_SourcePotentialsSet::VX_A_SourcePotentialsSet(VX_MeshSet* meshSet,
                                                    const SourceAnalysis& settings,
                                                    const VX_RegularizationFacets* facets)
     : regularization(settings.regularization) {
+  const VX_ExpectedProfileParts surfacePotentials;
   coil_source_trace("enter VX_A_SourcePotentialsSet()\n");
   coil_source_trace("meshSet->Potentials()\n");
   VX_CHECK(meshSet && meshSet->meshSetPotentials);
