@@ -114,9 +114,12 @@ double Execute(const UD& f, const char* derivativeName, double* derivative,
   }
   reset_value_stack();
   run_actions(*f.function->at, derivativeName);
-  // A caller that takes differences of values takes them for a stepwise function.
+  // A caller that takes differences of values takes them for a stepwise function, and
+  // where the formed derivative is undefined (sqrt(t1 - t) at t1, a step time).
   const bool differenced =
-      derivativeName && stepwise && evaluation_flags.stepwise && !evaluation_flags.singular;
+      derivativeName && stepwise &&
+      ((evaluation_flags.stepwise && !evaluation_flags.singular) ||
+       evaluation_flags.derivativeUndefined);
   *derivativeUndefined = evaluation_flags.derivativeUndefined;
   *noDerivative = evaluation_flags.noDerivative;
   VALUE result;

@@ -185,15 +185,29 @@ TEST(UserFunctionEvaluation, StepwiseFunctionsLeaveTheirDerivativeToADifferenceO
   EXPECT_STOP(random->Derivative(0.0), 1, "Undefined derivative in point");
   EXPECT_FALSE(random->FormedDerivative(0.0, &d));
 
+  // A slope that is infinite at a step time (a drive ending as sqrt(t1 - t)) is left to
+  // the difference of values there too, where Derivative alone stops.
+  const auto ending = ParseText("f(t) = sqrt(1e-7 - t);;", "t");
+  EXPECT_STOP(ending->Derivative(1e-7), 1, "Undefined derivative in point");
+  EXPECT_FALSE(ending->FormedDerivative(1e-7, &d));
+  VX_StepDifference end;
+  end.levels = 2;
+  end.times[0] = 0.0;
+  end.times[1] = 1e-7;
+  EXPECT_NEAR(time_derivative(*ending, 1e-7, &end), -std::sqrt(1e-7) / 1e-7, 1e-6);
+  EXPECT_TRUE(ending->FormedDerivative(0.5e-7, &d));
+
   // A function that forms its derivative keeps it, steps or none.
   const auto smooth = ParseText("f(t) = erf(1e5*t);;", "t");
   EXPECT_TRUE(smooth->FormedDerivative(1e-5, &d));
   EXPECT_NEAR(d, 1e5 * 2 / std::sqrt(M_PI) * std::exp(-1.0), 1e-9 * d);
   EXPECT_EQ(time_derivative(*smooth, 1e-5, &steps), d);
   EXPECT_EQ(time_derivative(*smooth, 1e-5, nullptr), d);
-  // Stepwise or not, a point without derivative stops.
-  EXPECT_STOP(ParseText("f(t) = floor(t) + sqrt(t);;", "t")->FormedDerivative(0.0, &d), 1,
-              "Undefined derivative in point: t=0.000000 $");
+  // Stepwise or not, a point without derivative stops when the derivative itself is
+  // asked, and is left to the difference of values by a caller that can take one.
+  const auto kink = ParseText("f(t) = floor(t) + sqrt(t);;", "t");
+  EXPECT_STOP(kink->Derivative(0.0), 1, "Undefined derivative in point: t=0.000000 $");
+  EXPECT_FALSE(kink->FormedDerivative(0.0, &d));
 }
 
 // A negative base with a fractional exponent: the derivative stops the job instead of
