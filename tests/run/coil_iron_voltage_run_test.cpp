@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "box_meshes.h"
@@ -27,7 +28,7 @@ constexpr double pi = 3.14159265358979323846;
 // supply of 10 sin(2 pi 50 t) V through 3 ohm; the secondary (50 turns round the right
 // limb) is closed on a load of 2 ohm (a voltage-driven supply of 0 V). The circuit is
 // the manual's example, so a manual that gave a form the reader refuses fails here.
-constexpr double frequency = 50.0, amplitude = 10.0, R1 = 3.0, RL = 2.0;
+constexpr double frequency = 50.0, amplitude = 10.0;
 constexpr int steps_per_period = 80;
 
 bool in_frame(double x, double y, double z) {
@@ -56,7 +57,9 @@ std::string coil(int id, double x, int turns, int timeId = 0, int integral = 0) 
 }
 
 // The CIRCUIT example of the user's manual (section 12.6), as a user copies it: two
-// voltage-driven supplies feeding coils 1 and 2 through 3 and 2 ohm.
+// voltage-driven supplies feeding coils 1 and 2 through the external resistances of its
+// SERIES_EXTERNAL_RESISTANCE card, the second supply of 0 V closing the secondary on its
+// load.
 std::string manual_circuit() {
   const std::string manual = vxtest::read_file(vxtest::source_path("docs/manual.md"));
   const size_t section = manual.find("### 12.6 CIRCUIT");
@@ -68,6 +71,19 @@ std::string manual_circuit() {
   std::string block;
   for (std::string line; std::getline(lines, line);) block += line.substr(4) + "\n";
   return block;
+}
+
+// The external resistances of the manual's CIRCUIT example: the primary's and the load's.
+std::pair<double, double> manual_resistances() {
+  const std::string block = manual_circuit();
+  const std::string title = "* SERIES_EXTERNAL_RESISTANCE *\n";
+  const size_t at = block.find(title);
+  EXPECT_NE(at, std::string::npos);
+  std::pair<double, double> r{0.0, 0.0};
+  if (at != std::string::npos) {
+    std::istringstream(block.substr(at + title.size())) >> r.first >> r.second;
+  }
+  return r;
 }
 
 // An input on the frame mesh: a transient run over `steps` steps of dt, or an AC run at
@@ -200,6 +216,9 @@ TEST(CoilIronVoltageRun, ACircuitCoilsVoltageIsItsTerminalVoltage) {
     int steps;
   };
   const double omega = 2.0 * pi * frequency;
+  const auto [R1, RL] = manual_resistances();
+  ASSERT_GT(R1, 0.0);
+  ASSERT_GT(RL, 0.0);
   for (const Case& c : {Case{false, steps_per_period / 2}, Case{true, 0}}) {
     std::vector<PrintedStep> one;
     for (int processes : {1, 2}) {
