@@ -96,39 +96,20 @@ std::string slab_input(const SlabRun& run) {
   for (const auto& edit : edits) input = replaced(input, edit[0], edit[1]);
   return with_function_and_cut(input, run);
 }
-// examples/input made a coax: its box (16 x 16 cm, 4 cm deep, Bn = 0 on its faces)
-// with a stranded conductor along z in its middle (ELMCUR, material 1, 4 elements, of
-// 5.8e7 S/m) and nothing conducting, fed by a voltage-driven supply (CIRCUIT TYPE 1)
-// through 1e-4 ohm, whose voltage follows the run's time function: an L/R circuit of
-// some 8 steps of 2.5e-4 s. THETA and THETA_NETWORK as the run's THETA, every step an
-// output step with the flux density per element in nine digits, and the solves to 1e-12.
+// The coax (coax_supply_input.h) fed through its voltage-driven supply, whose voltage
+// follows the run's time function, THETA and THETA_NETWORK as the run's THETA, every step
+// an output step with the flux density per element in nine digits.
 std::string coax_input(const SlabRun& run) {
-  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
-  const std::string steps = std::to_string(run.steps);
-  const std::string edits[][2] = {
-      {"\n1 0 0 0 0 0 0 0\n", "\n0 0 0 1 0 0 0 0\n"},
-      {"\n1.0e-8 1.03 1.5 100 2 0 0 0\n",
-       "\n1e-12 1.0 1.5 100000 2 " + run.theta + " " + run.theta + " 0\n"},
-      {"\n1 0.0 1.0 1 0 0 0 0\n",
-       "\n" + steps + " " + run.initialTime + " " + run.dt + " 1 0 0 0 0\n"},
-      {"\n1 1 1 3 0 1\n", "\n1 " + steps + " 1 " + std::to_string(run.timeDiff) + " 0 1\n"},
-      {"\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 0 1 0 0 0\n"},
-      {"\n0 0 1 0\n", "\n0 0 0 0\n"},
-      {"\n-0.16 -0.02 0.02 0.16\n", "\n-0.08 -0.02 0.02 0.08\n"},
-      {"\n-0.16 -0.02 0.02 0.16\n", "\n-0.08 -0.02 0.02 0.08\n"},
-      {"\n-0.16 -0.02 0.02 0.16\n", "\n-0.02 -0.02 0.02 0.02\n"},
-      {"\n6 4 6\n", "\n3 2 3\n"},
-      {"\n6 4 6\n", "\n3 2 3\n"},
-      {"\n6 4 6\n", "\n0 1 0\n"}};
-  for (const auto& edit : edits) input = replaced(input, edit[0], edit[1]);
-  const size_t magnet = input.find("*MAGNET *");
-  const size_t end = input.find("*END of SOURCE *\n");
-  EXPECT_NE(magnet, std::string::npos);
-  EXPECT_NE(end, std::string::npos);
-  input.replace(magnet, end - magnet,
-                "ELMCUR 1 1 0 0\n1 1 2 1.0 58000000\nCIRCUIT\n1 1 0 2 1 1\n1\n1.0e-4\n"
-                "1 1 1 0.0\nEND\n");
-  return with_function_and_cut(input, run);
+  vxtest::CoaxSupplyRun coax;
+  coax.steps = run.steps;
+  coax.initialTime = run.initialTime;
+  coax.dt = run.dt;
+  coax.theta = run.theta;
+  coax.thetaNetwork = run.theta;
+  coax.timeDiff = run.timeDiff;
+  coax.voltageDriven = true;
+  coax.wide = 1;
+  return with_function_and_cut(vxtest::coax_supply_input(coax), run);
 }
 
 // A point in units of 0.1 um.
@@ -631,7 +612,7 @@ TEST(TimeJumpProgram, ASupplyCurrentStartsAlikeInEveryFormOfItsFunction) {
     run.initialTime = group.t0;
     run.dt = group.dt;
     run.steps = group.steps;
-    run.wide = true;
+    run.wide = 2;
     run.function = group.forms[0];
     const CoaxSteps reference = run_coax(run);
     for (size_t k = 1; k < group.forms.size(); ++k) {
