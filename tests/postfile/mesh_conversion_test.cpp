@@ -568,7 +568,52 @@ TEST_F(MeshConversionTest, AbaqusTypesAndSetsWithWarnings) {
             "over. ****\n"
             "**** Warning: 1 elements of in are given without ELSET: they get property 3. "
             "****\n"
+            " *ELEMENT blocks of mesh file in and the property number of their elements:\n"
+            "   ELSET=S TYPE=CPS3: 2 elements, skipped\n"
+            "   (no ELSET) TYPE=C3D4: 1 elements, property 3\n"
+            "   ELSET=CORE TYPE=C3D4: 1 elements, property 2\n"
             " Mesh file in converted: 4 nodes, 2 elements.\n");
+}
+
+// gmsh names each *ELEMENT block's set after its entity (Surface1, Volume1 ...) and
+// writes no section, so which property a physical group got is not in the file: the
+// conversion lists every block with its set, type, element count and property (the
+// plane CPS3 block, passed over, still takes number 1) in "check" and on the terminal,
+// there from process 0 alone. The listed properties are those of the elements written.
+TEST_F(MeshConversionTest, AbaqusBlocksOfAGmshFileAreListedWithTheirProperties) {
+  const std::string gmsh =
+      vxtest::read_file(vxtest::source_path("tests/postfile/meshes/physical_groups.inp"));
+  const std::string listing =
+      " *ELEMENT blocks of mesh file in and the property number of their elements:\n"
+      "   ELSET=Surface1 TYPE=CPS3: 4 elements, skipped\n"
+      "   ELSET=Volume1 TYPE=C3D4: 24 elements, property 2\n"
+      "   ELSET=Volume2 TYPE=C3D4: 24 elements, property 3\n"
+      "   ELSET=Volume3 TYPE=C3D4: 24 elements, property 4\n";
+  const int ownRank = process_rank;
+  for (const int rank : {0, 1}) {
+    SCOPED_TRACE(rank);
+    process_rank = rank;
+    origin.Begin("out", "in");
+    vxtest::CapturedStream check;
+    check_stream = check.Stream();
+    testing::internal::CaptureStderr();
+    const std::string text = Convert(&convert_abaqus_mesh, gmsh);
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    process_rank = ownRank;
+    ASSERT_EQ(status, 0) << line;
+    EXPECT_EQ(terminal, rank == 0 ? listing : "");
+    EXPECT_EQ(vxtest::count_of(check.Text(), listing + " Mesh file in converted: 32 nodes, 72 "
+                                                       "elements.\n"),
+              1)
+        << check.Text();
+    // The first and last tetrahedron of each volume, with the listed property.
+    for (const auto& [id, property] :
+         std::vector<std::pair<int, int>>{{5, 2}, {28, 2}, {29, 3}, {52, 3}, {53, 4}, {76, 4}}) {
+      char head[40];
+      std::snprintf(head, sizeof head, "\n%8d     304%8d ", id, property);
+      EXPECT_EQ(vxtest::count_of(text, head), 1) << head;
+    }
+  }
 }
 
 TEST_F(MeshConversionTest, AbaqusInputThatCannotBeRead) {
@@ -762,10 +807,14 @@ TEST_F(RecordConverterTest, MirvoFilesThatCannotBeRead) {
   EXPECT_EQ(status, 0);
   EXPECT_STOP(
       ConvertFull(&convert_mirvo_mesh, mirvo_head("EXP8", 0, 0) + mirvo_node(1, 0, 0, 0, 13)), 1,
-      "^Error in line 3 of mesh file in: the file announces 0 elements on line 2");
+      "^Error in line 3 of mesh file in: the file announces 0 nodes on line 2, but node "
+      "records go on from this line, 1 node records in all");
   // Fewer nodes or elements than announced.
-  ConvertFull(&convert_mirvo_mesh, mirvo_head("EXPA", 2, 0) + mirvo_node(1, 0, 0, 0, 13));
-  EXPECT_EQ(status, 1);
+  EXPECT_STOP(
+      ConvertFull(&convert_mirvo_mesh, mirvo_head("EXPA", 2, 0) + mirvo_node(1, 0, 0, 0, 13)), 1,
+      "^Error in line 3 of mesh file in: the file announces 2 nodes on line 2, but the file "
+      "ends on this line, 1 node records in all: the file is cut short, or the count is "
+      "wrong\\.\n Job stops\\.\n$");
   ConvertFull(&convert_mirvo_mesh,
               mirvo_head("EXPA", 1, 1) + mirvo_node(1, 0, 0, 0, 13) + "       1    3040       1\n");
   EXPECT_EQ(status, 1);
@@ -880,7 +929,9 @@ TEST_F(RecordConverterTest, PeltoBlocks) {
 TEST_F(RecordConverterTest, MissingInputStopsNamingIt) {
   EXPECT_STOP(convert_pelto_mesh(dir.File("none.pto").c_str(), dir.File("out").c_str(), &status,
                                  line, vxtest::test_noryx_layout(), origin),
-              1, "\\*\\*\\*\\*  file .*none.pto cannot be opened \\*\\*\\*\\* ");
+              1,
+              "\\*\\*\\*\\*  process 0 \\(run directory .*\\): file none.pto cannot be opened "
+              "\\*\\*\\*\\* ");
 }
 
 // FEMAP neutral records as the format versions lay them out.

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "analysis_inputs.h"
+#include "box_meshes.h"
 #include "support/TestSupport.h"
 
 // Files that a run cannot write as it means to: a disk that refuses the writes (full,
@@ -158,12 +160,33 @@ TEST(FileWriteFailureRun, AFileOnAFullDiskStopsTheRunNamingIt) {
   }
 }
 
+// The bundled example's cards reading the mesh from the foreign mesh file of
+// INPUT_MESH_FILE `code` in place of the box division.
+std::string foreign_mesh_input(int code) {
+  std::string input = vxtest::example_with(
+      {{"\n0 0 1 0 0 0 0 0 0\n", "\n" + std::to_string(code) + " 0 1 0 0 0 0 0 0\n"}});
+  const size_t box = input.find("* ELEMENT_TYPE");
+  input.erase(box, input.find("* NO_MAT_IDS") - box);
+  return input;
+}
+
+// The example's magnet cube (material 1) in its air box (2) as 8 x 8 x 8 hexahedra, whose
+// native file takes some 80 KB.
+std::string cube_in_air_mesh() {
+  const std::vector<double> x = vxtest::axis({-0.16, -0.02, 0.02, 0.16}, {3, 2, 3});
+  return vxtest::box_mesh(x, x, x, [](double px, double py, double pz) {
+    return px * px < 4e-4 && py * py < 4e-4 && pz * pz < 4e-4 ? 1 : 2;
+  });
+}
+
 // A file-size limit (ulimit -f) below a file of the run: the write beyond it is refused
 // (EFBIG, where the process was once ended by SIGXFSZ with no word) and the run stops
 // naming the file. 64 KB stops the first work file, "mesh_data"; 1.5 MB lets it through
 // (1.35 MB) and stops "system_matrices" (2.1 MB), which the run writes on a helper
-// thread. MPI keeps to the network on these runs, as its shared-memory files would meet
-// the limit first.
+// thread. 48 KB stops the native mesh file "pre_geom" that a foreign mesh file (Pelto,
+// Mirvo, ABAQUS) is converted into, in the middle of its writing, where the run once
+// read on from the cut-short file. MPI keeps to the network on these runs, as its
+// shared-memory files would meet the limit first.
 TEST(FileWriteFailureRun, AFileSizeLimitStopsTheRunNamingTheFile) {
   const char* const transports = std::getenv("UCX_TLS");
   const std::string kept = transports ? transports : "";
@@ -172,16 +195,29 @@ TEST(FileWriteFailureRun, AFileSizeLimitStopsTheRunNamingTheFile) {
     long long limit;
     int processes;
     const char* file;
+    int meshFile = 0;  // INPUT_MESH_FILE: 0 the box division, else the foreign format
   };
   const std::vector<Case> cases = {
-      {64 << 10, 1, "mesh_data"},
-      {1536 << 10, 1, "system_matrices"},
-      {64 << 10, 2, "mesh_data"},
+      {64 << 10, 1, "mesh_data"},   {1536 << 10, 1, "system_matrices"},
+      {64 << 10, 2, "mesh_data"},   {48 << 10, 1, "pre_geom", 4},
+      {48 << 10, 1, "pre_geom", 6}, {48 << 10, 1, "pre_geom", 7},
+  };
+  const std::string native = cube_in_air_mesh();
+  const std::map<int, std::pair<const char*, std::string>> foreign = {
+      {4, {"pre_geom.pto", vxtest::pelto_mesh(native)}},
+      {6, {"pre_geom.mvo", vxtest::mirvo_mesh(native)}},
+      {7, {"pre_geom.inp", vxtest::abaqus_mesh(native)}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.limit) + " bytes on " + std::to_string(c.processes));
+    SCOPED_TRACE(std::to_string(c.limit) + " bytes on " + std::to_string(c.processes) +
+                 ", mesh file " + std::to_string(c.meshFile));
     RunDirectory dir;
-    dir.Write("input", example_on(c.processes));
+    if (c.meshFile == 0) {
+      dir.Write("input", example_on(c.processes));
+    } else {
+      dir.Write("input", foreign_mesh_input(c.meshFile));
+      dir.Write(foreign.at(c.meshFile).first, foreign.at(c.meshFile).second);
+    }
     dir.PrepareSiblings(c.processes, {"input"});
     const RunResult result =
         vxtest::run_program_with_file_limit(dir.Dir(), c.processes, {}, c.limit, 60);
@@ -191,6 +227,10 @@ TEST(FileWriteFailureRun, AFileSizeLimitStopsTheRunNamingTheFile) {
     const std::string whose = c.processes > 1 ? " of process 0" : "";
     expect_stop(dir, result, 0, "**** File " + std::string(c.file) + whose + reason);
     EXPECT_EQ(dir.Read("magnetic"), "");
+    // Cut at the limit: the stop came in the middle of the converted file.
+    if (c.meshFile != 0) {
+      EXPECT_EQ(static_cast<long long>(dir.Read("pre_geom").size()), c.limit);
+    }
   }
   if (transports) {
     setenv("UCX_TLS", kept.c_str(), 1);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -71,31 +70,11 @@ std::string inverted(const std::string& entry) {
   return joined(turned);
 }
 
-// The cube as a Mirvo file that announces `announced` elements: header (EXPA in
-// columns 77 to 80), counts, one line per node, and per hexahedron its line (id, code
-// 3080, material) and a line of its eight ids in Mirvo order, top face first. Record e
-// begins at line 346 + 2 (e - 1).
-std::string cube_mirvo(int announced) {
-  const std::string native = cube_mesh();
-  char line[160];
-  std::snprintf(line, sizeof line, "%-76sEXPA\n%8d%8d\n", "magnet cube", 343, announced);
-  std::string text = line;
-  for (int n = 2; n <= 344; ++n) {
-    int id = 0;
-    double p[3] = {};
-    std::sscanf(line_of(native, n).c_str(), "%d %lf %lf %lf", &id, &p[0], &p[1], &p[2]);
-    std::snprintf(line, sizeof line, "%8d%13.5E%13.5E%13.5E\n", id, p[0], p[1], p[2]);
-    text += line;
-  }
-  for (int e = 1; e <= kElements; ++e) {
-    int v[11] = {};
-    std::sscanf(line_of(native, element_line(e)).c_str(), "%d %d %d %d %d %d %d %d %d %d %d", &v[0],
-                &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10]);
-    std::snprintf(line, sizeof line, "%8d%8d%8d\n%8d%8d%8d%8d%8d%8d%8d%8d\n", v[0], 3080, v[2],
-                  v[7], v[8], v[9], v[10], v[3], v[4], v[5], v[6]);
-    text += line;
-  }
-  return text;
+// The cube as a Mirvo file that announces `announced` elements and `nodes` nodes: node
+// n stands at line n + 2, and element record e (its line and a line of its ids) begins
+// at line 346 + 2 (e - 1).
+std::string cube_mirvo(int announced, int nodes = 343) {
+  return vxtest::mirvo_mesh(cube_mesh(), nodes, announced);
 }
 
 // The bundled example's cards reading the mesh from a file (INPUT_MESH_FILE 2, or 6 for
@@ -269,9 +248,23 @@ TEST(MeshReaderStopRun, MeshFilesThatWouldLoseElementsStopNamingTheLine) {
        {"Error in line 50 of mesh file pre_geom: the line of node 49 holds more numbers than its "
         "id and x, y, z"}},
       {"nodes that no element uses", 2, cornerless, 1, 0, {unused}, 0, 1, kElements - 1},
-      {"nodes that no element uses on 3 domains", 2, cornerless, 3, 0, {unused}, 0, 1,
+      {"nodes that no element uses on 3 domains",
+       2,
+       cornerless,
+       3,
+       0,
+       {unused},
+       0,
+       1,
        kElements - 1},
-      {"nodes that no element uses on 2 blocks", 2, cornerless, 2, 0, {unused}, 0, 2,
+      {"nodes that no element uses on 2 blocks",
+       2,
+       cornerless,
+       2,
+       0,
+       {unused},
+       0,
+       2,
        kElements - 1},
       {"a Mirvo file announcing fewer elements",
        6,
@@ -280,6 +273,22 @@ TEST(MeshReaderStopRun, MeshFilesThatWouldLoseElementsStopNamingTheLine) {
        1,
        {"Error in line 746 of mesh file pre_geom.mvo: the file announces 200 elements on line "
         "2, but element records go on from this line, 216 records in all"}},
+      {"a Mirvo file announcing fewer nodes",
+       6,
+       cube_mirvo(kElements, 300),
+       1,
+       1,
+       {"Error in line 303 of mesh file pre_geom.mvo: the file announces 300 nodes on line 2, "
+        "but node records go on from this line, 343 node records in all: the records beyond "
+        "the count would be read as elements."}},
+      {"a Mirvo file announcing more nodes on 3 domains",
+       6,
+       cube_mirvo(kElements, 400),
+       3,
+       1,
+       {"Error in line 346 of mesh file pre_geom.mvo: the file announces 400 nodes on line 2, "
+        "but element records begin on this line, 343 node records in all: the element records "
+        "would be read as nodes."}},
   };
   run_cases(cases);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
 #include "io/VX_CardInput.h"
 #include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/VX_NoryxText.h"
@@ -120,6 +121,7 @@ class AbaqusConverter {
                    "the property of the ELSET of its *ELEMENT line. ****\n",
                    elsetBlocks, name);
     }
+    ListBlocks();
     if (check_stream) {
       std::fprintf(check_stream, " Mesh file %s converted: %ld nodes, %ld elements.\n", FileName(),
                    origin.NodeCount(), origin.ElementCount());
@@ -482,6 +484,25 @@ class AbaqusConverter {
       Incomplete(r.line, r.by + " names " + what + r.name + ", which the file never gives");
     }
   }
+  // The property that each *ELEMENT block gave its elements, in "check" and once on the
+  // terminal: a file whose sections the conversion does not read (gmsh writes none)
+  // tells no other way which material card a region needs.
+  void ListBlocks() const {
+    if (blocks.empty()) return;
+    std::string text = std::string(" *ELEMENT blocks of mesh file ") + FileName() +
+                       " and the property number of their elements:\n";
+    for (const ElementBlock& b : blocks) {
+      text += "   " + (b.set.empty() ? std::string("(no ELSET)") : "ELSET=" + b.set) +
+              " TYPE=" + b.type + ": " + std::to_string(b.count) + " elements, " +
+              (b.property > 0 ? "property " + std::to_string(b.property) : "skipped") + "\n";
+    }
+    for (FILE* stream : {process_rank == 0 ? stderr : nullptr, check_stream}) {
+      if (!stream) continue;
+      std::fputs(text.c_str(), stream);
+      std::fflush(stream);
+    }
+  }
+
   int SetNumber(const std::string& set) {
     if (set.empty()) return static_cast<int>(sets.size()) + 1;
     for (size_t k = 0; k < sets.size(); ++k) {
@@ -556,6 +577,7 @@ class AbaqusConverter {
                    typeName.c_str(), count, name);
     }
     if (type && set.empty()) unnamed += count;
+    blocks.push_back({set, typeName, count, type ? property : 0});
     return have;
   }
 
@@ -581,6 +603,14 @@ class AbaqusConverter {
   bool includes = false;  // the file reads another file (*INCLUDE)
   long unnamed = 0;
   int block = 0;
+  // The *ELEMENT blocks in file order, for the list of the properties they gave.
+  struct ElementBlock {
+    std::string set;
+    std::string type;
+    long count;
+    int property;  // 0: a type that is not converted
+  };
+  std::vector<ElementBlock> blocks;
 };
 
 }  // namespace

@@ -49,7 +49,8 @@ void convert_mesh_file(const MeshConversionRecord& conversion, const char* baseN
 // The converters, each a MeshConverter (input name, output name, status, line buffer
 // of the driver, native layout, origin): they set the status to 0, and to 1 on a fault of the file
 // they find, leaving the line of the fault in the buffer. An input file that cannot be opened stops
-// the job with the run files' message.
+// the job with the run files' message. The native file is written as a run file: a write
+// that the disk refuses stops the job naming it and the reason (stop_on_refused_write).
 
 // I-DEAS universal file: nodes from the datasets 15, 781 and 2411, elements from 780
 // and 2412; every other dataset is passed over. Faults: an FE descriptor outside the
@@ -81,9 +82,12 @@ void convert_nastran_mesh(const char* input, const char* output, int* status, ch
 // *ELSET block without data lines, a *PART, *ASSEMBLY, *INSTANCE or *STEP without its
 // *END, an element naming a node that no *NODE block gives, a set listing a node or
 // element (or naming a set) that the file does not give, a section naming an element
-// set or a material that the file does not give. A file that converts reports in
-// "check" how much of it did: " Mesh file <name> converted: n nodes, m elements.\n", as
-// a file cut at a record boundary after a whole block can declare nothing it lacks.
+// set or a material that the file does not give. A file that converts lists its
+// *ELEMENT blocks in "check" and, from process 0, on the terminal (standard error): per
+// block its ELSET, TYPE, element count and the property its elements got, or "skipped"
+// for a type that is not converted. It then reports in "check" how much of it
+// converted: " Mesh file <name> converted: n nodes, m elements.\n", as a file cut at a
+// record boundary after a whole block can declare nothing it lacks.
 void convert_abaqus_mesh(const char* input, const char* output, int* status, char* line,
                          const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin);
 
@@ -92,8 +96,11 @@ void convert_abaqus_mesh(const char* input, const char* output, int* status, cha
 // opened stops the job with the run files' message. Mirvo: the keyword of columns 77-80
 // ("EXPA", "EXP8" or "EX8D") chooses the node layouts; another keyword prints
 // "-- MIRVO file error : U4T is not EXPA(EXP8) nor EX8D ---" and sets status 900 with
-// the first line in the buffer; a file that ends before the announced nodes or elements
-// sets status 1. Pelto: node blocks (record 12) and element blocks (13); elements of a
+// the first line in the buffer; a file that ends before the announced elements sets
+// status 1. A node count (line 2) that the node records do not match stops the job
+// naming the file, the line and both counts: node lines (a decimal point in the x field)
+// that go on after the count, or an element record or the end of the file before it.
+// Pelto: node blocks (record 12) and element blocks (13); elements of a
 // type without a native code are passed over with a warning in "check"; a block that the
 // end of the file cuts off sets status 1.
 void convert_mirvo_mesh(const char* input, const char* output, int* status, char* line,

@@ -2,37 +2,15 @@
 #include <cstring>
 #include <string>
 
+#include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
 #include "io/VX_TextBuffer.h"
 #include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/convert/VX_ConverterLines.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
 
 namespace {
-
-// The input (read) and the output (written) of a record-oriented converter. Both are
-// named in full by the driver (they begin with the run directory).
-class RecordFiles {
- public:
-  RecordFiles(const char* input, const char* output) {
-    in = std::fopen(input, "r");
-    if (!in) stop_runf(1, StopLog::errors, "****  file %s cannot be opened **** \n", input);
-    out = std::fopen(output, "w");
-    if (!out) {
-      std::fclose(in);
-      stop_runf(1, StopLog::errors, "****  file %s cannot be opened **** \n", output);
-    }
-  }
-  ~RecordFiles() {
-    std::fclose(in);
-    std::fclose(out);
-  }
-  RecordFiles(const RecordFiles&) = delete;
-  RecordFiles& operator=(const RecordFiles&) = delete;
-
-  FILE* in = nullptr;
-  FILE* out = nullptr;
-};
 
 // The native text goes through a large buffer, handed to the output at the end.
 class NativeText {
@@ -105,10 +83,49 @@ const char* file_name(const char* path) {
   return slash ? slash + 1 : path;
 }
 
-void convert_mirvo(RecordFiles& files, int* status, char* report, const char* name,
+// The run file of a name that the driver composed as the run directory followed by it:
+// the converters write through the run files, which stop the job on a refused write.
+const char* run_file_name(const char* path) {
+  const size_t n = run_directory.size();
+  VX_CHECK(std::strncmp(path, run_directory.c_str(), n) == 0);
+  return path + n;
+}
+
+// A node line: its x field (columns 9 to 8 + width) holds a decimal point. The first
+// line of an element record holds integers there (the element code and the property).
+bool holds_coordinate(const VX_ConverterLines& lines, int width) {
+  char field[32];
+  lines.Field(9, width, field);
+  return std::strchr(field, '.') != nullptr;
+}
+
+// The first line of an element record: an id, a Mirvo element code (four digits) and a
+// property in fields of eight columns, and nothing after them. No node line has this
+// form: its y and z fields run beyond column 24.
+bool element_head(const VX_ConverterLines& lines) {
+  const char* line = lines.Line();
+  const int length = lines.Length();
+  for (int c = 0; c < length; ++c) {
+    const bool digit = line[c] >= '0' && line[c] <= '9';
+    if (c >= 24 ? line[c] != ' ' : !digit && line[c] != ' ' && line[c] != '-') return false;
+  }
+  return lines.Int(9, 8) >= 1000;
+}
+
+// The node count of line 2 that the node records of the file do not match: the
+// elements would be read from the wrong lines.
+[[noreturn]] void stop_node_count(long line, const char* name, int announced, const char* found,
+                                  long records, const char* consequence) {
+  stop_runf(1, StopLog::errors_and_check,
+            "Error in line %ld of mesh file %s: the file announces %d nodes on line 2, but %s, "
+            "%ld node records in all: %s.\n Job stops.\n",
+            line, file_name(name), announced, found, records, consequence);
+}
+
+void convert_mirvo(FILE* in, FILE* out, int* status, char* report, const char* name,
                    VX_ConvertedMeshOrigin& origin) {
   char buffer[VX_ConverterLines::kLineLength + 1];
-  VX_ConverterLines lines(files.in, buffer);
+  VX_ConverterLines lines(in, buffer);
   if (!lines.Next()) return;
   char keyword[5];
   lines.Field(77, 4, keyword);
@@ -121,9 +138,16 @@ void convert_mirvo(RecordFiles& files, int* status, char* report, const char* na
   }
   const int width = wide ? 24 : 13;
   long passedOver = 0;
+  // The line after the nodes is read ahead; the next read takes it.
+  bool held = false;
+  const auto read = [&]() {
+    if (!held) return lines.Next();
+    held = false;
+    return true;
+  };
   // A file that ends before the announced records would leave a short native file.
   auto next = [&]() {
-    if (lines.Next()) return true;
+    if (read()) return true;
     std::snprintf(report, VX_ConverterLines::kLineLength + 1, "%s", buffer);
     *status = 1;
     return false;
@@ -131,14 +155,32 @@ void convert_mirvo(RecordFiles& files, int* status, char* report, const char* na
   if (!next()) return;
   const int nodes = lines.Int(1, 8);
   const int elements = lines.Int(9, 8);
-  NativeText text(files.out);
+  NativeText text(out);
   text.Header("GRID", wide ? "(I8,3E24.0)" : "(I8,3F13.0)");
   for (int n = 0; n < nodes; ++n) {
-    if (!next()) return;
+    if (!lines.Next()) {
+      stop_node_count(lines.Count(), name, nodes, "the file ends on this line", n,
+                      "the file is cut short, or the count is wrong");
+    }
+    if (element_head(lines)) {
+      stop_node_count(lines.Count(), name, nodes, "element records begin on this line", n,
+                      "the element records would be read as nodes. Give the number of node "
+                      "records on line 2");
+    }
     double xyz[3];
     for (int k = 0; k < 3; ++k) xyz[k] = lines.Real(9 + width * k, width);
     origin.Node(lines.Count());
     text.Node(lines.Int(1, 8), xyz, wide);
+  }
+  // A node line after the announced nodes means more node records.
+  held = lines.Next();
+  if (held && holds_coordinate(lines, width)) {
+    const long firstBeyond = lines.Count();
+    long records = nodes + 1;
+    while (lines.Next() && holds_coordinate(lines, width)) ++records;
+    stop_node_count(firstBeyond, name, nodes, "node records go on from this line", records,
+                    "the records beyond the count would be read as elements. Give the number "
+                    "of node records on line 2");
   }
   text.End();
   text.Header("CONC", "(8I8)");
@@ -183,7 +225,7 @@ void convert_mirvo(RecordFiles& files, int* status, char* report, const char* na
   // node ids.
   long beyond = 0;
   long firstBeyond = 0;
-  while (lines.Next()) {
+  while (read()) {
     if (lines.Length() == 0 || std::strspn(lines.Line(), " ") == size_t(lines.Length())) continue;
     if (beyond == 0) firstBeyond = lines.Count();
     const int count = (lines.Int(9, 8) / 10) % 100;
@@ -231,16 +273,16 @@ int pelto_node_count(int type) {
   }
 }
 
-void convert_pelto(RecordFiles& files, int* status, char* line, const char* name,
+void convert_pelto(FILE* in, FILE* out, int* status, char* line, const char* name,
                    VX_ConvertedMeshOrigin& origin) {
-  VX_ConverterLines lines(files.in, line);
+  VX_ConverterLines lines(in, line);
   // A block that the end of the file cuts off.
   auto next = [&]() {
     if (lines.Next()) return true;
     *status = 1;
     return false;
   };
-  NativeText text(files.out);
+  NativeText text(out);
   long passedOver = 0;
   while (lines.Next()) {
     const int code = lines.Int(1, 2);
@@ -308,16 +350,16 @@ void convert_pelto(RecordFiles& files, int* status, char* line, const char* name
 
 void mirvo_mesh_to_noryx(const char* input, const char* output, int* status, char* line,
                          VX_ConvertedMeshOrigin& origin) {
-  *status = 0;
-  RecordFiles files(input, output);
-  convert_mirvo(files, status, line, input, origin);
+  convert_run_files(run_file_name(input), run_file_name(output), status, [&](FILE* in, FILE* out) {
+    convert_mirvo(in, out, status, line, input, origin);
+  });
 }
 
 void pelto_mesh_to_noryx(const char* input, const char* output, int* status, char* line,
                          VX_ConvertedMeshOrigin& origin) {
-  *status = 0;
-  RecordFiles files(input, output);
-  convert_pelto(files, status, line, input, origin);
+  convert_run_files(run_file_name(input), run_file_name(output), status, [&](FILE* in, FILE* out) {
+    convert_pelto(in, out, status, line, input, origin);
+  });
 }
 
 void convert_mirvo_mesh(const char* input, const char* output, int* status, char* line,
