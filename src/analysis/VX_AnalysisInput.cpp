@@ -401,6 +401,7 @@ void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisType& type,
   mesh.inputMeshFile = v[0];
   mesh.meshUnit = v[1];
   mesh.noMeshes = noMesh > 0 ? noMesh : (type.displacement2 ? 2 : 1);
+  mesh.noMeshesPlace = card_field_text(input, 3) + ", " + card_place(input);
   mesh.meshless = v[3] != 0;
   if (mesh.meshless) {
     mesh.noMeshes = 0;
@@ -410,8 +411,11 @@ void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisType& type,
   mesh.divisionMethod = 0;
   if (metis == 1) mesh.divisionMethod = 1;
   if (metis == 2) {
-    if (!(v[6] >= 1 && v[7] >= 1 && v[8] >= 1)) {
-      const long long blocks = static_cast<long long>(v[6]) * v[7] * v[8];
+    const long long blocks = static_cast<long long>(v[6]) * v[7] * v[8];
+    // A stator/rotor run cuts its stator and its rotor into the blocks each, in numbers
+    // of domains that the meshes' sizes settle later.
+    const bool blocksAreDomains = type.displacement2 || mesh.meshless || blocks == mesh.noMeshes;
+    if (!(v[6] >= 1 && v[7] >= 1 && v[8] >= 1) || !blocksAreDomains) {
       // Every process reads the card in step.
       card_error_reason_together(
           input, "METIS 2 divides the mesh into NX*NY*NZ = " + std::to_string(v[6]) + "*" +

@@ -10,5 +10,7 @@ void read_box_division(VX_TextFile* input, const VX_MeshSettings& settings) {
   delete box_division;
   box_division = new VX_Division();
   box_division->meshDivider = settings.divisionMethod != 0;
+  box_division->domains = settings.noMeshes;
+  box_division->domainsPlace = settings.noMeshesPlace;
   box_division->Read(input);
 }

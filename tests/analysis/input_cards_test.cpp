@@ -388,7 +388,7 @@ TEST_F(InputCardTest, MeshInputCard) {
       {"1 0 0 0 0 0 0 0", "2 1 1 0 1 0 0 0 0", 1, 0, 0},  // one mesh is never divided
       {"1 0 0 0 0 0 0 0", "2 1 0 0 1 0 0 0 0", 1, 0, 0},
       {"1 0 0 0 0 0 0 0", "2 1 5 1 0 0 0 0 0", 0, 1, 0},  // meshless: no meshes
-      {"1 0 0 0 0 0 0 0", "0 2 4 0 2 3 2 3 4", 4, 0, 2},
+      {"1 0 0 0 0 0 0 0", "0 2 4 0 2 3 1 4 1", 4, 0, 2},
       {rotor, "2 0 0 0 0 0 0 0 0", 2, 0, 0},
       {rotor, "2 0 3 7 0 0 0 0 0", 0, 1, 0},  // MESHLESS unchecked with NO_MESH >= 2
   };
@@ -410,13 +410,13 @@ TEST_F(InputCardTest, MeshInputCard) {
     EXPECT_EQ(Settings().mesh.divisionMethod, c.division) << c.card;
   }
   EXPECT_EQ(Settings().mesh.inputMeshFile, 2);
-  ReadWith(AnalysisInput::kMesh, "0 2 4 0 2 3 2 3 4");
+  ReadWith(AnalysisInput::kMesh, "0 2 4 0 2 3 1 4 1");
   EXPECT_EQ(Settings().mesh.inputMeshFile, 0);
   EXPECT_EQ(Settings().mesh.meshUnit, 2);
   EXPECT_EQ(Settings().mesh.refineLevel, 3);
-  EXPECT_EQ(Settings().mesh.blockDivisions[0], 2);
-  EXPECT_EQ(Settings().mesh.blockDivisions[1], 3);
-  EXPECT_EQ(Settings().mesh.blockDivisions[2], 4);
+  EXPECT_EQ(Settings().mesh.blockDivisions[0], 1);
+  EXPECT_EQ(Settings().mesh.blockDivisions[1], 4);
+  EXPECT_EQ(Settings().mesh.blockDivisions[2], 1);
 
   // A stator/rotor analysis of more than two parts without METIS reads the mesh counts.
   AnalysisInput in;

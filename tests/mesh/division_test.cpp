@@ -51,8 +51,10 @@ class DivisionTest : public vxtest::CardFileTest {
     process_count = 1;
     CardFileTest::TearDown();
   }
-  std::unique_ptr<VX_Division> Read(const DivisionCards& cards) {
+  // A division read for a run of `domains` domains (NO_MESH), by default one per process.
+  std::unique_ptr<VX_Division> Read(const DivisionCards& cards, int domains = 0) {
     auto division = std::make_unique<VX_Division>();
+    division->domains = domains > 0 ? domains : process_count;
     division->Read(Open(cards.Text()));
     return division;
   }
@@ -225,17 +227,17 @@ TEST_F(DivisionTest, ValuesAgainstTheRulesAreCardErrors) {
 }
 
 // With DIVIDE every process makes the block of its rank: more processes than blocks
-// would leave some outside the box.
+// would leave some outside the box. Copies of the whole box are made by the domains
+// only, so a process beyond them is left without one.
 TEST_F(DivisionTest, DivideRefusesMoreProcessesThanBlocks) {
   DivisionCards cards;
   cards.lines[0] = "0 0 0 0 2 1 1 1";
   process_count = 2;
   EXPECT_EQ(Read(cards)->MESH_NX, 2);
   process_count = 3;
-  EXPECT_STOP(Read(cards), 1, "Error in card No\\.1 in file input");
-  // Copies of the whole box may be as many as the processes.
+  EXPECT_STOP(Read(cards, 2), 1, "Error in card No\\.1 in file input");
   cards.lines[0] = "0 0 0 0 2 1 1 0";
-  EXPECT_FALSE(Read(cards)->DIVIDE);
+  EXPECT_FALSE(Read(cards, 2)->DIVIDE);
 }
 
 // With DIVIDE and no mesh divider, fewer processes than blocks would leave the blocks
@@ -245,7 +247,7 @@ TEST_F(DivisionTest, DivideNeedsOneProcessPerBlockUnlessAMeshDividerCutsTheBox) 
   DivisionCards cards;
   cards.lines[0] = "0 0 0 0 2 2 1 1";
   process_count = 3;
-  EXPECT_STOP(Read(cards), 1,
+  EXPECT_STOP(Read(cards, 4), 1,
               "Error in card No\\.1 in file input\n Line 2 of file input, card \"\\* ELEMENT_TYPE "
               "[^\n]*\": 0 0 0 0 2 2 1 1\n DIVIDE 1 makes one block of the box on "
               "each process, so the 2 x 2 x 1 = 4 blocks need 4 processes, but the run has 3");

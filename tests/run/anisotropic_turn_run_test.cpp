@@ -20,6 +20,7 @@
 // mesh already turned, its material systems turned alike.
 namespace {
 
+using vxtest::energy_rows;
 using vxtest::run_program;
 using vxtest::RunDirectory;
 
@@ -176,27 +177,6 @@ std::string grid_block(const std::string& geometry) {
   const size_t end = geometry.find("-1\n", from);
   if (from == std::string::npos || end == std::string::npos) return {};
   return geometry.substr(from, end + 3 - from);
-}
-
-// The rows of the energy table of an "output" (energy, co-energy, BH/2 of each material
-// and their total), in table order.
-std::vector<std::vector<double>> energy_rows(const std::string& output) {
-  std::vector<std::vector<double>> rows;
-  const size_t from = output.find("*** Total magnetic energy in regions");
-  if (from == std::string::npos) return rows;
-  std::istringstream lines(output.substr(from));
-  std::string line;
-  std::getline(lines, line);
-  std::getline(lines, line);
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string label;
-    std::vector<double> row(3);
-    if (!(fields >> label >> row[0] >> row[1] >> row[2])) break;
-    rows.push_back(row);
-    if (label == "Total") break;
-  }
-  return rows;
 }
 
 // The case's test name: body, angle, axis, processes and MAT_POINTS.

@@ -60,4 +60,25 @@ inline std::vector<std::vector<double>> current_flux_tables(const std::string& o
   return tables;
 }
 
+// The rows of the energy table of an "output" (energy, co-energy, BH/2 of each material
+// and their total), in table order.
+inline std::vector<std::vector<double>> energy_rows(const std::string& output) {
+  std::vector<std::vector<double>> rows;
+  const size_t from = output.find("*** Total magnetic energy in regions");
+  if (from == std::string::npos) return rows;
+  std::istringstream lines(output.substr(from));
+  std::string line;
+  std::getline(lines, line);
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string label;
+    std::vector<double> row(3);
+    if (!(fields >> label >> row[0] >> row[1] >> row[2])) break;
+    rows.push_back(row);
+    if (label == "Total") break;
+  }
+  return rows;
+}
+
 }  // namespace vxtest

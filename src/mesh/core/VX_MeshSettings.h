@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The mesh settings of the run (the member `mesh` of the run's settings): what the input
 // cards say about the meshes, filled once while the input is read (mostly from the
 // INPUT_MESH_FILE card) and read by the mesh loading, the pre-processing and the mesh
@@ -18,6 +20,9 @@ struct VX_MeshSettings {
   // NO_MESH: the number of meshes of the mesh set (0 in a meshless run); the stator and
   // rotor split of a DISPLACEMENT 2 run may change it before the mesh set is made.
   int noMeshes = 0;
+  // Where NO_MESH stands, for the cards that must agree with it: "NO_MESH 2, Line 37 of
+  // file input, card \"...\": 0 0 2 0 0 0 0 0 0".
+  std::string noMeshesPlace;
   bool meshless = false;              // MESHLESS not 0
   int divisionMethod = 0;             // 0 none, 1 METIS, 2 blocks
   int blockDivisions[3] = {1, 1, 1};  // NX, NY, NZ of the division into blocks

@@ -248,6 +248,21 @@ void VX_Division::Read(VX_TextFile* input) {
   MESH_NZ = v[6] == 0 ? 1 : v[6];
   DIVIDE = v[7] != 0;
   const int64_t blocks = int64_t{MESH_NX} * MESH_NY * MESH_NZ;
+  // Each domain makes its block (or its copy) of the box by its number: domains beyond
+  // the blocks would add copies of the model, fewer would leave blocks out.
+  if (!meshDivider && blocks != domains) {
+    const std::string product = std::to_string(MESH_NX) + " x " + std::to_string(MESH_NY) +
+                                " x " + std::to_string(MESH_NZ) + " = " + std::to_string(blocks);
+    card_error(input, card_fields_text(input, 5, 7) + ": allowed blocks that multiply to the " +
+                          std::to_string(domains) + (domains == 1 ? " domain" : " domains") +
+                          " of the run (" + domainsPlace +
+                          "): without a mesh divider every domain makes one block of the box, "
+                          "or with DIVIDE 0 one copy of it, and these cards give " +
+                          product + (blocks == 1 ? " block" : " blocks") + ". Give NO_MESH " +
+                          std::to_string(blocks) + " or blocks that multiply to " +
+                          std::to_string(domains) +
+                          (domains > 1 ? ", or let METIS cut the whole box (METIS 1)." : "."));
+  }
   if (DIVIDE && !meshDivider && process_count > blocks)
     card_error(input,
                (std::string("DIVIDE 1 makes one domain of each of the ") + std::to_string(blocks) +

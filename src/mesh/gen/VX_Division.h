@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "basic/VX_3dVector.h"
 #include "basic/VX_OwnedArray.h"
 
@@ -52,6 +54,11 @@ class VX_Division {
   // domains: process 0 then makes the whole box (GenerateWholeBox) whatever DIVIDE
   // says, and the number of processes is the divider's concern.
   bool meshDivider = false;
+  // Set before Read: NO_MESH, the number of domains of the run (0 on the card taken as
+  // its default), and where it stands ("NO_MESH 2, Line 37 of file input, card ...").
+  // Without a mesh divider the blocks are the domains, so their product must be it.
+  int domains = 1;
+  std::string domainsPlace;
   int ELEMENT_TYPE = 0;   // 0 hexahedra, 1 prisms, 2 tetrahedra, 3 pyramids with tetrahedra
   int DIVISION_TYPE = 0;  // tetrahedral split: 0 five tetrahedra, 1 or 2 six
   int RATIO_TYPE = 0;     // 1: the ratio of an interval is geometric (one ratio per interval)
@@ -64,11 +71,13 @@ class VX_Division {
   Axis z;
 
   // Reads the division cards from input into this (fresh) division, echoing every
-  // card in "check"; any value against a rule is a card error. With DIVIDE and no mesh
-  // divider the run must have one process per block: a process beyond the blocks
-  // would lie outside the box (a card error), and fewer processes would leave blocks
-  // of the model unmeshed (a stop naming both counts). A box whose nodes or element
-  // node lists would not fit the int range is refused too.
+  // card in "check"; any value against a rule is a card error. Without a mesh divider
+  // every domain makes its block (or its copy) of the box, so MESH_NX x MESH_NY x
+  // MESH_NZ must equal domains (a card error naming both cards otherwise). With DIVIDE
+  // and no mesh divider the run must also have one process per block: a process
+  // beyond the blocks would lie outside the box (a card error), and fewer processes
+  // would leave blocks of the model unmeshed (a stop naming both counts). A box whose
+  // nodes or element node lists would not fit the int range is refused too.
   void Read(VX_TextFile* input);
   // Fills the ratio of one interval: 1.0 per cell when uniform, otherwise from the
   // DIVISION_RATIO cards that follow in input (one geometric ratio of the last cell
