@@ -1,5 +1,7 @@
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "analysis/VX_Analysis.h"
@@ -362,6 +364,22 @@ void read_time_or_frequency(VX_AnalysisServices& services, VX_TextFile* input,
   read_frequency_cards(input, settings);
 }
 
+// The number of processes that another MPI's launcher started, as it leaves it in each
+// process's environment (Open MPI's OMPI_COMM_WORLD_SIZE, a PMI launcher's PMI_SIZE); 0
+// when neither names one. This program, built on MPICH, does not join such a launcher's
+// job: each of its processes runs as a separate one-process run.
+int foreign_launcher_processes() {
+  for (const char* name : {"OMPI_COMM_WORLD_SIZE", "PMI_SIZE"}) {
+    const char* value = std::getenv(name);
+    if (!value) continue;
+    char* end = nullptr;
+    const long count = std::strtol(value, &end, 10);
+    if (end != value && *end == '\0' && count > 1 && count <= INT_MAX)
+      return static_cast<int>(count);
+  }
+  return 0;
+}
+
 void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisType& type,
                           const VX_AnalysisSettings& settings, VX_MeshSettings& mesh) {
   int* v = CARD_INPUT.ival;
@@ -386,9 +404,16 @@ void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisType& type,
   // One process per domain: a process may be left without a domain, but a domain
   // without a process would never be solved.
   if (v[3] == 0 && !type.displacement2 && noMesh > process_count) {
+    const int started = process_count == 1 ? foreign_launcher_processes() : 0;
+    const std::string launcher =
+        started > 1 ? "; another MPI's launcher started " + std::to_string(started) +
+                          " separate one-process runs of this program: start it with MPICH's "
+                          "mpiexec.mpich -n " +
+                          std::to_string(noMesh)
+                    : std::string();
     card_error_reason(input, "NO_MESH " + std::to_string(noMesh) + " is more than the " +
                                  std::to_string(process_count) +
-                                 " processes of the run (one process per domain)");
+                                 " processes of the run (one process per domain)" + launcher);
   }
   const auto& options = settings.analysis;
   if (v[3] != 0 && (options.pre_processing || options.make_system_matrices ||

@@ -437,14 +437,22 @@ TEST_F(InputCardTest, MeshInputCard) {
 
 // Mesh cards that the run cannot carry out stop at the card, naming the field: more
 // domains than processes (one process solves one domain), a negative number of
-// domains, and a meshless analysis with a phase switched on.
+// domains, and a meshless analysis with a phase switched on. A one-process run whose
+// environment shows that another MPI's launcher started more processes (each then a
+// one-process run of its own) says so and names the launcher to use.
 TEST_F(InputCardTest, MeshCardsTheRunCannotCarryOutAreCardErrors) {
   struct Case {
     const char* phases1;
     const char* phases2;
     const char* card;
-    const char* reason;
+    std::string reason;
+    int processes = 2;
+    const char* ompiSize = nullptr;  // OMPI_COMM_WORLD_SIZE (null: not set)
+    const char* pmiSize = nullptr;   // PMI_SIZE (null: not set)
   };
+  const std::string launcher =
+      " processes of the run \\(one process per domain\\); another MPI's launcher started ";
+  const std::string plain = " processes of the run \\(one process per domain\\)\n";
   const Case cases[] = {
       {"0 0", "0 0 0", "2 0 3 0 0 0 0 0 0", "NO_MESH 3 is more than the 2 processes of the run"},
       {"0 0", "0 0 0", "2 0 2147483647 0 1 0 0 0 0",
@@ -452,10 +460,25 @@ TEST_F(InputCardTest, MeshCardsTheRunCannotCarryOutAreCardErrors) {
       {"1 1", "1 1 0", "2 0 1 1 0 0 0 0 0", "MESHLESS 1: a meshless analysis is not available"},
       {"1 0", "0 0 0", "2 0 0 2 0 0 0 0 0", "MESHLESS 2: a meshless analysis is not available"},
       {"0 0", "0 0 0", "2 0 -3 0 0 0 0 0 0", "NO_MESH -3 is not a number of domains"},
+      {"0 0", "0 0 0", "2 0 2 0 0 0 0 0 0",
+       "NO_MESH 2 is more than the 1" + launcher +
+           "2 separate one-process runs of this program: start it with MPICH's mpiexec.mpich "
+           "-n 2\n",
+       1, "2"},
+      {"0 0", "0 0 0", "2 0 3 0 0 0 0 0 0",
+       "NO_MESH 3 is more than the 1" + launcher + "4 separate .* mpiexec.mpich -n 3\n", 1, nullptr,
+       "4"},
+      // One process asked for (or a launcher's count that is no number) is this run's own.
+      {"0 0", "0 0 0", "2 0 2 0 0 0 0 0 0", "NO_MESH 2 is more than the 1" + plain, 1, "1", "x2"},
+      {"0 0", "0 0 0", "2 0 2 0 0 0 0 0 0", "NO_MESH 2 is more than the 1" + plain, 1},
+      // With several processes the run is the launcher's own job.
+      {"0 0", "0 0 0", "2 0 3 0 0 0 0 0 0", "NO_MESH 3 is more than the 2" + plain, 2, "2"},
   };
-  const vxtest::ScopedProcessCount processes(2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card);
+    const vxtest::ScopedProcessCount processes(c.processes);
+    const vxtest::ScopedEnvironment ompi("OMPI_COMM_WORLD_SIZE", c.ompiSize);
+    const vxtest::ScopedEnvironment pmi("PMI_SIZE", c.pmiSize);
     AnalysisInput in;
     in[AnalysisInput::kPhases1] = c.phases1;
     in[AnalysisInput::kPhases2] = c.phases2;
@@ -465,6 +488,7 @@ TEST_F(InputCardTest, MeshCardsTheRunCannotCarryOutAreCardErrors) {
                     " in file input\n[^\n]*\n " + c.reason);
   }
   // As many domains as processes, or fewer (a process without a domain), are read.
+  const vxtest::ScopedProcessCount processes(2);
   for (const char* card : {"2 0 2 0 0 0 0 0 0", "2 0 1 0 0 0 0 0 0", "2 0 0 0 0 0 0 0 0"}) {
     ReadWith(AnalysisInput::kMesh, card);
     EXPECT_LE(Settings().mesh.noMeshes, 2) << card;

@@ -211,27 +211,6 @@ TEST(ProgramMpi, InputsThatDifferBetweenProcessesAreAWarning) {
   EXPECT_EQ(dir.Read("stderr", 1), "");
 }
 
-// Sets an environment variable for the life of a scope.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name(name) {
-    if (const char* old = std::getenv(name)) previous = old, had = true;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnvironment() {
-    if (had) {
-      setenv(name, previous.c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-
- private:
-  const char* name;
-  std::string previous;
-  bool had = false;
-};
-
 // Settings that the processes must share but that one process's input gives otherwise
 // stop the run once, at start, naming the setting and the processes, before any loop
 // could leave a process waiting for the others. The first case runs with the
@@ -262,8 +241,8 @@ TEST(ProgramMpi, SettingsThatDifferBetweenProcessesStopTheRunWithOneMessage) {
     dir.Write("input", input_with(c.from, c.to), 1);
     const auto result = [&] {
       if (!rendezvous) return run_program(dir.Dir(), 2, {}, 60);
-      const ScopedEnvironment ucx("UCX_RNDV_THRESH", "256");
-      const ScopedEnvironment ch3("MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "256");
+      const vxtest::ScopedEnvironment ucx("UCX_RNDV_THRESH", "256");
+      const vxtest::ScopedEnvironment ch3("MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "256");
       return run_program(dir.Dir(), 2, {}, 60);
     }();
     rendezvous = false;

@@ -140,10 +140,9 @@ TEST(WorkedExamples, ElectromagnetPullInductanceAndEnergyAgainstTheMagneticCircu
     RunDirectory dir;
     std::string input = vxtest::read_file(vxtest::source_path("examples/electromagnet/input"));
     if (variant == 2) vxtest::replace_once(input, "\n4 0 0 0.0 1.0", "\n4 1 0 0.0 1.0");
-    if (processes == 2) {
-      vxtest::replace_once(input, "\n1 1 0 0 1 0 1\n", "\n1 1 0 0 1 0 2\n");
+    // The manual's recipe: NO_MESH 2 and METIS 1; PARALLEL_NO stays 1.
+    if (processes == 2)
       vxtest::replace_once(input, "\n2 0 1 0 0 0 0 0 0\n", "\n2 0 2 0 1 0 0 0 0\n");
-    }
     dir.Write("input", input);
     for (const char* name : {"pre_geom2D", "2D_to_3D"}) {
       dir.Write(name, vxtest::read_file(
