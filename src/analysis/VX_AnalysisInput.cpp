@@ -402,18 +402,25 @@ void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisType& type,
                                  " is not a number of domains (0 takes the default)");
   }
   // One process per domain: a process may be left without a domain, but a domain
-  // without a process would never be solved.
+  // without a process would never be solved. Copies started by another MPI's launcher
+  // are separate one-process runs writing the same files, whatever the domains.
+  const int started = process_count == 1 ? foreign_launcher_processes() : 0;
+  const std::string launcher =
+      started > 1 ? "another MPI's launcher started " + std::to_string(started) +
+                        " separate one-process runs of this program: start it with MPICH's "
+                        "mpiexec.mpich -n " +
+                        std::to_string(std::max(noMesh, 1))
+                  : std::string();
   if (v[3] == 0 && !type.displacement2 && noMesh > process_count) {
-    const int started = process_count == 1 ? foreign_launcher_processes() : 0;
-    const std::string launcher =
-        started > 1 ? "; another MPI's launcher started " + std::to_string(started) +
-                          " separate one-process runs of this program: start it with MPICH's "
-                          "mpiexec.mpich -n " +
-                          std::to_string(noMesh)
-                    : std::string();
     card_error_reason(input, "NO_MESH " + std::to_string(noMesh) + " is more than the " +
                                  std::to_string(process_count) +
-                                 " processes of the run (one process per domain)" + launcher);
+                                 " processes of the run (one process per domain)" +
+                                 (launcher.empty() ? "" : "; " + launcher));
+  }
+  if (!launcher.empty()) {
+    card_error_reason(input, "each of the " + std::to_string(started) +
+                                 " processes runs alone and writes the same run files: " +
+                                 launcher);
   }
   const auto& options = settings.analysis;
   if (v[3] != 0 && (options.pre_processing || options.make_system_matrices ||

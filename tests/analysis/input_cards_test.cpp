@@ -439,7 +439,7 @@ TEST_F(InputCardTest, MeshInputCard) {
 // domains than processes (one process solves one domain), a negative number of
 // domains, and a meshless analysis with a phase switched on. A one-process run whose
 // environment shows that another MPI's launcher started more processes (each then a
-// one-process run of its own) says so and names the launcher to use.
+// one-process run of its own) says so and names the launcher to use, whatever NO_MESH.
 TEST_F(InputCardTest, MeshCardsTheRunCannotCarryOutAreCardErrors) {
   struct Case {
     const char* phases1;
@@ -468,6 +468,11 @@ TEST_F(InputCardTest, MeshCardsTheRunCannotCarryOutAreCardErrors) {
       {"0 0", "0 0 0", "2 0 3 0 0 0 0 0 0",
        "NO_MESH 3 is more than the 1" + launcher + "4 separate .* mpiexec.mpich -n 3\n", 1, nullptr,
        "4"},
+      {"0 0", "0 0 0", "2 0 1 0 0 0 0 0 0",
+       "each of the 2 processes runs alone and writes the same run files: another MPI's "
+       "launcher started 2 separate one-process runs of this program: start it with MPICH's "
+       "mpiexec.mpich -n 1\n",
+       1, "2"},
       // One process asked for (or a launcher's count that is no number) is this run's own.
       {"0 0", "0 0 0", "2 0 2 0 0 0 0 0 0", "NO_MESH 2 is more than the 1" + plain, 1, "1", "x2"},
       {"0 0", "0 0 0", "2 0 2 0 0 0 0 0 0", "NO_MESH 2 is more than the 1" + plain, 1},
