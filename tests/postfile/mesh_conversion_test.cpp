@@ -1025,6 +1025,9 @@ TEST_F(RecordConverterTest, PeltoBlocks) {
        "^Error in mesh file in: the file ends without the -1 line that closes its node block"},
       {"a node line cut short", "12\n" + node(1, 0, 0, 0).substr(0, 60) + "\n-1\n",
        "^Error in line 2 of mesh file in: node 1 has no z coordinate in columns 68-80\\."},
+      {"a stray line between blocks", "12\n" + node(1, 0, 0, 0) + "-1\n\ngarbage\n13\n",
+       "^Error in line 5 of mesh file in: the line stands where a record code \\(columns 1-2\\) "
+       "is expected, and holds none\\."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

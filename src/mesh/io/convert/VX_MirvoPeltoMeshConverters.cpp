@@ -291,6 +291,12 @@ class PeltoConverter {
   void Convert() {
     long passedOver = 0;
     while (lines.Next()) {
+      if (lines.Blank(1, lines.Length())) continue;
+      // A line that holds no record code would be taken for a record of another kind,
+      // whose lines are passed over up to a -1 line: the blocks after it would be lost.
+      if (!lines.HoldsInt(1, 2)) {
+        Stop("the line stands where a record code (columns 1-2) is expected, and holds none");
+      }
       const int code = lines.Int(1, 2);
       if (code == 12) {
         Nodes();
