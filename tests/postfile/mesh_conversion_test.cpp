@@ -231,7 +231,8 @@ TEST_F(MeshConversionTest, IdeasDatasets) {
   }
 }
 
-// Records that cannot be read set the status and leave their line in the buffer.
+// Records that cannot be read stop the job naming the file, the line of the record and
+// the fault.
 TEST_F(MeshConversionTest, IdeasRecordsThatCannotBeRead) {
   const std::string head = delimiter +
                            "  2411\n         1         1         1        11\n"
@@ -239,20 +240,29 @@ TEST_F(MeshConversionTest, IdeasRecordsThatCannotBeRead) {
                            delimiter + delimiter + "  2412\n";
   struct Case {
     const char* what;
-    std::string record;
-    std::string body;
+    std::string text;
+    std::string message;
   };
   const Case cases[] = {
-      {"an unknown descriptor", ideas_record(3, 119, 1, 4), ideas_ids({1, 1, 1, 1})},
-      {"a 27-node brick written as 115", ideas_record(4, 115, 1, 27),
-       ideas_ids({1, 1, 1, 1, 1, 1, 1, 1})},
-      {"a record cut off by the end of the file", ideas_record(5, 111, 1, 4), ""},
+      {"an unknown descriptor", head + ideas_record(3, 119, 1, 4) + ideas_ids({1, 1, 1, 1}),
+       "^Error in line 8 of mesh file in: element 3 has the FE descriptor 119, which the "
+       "conversion does not take \\(it takes 11 21 91 92 94 95 111 112 113 115 116 118 "
+       "161\\)\\.\n Job stops\\.\n$"},
+      {"a 27-node brick written as 115",
+       head + ideas_record(1, 111, 1, 4) + ideas_ids({1, 1, 1, 1}) + ideas_record(4, 115, 1, 27) +
+           ideas_ids({1, 1, 1, 1, 1, 1, 1, 1}),
+       "^Error in line 10 of mesh file in: element 4 has the FE descriptor 115, whose elements "
+       "have 8 nodes, but its record gives the node count 27 \\(columns 51-60\\)\\."},
+      {"a record cut off by the end of the file", head + ideas_record(5, 111, 1, 4),
+       "^Error in line 8 of mesh file in: the file ends inside the record of element 5, "
+       "before all its lines\\."},
+      {"a node record cut off by the end of the file",
+       delimiter + "  2411\n         1         1         1        11\n",
+       "^Error in line 3 of mesh file in: the file ends inside the record of node 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Convert(&convert_ideas_mesh, head + c.record + c.body);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(std::string(line) + "\n", c.record);
+    EXPECT_STOP(Convert(&convert_ideas_mesh, c.text), 1, c.message);
   }
 }
 
@@ -428,8 +438,19 @@ TEST_F(MeshConversionTest, NastranElementCardsNotConverted) {
                                      bulk_line({"CELAS1", "6", "1", "1"}) + "ENDDATA\n");
   EXPECT_EQ(status, 0) << line;
   EXPECT_EQ(check.Text(),
-            "**** Warning: 2 element cards of in are not converted (the first: CROD): passed "
-            "over. ****\n");
+            "**** Warning: 2 element cards of in are not converted (the first: CROD at line 2): "
+            "their elements are left out. ****\n");
+  // A misspelt element card is one of them; a card beginning with C that gives a word
+  // where an element gives numbers is none.
+  vxtest::CapturedStream misspelt;
+  check_stream = misspelt.Stream();
+  Convert(&convert_nastran_mesh, grid + bulk_line({"CBARAO", "5", "FR", "1", "2"}) + tetra +
+                                     bulk_line({"CTETRX", "3", "4", "1", "2", "3", "4"}) +
+                                     "ENDDATA\n");
+  EXPECT_EQ(status, 0) << line;
+  EXPECT_EQ(misspelt.Text(),
+            "**** Warning: 1 element cards of in are not converted (the first: CTETRX at line 4): "
+            "their elements are left out. ****\n");
   EXPECT_STOP(Convert(&convert_nastran_mesh,
                       grid + tetra + bulk_line({"CPYRAM", "3", "4", "1", "2", "3", "4", "5"}) +
                           "ENDDATA\n"),
@@ -625,10 +646,6 @@ TEST_F(MeshConversionTest, AbaqusInputThatCannotBeRead) {
   const Case cases[] = {
       {"elements before any node block", "h\n*ELEMENT, TYPE=C3D4, ELSET=A\n1, 1, 2, 3, 4\n",
        "*ELEMENT, TYPE=C3D4, ELSET=A"},
-      {"a file that ends inside an element",
-       "h\n*NODE\n1,0,0,0\n*ELEMENT, TYPE=C3D4, ELSET=A\n1, 1, 2,", "1, 1, 2,"},
-      {"a keyword line inside a node", "h\n*NODE\n1,0,0\n*ELEMENT, TYPE=C3D4, ELSET=A\n",
-       "*ELEMENT, TYPE=C3D4, ELSET=A"},
       // Nodes that the file does not give in Cartesian coordinates are refused by name.
       {"cylindrical node coordinates", "h\n*Node, system=C\n1,1,90,0\n", "*Node, system=C"},
       {"a transformation", "h\n*NODE\n1,0,0,0\n*TRANSFORM, NSET=A, TYPE=C\n1,0,0,0,0,1\n",
@@ -639,6 +656,62 @@ TEST_F(MeshConversionTest, AbaqusInputThatCannotBeRead) {
     Convert(&convert_abaqus_mesh, c.text);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(std::string(line), c.line);
+  }
+}
+
+// A node line gives its id and x, y, z; an element record gives its id and the node ids
+// of its type on its line, and on the next while the line ends with a comma. Any other
+// record stops naming its line (before a set that would miss its element), and a record
+// continued after a comma converts.
+TEST_F(MeshConversionTest, AbaqusRecordsThatCannotBeReadStopNamingTheirLine) {
+  const std::string nodes = "h\n*NODE\n1,0,0,0\n2,1,0,0\n3,0,1,0\n4,0,0,1\n";
+  const std::string block = "*ELEMENT, TYPE=C3D4, ELSET=CORE\n";
+  const std::string sets = "*ELSET, ELSET=ALL\n1, 2\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;  // "" for a file that converts
+  };
+  const Case cases[] = {
+      {"a record continued after a comma",
+       nodes + block + "1, 1, 2,\n** a comment\n 3, 4\n2, 1, 2, 3, 4,\n" + sets, ""},
+      {"too few node ids", nodes + block + "1, 1, 2, 3, 4\n2, 1, 2, 3\n" + sets,
+       "Error in line 9 of mesh file in: element 2 of TYPE=C3D4 lists 3 node ids, but the type "
+       "takes 4.\n Job stops.\n"},
+      {"too many node ids", nodes + block + "1, 1, 2, 3, 4, 1\n2, 1, 2, 3, 4\n",
+       "Error in line 8 of mesh file in: element 1 of TYPE=C3D4 lists 5 node ids, but the type "
+       "takes 4.\n Job stops.\n"},
+      {"an element id that is no whole number", nodes + block + "1.5, 1, 2, 3, 4\n",
+       "Error in line 8 of mesh file in: the element id 1.5 is no whole number.\n Job stops.\n"},
+      {"a node id that is no whole number", nodes + block + "1, 1, 2, 3.0, 4\n",
+       "Error in line 8 of mesh file in: element 1 of TYPE=C3D4 lists the node id 3.0, which is "
+       "no whole number.\n Job stops.\n"},
+      {"a file that ends after a comma", nodes + block + "1, 1, 2,",
+       "Error in line 8 of mesh file in: element 1 of TYPE=C3D4 lists 2 node ids on a line that "
+       "ends with a comma, but the file ends after it; the type takes 4.\n Job stops.\n"},
+      {"a keyword after a comma", nodes + block + "1, 1, 2,\n" + sets,
+       "Error in line 8 of mesh file in: element 1 of TYPE=C3D4 lists 2 node ids on a line that "
+       "ends with a comma, but a keyword line follows it; the type takes 4.\n Job stops.\n"},
+      {"a node line without z", "h\n*NODE\n1,0,0,0\n2,1,0\n" + block + "1, 1, 2, 1, 2\n",
+       "Error in line 4 of mesh file in: node 2 gives 2 coordinates on its line, where x, y and z "
+       "are read.\n Job stops.\n"},
+      {"a coordinate that is no number", "h\n*NODE\n1,0,0,0\n2,1,0,x\n",
+       "Error in line 4 of mesh file in: node 2 gives the coordinate x, which is no number.\n Job "
+       "stops.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      const std::string text = Convert(&convert_abaqus_mesh, c.text);
+      EXPECT_EQ(c.message, "") << "no stop";
+      EXPECT_NE(text.find("       1     304       1       1       2       3       4\n"
+                          "       2     304       1       1       2       3       4\n"),
+                std::string::npos)
+          << text;
+    } catch (const VX_JobStop& stop) {
+      EXPECT_EQ(stop.code, 1);
+      EXPECT_EQ(stop.what(), c.message);
+    }
   }
 }
 
@@ -905,7 +978,7 @@ TEST_F(RecordConverterTest, PeltoBlocks) {
       element(6, 320, 3, "       1       2       3       4       5       6") +
       "               7       8       9      10      11      12      13      14      15\n"
       "              16      17      18      19      20\n" +
-      element(7, 999, 1, "       1") + "-1\n";
+      element(7, 102, 1, "       1       2") + "-1\n";
   EXPECT_EQ(ConvertFull(&convert_pelto_mesh, pelto),
             "GRID    (I8,3E13.5)" + std::string(29, ' ') + "\n" +
                 "       1  1.00000E-01  0.00000E+00  0.00000E+00\n"
@@ -921,9 +994,45 @@ TEST_F(RecordConverterTest, PeltoBlocks) {
   EXPECT_EQ(check.Text(),
             "**** Warning: 1 elements of " + dir.File("in") +
                 " have a Pelto element type without a native code: passed over. ****\n");
-  // A block that the end of the file cuts off.
-  ConvertFull(&convert_pelto_mesh, "12\n" + node(1, 0, 0, 0));
-  EXPECT_EQ(status, 1);
+  // Lines that are no record of their block, records without their numbers, types that
+  // do not convert and blocks that the end of the file cuts off stop naming the line.
+  const std::string head = "12\n" + node(1, 0, 0, 0) + node(2, 1, 0, 0) + "-1\n13\n" +
+                           element(5, 304, 2, "       1       2       1       2");
+  const std::string hexa = element(6, 308, 2, "       1       2       1       2       1       2");
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"an unknown type", head + element(6, 999, 2, "       1       2") + "-1\n",
+       "^Error in line 7 of mesh file in: element 6 has the Pelto element type 999, which the "
+       "conversion does not take .*: the element would be left out\\.\n Job stops\\.\n$"},
+      {"a solid type that does not convert", head + element(6, 307, 2, "       1       2") + "-1\n",
+       "^Error in line 7 of mesh file in: element 6 has the Pelto element type 307, .*: the mesh "
+       "would have a hole where it stands\\."},
+      {"a stray line", head + "garbage\n-1\n",
+       "^Error in line 7 of mesh file in: the line stands in the element block that begins at "
+       "line 5, but columns 3-10 hold no element id: it is neither a record of the block nor "
+       "the -1 line that closes it\\."},
+      {"a record cut inside its line", head + "         6   308               2       1\n",
+       "^Error in line 7 of mesh file in: element 6 of type 308 takes 8 node ids, but columns "
+       "41-48 of this line hold no node id for its node 2\\."},
+      {"a record without its continuation line", head + hexa,
+       "^Error in mesh file in: the file ends without the -1 line that closes its element "
+       "block; the last record read is\n" + hexa + " Job stops\\.\n$"},
+      {"a node block without its -1 line", "12\n" + node(1, 0, 0, 0),
+       "^Error in mesh file in: the file ends without the -1 line that closes its node block"},
+      {"a node line cut short", "12\n" + node(1, 0, 0, 0).substr(0, 60) + "\n-1\n",
+       "^Error in line 2 of mesh file in: node 1 has no z coordinate in columns 68-80\\."},
+      {"a stray line between blocks", "12\n" + node(1, 0, 0, 0) + "-1\n\ngarbage\n13\n",
+       "^Error in line 5 of mesh file in: the line stands where a record code \\(columns 1-2\\) "
+       "is expected, and holds none\\."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_STOP(ConvertFull(&convert_pelto_mesh, c.text), 1, c.message);
+  }
 }
 
 TEST_F(RecordConverterTest, MissingInputStopsNamingIt) {

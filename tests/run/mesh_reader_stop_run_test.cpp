@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,98 @@ std::string cube_mirvo(int announced, int nodes = 343) {
   return vxtest::mirvo_mesh(cube_mesh(), nodes, announced);
 }
 
+// The nodes (id, x, y, z) and hexahedra (id, material, eight node ids) of the cube.
+struct CubeRecords {
+  std::vector<std::pair<int, std::vector<double>>> nodes;
+  std::vector<std::vector<int>> elements;
+};
+CubeRecords cube_records() {
+  const std::string native = cube_mesh();
+  CubeRecords cube;
+  for (int n = 2; n <= 344; ++n) {
+    int id = 0;
+    std::vector<double> p(3);
+    std::sscanf(line_of(native, n).c_str(), "%d %lf %lf %lf", &id, &p[0], &p[1], &p[2]);
+    cube.nodes.emplace_back(id, p);
+  }
+  for (int e = 1; e <= kElements; ++e) {
+    int v[11] = {};
+    std::sscanf(line_of(native, element_line(e)).c_str(), "%d %d %d %d %d %d %d %d %d %d %d", &v[0],
+                &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10]);
+    cube.elements.push_back({v[0], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]});
+  }
+  return cube;
+}
+
+// The cube in a foreign format of INPUT_MESH_FILE: I-DEAS datasets 2411 and 2412 (1),
+// NASTRAN small fields (3), Pelto blocks 12 and 13 (4), ABAQUS with the magnet's *ELEMENT
+// block (ELSET 1) before the air's (7). Element e is the only record that begins with
+// "<e>," (ABAQUS), "CHEXA   <e>" (NASTRAN) or its id in the id columns.
+std::string cube_foreign(int meshFile) {
+  const CubeRecords cube = cube_records();
+  std::string text;
+  char line[200];
+  const auto add = [&](const char* format, auto... values) {
+    std::snprintf(line, sizeof line, format, values...);
+    text += line;
+  };
+  if (meshFile == 1) text += "    -1\n  2411\n";
+  if (meshFile == 3) text += "BEGIN BULK\n";
+  if (meshFile == 4) text += " 1\nmagnet cube\n12\n";
+  if (meshFile == 7) text += "*HEADING\nmagnet cube\n*NODE\n";
+  for (const auto& [id, p] : cube.nodes) {
+    if (meshFile == 1) add("%10d%10d%10d%10d\n%25.16E%25.16E%25.16E\n", id, 1, 1, 11, p[0], p[1], p[2]);
+    if (meshFile == 3) add("GRID    %8d        %8.4f%8.4f%8.4f\n", id, p[0], p[1], p[2]);
+    if (meshFile == 4) add("  %8d%31s%13.5E%13.5E%13.5E\n", id, "", p[0], p[1], p[2]);
+    if (meshFile == 7) add("%d, %.6f, %.6f, %.6f\n", id, p[0], p[1], p[2]);
+  }
+  if (meshFile == 1) text += "    -1\n    -1\n  2412\n";
+  if (meshFile == 4) text += "-1\n13\n";
+  for (const int material : {1, 2}) {
+    if (meshFile == 7) text += material == 1 ? "*ELEMENT, TYPE=C3D8, ELSET=MAGNET\n" : "*ELEMENT, TYPE=C3D8, ELSET=AIR\n";
+    for (const std::vector<int>& v : cube.elements) {
+      if (meshFile == 7 && v[1] != material) continue;
+      if (meshFile != 7 && material == 2) break;
+      if (meshFile == 1) {
+        add("%10d%10d%10d%10d%10d%10d\n", v[0], 115, 1, v[1], 7, 8);
+        add("%10d%10d%10d%10d%10d%10d%10d%10d\n", v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]);
+      }
+      if (meshFile == 3) {
+        add("CHEXA   %8d%8d%8d%8d%8d%8d%8d%8d\n+       %8d%8d\n", v[0], v[1], v[2], v[3], v[4],
+            v[5], v[6], v[7], v[8], v[9]);
+      }
+      if (meshFile == 4) {
+        add("  %8d%6d%8s%8d%8d%8d%8d%8d%8d%8d\n%8s%8d%8d\n", v[0], 308, "", v[1], v[2], v[3],
+            v[4], v[5], v[6], v[7], "", v[8], v[9]);
+      }
+      if (meshFile == 7) {
+        add("%d, %d, %d, %d, %d, %d, %d, %d, %d\n", v[0], v[2], v[3], v[4], v[5], v[6], v[7],
+            v[8], v[9]);
+      }
+    }
+  }
+  if (meshFile == 1) text += "    -1\n";
+  if (meshFile == 3) text += "ENDDATA\n";
+  if (meshFile == 4) text += "-1\n";
+  return text;
+}
+
+// The first line (from 1) of text after the text `after` that begins with `start`.
+int line_starting(const std::string& text, const std::string& start,
+                  const std::string& after = "") {
+  const size_t at = text.find("\n" + start, text.find(after));
+  EXPECT_NE(at, std::string::npos) << start;
+  return static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at) + 1, '\n')) + 1;
+}
+
+// text with its line `line` (from 1) cut to its first `keep` characters and the rest of
+// the file left off.
+std::string cut_in_line(const std::string& text, int line, size_t keep) {
+  size_t at = 0;
+  for (int n = 1; n < line; ++n) at = text.find('\n', at) + 1;
+  return text.substr(0, at + keep);
+}
+
 // The bundled example's cards reading the mesh from a file (INPUT_MESH_FILE 2, or 6 for
 // Mirvo) on `processes` domains cut by METIS (method 1) or into blocks along x (method
 // 2), each element split `refine` times.
@@ -111,7 +205,7 @@ std::string unused_nodes_warning(int unused, int nodes, const std::string& file)
 
 struct Case {
   const char* what;
-  int meshFile;  // INPUT_MESH_FILE: 2 native, 6 Mirvo
+  int meshFile;  // INPUT_MESH_FILE: 2 native, or a foreign format
   std::string mesh;
   int processes;
   int exitCode;
@@ -123,13 +217,31 @@ struct Case {
   int elements = kElements;
 };
 
+// The extension of the mesh file of INPUT_MESH_FILE (2: the native file, none).
+const char* foreign_extension(int meshFile) {
+  switch (meshFile) {
+    case 1:
+      return ".ids";
+    case 3:
+      return ".nas";
+    case 4:
+      return ".pto";
+    case 6:
+      return ".mvo";
+    case 7:
+      return ".inp";
+    default:
+      return "";
+  }
+}
+
 // Runs each case in a fresh run directory and checks its exit code, its messages and, for
 // a run that goes through, its whole "stderr" and its element count.
 void run_cases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(c.processes) + " processes");
     RunDirectory dir;
-    const char* meshName = c.meshFile == 6 ? "pre_geom.mvo" : "pre_geom";
+    const std::string meshName = std::string("pre_geom") + foreign_extension(c.meshFile);
     dir.Write("input", input_for(c.meshFile, c.processes, c.refine, c.method));
     dir.Write(meshName, c.mesh);
     // The other processes read their copy of the input only: the mesh is process 0's.
@@ -289,6 +401,147 @@ TEST(MeshReaderStopRun, MeshFilesThatWouldLoseElementsStopNamingTheLine) {
        {"Error in line 346 of mesh file pre_geom.mvo: the file announces 400 nodes on line 2, "
         "but element records begin on this line, 343 node records in all: the element records "
         "would be read as nodes."}},
+  };
+  run_cases(cases);
+}
+
+// Each foreign mesh file whose records its converter cannot read stops the run naming the
+// user's file, the line and what is wrong, where the run went on without the element or
+// the native reader named the converted "pre_geom"; an element card that NASTRAN's
+// converter does not take is warned of with its line. The same files whole run.
+TEST(MeshReaderStopRun, ForeignRecordsThatWouldBeLostStopNamingTheLine) {
+  const std::string ideas = cube_foreign(1);
+  const std::string nastran = cube_foreign(3);
+  const std::string pelto = cube_foreign(4);
+  const std::string abaqus = cube_foreign(7);
+  const auto error = [](int line, const char* file) {
+    return "Error in line " + std::to_string(line) + " of mesh file " + file + ": ";
+  };
+  // Pelto: the record of element 22, and the lines of element 100 and node 97.
+  const int pelto22 = line_starting(pelto, "        22   308");
+  const int pelto100 = line_starting(pelto, "       100   308");
+  const int peltoNode97 = line_starting(pelto, "        97 ");
+  const std::string peltoWhole = pelto.substr(0, pelto.rfind("-1\n"));
+  // ABAQUS: the line of element 22, and its text.
+  const int abaqus22 = line_starting(abaqus, "22, ", "*ELEMENT");
+  const std::string line22 = line_of(abaqus, abaqus22);
+  const std::string inAll = abaqus + "*ELSET, ELSET=ALL, GENERATE\n1, 216, 1\n";
+  // I-DEAS: the record of element 22, and the first line of node 50's.
+  const int ideas22 = line_starting(ideas, "        22       115");
+  const int ideasNode50 = line_starting(ideas, "        50         1");
+  const int nastran100 = line_starting(nastran, "CHEXA        100");
+
+  const std::vector<Case> cases = {
+      {"a Pelto file", 4, pelto, 1, 0, {}},
+      {"a Pelto file on 3 domains", 4, pelto, 3, 0, {}},
+      {"a Pelto element of an unknown type",
+       4,
+       vxtest::replaced(pelto, "        22   308", "        22   999"),
+       1,
+       1,
+       {error(pelto22, "pre_geom.pto") +
+        "element 22 has the Pelto element type 999, which the conversion does not take"}},
+      {"a Pelto solid that does not convert on 2 blocks",
+       4,
+       vxtest::replaced(pelto, "        22   308", "        22   307"),
+       2,
+       1,
+       {error(pelto22, "pre_geom.pto") + "element 22 has the Pelto element type 307",
+        "the mesh would have a hole where it stands.\n Job stops.\n"},
+       0,
+       2},
+      {"a stray line among the Pelto elements",
+       4,
+       vxtest::replaced(pelto, "\n       100   308", "\ngarbage\n       100   308"),
+       1,
+       1,
+       {error(pelto100, "pre_geom.pto") +
+        "the line stands in the element block that begins at line 348, but columns 3-10 hold "
+        "no element id: it is neither a record of the block nor the -1 line that closes it.\n"}},
+      {"a Pelto file cut inside an element line",
+       4,
+       cut_in_line(pelto, pelto100, 30),
+       1,
+       1,
+       {error(pelto100, "pre_geom.pto") +
+        "element 100 of type 308 takes 8 node ids, but columns 33-40 of this line hold no node "
+        "id for its node 1.\n"}},
+      {"a Pelto file without its last -1 line on 3 domains",
+       4,
+       peltoWhole,
+       3,
+       1,
+       {"Error in mesh file pre_geom.pto: the file ends without the -1 line that closes its "
+        "element block; the last record read is\n"}},
+      {"a Pelto file cut inside a node line",
+       4,
+       cut_in_line(pelto, peltoNode97, 50),
+       1,
+       1,
+       {error(peltoNode97, "pre_geom.pto") + "node 97 has no y coordinate in columns 55-67.\n"}},
+      {"an ABAQUS file", 7, abaqus, 1, 0, {}},
+      {"an ABAQUS file with an element set on 2 domains", 7, inAll, 2, 0, {}},
+      {"an ABAQUS element with a node id too few",
+       7,
+       with_line(inAll, abaqus22, line22.substr(0, line22.rfind(','))),
+       1,
+       1,
+       {error(abaqus22, "pre_geom.inp") +
+        "element 22 of TYPE=C3D8 lists 7 node ids, but the type takes 8.\n Job stops.\n"}},
+      {"an ABAQUS element with a node id too many on 3 domains",
+       7,
+       with_line(abaqus, abaqus22, line22 + ", 1"),
+       3,
+       1,
+       {error(abaqus22, "pre_geom.inp") + "element 22 of TYPE=C3D8 lists 9 node ids"}},
+      {"an ABAQUS element id with a fraction",
+       7,
+       with_line(abaqus, abaqus22, "22.5" + line22.substr(2)),
+       1,
+       1,
+       {error(abaqus22, "pre_geom.inp") + "the element id 22.5 is no whole number.\n"}},
+      {"an ABAQUS file cut after a comma of an element line",
+       7,
+       cut_in_line(abaqus, abaqus22, line22.find(',', line22.find(',', 3) + 1) + 1),
+       1,
+       1,
+       {error(abaqus22, "pre_geom.inp") +
+        "element 22 of TYPE=C3D8 lists 2 node ids on a line that ends with a comma, but the "
+        "file ends after it; the type takes 8.\n"}},
+      {"an I-DEAS file", 1, ideas, 1, 0, {}},
+      {"an I-DEAS element of an unknown descriptor",
+       1,
+       vxtest::replaced(ideas, "        22       115", "        22       119"),
+       1,
+       1,
+       {error(ideas22, "pre_geom.ids") +
+        "element 22 has the FE descriptor 119, which the conversion does not take"}},
+      {"an I-DEAS element with another node count on 2 domains",
+       1,
+       with_line(ideas, ideas22, line_of(ideas, ideas22).substr(0, 50) + "        20"),
+       2,
+       1,
+       {error(ideas22, "pre_geom.ids") +
+        "element 22 has the FE descriptor 115, whose elements have 8 nodes, but its record "
+        "gives the node count 20 (columns 51-60).\n"}},
+      {"an I-DEAS file cut inside a node record",
+       1,
+       cut_in_line(ideas, ideasNode50 + 1, 0),
+       1,
+       1,
+       {error(ideasNode50, "pre_geom.ids") + "the file ends inside the record of node 50"}},
+      {"a NASTRAN file", 3, nastran, 1, 0, {}},
+      {"a misspelt NASTRAN element card on 3 domains",
+       3,
+       with_line(nastran, nastran100, "CHEXX" + line_of(nastran, nastran100).substr(5)),
+       3,
+       0,
+       {"**** Warning: 1 element cards of pre_geom.nas are not converted (the first: CHEXX at "
+        "line " +
+        std::to_string(nastran100) + "): their elements are left out. ****\n"},
+       0,
+       1,
+       kElements - 1},
   };
   run_cases(cases);
 }

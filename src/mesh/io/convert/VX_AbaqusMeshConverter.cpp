@@ -140,7 +140,6 @@ class AbaqusConverter {
            line[line.find_last_not_of(' ')] == ',' && ReadLine(text)) {
       line += text;
     }
-    position = 0;
     return true;
   }
   // One line of the file into text, tabs made blanks and the line end taken off.
@@ -169,46 +168,6 @@ class AbaqusConverter {
   }
   bool IsComment() const { return line.size() >= 2 && line[0] == '*' && line[1] == '*'; }
   bool IsKeywordLine() const { return !line.empty() && line[0] == '*' && !IsComment(); }
-
-  // The next token: a run of characters up to a blank, a comma or the line end; a
-  // token still expected at the end of the line is taken from the next line. Sets
-  // `token` to its first character in the line; false, with the status set, when the
-  // file or the data lines end first.
-  bool Token(const char*& token) {
-    for (;;) {
-      while (position < line.size() && (line[position] == ' ' || line[position] == ',')) ++position;
-      if (position < line.size()) break;
-      if (!NextLine() || IsKeywordLine()) {
-        *status = 1;
-        return false;
-      }
-    }
-    token = line.c_str() + position;
-    while (position < line.size() && line[position] != ' ' && line[position] != ',') ++position;
-    return true;
-  }
-  // Decimal conversion of the token's leading digits (with a sign).
-  bool Int(int& value) {
-    const char* token = nullptr;
-    if (!Token(token)) return false;
-    const bool negative = *token == '-';
-    if (*token == '-' || *token == '+') ++token;
-    long long v = 0;
-    for (; *token >= '0' && *token <= '9'; ++token) {
-      if (v < 10000000000LL) v = v * 10 + (*token - '0');
-    }
-    if (v > 2147483647LL) v = 2147483647LL;
-    value = static_cast<int>(negative ? -v : v);
-    return true;
-  }
-  // The standard conversion of the token (which ends at a blank, a comma or the line
-  // end, where the conversion stops too).
-  bool Real(double& value) {
-    const char* token = nullptr;
-    if (!Token(token)) return false;
-    value = std::strtod(token, nullptr);
-    return true;
-  }
 
   // The value of a parameter of the keyword line (NAME=value, the name ignoring case,
   // blanks left out); empty when the line does not give it.
@@ -338,8 +297,8 @@ class AbaqusConverter {
     long blockLine = 0;
     bool blockData = false, generate = false;
     int perElement = 0;  // tokens of one element of a converted type, 0 for another type
-    int tokensLeft = 0;
-    bool continued = false;  // the previous data line ended with a comma
+    int recordTokens = 0;    // of the element record being read
+    bool continued = false;  // the previous data line goes on to the next
     struct Open {
       std::string keyword;
       long line;
@@ -378,7 +337,7 @@ class AbaqusConverter {
           if (!type && IsSolidFamily(Parameter("TYPE")) && unconverted.line == 0) {
             unconverted = {lineNumber, Parameter("TYPE")};
           }
-          tokensLeft = 0;
+          recordTokens = 0;
           continued = false;
         } else if (keyword == "ELSET" || keyword == "NSET") {
           const bool nodes = keyword == "NSET";
@@ -414,15 +373,13 @@ class AbaqusConverter {
       if (block == 'n') {
         if (IsNumber(tokens[0])) d.nodes.insert(std::atoi(tokens[0].c_str()));
       } else if (block == 'e') {
-        // A converted type's elements take their known number of tokens, over lines;
-        // another type's element continues on the next line after a closing comma.
-        for (const std::string& token : tokens) {
-          const bool id = perElement > 0 ? tokensLeft == 0 : (&token == &tokens[0] && !continued);
-          if (id && IsNumber(token)) d.elements.insert(std::atoi(token.c_str()));
-          if (perElement > 0) tokensLeft = (tokensLeft == 0 ? perElement : tokensLeft) - 1;
-        }
-        continued = line.find_last_not_of(' ') != std::string::npos &&
-                    line[line.find_last_not_of(' ')] == ',';
+        // An element's record begins on a line of its own and goes on to the next line
+        // while its line ends with a comma and (for a converted type) it lacks tokens, as
+        // the conversion reads it.
+        if (!continued && IsNumber(tokens[0])) d.elements.insert(std::atoi(tokens[0].c_str()));
+        recordTokens = (continued ? recordTokens : 0) + static_cast<int>(tokens.size());
+        continued = line[line.find_last_not_of(' ')] == ',' &&
+                    (perElement == 0 || recordTokens < perElement);
       } else {
         const char member = block == 'N' ? 'n' : 'e';
         if (generate && tokens.size() >= 2 && IsNumber(tokens[0]) && IsNumber(tokens[1])) {
@@ -513,7 +470,8 @@ class AbaqusConverter {
   }
 
   // The node block after its keyword line; returns with the line that ends it current,
-  // false at the end of the file.
+  // false at the end of the file. A node line gives its id and x, y, z (further values,
+  // the direction cosines of a normal, are not read).
   bool ReadNodes() {
     if (block == 2) VX_NoryxText::EndNodeBlock(out);
     VX_NoryxText::BeginNodeBlock(out, layout);
@@ -522,17 +480,71 @@ class AbaqusConverter {
       if (IsComment()) continue;
       if (IsKeywordLine()) break;
       if (line.find_first_not_of(" ,") == std::string::npos) continue;
-      const long at = lineNumber;
-      int id = 0;
-      double xyz[3] = {};
-      if (!Int(id) || !Real(xyz[0]) || !Real(xyz[1]) || !Real(xyz[2])) return false;
-      origin.Node(at);
-      VX_NoryxText::WriteNode(out, layout, id, xyz);
+      const std::vector<std::string> tokens = Tokens();
+      if (!IsNumber(tokens[0])) StopAtLine("the node id " + tokens[0] + " is no whole number");
+      const std::string node = "node " + tokens[0];
+      if (tokens.size() < 4) {
+        StopAtLine(node + " gives " + std::to_string(tokens.size() - 1) +
+                   " coordinates on its line, where x, y and z are read");
+      }
+      double xyz[3];
+      for (int k = 0; k < 3; ++k) {
+        const std::string& token = tokens[static_cast<size_t>(k) + 1];
+        char* end = nullptr;
+        xyz[k] = std::strtod(token.c_str(), &end);
+        if (*end != '\0') StopAtLine(node + " gives the coordinate " + token + ", which is no number");
+      }
+      origin.Node(lineNumber);
+      VX_NoryxText::WriteNode(out, layout, std::atoi(tokens[0].c_str()), xyz);
     }
     VX_NoryxText::EndNodeBlock(out);
     VX_NoryxText::BeginElementBlock(out, layout);
     block = 2;
     return have;
+  }
+
+  [[noreturn]] void StopAtLine(const std::string& why) const {
+    stop_runf(1, StopLog::errors_and_check, "Error in line %ld of mesh file %s: %s.\n Job stops.\n",
+              lineNumber, FileName(), why.c_str());
+  }
+
+  // The id and node ids of the element whose record begins on the current data line, for
+  // a type of `nodes` nodes: the line's tokens and, while they are fewer and the line ends
+  // with a comma, those of the lines that continue it. A record with another count of
+  // node ids, or with a token that is no whole number, stops the job naming its line.
+  void ReadRecord(const std::string& typeName, int nodes, int& id, int* ids) {
+    std::vector<std::string> tokens = Tokens();
+    const std::string element = "element " + tokens[0] + " of TYPE=" + typeName;
+    for (;;) {
+      const size_t last = line.find_last_not_of(' ');
+      if (static_cast<int>(tokens.size()) >= nodes + 1 || last == std::string::npos ||
+          line[last] != ',') {
+        break;
+      }
+      const long at = lineNumber;
+      bool more = NextLine();
+      while (more && IsComment()) more = NextLine();
+      if (!more || IsKeywordLine()) {
+        stop_runf(1, StopLog::errors_and_check,
+                  "Error in line %ld of mesh file %s: %s lists %d node ids on a line that ends "
+                  "with a comma, but %s; the type takes %d.\n Job stops.\n",
+                  at, FileName(), element.c_str(), static_cast<int>(tokens.size()) - 1,
+                  more ? "a keyword line follows it" : "the file ends after it", nodes);
+      }
+      for (const std::string& token : Tokens()) tokens.push_back(token);
+    }
+    if (static_cast<int>(tokens.size()) != nodes + 1) {
+      StopAtLine(element + " lists " + std::to_string(tokens.size() - 1) +
+                 " node ids, but the type takes " + std::to_string(nodes));
+    }
+    for (const std::string& token : tokens) {
+      if (IsNumber(token)) continue;
+      StopAtLine(&token == &tokens[0] ? "the element id " + token + " is no whole number"
+                                      : element + " lists the node id " + token +
+                                            ", which is no whole number");
+    }
+    id = std::atoi(tokens[0].c_str());
+    for (int k = 0; k < nodes; ++k) ids[k] = std::atoi(tokens[static_cast<size_t>(k) + 1].c_str());
   }
 
   bool ReadElements() {
@@ -557,10 +569,7 @@ class AbaqusConverter {
       if (!type) continue;
       const long at = lineNumber;
       int id = 0;
-      if (!Int(id)) return false;
-      for (int k = 0; k < type->nodes; ++k) {
-        if (!Int(nodes[k])) return false;
-      }
+      ReadRecord(typeName, type->nodes, id, nodes);
       for (int k = 0; k < type->nodes; ++k) {
         if (declared.nodes.count(nodes[k])) continue;
         Incomplete(at, "element " + std::to_string(id) + " names node " + std::to_string(nodes[k]) +
@@ -591,7 +600,6 @@ class AbaqusConverter {
   VX_ConvertedMeshOrigin& origin;  // notes the foreign line of every record written
   std::string line;
   long lineNumber = 0;  // of the current line, from 1
-  size_t position = 0;
   std::vector<std::string> sets;
   Declared declared;  // by the whole file, from the first pass
   Fault fault;        // of the blocks, from the first pass

@@ -1,5 +1,6 @@
 #include "mesh/io/convert/VX_ConverterLines.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "basic/VX_Error.h"
@@ -57,6 +58,44 @@ int VX_ConverterLines::Int(int first, int width) const {
   if (value > 2147483647LL) return 2147483647;
   if (value < -2147483647LL) return -2147483647;
   return static_cast<int>(value);
+}
+
+bool VX_ConverterLines::Blank(int first, int width) const {
+  for (int c = first - 1; c < first - 1 + width && c < length; ++c) {
+    if (line[c] != ' ') return false;
+  }
+  return true;
+}
+
+bool VX_ConverterLines::HoldsInt(int first, int width) const {
+  int c = first - 1;
+  const int end = c + width < length ? c + width : length;
+  while (c < end && line[c] == ' ') ++c;
+  if (c < end && (line[c] == '-' || line[c] == '+')) ++c;
+  const int digits = c;
+  while (c < end && line[c] >= '0' && line[c] <= '9') ++c;
+  if (c == digits) return false;
+  while (c < end && line[c] == ' ') ++c;
+  return c == end;
+}
+
+bool VX_ConverterLines::HoldsReal(int first, int width) const {
+  bool digit = false;
+  bool other = false;
+  for (int c = first - 1; c < first - 1 + width && c < length; ++c) {
+    if (line[c] >= '0' && line[c] <= '9') {
+      digit = true;
+    } else if (!std::strchr(" +-.EeDd", line[c])) {
+      other = true;
+    }
+  }
+  if (!other) return digit;
+  // "nan" or "inf" is a number too, which the checks of the mesh then refuse by name.
+  char field[64];
+  Field(first, width < 63 ? width : 63, field);
+  char* end = nullptr;
+  std::strtod(field, &end);
+  return end != field && std::strspn(end, " ") == std::strlen(end);
 }
 
 double VX_ConverterLines::Real(int first, int width) const {

@@ -33,6 +33,12 @@ class VX_ConverterLines {
   // the compact 1.5-3 form).
   int Int(int first, int width) const;
   double Real(int first, int width) const;
+  // Whether the field (the part of it inside the line) is blank, holds one integer
+  // (blanks, a sign, digits, blanks), or holds one fixed-field real (digits, signs, a
+  // point, an E or D exponent, blanks): what Int and Real read without guessing.
+  bool Blank(int first, int width) const;
+  bool HoldsInt(int first, int width) const;
+  bool HoldsReal(int first, int width) const;
   // Copies the field (cut to the line) into out (width + 1 bytes).
   void Field(int first, int width, char* out) const;
 

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "basic/VX_Error.h"
 #include "mesh/io/VX_ConvertedMeshOrigin.h"
@@ -35,18 +37,16 @@ constexpr const char* kDelimiter = "    -1";
 
 class IdeasConverter {
  public:
-  IdeasConverter(FILE* in, FILE* out, char* line, int* status, const char* name,
-                 const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin)
-      : lines(in, line), out(out), layout(layout), status(status), name(name), origin(origin) {}
+  IdeasConverter(FILE* in, FILE* out, char* line, const char* name, const VX_NoryxLayout& layout,
+                 VX_ConvertedMeshOrigin& origin)
+      : lines(in, line), out(out), layout(layout), name(name), origin(origin) {}
 
   void Convert() {
     VX_NoryxText::BeginNodeBlock(out, layout);
     Scan(true);
-    if (*status) return;
     VX_NoryxText::EndNodeBlock(out);
     VX_NoryxText::BeginElementBlock(out, layout);
     Scan(false);
-    if (*status) return;
     VX_NoryxText::EndNodeBlock(out);
     if (emptyMaterials > 0 && check_stream) {
       std::fprintf(check_stream,
@@ -76,15 +76,20 @@ class IdeasConverter {
       } else if (lines.StartsWith("  2412")) {
         ReadElements(true);
       }
-      if (*status) return;
     }
   }
 
-  // A record cut off by the end of the file.
-  bool NextRecordLine() {
-    if (lines.Next()) return true;
-    *status = 1;
-    return false;
+  // The next line of the record that begins at line `at`: the end of the file inside a
+  // record stops the job.
+  void NextRecordLine(const std::string& record, long at) {
+    if (lines.Next()) return;
+    Stop(at, "the file ends inside the record of " + record + ", before all its lines");
+  }
+
+  [[noreturn]] void Stop(long at, const std::string& why) const {
+    const char* slash = std::strrchr(name, '/');
+    stop_runf(1, StopLog::errors_and_check, "Error in line %ld of mesh file %s: %s.\n Job stops.\n",
+              at, slash ? slash + 1 : name, why.c_str());
   }
 
   // Node records up to the closing delimiter: one line each (dataset 15) or two.
@@ -95,7 +100,7 @@ class IdeasConverter {
       const int id = lines.Int(1, 10);
       double xyz[3];
       if (twoLines) {
-        if (!NextRecordLine()) return;
+        NextRecordLine("node " + std::to_string(id), at);
         // Messages about the node's values point at the line that holds them.
         at = lines.Count();
         for (int k = 0; k < 3; ++k) xyz[k] = lines.Real(1 + 25 * k, 25);
@@ -132,17 +137,26 @@ class IdeasConverter {
         announced = lines.Int(71, 10);
       }
       const Descriptor* d = find_descriptor(descriptor);
+      const std::string element = "element " + std::to_string(id);
       // An unknown element, or one whose node count is not the descriptor's (a
-      // 27-node brick written as 115), cannot be read.
-      if (!d || (announced != 0 && announced != d->nodes)) {
-        *status = 1;
-        return;
+      // 27-node brick written as 115), cannot be read: its record would be misread.
+      if (!d) {
+        std::string taken;
+        for (const Descriptor& known : kDescriptors) taken += " " + std::to_string(known.descriptor);
+        Stop(at, element + " has the FE descriptor " + std::to_string(descriptor) +
+                     ", which the conversion does not take (it takes" + taken + ")");
+      }
+      if (announced != 0 && announced != d->nodes) {
+        Stop(at, element + " has the FE descriptor " + std::to_string(descriptor) +
+                     ", whose elements have " + std::to_string(d->nodes) +
+                     " nodes, but its record gives the node count " + std::to_string(announced) +
+                     " (columns " + (dataset2412 ? "51-60" : "71-80") + ")");
       }
       if (dataset2412 && property == 0) ++emptyMaterials;
       // The beam orientation record.
-      if ((descriptor == 11 || descriptor == 21) && !NextRecordLine()) return;
+      if (descriptor == 11 || descriptor == 21) NextRecordLine(element, at);
       for (int k = 0; k < d->nodes; ++k) {
-        if (k % 8 == 0 && !NextRecordLine()) return;
+        if (k % 8 == 0) NextRecordLine(element, at);
         ids[k] = lines.Int(1 + 10 * (k % 8), 10);
       }
       origin.Element(at);
@@ -154,7 +168,6 @@ class IdeasConverter {
   VX_ConverterLines lines;
   FILE* out;
   VX_NoryxLayout layout;  // of the native file written
-  int* status;
   const char* name;
   VX_ConvertedMeshOrigin& origin;  // notes the foreign line of every record written
   long emptyMaterials = 0;
@@ -165,7 +178,7 @@ class IdeasConverter {
 void convert_ideas_mesh(const char* input, const char* output, int* status, char* line,
                         const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin) {
   convert_run_files(input, output, status, [&](FILE* in, FILE* out) {
-    IdeasConverter converter(in, out, line, status, input, layout, origin);
+    IdeasConverter converter(in, out, line, input, layout, origin);
     converter.Convert();
   });
 }

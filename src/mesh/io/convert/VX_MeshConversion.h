@@ -53,16 +53,20 @@ void convert_mesh_file(const MeshConversionRecord& conversion, const char* baseN
 // that the disk refuses stops the job naming it and the reason (stop_on_refused_write).
 
 // I-DEAS universal file: nodes from the datasets 15, 781 and 2411, elements from 780
-// and 2412; every other dataset is passed over. Faults: an FE descriptor outside the
+// and 2412; every other dataset is passed over. An FE descriptor outside the
 // converter's table, a node count (2412: columns 51-60, 780: columns 71-80) other than
-// the descriptor's, a file that ends inside a record. Elements of dataset 2412 whose
-// material column is 0 keep property 0, with one warning in "check".
+// the descriptor's and a file that ends inside a record or a dataset stop the job naming
+// the file, the line and the fault. Elements of dataset 2412 whose material column is 0
+// keep property 0, with one warning in "check".
 void convert_ideas_mesh(const char* input, const char* output, int* status, char* line,
                         const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin);
 
 // NASTRAN bulk data in small and large fixed fields: GRID, GRID*, CHEXA (8 and 20
 // nodes), CPENTA, CTETRA, CQUAD4, CQUAD8, CTRIA3, CBAR, CBEAM, CMASS1 and CONM2; every
-// other card and blank lines are passed over. A new node or element block begins
+// other card and blank lines are passed over, and the cards beginning with C whose fields
+// read like an element's (an id, then numbers) are counted for one warning on the
+// terminal, in "stderr" and in "check", naming the first and its line (a solid stops the
+// job: the mesh would have a hole). A new node or element block begins
 // whenever the card kind changes. Faults: a continuation line that is missing or does
 // not carry the mark of the line it continues, a converted card in free-field (comma)
 // form, and coordinate-system (CORD...) cards, as CP 1 is always read as cylindrical
@@ -76,8 +80,10 @@ void convert_nastran_mesh(const char* input, const char* output, int* status, ch
 // without ELSET share the number after the named sets (one warning in "check"). Types
 // that differ from a table entry only by integration or formulation letters (C3D8R,
 // C3D20RH, S8R5 ...) convert as the entry; other types are passed over with one warning
-// in "check". Faults: elements before any node block, and a file or block that ends
-// where a number of a node or element is expected. A file incomplete by what it declares
+// in "check". Fault: elements before any node block. A node line without its id and x, y,
+// z, and an element record (its line, and the next while it ends with a comma) with
+// another count of node ids than its type's or a token that is no whole number, stop the
+// job naming the file, the line and the fault. A file incomplete by what it declares
 // stops the job naming the file, the line and the reason: a *NODE, *ELEMENT, *NSET or
 // *ELSET block without data lines, a *PART, *ASSEMBLY, *INSTANCE or *STEP without its
 // *END, an element naming a node that no *NODE block gives, a set listing a node or
@@ -100,9 +106,10 @@ void convert_abaqus_mesh(const char* input, const char* output, int* status, cha
 // status 1. A node count (line 2) that the node records do not match stops the job
 // naming the file, the line and both counts: node lines (a decimal point in the x field)
 // that go on after the count, or an element record or the end of the file before it.
-// Pelto: node blocks (record 12) and element blocks (13); elements of a
-// type without a native code are passed over with a warning in "check"; a block that the
-// end of the file cuts off sets status 1.
+// Pelto: node blocks (record 12) and element blocks (13); lines and facets (types 1xx,
+// 2xx) without a native code are passed over with a warning in "check". A line of a block
+// that is no record of it, a record without its numbers, another element type and a
+// block that the end of the file cuts off stop the job naming the file and the line.
 void convert_mirvo_mesh(const char* input, const char* output, int* status, char* line,
                         const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin);
 void convert_pelto_mesh(const char* input, const char* output, int* status, char* line,

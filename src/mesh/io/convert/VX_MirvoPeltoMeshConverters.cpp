@@ -251,7 +251,8 @@ void convert_mirvo(FILE* in, FILE* out, int* status, char* report, const char* n
   }
 }
 
-// Pelto element types and their node counts.
+// Pelto element types and their node counts: the types that convert (the Pelto type is
+// the native code).
 int pelto_node_count(int type) {
   switch (type) {
     case 308:
@@ -273,78 +274,157 @@ int pelto_node_count(int type) {
   }
 }
 
-void convert_pelto(FILE* in, FILE* out, int* status, char* line, const char* name,
-                   VX_ConvertedMeshOrigin& origin) {
-  VX_ConverterLines lines(in, line);
-  // A block that the end of the file cuts off.
-  auto next = [&]() {
-    if (lines.Next()) return true;
-    *status = 1;
-    return false;
-  };
-  NativeText text(out);
-  long passedOver = 0;
-  while (lines.Next()) {
-    const int code = lines.Int(1, 2);
-    if (code == 12) {
-      text.Header("GRID", "(I8,3E13.5)");
-      for (;;) {
-        if (!next()) return;
-        if (lines.Int(1, 2) == -1) break;
-        // Single precision, as the file holds it.
-        double xyz[3];
-        for (int k = 0; k < 3; ++k) xyz[k] = static_cast<float>(lines.Real(42 + 13 * k, 13));
-        origin.Node(lines.Count());
-        text.Node(lines.Int(3, 8), xyz, false);
+// A Pelto type is 100 times its dimension plus its node count; lines (1xx) and facets
+// (2xx) of the types that do not convert fill no volume and are passed over.
+bool pelto_passed_over(int type) { return type > 100 && type < 300 && type % 100 != 0; }
+
+// The Pelto blocks read line by line. Every record of a node (12) or element (13) block
+// is checked field by field, so a line that is no record, a type that does not convert
+// and a file that ends inside a block stop the job naming the file and line, where they
+// would otherwise leave elements out or end the native file short.
+class PeltoConverter {
+ public:
+  PeltoConverter(FILE* in, FILE* out, char* line, const char* name,
+                 VX_ConvertedMeshOrigin& origin)
+      : lines(in, line), text(out), name(name), origin(origin) {}
+
+  void Convert() {
+    long passedOver = 0;
+    while (lines.Next()) {
+      if (lines.Blank(1, lines.Length())) continue;
+      // A line that holds no record code would be taken for a record of another kind,
+      // whose lines are passed over up to a -1 line: the blocks after it would be lost.
+      if (!lines.HoldsInt(1, 2)) {
+        Stop("the line stands where a record code (columns 1-2) is expected, and holds none");
       }
-      text.End();
-    } else if (code == 13) {
-      text.Header("CONC", "(8I8)");
-      for (;;) {
-        if (!next()) return;
-        if (lines.Int(1, 2) == -1) break;
-        const int type = lines.Int(11, 6);
-        const int count = pelto_node_count(type);
-        if (count == 0) {
-          ++passedOver;
-          continue;
+      const int code = lines.Int(1, 2);
+      if (code == 12) {
+        Nodes();
+      } else if (code == 13) {
+        passedOver += Elements();
+      } else if (code == 1 || code == 2 || code == 3) {
+        lines.Next();
+      } else if (code == 5) {
+        while (lines.Next()) {
+          char word[16];
+          if (std::sscanf(lines.Line(), "%15s", word) == 1 && std::strcmp(word, "-1") == 0) break;
         }
-        origin.Element(lines.Count());
-        int record[23];
-        record[0] = lines.Int(3, 8);
-        record[1] = type;
-        record[2] = lines.Int(25, 8);
-        // Six ids on the element's line, then nine per line from column 9.
-        for (int k = 0; k < count; ++k) {
-          if (k < 6) {
-            record[3 + k] = lines.Int(33 + 8 * k, 8);
-          } else {
-            if ((k - 6) % 9 == 0 && !next()) return;
-            record[3 + k] = lines.Int(9 + 8 * ((k - 6) % 9), 8);
-          }
+      } else if (code != -1) {
+        while (lines.Next() && lines.Int(1, 2) != -1) {
         }
-        text.Integers(record, 3 + count);
-      }
-      text.End();
-    } else if (code == 1 || code == 2 || code == 3) {
-      lines.Next();
-    } else if (code == 5) {
-      while (lines.Next()) {
-        char word[16];
-        if (std::sscanf(lines.Line(), "%15s", word) == 1 && std::strcmp(word, "-1") == 0) break;
-      }
-    } else if (code != -1) {
-      while (lines.Next() && lines.Int(1, 2) != -1) {
       }
     }
+    if (passedOver > 0 && check_stream) {
+      std::fprintf(check_stream,
+                   "**** Warning: %ld elements of %s have a Pelto element type without a native "
+                   "code: passed over. ****\n",
+                   passedOver, name);
+    }
   }
-  if (passedOver > 0 && check_stream) {
-    std::fprintf(check_stream,
-                 "**** Warning: %ld elements of %s have a Pelto element type without a native "
-                 "code: passed over. ****\n",
-                 passedOver, name);
+
+ private:
+  [[noreturn]] void Stop(const std::string& why) const {
+    stop_runf(1, StopLog::errors_and_check, "Error in line %ld of mesh file %s: %s.\n Job stops.\n",
+              lines.Count(), file_name(name), why.c_str());
   }
-}
+
+  // The next line of a block: the end of the file inside a block stops the job.
+  void NextInBlock(const char* block) {
+    if (lines.Next()) return;
+    const std::string marker = std::string("the -1 line that closes its ") + block + " block";
+    stop_unended_mesh_file(name, marker.c_str(), lines.Line());
+  }
+
+  // The block's next record line; false at its -1 line. A line that holds no id in
+  // columns 3-10 is no record of the block (a stray line, or one cut short).
+  bool Record(const char* block) {
+    NextInBlock(block);
+    if (lines.Int(1, 2) == -1) return false;
+    if (!lines.HoldsInt(3, 8) || lines.Int(3, 8) <= 0) {
+      Stop(std::string("the line stands in the ") + block + " block that begins at line " +
+           std::to_string(blockLine) + ", but columns 3-10 hold no " + block +
+           " id: it is neither a record of the block nor the -1 line that closes it");
+    }
+    return true;
+  }
+
+  void Nodes() {
+    blockLine = lines.Count();
+    text.Header("GRID", "(I8,3E13.5)");
+    while (Record("node")) {
+      const int id = lines.Int(3, 8);
+      double xyz[3];
+      for (int k = 0; k < 3; ++k) {
+        const int column = 42 + 13 * k;
+        if (!lines.HoldsReal(column, 13)) {
+          Stop("node " + std::to_string(id) + " has no " + "xyz"[k] + " coordinate in columns " +
+               std::to_string(column) + "-" + std::to_string(column + 12));
+        }
+        // Single precision, as the file holds it.
+        xyz[k] = static_cast<float>(lines.Real(column, 13));
+      }
+      origin.Node(lines.Count());
+      text.Node(id, xyz, false);
+    }
+    text.End();
+  }
+
+  // The element block; returns the count of elements passed over.
+  long Elements() {
+    blockLine = lines.Count();
+    long passedOver = 0;
+    text.Header("CONC", "(8I8)");
+    while (Record("element")) {
+      const long recordLine = lines.Count();
+      const int id = lines.Int(3, 8);
+      const std::string element = "element " + std::to_string(id);
+      if (!lines.HoldsInt(11, 6)) Stop(element + " has no element type in columns 11-16");
+      const int type = lines.Int(11, 6);
+      if (!lines.Blank(25, 8) && !lines.HoldsInt(25, 8)) {
+        Stop(element + " has no property number in columns 25-32");
+      }
+      const int count = pelto_node_count(type);
+      if (count == 0 && !pelto_passed_over(type)) {
+        Stop(element + " has the Pelto element type " + std::to_string(type) +
+             ", which the conversion does not take (it takes the solids 304, 306, 308 and 320 "
+             "and the facets 203, 204 and 208, and passes over other lines and facets): " +
+             (type / 100 == 3 ? "the mesh would have a hole where it stands"
+                              : "the element would be left out"));
+      }
+      // Six ids on the element's line, then nine per line from column 9.
+      const int nodes = count > 0 ? count : type % 100;
+      int record[23];
+      record[0] = id;
+      record[1] = type;
+      record[2] = lines.Int(25, 8);
+      for (int k = 0; k < nodes; ++k) {
+        if (k >= 6 && (k - 6) % 9 == 0) NextInBlock("element");
+        const int column = k < 6 ? 33 + 8 * k : 9 + 8 * ((k - 6) % 9);
+        if (!lines.HoldsInt(column, 8) || lines.Int(column, 8) <= 0) {
+          Stop(element + " of type " + std::to_string(type) + " takes " + std::to_string(nodes) +
+               " node ids, but columns " + std::to_string(column) + "-" +
+               std::to_string(column + 7) + " of this line hold no node id for its node " +
+               std::to_string(k + 1));
+        }
+        if (count > 0) record[3 + k] = lines.Int(column, 8);
+      }
+      if (count == 0) {
+        ++passedOver;
+        continue;
+      }
+      origin.Element(recordLine);
+      text.Integers(record, 3 + count);
+    }
+    text.End();
+    return passedOver;
+  }
+
+  VX_ConverterLines lines;
+  NativeText text;
+  const char* name;
+  VX_ConvertedMeshOrigin& origin;
+  long blockLine = 0;  // of the record code of the block being read
+};
 
 }  // namespace
 
@@ -358,7 +438,7 @@ void mirvo_mesh_to_noryx(const char* input, const char* output, int* status, cha
 void pelto_mesh_to_noryx(const char* input, const char* output, int* status, char* line,
                          VX_ConvertedMeshOrigin& origin) {
   convert_run_files(run_file_name(input), run_file_name(output), status, [&](FILE* in, FILE* out) {
-    convert_pelto(in, out, status, line, input, origin);
+    PeltoConverter(in, out, line, input, origin).Convert();
   });
 }
 

@@ -95,9 +95,14 @@ class NastranConverter {
   }
 
  private:
-  // An element card without a native type (the cards beginning with C that are not
-  // converted; CORD cards stop before). A solid left out would leave a hole in the
-  // mesh and stops the job; other elements are counted for one warning.
+  // A card beginning with C that is not converted (CORD cards stop before). A solid
+  // left out would leave a hole in the mesh and stops the job. Other element cards, a
+  // misspelt CTETRA as much as a CROD, lose their elements: they are counted for one
+  // warning that the user sees. A card is taken for an element card by its fields, as
+  // the names of element cards are too many to list: every element card begins with
+  // its element id and goes on with numbers (property, grid points), while the other
+  // cards beginning with C give words there (CBARAO, CYJOIN) or are rare enough that
+  // a warning too many does no harm.
   void PassOverElement(const char* word) {
     static const char* const solids[] = {"CPYRAM", "CHEXCZ", "CPENTCZ", "CIFHEX", "CIFPENT"};
     for (const char* solid : solids) {
@@ -105,7 +110,25 @@ class NastranConverter {
       StopAtLine(std::string("the solid element card ") + word +
                  " is not converted, and the mesh would have a hole where its element stands");
     }
-    if (passedOver++ == 0) std::snprintf(firstPassedOver, sizeof firstPassedOver, "%s", word);
+    if (!ReadsLikeElement()) return;
+    if (passedOver++ == 0) {
+      std::snprintf(firstPassedOver, sizeof firstPassedOver, "%s", word);
+      firstPassedOverLine = lines.Count();
+    }
+  }
+
+  // The small fields of the line (columns 9-72, up to a "$" that begins a comment): an
+  // element id, then at least two more numbers and no word.
+  bool ReadsLikeElement() const {
+    const char* comment = std::strchr(lines.Line(), '$');
+    const long end = comment ? comment - lines.Line() + 1 : 73;
+    int numbers = 0;
+    for (int column = 9; column + 7 < end && column <= 65; column += 8) {
+      if (lines.Blank(column, 8)) continue;
+      if (numbers == 0 ? !lines.HoldsInt(column, 8) : !lines.HoldsReal(column, 8)) return false;
+      ++numbers;
+    }
+    return numbers >= 3;
   }
 
   // Coordinate systems are not read: a GRID that refers to one (CP 1 included) would
@@ -155,12 +178,20 @@ class NastranConverter {
                  midSide, name);
   }
 
+  // On the terminal, in "stderr" and in "check": the model solved lacks elements.
   void WarnPassedOver() const {
-    if (passedOver == 0 || !check_stream) return;
-    std::fprintf(check_stream,
-                 "**** Warning: %ld element cards of %s are not converted (the first: %s): "
-                 "passed over. ****\n",
-                 passedOver, name, firstPassedOver);
+    if (passedOver == 0) return;
+    const char* slash = std::strrchr(name, '/');
+    char message[300];
+    std::snprintf(message, sizeof message,
+                  "**** Warning: %ld element cards of %s are not converted (the first: %s at "
+                  "line %ld): their elements are left out. ****\n",
+                  passedOver, slash ? slash + 1 : name, firstPassedOver, firstPassedOverLine);
+    for (FILE* stream : {stderr, stderr_stream, check_stream}) {
+      if (!stream) continue;
+      std::fputs(message, stream);
+      std::fflush(stream);
+    }
   }
 
   // The first blank-separated word of the line, cut to 15 characters; false for a
@@ -339,6 +370,7 @@ class NastranConverter {
   bool cornersOnly = false;     // the last card was a CTETRA or CPENTA read by its corners
   bool midSideCounted = false;  // that card is counted in midSide
   char firstPassedOver[16] = {};
+  long firstPassedOverLine = 0;
   int block = 0;  // 0 none written yet, 1 node block open, 2 element block open
 };
 
