@@ -396,6 +396,9 @@ void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisType& type,
     require_fields(input, {{5, is_zero_or_one(v[3]) || in_range(metis, -1, 1),
                             "-1, 0 or 1 unless MESHLESS is 0 or 1"}});
   }
+  // A mesh is cut by METIS (1), into blocks (2) or not at all (0); no other value names
+  // a way of cutting it.
+  if (v[3] == 0) require_fields(input, {{5, in_range(metis, 0, 2), "0, 1 or 2"}});
   require_fields(input, {{6, v[5] >= 0, "0 or more"}});
   if (noMesh < 0) {
     card_error_reason(input, "NO_MESH " + std::to_string(noMesh) +

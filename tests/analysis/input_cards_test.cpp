@@ -460,6 +460,8 @@ TEST_F(InputCardTest, MeshCardsTheRunCannotCarryOutAreCardErrors) {
       {"1 1", "1 1 0", "2 0 1 1 0 0 0 0 0", "MESHLESS 1: a meshless analysis is not available"},
       {"1 0", "0 0 0", "2 0 0 2 0 0 0 0 0", "MESHLESS 2: a meshless analysis is not available"},
       {"0 0", "0 0 0", "2 0 -3 0 0 0 0 0 0", "NO_MESH -3 is not a number of domains"},
+      {"0 0", "0 0 0", "2 0 2 0 3 0 2 1 1", "METIS 3: allowed 0, 1 or 2"},
+      {"0 0", "0 0 0", "2 0 2 0 -1 0 0 0 0", "METIS -1: allowed 0, 1 or 2"},
       {"0 0", "0 0 0", "2 0 2 0 0 0 0 0 0",
        "NO_MESH 2 is more than the 1" + launcher +
            "2 separate one-process runs of this program: start it with MPICH's mpiexec.mpich "
