@@ -31,8 +31,7 @@ enum class Rerun {
 struct RerunCase {
   const char* name;
   int processes;
-  // The edits of the second run's input, besides PRE_PROCESSING 0 (the example's box
-  // cut along x into one block per process).
+  // The edits of the second run's input, besides PRE_PROCESSING 0.
   std::vector<std::pair<const char*, const char*>> changes;
   Rerun end;
   // The stop's reason.
@@ -43,8 +42,13 @@ class RerunReason : public ::testing::TestWithParam<RerunCase> {};
 
 TEST_P(RerunReason, TheStopNamesTheChangedSetting) {
   const RerunCase& c = GetParam();
+  // The example on one process; its box cut along x into one block per process on two;
+  // cut by METIS into three domains on three.
   std::string first = vxtest::example();
-  if (c.processes > 1) vxtest::divide_example_box(first, c.processes);
+  if (c.processes == 2) vxtest::divide_example_box(first, c.processes);
+  if (c.processes == 3) {
+    first = vxtest::replaced(first, "\n0 0 1 0 0 0 0 0 0\n", "\n0 0 3 0 1 0 0 0 0\n");
+  }
   RunDirectory dir;
   dir.Write("input", first);
   if (c.processes > 1) dir.PrepareSiblings(c.processes, {"input"});
@@ -123,7 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
         RerunCase{"SecondOrderNodesOneProcess", 1,
                   {{"PARALLEL_NO\n1 1 0 0 0 0 1\n", "PARALLEL_NO\n2 1 0 0 0 0 1\n"}}, Rerun::stops,
                   "NODE_ORDER of card \"* NODE_ORDER * EDGE_ORDER"},
+        RerunCase{"AnHt0PlaneAddedThreeProcesses", 3,
+                  {{"* NO_HT0_PLANES *\n0\n", "* NO_HT0_PLANES *\n1\n0 0 1 0.16\n"}},
+                  Rerun::stops,
+                  "NO_HT0_PLANES of card \"* NO_HT0_PLANES *\" is 1 in this run and was 0 in the "
+                  "pre-processing run"},
         RerunCase{"Unchanged", 2, {}, Rerun::sameField, nullptr},
+        RerunCase{"CardsWrittenOtherwiseThreeProcesses", 3,
+                  {{box_x, "X_AIR_UPPER *\n-0.160 -2e-2 0.02 0.16\n"}}, Rerun::sameField,
+                  nullptr},
         RerunCase{"CardsWrittenOtherwiseOneProcess", 1,
                   {{box_x, "X_AIR_UPPER *\n -1.6e-1   -0.020 2e-2 0.160\n"},
                    {"\n1.0e-6\n", "\n1e-06\n"}},
