@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   const double payload =
       1e-6 * sections * (slicesPerSection * static_cast<double>(slice.size()) + 16);
 
-  const VX_FrameOwner owner{0, 1, 0x5eed5eed5eed5eedull};
+  const VX_FrameOwner owner{0, 1};
   VX_BinaryFile file("framed");
   bool ok = true;
   // Each write makes the file anew after the former one went to the disk, as a run

@@ -221,7 +221,7 @@ void VX_Analysis::Preprocessing() {
       services.mesh_set_pre_processing(meshSet.get(), Services());
       start_watch(watch_rw_mesh_data);
       ffile_mesh_data->Open("w");
-      begin_frame(*ffile_mesh_data, mesh_data_frame, mesh_data_owner(meshSettings));
+      begin_frame(*ffile_mesh_data, mesh_data_frame, mesh_data_owner());
       services.write_mesh_set(meshSet.get(), ffile_mesh_data);
       services.write_boundaries(ffile_mesh_data);
       end_frame(*ffile_mesh_data);
@@ -229,7 +229,7 @@ void VX_Analysis::Preprocessing() {
       stop_watch(watch_rw_mesh_data);
     }
     start_watch(watch_rw_mesh_data);
-    open_framed_for_reading(*ffile_mesh_data, mesh_data_frame, mesh_data_owner(meshSettings),
+    open_framed_for_reading(*ffile_mesh_data, mesh_data_frame, mesh_data_owner(),
                             mesh_data_remedy);
     services.read_mesh_set(meshSet.get(), ffile_mesh_data, Services());
     services.read_boundaries(ffile_mesh_data);

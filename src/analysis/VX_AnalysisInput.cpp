@@ -918,6 +918,7 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   read_output_switch_card(input, type, settings, Settings().postFileOut);
   read_print_cards(input, settings, mesh);
   read_card_blocks(this, input);
+  mesh.meshCards = mesh_card_fields(*input);
   check_settings_agree(Settings(), *input);
   refuse_unprovided_moving_coils(this);
   warn_unregularized_coils(this);

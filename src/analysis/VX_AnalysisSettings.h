@@ -135,3 +135,12 @@ void read_geometry_card(VX_TextFile* input, VX_MeshSettings& settings);
 // Makes box_division (meshes divided as the division method of settings says) and reads
 // the division cards into it.
 void read_box_division(VX_TextFile* input, const VX_MeshSettings& settings);
+// The fields of the cards kept from input (VX_TextFile::keepCards) that the
+// pre-processing turns into the meshes and their boundaries (VX_MeshSettings::meshCards),
+// in the order read: the mesh-file card (INPUT_MESH_FILE, UNIT, NO_MESH, MESHLESS, METIS,
+// REFINE, NX, NY, NZ) and the stator/rotor split; NODE_ORDER, METRIC_MOD and QUAD_TRI of
+// the element-order card; the GEOMETRY card; the boundary cards from
+// FAR_BOUNDARY_CONDITION on (DISTANCE_JUDGE, the Bn = 0 and Ht = 0 planes, the A = 0
+// lines, the cyclic and periodic cards); the box division cards. The material cards'
+// share is the mesh set's own (the settings that VX_MeshSet::Write stores).
+std::vector<VX_CardField> mesh_card_fields(const VX_TextFile& input);

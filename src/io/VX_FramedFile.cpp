@@ -15,7 +15,7 @@
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
 
-const VX_FrameKind mesh_data_frame = {{'V', 'X', 'M', 'E', 'S', 'H', 'D', 'T'}, 5};
+const VX_FrameKind mesh_data_frame = {{'V', 'X', 'M', 'E', 'S', 'H', 'D', 'T'}, 6};
 const char* const mesh_data_remedy =
     "Run the pre-processing again (PRE_PROCESSING 1) to write it anew.";
 
@@ -27,10 +27,10 @@ struct FrameHeader {
   int32_t domain;
   int32_t domains;
   int32_t zero;
-  uint64_t division;
+  uint64_t zero2;
 };
 static_assert(sizeof(FrameHeader) == 32, "the header is 32 bytes in the file");
-static_assert(offsetof(FrameHeader, domain) == 12 && offsetof(FrameHeader, division) == 24,
+static_assert(offsetof(FrameHeader, domain) == 12 && offsetof(FrameHeader, zero2) == 24,
               "the header's fields stand where the file has them");
 
 struct FrameTrailer {
@@ -115,12 +115,11 @@ FrameFault bounds_fault(const FileBytes& bytes, const VX_FrameKind& kind,
   }
   if (header.version != kind.version) return FrameFault::otherVersion;
   if (!bytes.Read(0, &header, sizeof header)) return FrameFault::wrongLength;
-  if (header.zero != 0) return FrameFault::otherVersion;
-  if (found) *found = {header.domain, header.domains, header.division};
+  if (header.zero != 0 || header.zero2 != 0) return FrameFault::otherVersion;
+  if (found) *found = {header.domain, header.domains};
   if (header.domain != owner.domain || header.domains != owner.domains) {
     return FrameFault::otherDomain;
   }
-  if (header.division != owner.division) return FrameFault::otherDivision;
   if (bytes.size < header_bytes + trailer_bytes ||
       !bytes.Read(bytes.size - trailer_bytes, trailer, sizeof *trailer) ||
       trailer->length != bytes.size - header_bytes - trailer_bytes) {
@@ -141,9 +140,6 @@ std::string frame_fault_text(FrameFault fault, const VX_FrameOwner& found,
              std::to_string(wanted.domain) + " of " + std::to_string(wanted.domains) +
              " (the work files of the processes were exchanged, or come from a run on "
              "another number of processes)";
-    case FrameFault::otherDivision:
-      return "it was written for another division of the model into domains (other "
-             "mesh-file, NO_MESH or mesh-division cards than this run's)";
     case FrameFault::none:
       return "";
     case FrameFault::noHeader:
@@ -172,7 +168,6 @@ void begin_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOw
   header.version = kind.version;
   header.domain = owner.domain;
   header.domains = owner.domains;
-  header.division = owner.division;
   file.WriteValues(&header, sizeof header, 1);
   file.BeginHashedWrites();
 }
@@ -245,7 +240,7 @@ void open_framed_for_reading(VX_BinaryFile& file, const VX_FrameKind& kind,
     if (faults[k] == 0) continue;
     if (count == 0) {
       first = static_cast<FrameFault>(faults[k]);
-      firstFound = {domains[k], counts[k], 0};
+      firstFound = {domains[k], counts[k]};
       firstWanted.domain = p;
     }
     failing += (count == 0 ? "" : ", ") + std::to_string(p);

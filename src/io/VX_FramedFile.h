@@ -11,7 +11,7 @@ class VX_BinaryFile;
 // framed so that the reader can tell damage before it trusts any count in the file:
 //
 //   header:  8-byte kind tag, int32 format version, int32 domain, int32 count of
-//            domains, int32 0, uint64 stamp of the division into domains
+//            domains, int32 0, uint64 0
 //   payload: the records of the file's writers, unchanged
 //   trailer: int64 payload length in bytes, uint64 hash of the payload (VX_FrameHash),
 //            uint64 stamp of the set: the hash of the payload hashes of the files that
@@ -19,8 +19,10 @@ class VX_BinaryFile;
 //
 // A file of an older format has no header; a file cut short or extended no longer
 // matches its trailer's length; a range of changed bytes no longer matches the hash; a
-// file of another process's domain, or of another division of the model, names them in
-// its header; files of several runs put together no longer match their set's stamp.
+// file of another process's domain names it in its header; files of several runs put
+// together no longer match their set's stamp. Whether the file was made from this run's
+// cards is its payload's to tell (the readers of "mesh_data" compare the cards it was
+// written with).
 
 // Identifies what a framed file holds and in which layout.
 struct VX_FrameKind {
@@ -33,12 +35,11 @@ struct VX_FrameKind {
 extern const VX_FrameKind mesh_data_frame;
 extern const char* const mesh_data_remedy;
 
-// Whose file it is: the domain (the process that writes and reads it), the count of
-// domains, and a stamp of the settings that divide the model into them.
+// Whose file it is: the domain (the process that writes and reads it) and the count of
+// domains.
 struct VX_FrameOwner {
   int32_t domain = 0;
   int32_t domains = 1;
-  uint64_t division = 0;
 };
 
 // Why a framed file cannot be read: ok, or the fault the frame shows.
@@ -49,7 +50,6 @@ enum class FrameFault : int32_t {
   wrongLength = 3,    // cut short or extended after it was written
   hashMismatch = 4,   // bytes changed after it was written
   otherDomain = 5,    // written for another domain or another count of domains
-  otherDivision = 6,  // written for another division of the model into domains
   notAFile = 7,       // a directory, a pipe or a device stands in its place
   otherSet = 8,       // written by another run than the other processes' files
 };

@@ -112,11 +112,11 @@ class PhaseTest : public vxtest::AnalysisTest {
   }
   static int Count(StopWatchPosition watch) { return stop_watch_at(watch)->count; }
   // The fake's mesh set and boundaries records in the frame of "mesh_data": tag,
-  // version and owner (this process's domain of the run's division) before them, their
+  // version, owner (this process's domain) and zeroes before them, their
   // length, hash and the stamp of the set (of this one process's file) after them.
   std::string FramedRecords(const std::string& records = std::string("\1\0\0\0\2\0\0\0", 8)) {
     std::string file(mesh_data_frame.tag, sizeof mesh_data_frame.tag);
-    const VX_FrameOwner owner = mesh_data_owner(Settings().mesh);
+    const VX_FrameOwner owner = mesh_data_owner();
     const int32_t head[4] = {mesh_data_frame.version, owner.domain, owner.domains, 0};
     const int64_t length = static_cast<int64_t>(records.size());
     VX_FrameHash h;
@@ -126,7 +126,7 @@ class PhaseTest : public vxtest::AnalysisTest {
     set.Add(&hash, sizeof hash);
     const uint64_t stamp = set.Value();
     file.append(reinterpret_cast<const char*>(head), sizeof head);
-    file.append(reinterpret_cast<const char*>(&owner.division), sizeof owner.division);
+    file.append(8, '\0');
     file += records;
     file.append(reinterpret_cast<const char*>(&length), sizeof length);
     file.append(reinterpret_cast<const char*>(&hash), sizeof hash);
@@ -523,7 +523,7 @@ TEST_F(PendingServiceTest, WithoutPreprocessingTheMeshComesFromMeshData) {
     // cards of this run (one domain).
     Settings().mesh.noMeshes = 1;
     ffile_mesh_data->Open("w+");
-    begin_frame(*ffile_mesh_data, mesh_data_frame, mesh_data_owner(Settings().mesh));
+    begin_frame(*ffile_mesh_data, mesh_data_frame, mesh_data_owner());
     earlier.Write(ffile_mesh_data);
     end_frame(*ffile_mesh_data);
     ffile_mesh_data->Close();

@@ -36,7 +36,7 @@ class FramedFileTest : public ::testing::Test {
   }
 
   vxtest::RunDirectory dir;
-  const VX_FrameOwner owner{1, 3, 0x1234567890abcdefull};
+  const VX_FrameOwner owner{1, 3};
 };
 
 // The payload reads back between header and trailer; the data end before the trailer.
@@ -84,7 +84,7 @@ TEST_F(FramedFileTest, TheReadersGetTheBytesThatWereChecked) {
 TEST_F(FramedFileTest, DamageIsToldApartFromAnOlderFileAndACutOne) {
   const std::string good = WriteFramed();
   // The bits of mask flipped in the byte at `at` (of the header: version at 8, domain at
-  // 12, count of domains at 16, division stamp from 24).
+  // 12, count of domains at 16, zeroes from 20).
   const auto flip = [](size_t at, char mask) {
     return [at, mask](std::string s) {
       s[at] = static_cast<char>(s[at] ^ mask);
@@ -116,7 +116,7 @@ TEST_F(FramedFileTest, DamageIsToldApartFromAnOlderFileAndACutOne) {
       {"empty", [](std::string) { return std::string(); }, FrameFault::noHeader},
       {"another domain", flip(12, 3), FrameFault::otherDomain},
       {"another count of domains", flip(16, 1), FrameFault::otherDomain},
-      {"another division", flip(26, 1), FrameFault::otherDivision},
+      {"a zero of the header set", flip(26, 1), FrameFault::otherVersion},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -311,11 +311,10 @@ TEST(FrameHash, WritesHashedOnTheirWayToTheFileGiveTheHashOfTheWhole) {
 TEST_F(FramedFileTest, TheFrameOfAFixedPayloadKeepsItsBytes) {
   const std::string bytes = WriteFramed();
   ASSERT_EQ(bytes.size(), 1256u);
-  // The tag, version 5, domain 1 of 3 domains, a zero, the division's stamp.
-  const int32_t fields[4] = {5, 1, 3, 0};
+  // The tag, version 6, domain 1 of 3 domains and zeroes.
+  const int32_t fields[6] = {6, 1, 3, 0, 0, 0};
   EXPECT_EQ(bytes.substr(0, 8), "VXMESHDT");
   EXPECT_EQ(std::memcmp(bytes.data() + 8, fields, sizeof fields), 0);
-  EXPECT_EQ(std::memcmp(bytes.data() + 24, &owner.division, 8), 0);
   int64_t length = 0;
   uint64_t hash = 0;
   uint64_t set = 0;

@@ -74,6 +74,24 @@ class MeshFileTest : public ::testing::Test {
   }
 
   std::string Bytes(const std::string& name) { return vxtest::read_file(dir.File(name)); }
+  // Reads "mesh_data" into a one-domain set of the run and the settings: with an empty
+  // message the one solid written is read, else the read stops with code 1 and a
+  // message that matches the pattern after the stop's opening words.
+  void ExpectRead(VX_MeshRunServices* reader, const VX_MeshSettings* reading,
+                  const std::string& message) {
+    VX_MeshSet other(1, reader, reading);
+    other.PutMesh(0, std::make_unique<VX_Mesh>(0, reader));
+    VX_BinaryFile file("mesh_data");
+    file.Open("r");
+    if (message.empty()) {
+      other.Read(&file);
+      EXPECT_EQ(other.OwnMesh()->solids->Count(), 1);
+    } else {
+      EXPECT_STOP(other.Read(&file), 1, "File mesh_data was written by a pre-processing run .*" +
+                                            message);
+    }
+    file.Close();
+  }
 
   vxtest::RunDirectory dir;
   Materials solidMaterials{{7, 3}};
@@ -124,17 +142,18 @@ TEST_F(MeshFileTest, SingleHexahedronRoundTripsWithTheSectionSizeOfTheLayout) {
   EXPECT_EQ((*mesh.solids)[0].property, 3);
   EXPECT_EQ(mesh.solids->propertyIds, 1);
 
-  // The count 0 of the stored settings (no material of the fake run has one), then
+  // The counts 0 of the card fields (the settings hold none) and of the stored settings
+  // (no material of the fake run has one), then
   // nodes 4 + 8 x 48 + 12, edges 4 + 12 x 32, solids 4 + 56 + 4 + 8 x 4 + 4 + 12 x 4
   // + 12 + 4 + 24 (one centre), three empty arrays of 28 each, no potential interface,
   // gap and impedance flags 4 + 4, the file places of a generated mesh (five empty
   // lists and two shifts, 28): a mesh section of 1096 bytes; the set adds its two
   // totals.
   const std::string written = Bytes("mesh_data");
-  ASSERT_EQ(written.size(), 4u + 1096u + 8u);
+  ASSERT_EQ(written.size(), 8u + 1096u + 8u);
   // An empty point array: 0, 0, 0, the empty range {INT_MAX, 0, 0}, centre flag 0.
   const int32_t emptyPoints[7] = {0, 0, 0, INT32_MAX, 0, 0, 0};
-  EXPECT_EQ(std::memcmp(written.data() + 4 + 1060 - 28, emptyPoints, 28), 0);
+  EXPECT_EQ(std::memcmp(written.data() + 8 + 1060 - 28, emptyPoints, 28), 0);
   // Gap flag, impedance flag, the places, the two totals.
   const int32_t tail[11] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 9};
   EXPECT_EQ(std::memcmp(written.data() + written.size() - 44, tail, 44), 0);
@@ -231,17 +250,37 @@ TEST_F(MeshFileTest, AChangedMaterialPotentialStopsTheReadNamingIt) {
         std::pair{std::vector<int>{0, 0},
                   std::string("the POTENTIAL of MAT_ID 7 is 0 in this run and was 2")}}) {
     reader.kinds = kinds;
-    VX_MeshSet other(1, &reader, &settings);
-    other.PutMesh(0, std::make_unique<VX_Mesh>(0, &reader));
-    file.Open("r");
-    if (message.empty()) {
-      other.Read(&file);
-      EXPECT_EQ(other.OwnMesh()->solids->Count(), 1);
-    } else {
-      EXPECT_STOP(other.Read(&file), 1, "File mesh_data was written by a pre-processing run .*" +
-                                            message);
-    }
-    file.Close();
+    ExpectRead(&reader, &settings, message);
+  }
+}
+
+// The card fields that the meshes were made from go into the file; a reading run whose
+// fields differ stops naming the card, the field and both values (or the first field
+// that only one of the runs reads) and PRE_PROCESSING 1, before it reads any mesh record.
+TEST_F(MeshFileTest, AChangedCardFieldStopsTheReadNamingIt) {
+  const std::string title = "* NO_BN0_PLANES *";
+  const VX_CardField count{title, "NO_BN0_PLANES", "1", "1"};
+  const VX_CardField plane{"* CX * CY * CZ * C(m) *", "CX", "1", "1.0"};
+  settings.meshCards = {count, plane};
+  VX_MeshSet set(1, &run, &settings);
+  set.PutMesh(0, Box(1, false));
+  VX_BinaryFile file("mesh_data");
+  file.Open("w");
+  set.Write(&file);
+  file.Close();
+  const VX_CardField written{title, "NO_BN0_PLANES", "1", "01"};
+  const VX_CardField two{title, "NO_BN0_PLANES", "2", "2"};
+  for (const auto& [cards, message] :
+       {std::pair{std::vector<VX_CardField>{written, plane}, std::string()},
+        std::pair{std::vector<VX_CardField>{two, plane},
+                  std::string("NO_BN0_PLANES of card \"\\* NO_BN0_PLANES \\*\" is 2 in this run "
+                              "and was 1 in the pre-processing run.*PRE_PROCESSING 1")},
+        std::pair{std::vector<VX_CardField>{count},
+                  std::string("this run reads no further card where the pre-processing run "
+                              "read CX 1.0 of card")}}) {
+    VX_MeshSettings reading = settings;
+    reading.meshCards = cards;
+    ExpectRead(&run, &reading, message);
   }
 }
 
@@ -379,7 +418,7 @@ TEST_F(MeshFileTest, ReadMeshDataReloadsTheOwnMesh) {
 
   // The run writes the file in its frame, which the reload checks.
   file.Open("w+");
-  begin_frame(file, mesh_data_frame, mesh_data_owner(settings));
+  begin_frame(file, mesh_data_frame, mesh_data_owner());
   set.Write(&file);
   end_frame(file);
   file.Close();

@@ -48,7 +48,7 @@ void expect_stop_before_matrices(const RunDirectory& dir, const vxtest::RunResul
 // any process whose bytes changed, that was cut short, or that was written in the former
 // layout (without the frame) stops the run on every process before the matrices, where a
 // damaged file gave NaN or a field of 1e16 T. An intact file still runs; one of another
-// process's domain, of another division or of another run stops.
+// process's domain, of other cards or of another run stops.
 TEST(BadInputRun, ADamagedMeshDataStopsTheRunThatReadsIt) {
   using Bytes = std::function<std::string(std::string)>;
   const auto zeroed = [](std::string s) { return s.replace(s.size() / 2, 4000, 4000, '\0'); };
@@ -121,10 +121,11 @@ TEST(BadInputRun, ADamagedMeshDataStopsTheRunThatReadsIt) {
   for (int p = 0; p < 2; ++p) dir.Write("input", input, p);
   expect_stop_before_matrices(
       dir, run_program(dir.Dir(), 2, {}, 120),
-      "**** Error in file mesh_data of processes 0, 1: it was written for another division of "
-      "the model into domains (other mesh-file, NO_MESH or mesh-division cards than this "
-      "run's)." +
-          tail);
+      "**** File mesh_data was written by a pre-processing run with other settings than this "
+      "run's: MESH_NX of card \"* ELEMENT_TYPE * DIVISION_TYPE * RATIO_TYPE * HYBRID * MESH_NX * "
+      "MESH_NY * MESH_NZ * DIVIDE *\" is 1 in this run and was 2 in the pre-processing run. The "
+      "file holds what the pre-processing made of them, so PRE_PROCESSING 0 cannot use it: run "
+      "the pre-processing again (PRE_PROCESSING 1). Job stops. ****\n");
   // The file of process 1 from a run of the same cards on a finer mesh: each file is
   // sound and of its owner, but the domains do not meet (an inter-mesh boundary of
   // other nodes on each side, exit 0 and a wrong field).

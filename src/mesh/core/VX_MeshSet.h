@@ -149,7 +149,14 @@ class VX_MeshSet {
 // in ranges.
 void id_range_shifts(int count, VX_IdRange* ranges, int* shifts);
 
-// The owner that the frame of this process's "mesh_data" names: the process's domain,
-// the count of processes and a stamp of the settings that divide the model into
-// domains, so that a re-run reads only the file of its own domain of its own division.
-VX_FrameOwner mesh_data_owner(const VX_MeshSettings& settings);
+// The owner that the frame of this process's "mesh_data" names: the process's domain
+// and the count of processes, so that a re-run reads only the file of its own domain.
+// Whether the file was made from this run's cards the file's payload tells: it begins
+// with the cards the pre-processing read (VX_PreprocessingCards.h), and the mesh set's
+// section with the material settings it turned into the meshes (VX_MeshSet::Read).
+VX_FrameOwner mesh_data_owner();
+
+// The stop of a run that skips the pre-processing (PRE_PROCESSING 0) and reads a file
+// that a pre-processing run wrote from other settings: `what` names the setting (its
+// card and field) with its value in this run and in the pre-processing run.
+std::string changed_preprocessing_settings_stop(const std::string& file, const std::string& what);

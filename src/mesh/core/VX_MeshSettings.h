@@ -1,6 +1,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+// One field of a card as its reader took it, for a comparison with the same card of
+// another run.
+struct VX_CardField {
+  std::string title;    // the card's title as one line
+  std::string name;     // the field's name: its title column, else "field N" or "word N"
+  std::string value;    // its value as read, comparable ("0.5" for 0.50 and 5e-1)
+  std::string written;  // the field as the input writes it
+};
 
 // The mesh settings of the run (the member `mesh` of the run's settings): what the input
 // cards say about the meshes, filled once while the input is read (mostly from the
@@ -49,4 +59,9 @@ struct VX_MeshSettings {
   bool extendTotal = false;
   // A gap surface material was read: the surface-facet set-up runs the gap processing.
   bool gapSurfaces = false;
+  // The fields of the cards that the pre-processing turns into the meshes as they stand
+  // (the mesh-file card, the geometry, boundary and box division cards; see
+  // mesh_card_fields), in the order read. "mesh_data" keeps them, and a run that reads
+  // the file without the pre-processing stops when its own differ.
+  std::vector<VX_CardField> meshCards;
 };

@@ -52,6 +52,10 @@ class MeshFileWriter {
     const int32_t values[3] = {range.min, range.max, range.third};
     Ints(values, 3);
   }
+  void Text(const std::string& text) {
+    Int(static_cast<int32_t>(text.size()));
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
+  }
 
  private:
   FILE* stream;
@@ -94,6 +98,11 @@ class MeshFileReader {
     range.min = values[0];
     range.max = values[1];
     range.third = values[2];
+  }
+  std::string Text(const char* what) {
+    std::string text(static_cast<size_t>(Count(1, what)), '\0');
+    Bytes(text.data(), text.size(), what);
+    return text;
   }
 
  private:
@@ -389,7 +398,7 @@ void restore_material_ids(VX_ElementArray<T>& array, const VX_MeshMaterialList* 
 
 namespace {
 
-// A setting beyond the mesh cards (which the frame's division stamp covers) that the
+// A setting beyond the cards read as they stand (VX_PreprocessingCards.h) that the
 // pre-processing turned into the file's contents: the potential-region kind of a
 // material makes the potential interfaces and their marks, its conductivity and
 // permittivity the conductor and dielectric node marks, a face material's kind the
@@ -505,22 +514,70 @@ void refuse_changed_settings(const VX_BinaryFile& file,
     const int now = takeHere ? here[i].value : 0;
     const int then = takeThere ? there[j].value : 0;
     if (now != then) {
-      stop_runf(1, StopLog::errors_and_check,
-                "**** File %s was written by a pre-processing run with other settings than "
-                "this run's: %s. The file holds what the pre-processing made of them, so "
-                "PRE_PROCESSING 0 cannot use it: run the pre-processing again "
-                "(PRE_PROCESSING 1). Job stops. ****\n",
-                file.Name().c_str(), stored_setting_text(key, now, then).c_str());
+      stop_run(1, StopLog::errors_and_check,
+               changed_preprocessing_settings_stop(file.Name(), stored_setting_text(key, now, then)));
     }
     if (takeHere) ++i;
     if (takeThere) ++j;
   }
 }
 
+void write_card_fields(MeshFileWriter& out, const std::vector<VX_CardField>& fields) {
+  out.Int(static_cast<int32_t>(fields.size()));
+  for (const VX_CardField& field : fields) {
+    out.Text(field.title);
+    out.Text(field.name);
+    out.Text(field.value);
+    out.Text(field.written);
+  }
+}
+
+std::vector<VX_CardField> read_card_fields(MeshFileReader& in) {
+  const char* what = "the cards of the pre-processing are cut short or broken";
+  // Each field takes four lengths at least.
+  std::vector<VX_CardField> fields(static_cast<size_t>(in.Count(16, what)));
+  for (VX_CardField& field : fields) {
+    field.title = in.Text(what);
+    field.name = in.Text(what);
+    field.value = in.Text(what);
+    field.written = in.Text(what);
+  }
+  return fields;
+}
+
+std::string card_field_text(const VX_CardField& field) {
+  return field.name + " " + field.written + " of card \"" + field.title + "\"";
+}
+
+// Stops the job naming the first card field (in the order read) that differs between
+// this run and the pre-processing run that wrote the file. The cards are read alike up
+// to it, so it is the field that changed, or where one run reads a card the other does not.
+void refuse_changed_cards(const VX_BinaryFile& file, const std::vector<VX_CardField>& here,
+                          const std::vector<VX_CardField>& there) {
+  const size_t common = std::min(here.size(), there.size());
+  size_t k = 0;
+  while (k < common && here[k].title == there[k].title && here[k].name == there[k].name &&
+         here[k].value == there[k].value) {
+    ++k;
+  }
+  if (k == here.size() && k == there.size()) return;
+  std::string what;
+  if (k < common && here[k].title == there[k].title && here[k].name == there[k].name) {
+    what = here[k].name + " of card \"" + here[k].title + "\" is " + here[k].written +
+           " in this run and was " + there[k].written + " in the pre-processing run";
+  } else {
+    what = "this run reads " + (k < here.size() ? card_field_text(here[k]) : "no further card") +
+           " where the pre-processing run read " +
+           (k < there.size() ? card_field_text(there[k]) : "no further card");
+  }
+  stop_run(1, StopLog::errors_and_check, changed_preprocessing_settings_stop(file.Name(), what));
+}
+
 }  // namespace
 
 void VX_MeshSet::Write(VX_BinaryFile* file) {
   MeshFileWriter settingsOut(file);
+  write_card_fields(settingsOut, settings ? settings->meshCards : std::vector<VX_CardField>());
   const std::vector<StoredSettingRecord> stored = stored_settings(runServices, settings);
   settingsOut.Int(static_cast<int32_t>(stored.size()));
   settingsOut.Records(stored.data(), static_cast<int>(stored.size()));
@@ -542,6 +599,8 @@ void VX_MeshSet::Write(VX_BinaryFile* file) {
 void VX_MeshSet::Read(VX_BinaryFile* file) {
   {
     MeshFileReader in(file);
+    refuse_changed_cards(*file, settings ? settings->meshCards : std::vector<VX_CardField>(),
+                         read_card_fields(in));
     const char* what = "the pre-processing settings are cut short or broken";
     std::vector<StoredSettingRecord> stored(
         static_cast<size_t>(in.Count(sizeof(StoredSettingRecord), what)));
@@ -569,24 +628,24 @@ void VX_MeshSet::Read(VX_BinaryFile* file) {
   impedanceFacetTotal = in.Int("the mesh-set totals are cut short");
 }
 
-VX_FrameOwner mesh_data_owner(const VX_MeshSettings& settings) {
-  const int32_t division[] = {
-      settings.inputMeshFile,     settings.geometryKind,      settings.meshUnit,
-      settings.noMeshes,          settings.meshless ? 1 : 0,  settings.divisionMethod,
-      settings.blockDivisions[0], settings.blockDivisions[1], settings.blockDivisions[2],
-      settings.refineLevel,       settings.nodeOrder,         settings.boxBlocks[0],
-      settings.boxBlocks[1],      settings.boxBlocks[2],      settings.boxBlocks[3]};
+VX_FrameOwner mesh_data_owner() {
   VX_FrameOwner owner;
   owner.domain = process_rank;
   owner.domains = process_count;
-  owner.division = fnv1a(fnv1a_start, division, sizeof division);
   return owner;
+}
+
+std::string changed_preprocessing_settings_stop(const std::string& file, const std::string& what) {
+  return "**** File " + file +
+         " was written by a pre-processing run with other settings than this run's: " + what +
+         ". The file holds what the pre-processing made of them, so PRE_PROCESSING 0 cannot "
+         "use it: run the pre-processing again (PRE_PROCESSING 1). Job stops. ****\n";
 }
 
 void VX_MeshSet::ReadMeshData() {
   VX_CHECK(ffile_mesh_data != nullptr);
   VX_CHECK(settings != nullptr);
-  open_framed_for_reading(*ffile_mesh_data, mesh_data_frame, mesh_data_owner(*settings),
+  open_framed_for_reading(*ffile_mesh_data, mesh_data_frame, mesh_data_owner(),
                           mesh_data_remedy);
   Read(ffile_mesh_data);
   if (runServices && runServices->AnalysisType().displacement2) ffile_mesh_data->Close();
