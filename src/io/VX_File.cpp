@@ -1,7 +1,6 @@
 #include "io/VX_File.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -293,9 +292,6 @@ int VX_BinaryFile::TakeOffLayer() {
   stream = own;
   own = nullptr;
   writeHash.reset();
-  if (image) munmap(image, imageBytes);
-  image = nullptr;
-  imageBytes = 0;
   return result;
 }
 
@@ -322,41 +318,6 @@ VX_BinaryFile::HashedBytes VX_BinaryFile::EndHashedWrites() {
   if (!flushed && result.error == 0) result.error = EIO;
   TakeOffLayer();
   return result;
-}
-
-const unsigned char* VX_BinaryFile::LoadIntoMemory(int64_t* size) {
-  VX_CHECK(state == 1 && stream != nullptr && size != nullptr);
-  *size = static_cast<int64_t>(imageBytes);
-  if (image) return static_cast<const unsigned char*>(image);
-  const int descriptor = fileno(stream);
-  struct stat status {};
-  if (own || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-      status.st_size <= 0) {
-    return nullptr;
-  }
-  const size_t bytes = static_cast<size_t>(status.st_size);
-  void* copy = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (copy == MAP_FAILED) return nullptr;
-  unsigned char* target = static_cast<unsigned char*>(copy);
-  // Up to the size the file had here: bytes that a writer adds meanwhile are not the
-  // file's; a file cut meanwhile is read through, which finds it cut.
-  size_t got = 0;
-  while (got < bytes) {
-    const ssize_t n = pread(descriptor, target + got, bytes - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  FILE* layer = got == bytes ? fmemopen(copy, bytes, "r") : nullptr;
-  if (!layer) {
-    munmap(copy, bytes);
-    return nullptr;
-  }
-  PutOver(layer);
-  image = copy;
-  imageBytes = bytes;
-  *size = static_cast<int64_t>(bytes);
-  return target;
 }
 
 std::string VX_BinaryFile::OpenMode(const char* mode) const {

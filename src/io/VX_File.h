@@ -147,8 +147,8 @@ class VX_BinaryFile : public VX_File {
   // Opens as VX_File does; an end of payload set before is forgotten. A file whose
   // writes are being hashed is not opened again before EndHashedWrites.
   FILE* Open(const char* mode) override;
-  // Closes as VX_File does, the stream set over the file by BeginHashedWrites or
-  // LoadIntoMemory first (a hashed write is not finished: its hash is dropped).
+  // Closes as VX_File does, the stream set over the file by BeginHashedWrites first (a
+  // hashed write is not finished: its hash is dropped).
   int CloseStream() override;
   // "b" after the first character of the mode: w -> wb, r+ -> rb+, w+ -> wb+.
   std::string OpenMode(const char* mode) const override;
@@ -194,16 +194,6 @@ class VX_BinaryFile : public VX_File {
   // own stream again, standing after the last byte.
   HashedBytes EndHashedWrites();
 
-  // Reads the whole of a regular file open for reading into memory owned by the file
-  // and serves every later read from there, at the same offsets, until the file is
-  // closed: a reader that checks the bytes before it trusts them then goes over the
-  // file once, and what it reads are the bytes it checked, whatever happens to the file
-  // meanwhile (a mapping would show later writes and fault on a cut). Returns the
-  // file's bytes (valid until the file is closed) and their count in size; null when
-  // the file is empty, not a regular file, cannot be read or finds no memory (a memory
-  // limit): the reads then go on from the file itself. Called again before the file is
-  // closed, it returns the same bytes.
-  const unsigned char* LoadIntoMemory(int64_t* size);
   // Until the file is opened again, its data end at offset (a framed file's payload
   // ends before its trailer, VX_FramedFile.h).
   void EndPayloadAt(int64_t offset) { payloadEnd = offset; }
@@ -229,10 +219,6 @@ class VX_BinaryFile : public VX_File {
   int64_t payloadEnd = -1;
   FILE* own = nullptr;  // the file's own stream while a layer is over it, else null
   std::unique_ptr<WriteHash, DeleteWriteHash> writeHash;
-  // The file's bytes under a LoadIntoMemory layer: pages of their own, so that they
-  // take fresh address space and go back to the system when the file is closed.
-  void* image = nullptr;
-  size_t imageBytes = 0;
 };
 
 // The bytes of a chunk of a write-behind write.

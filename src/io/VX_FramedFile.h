@@ -74,13 +74,14 @@ void begin_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOw
 // file refused a write (a full disk), stops the job with code 1 (stop_on_refused_write,
 // VX_File.h).
 void end_frame(VX_BinaryFile& file);
-// On a file open for reading: reads the file into memory (LoadIntoMemory), checks
-// header and trailer and hashes the payload there. With no fault the file stands at the
-// payload's first byte and its BytesLeft ends at the payload's end, so the readers'
-// count checks cannot reach into the trailer; the readers take the payload from the
-// same memory. found, when not null, receives the owner the header names (once the
-// header was read), and seal, when not null, the trailer's hash and set stamp (of a
-// file without fault). The set stamp is not checked here: it takes the other
+// On a file open for reading: checks header and trailer, then reads the payload through
+// and hashes it, before any reader takes a count from it. With no fault the file stands
+// at the payload's first byte and its BytesLeft ends at the payload's end, so the
+// readers' count checks cannot reach into the trailer; the readers read the payload from
+// the file (no copy of it is held: fresh memory of the file's size costs more than
+// reading the file twice). found, when not null, receives the owner the header names
+// (once the header was read), and seal, when not null, the trailer's hash and set stamp
+// (of a file without fault). The set stamp is not checked here: it takes the other
 // processes' files (open_framed_for_reading).
 FrameFault check_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOwner& owner,
                        VX_FrameOwner* found = nullptr, VX_FrameSeal* seal = nullptr);

@@ -46,10 +46,6 @@ TEST_F(FramedFileTest, AnIntactFileReadsItsPayloadUpToTheTrailer) {
   VX_BinaryFile file("work");
   file.Open("r");
   ASSERT_EQ(check_frame(file, mesh_data_frame, owner), FrameFault::none);
-  // The check loaded the file, and the payload is read from memory.
-  int64_t size = 0;
-  EXPECT_NE(file.LoadIntoMemory(&size), nullptr);
-  EXPECT_EQ(size, 1256);
   EXPECT_EQ(file.BytesLeft(), 1200);
   std::vector<int32_t> values(300);
   file.ReadInts(300, values.data());
@@ -58,25 +54,18 @@ TEST_F(FramedFileTest, AnIntactFileReadsItsPayloadUpToTheTrailer) {
   EXPECT_TRUE(file.AtDataEnd());
 }
 
-// What the readers get are the bytes the check saw: a file written over or cut after
-// the check does not reach them.
-TEST_F(FramedFileTest, TheReadersGetTheBytesThatWereChecked) {
+// A file cut after the check shows the readers where it really ends, so their count
+// checks refuse it rather than read past its end.
+TEST_F(FramedFileTest, AFileCutAfterTheCheckShowsTheReadersItsEnd) {
   WriteFramed();
   VX_BinaryFile file("work");
   file.Open("r");
   ASSERT_EQ(check_frame(file, mesh_data_frame, owner), FrameFault::none);
-  FILE* other = std::fopen(dir.File("work").c_str(), "r+b");
-  ASSERT_NE(other, nullptr);
-  ASSERT_EQ(std::fseek(other, 32, SEEK_SET), 0);
-  const std::vector<int32_t> changed(100, -9);
-  ASSERT_EQ(std::fwrite(changed.data(), sizeof(int32_t), changed.size(), other), changed.size());
-  ASSERT_EQ(std::fflush(other), 0);
-  ASSERT_EQ(ftruncate(fileno(other), 600), 0);
-  std::fclose(other);
+  ASSERT_EQ(truncate(dir.File("work").c_str(), 600), 0);
+  EXPECT_EQ(file.BytesLeft(), 600 - 32);
   std::vector<int32_t> values(300);
   file.ReadInts(300, values.data());
-  for (int32_t k = 0; k < 300; ++k) ASSERT_EQ(values[static_cast<size_t>(k)], k * 7 + 1);
-  EXPECT_TRUE(file.AtDataEnd());
+  EXPECT_FALSE(file.AtDataEnd());
 }
 
 // Each way a work file goes wrong after it was written is told apart, and a file of the
@@ -181,9 +170,9 @@ TEST_F(FramedFileTest, AWriteTheDiskRefusesStopsNamingTheFile) {
               "be full\\)\\. Job stops\\. \\*\\*\\*\\*");
 }
 
-// A file that finds no address space to be mapped into (a memory limit, as a batch
-// system sets one) is checked by reading it through, with the verdicts of a mapped one.
-TEST_F(FramedFileTest, AFileThatCannotBeMappedIsReadThrough) {
+// A file larger than the address space left (a memory limit, as a batch system sets
+// one) is checked and read: the check holds no copy of it.
+TEST_F(FramedFileTest, AFileLargerThanTheAddressSpaceLeftIsCheckedAndRead) {
   const size_t count = size_t{10} << 20;  // 40 MB of payload
   {
     std::vector<int32_t> values(count);
@@ -212,13 +201,10 @@ TEST_F(FramedFileTest, AFileThatCannotBeMappedIsReadThrough) {
   const auto check = [&](int32_t* values) {
     VX_BinaryFile file("big");
     file.Open("r");
-    int64_t size = 0;
     EXPECT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-    const bool mapped = file.LoadIntoMemory(&size) != nullptr;
     const FrameFault fault = check_frame(file, mesh_data_frame, owner);
     file.ReadInts(2, values);
     EXPECT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
-    EXPECT_FALSE(mapped);
     return fault;
   };
   int32_t values[2] = {-1, -1};
