@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -49,7 +51,7 @@ void expect_stop_before_matrices(const RunDirectory& dir, const vxtest::RunResul
 // layout (without the frame) stops the run on every process before the matrices, where a
 // damaged file gave NaN or a field of 1e16 T; no count of a damaged file reaches a
 // reader. An intact file still runs; one of another process's domain, of another division
-// or of another run stops.
+// or of another run, and a directory in a file's place, stop.
 TEST(BadInputRun, ADamagedMeshDataStopsTheRunThatReadsIt) {
   using Bytes = std::function<std::string(std::string)>;
   const auto zeroed = [](std::string s) { return s.replace(s.size() / 2, 4000, 4000, '\0'); };
@@ -125,6 +127,17 @@ TEST(BadInputRun, ADamagedMeshDataStopsTheRunThatReadsIt) {
       "exchanged, or come from a run on another number of processes)." +
           tail);
   dir.Write("mesh_data", files[0], 0);
+  // A directory in the place of the file of process 1, which it does not open, while
+  // process 0 reads its sound file.
+  const std::string place = dir.File("mesh_data", 1);
+  ASSERT_EQ(std::remove(place.c_str()), 0);
+  ASSERT_EQ(mkdir(place.c_str(), 0700), 0);
+  expect_stop_before_matrices(
+      dir, run_program(dir.Dir(), 2, {}, 120),
+      "**** Error in file mesh_data of process 1: it is not a regular file (a directory, a pipe "
+      "or a device stands in its place)." +
+          tail);
+  ASSERT_EQ(rmdir(place.c_str()), 0);
   dir.Write("mesh_data", files[1], 1);
   replace_once(input, "\n0 0 0 0 2 1 1 1\n", "\n0 0 0 0 1 2 1 1\n");
   for (int p = 0; p < 2; ++p) dir.Write("input", input, p);
