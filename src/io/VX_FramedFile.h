@@ -79,10 +79,11 @@ void end_frame(VX_BinaryFile& file);
 // at the payload's first byte and its BytesLeft ends at the payload's end, so the
 // readers' count checks cannot reach into the trailer; the readers read the payload from
 // the file (no copy of it is held: fresh memory of the file's size costs more than
-// reading the file twice). found, when not null, receives the owner the header names
-// (once the header was read), and seal, when not null, the trailer's hash and set stamp
-// (of a file without fault). The set stamp is not checked here: it takes the other
-// processes' files (open_framed_for_reading).
+// reading the file twice), so bytes written over after the check reach them unchecked,
+// and a file cut meanwhile shows them its real end (BytesLeft). found, when not null,
+// receives the owner the header names (once the header was read), and seal, when not
+// null, the trailer's hash and set stamp (of a file without fault). The set stamp is not
+// checked here: it takes the other processes' files (open_framed_for_reading).
 FrameFault check_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOwner& owner,
                        VX_FrameOwner* found = nullptr, VX_FrameSeal* seal = nullptr);
 
