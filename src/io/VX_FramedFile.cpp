@@ -158,6 +158,9 @@ std::string frame_fault_text(FrameFault fault, const VX_FrameOwner& found,
     case FrameFault::hashMismatch:
       return "it is damaged, its contents do not match the checksum written with them "
              "(bytes of it changed after it was written)";
+    case FrameFault::changedWhileRead:
+      return "it was changed while this run read it (bytes of it were written over, or it "
+             "was cut, after its check)";
   }
   return "";
 }
@@ -202,23 +205,23 @@ FrameFault check_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_F
   if (hash != trailer.hash) return FrameFault::hashMismatch;
   if (fseeko(file.Stream(), header_bytes, SEEK_SET) != 0) return FrameFault::wrongLength;
   file.EndPayloadAt(header_bytes + trailer.length);
-  if (seal) *seal = {trailer.hash, trailer.set};
+  file.BeginHashedReads();
+  if (seal) *seal = {trailer.hash, trailer.set, trailer.length};
   return FrameFault::none;
 }
 
-void open_framed_for_reading(VX_BinaryFile& file, const VX_FrameKind& kind,
-                             const VX_FrameOwner& owner, const char* remedy) {
-  VX_FrameOwner found;
-  VX_FrameSeal seal;
-  FrameFault own = FrameFault::notAFile;
-  struct stat status {};
-  if (stat((run_directory + file.Name()).c_str(), &status) != 0 || S_ISREG(status.st_mode)) {
-    file.Open("r");
-    own = check_frame(file, kind, owner, &found, &seal);
-  }
-  // Every file sound on its own: do they belong together?
-  const bool allSound = mpi_largest_int(own == FrameFault::none ? 0 : 1) == 0;
-  if (allSound && set_stamp(seal.hash) != seal.set) own = FrameFault::otherSet;
+FrameFault end_checked_read(VX_BinaryFile& file, const VX_FrameSeal& seal) {
+  const VX_BinaryFile::HashedBytes read = file.EndHashedReads();
+  const bool same = read.error == 0 && read.bytes == seal.length && read.hash == seal.hash;
+  return same ? FrameFault::none : FrameFault::changedWhileRead;
+}
+
+namespace {
+
+// Collective: stops every process together when the file of any shows a fault (own is
+// this process's), as open_framed_for_reading tells.
+void stop_on_any_fault(const VX_BinaryFile& file, FrameFault own, const VX_FrameOwner& found,
+                       const VX_FrameOwner& owner, const char* remedy) {
   const int processes = mpi_running() ? mpi_size() : 1;
   std::vector<int> faults(static_cast<size_t>(processes));
   std::vector<int> domains(static_cast<size_t>(processes));
@@ -247,4 +250,29 @@ void open_framed_for_reading(VX_BinaryFile& file, const VX_FrameKind& kind,
   message += ": " + frame_fault_text(first, firstFound, firstWanted) + ". " + remedy +
              " Job stops. ****\n";
   stop_run_together(1, StopLog::errors_and_check, message);
+}
+
+}  // namespace
+
+VX_FrameSeal open_framed_for_reading(VX_BinaryFile& file, const VX_FrameKind& kind,
+                                     const VX_FrameOwner& owner, const char* remedy) {
+  VX_FrameOwner found;
+  VX_FrameSeal seal;
+  FrameFault own = FrameFault::notAFile;
+  struct stat status {};
+  if (stat((run_directory + file.Name()).c_str(), &status) != 0 || S_ISREG(status.st_mode)) {
+    file.Open("r");
+    own = check_frame(file, kind, owner, &found, &seal);
+  }
+  // Every file sound on its own: do they belong together?
+  const bool allSound = mpi_largest_int(own == FrameFault::none ? 0 : 1) == 0;
+  if (allSound && set_stamp(seal.hash) != seal.set) own = FrameFault::otherSet;
+  stop_on_any_fault(file, own, found, owner, remedy);
+  return seal;
+}
+
+void end_framed_read(VX_BinaryFile& file, const VX_FrameSeal& seal) {
+  const FrameFault own = end_checked_read(file, seal);
+  stop_on_any_fault(file, own, VX_FrameOwner(), VX_FrameOwner(),
+                    "Run the job again, with nothing else writing to the file while it runs.");
 }
