@@ -229,10 +229,14 @@ void VX_Analysis::Preprocessing() {
       stop_watch(watch_rw_mesh_data);
     }
     start_watch(watch_rw_mesh_data);
-    open_framed_for_reading(*ffile_mesh_data, mesh_data_frame, mesh_data_owner(),
-                            mesh_data_remedy);
+    const VX_FrameSeal seal = open_framed_for_reading(*ffile_mesh_data, mesh_data_frame,
+                                                      mesh_data_owner(), mesh_data_remedy);
     services.read_mesh_set(meshSet.get(), ffile_mesh_data, Services());
     services.read_boundaries(ffile_mesh_data);
+    // The bytes read are those checked, or every process stops here; a reader that met a
+    // broken count of a file changed meanwhile has stopped its process (and so the job)
+    // already.
+    end_framed_read(*ffile_mesh_data, seal);
     // The file stores no settings: bytes left over mean it was written for other mesh
     // cards (more domains, interfaces or boundaries than this run reads).
     if (!ffile_mesh_data->AtDataEnd()) {

@@ -1,13 +1,13 @@
 #include "io/VX_File.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -260,13 +260,137 @@ namespace {
 // The hashing stream's buffer: large writes pass it by, small ones are hashed a buffer
 // at a time while it is still in the cache.
 constexpr size_t hashed_write_buffer = size_t{1} << 17;
+// The hashing read stream's buffer, and the pieces in which reads that pass it by are
+// read and hashed, so that each is hashed while it is still in the cache. A power of
+// two: the stream aligns the moves it makes to multiples of its buffer.
+constexpr size_t hashed_read_buffer = size_t{1} << 17;
 
 }  // namespace
+
+// The state of a hashing read stream (glibc's fopencookie): it reads the file through
+// the descriptor at its own position and hashes each byte the first time it is read,
+// in the order of the file. Its buffer is the stream's, so the bytes of the last read
+// into it stay there as they were hashed: when the stream moves back within its buffer
+// (a reader's move forward by fewer bytes than the buffer still holds), they are served
+// from there rather than read from the file again, which may have changed meanwhile.
+struct VX_BinaryFile::ReadHash {
+  int descriptor = -1;
+  int64_t start = 0;     // where the hashing began
+  int64_t end = 0;       // the end of the data: nothing from here on is read
+  int64_t position = 0;  // where the stream reads next
+  int64_t hashed = 0;    // the bytes from start up to here are hashed
+  VX_FrameHash hash;
+  int error = 0;
+  bool movedBack = false;  // a move back beyond the bytes held was refused
+  std::vector<unsigned char> buffer = std::vector<unsigned char>(hashed_read_buffer);
+  int64_t heldStart = 0;  // buffer holds the file's bytes from heldStart to heldEnd
+  int64_t heldEnd = 0;
+
+  // Up to n bytes at offset into target, hashed when they are the next to hash; the
+  // count read, short at the file's end (a file cut meanwhile), -1 on a failed read.
+  ssize_t ReadAt(int64_t offset, unsigned char* target, size_t n) {
+    for (;;) {
+      const ssize_t got = pread(descriptor, target, n, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        if (error == 0) error = errno != 0 ? errno : EIO;
+        return -1;
+      }
+      if (offset == hashed) {
+        hash.Add(target, static_cast<size_t>(got));
+        hashed += got;
+      }
+      return got;
+    }
+  }
+
+  // Hashes the bytes up to limit that were not read (passed over), through the buffer;
+  // false when the file ends before limit or a read fails.
+  bool HashUpTo(int64_t limit) {
+    heldStart = heldEnd = 0;
+    while (hashed < limit) {
+      const size_t part = static_cast<size_t>(
+          std::min<int64_t>(limit - hashed, static_cast<int64_t>(buffer.size())));
+      if (ReadAt(hashed, buffer.data(), part) <= 0) return false;
+    }
+    return true;
+  }
+
+  ssize_t Serve(unsigned char* target, size_t n) {
+    const int64_t from = position;
+    size_t done = 0;
+    if (position < hashed) {
+      if (position < heldStart || position >= heldEnd) {
+        movedBack = true;
+        errno = ESPIPE;
+        return -1;
+      }
+      done = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), heldEnd - position));
+      std::memmove(target, buffer.data() + (position - heldStart), done);
+      position += static_cast<int64_t>(done);
+    }
+    if (position > hashed && !HashUpTo(std::min(position, end))) return 0;
+    while (done < n && position >= hashed && position < end) {
+      const size_t part = static_cast<size_t>(std::min<int64_t>(
+          {static_cast<int64_t>(n - done), end - position, int64_t{hashed_read_buffer}}));
+      const ssize_t got = ReadAt(position, target + done, part);
+      if (got < 0) {
+        if (done == 0) return -1;
+        break;
+      }
+      if (got == 0) break;
+      done += static_cast<size_t>(got);
+      position += got;
+    }
+    if (target == buffer.data()) {
+      heldStart = from;
+      heldEnd = from + static_cast<int64_t>(done);
+    }
+    return static_cast<ssize_t>(done);
+  }
+
+  static ssize_t Read(void* cookie, char* data, size_t n) {
+    return static_cast<ReadHash*>(cookie)->Serve(reinterpret_cast<unsigned char*>(data), n);
+  }
+
+  // Tells the position, moves forward anywhere and back to the bytes held; the end is
+  // that of the data, or the file's when it was cut meanwhile.
+  static int Seek(void* cookie, off64_t* offset, int whence) {
+    auto* state = static_cast<ReadHash*>(cookie);
+    int64_t base = 0;
+    if (whence == SEEK_CUR) base = state->position;
+    if (whence == SEEK_END) base = state->DataEnd();
+    const int64_t target = base + static_cast<int64_t>(*offset);
+    if (target < 0 || base < 0) {
+      errno = EINVAL;
+      return -1;
+    }
+    if (target != state->position && target < state->hashed &&
+        (target < state->heldStart || target >= state->heldEnd)) {
+      state->movedBack = true;
+      errno = ESPIPE;
+      return -1;
+    }
+    state->position = target;
+    *offset = target;
+    return 0;
+  }
+
+  // The end of the data, or of the file when it ends before; -1 when unknown.
+  int64_t DataEnd() const {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) return -1;
+    return std::min<int64_t>(end, status.st_size);
+  }
+};
+
+void VX_BinaryFile::DeleteReadHash::operator()(ReadHash* state) const { delete state; }
 
 VX_BinaryFile::~VX_BinaryFile() { CloseStream(); }
 
 FILE* VX_BinaryFile::Open(const char* mode) {
   VX_CHECK(!writeHash);
+  if (readHash) TakeOffLayer();
   payloadEnd = -1;
   return VX_File::Open(mode);
 }
@@ -293,9 +417,7 @@ int VX_BinaryFile::TakeOffLayer() {
   stream = own;
   own = nullptr;
   writeHash.reset();
-  if (image) munmap(image, imageBytes);
-  image = nullptr;
-  imageBytes = 0;
+  readHash.reset();
   return result;
 }
 
@@ -324,39 +446,37 @@ VX_BinaryFile::HashedBytes VX_BinaryFile::EndHashedWrites() {
   return result;
 }
 
-const unsigned char* VX_BinaryFile::LoadIntoMemory(int64_t* size) {
-  VX_CHECK(state == 1 && stream != nullptr && size != nullptr);
-  *size = static_cast<int64_t>(imageBytes);
-  if (image) return static_cast<const unsigned char*>(image);
-  const int descriptor = fileno(stream);
-  struct stat status {};
-  if (own || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-      status.st_size <= 0) {
-    return nullptr;
-  }
-  const size_t bytes = static_cast<size_t>(status.st_size);
-  void* copy = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (copy == MAP_FAILED) return nullptr;
-  unsigned char* target = static_cast<unsigned char*>(copy);
-  // Up to the size the file had here: bytes that a writer adds meanwhile are not the
-  // file's; a file cut meanwhile is read through, which finds it cut.
-  size_t got = 0;
-  while (got < bytes) {
-    const ssize_t n = pread(descriptor, target + got, bytes - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  FILE* layer = got == bytes ? fmemopen(copy, bytes, "r") : nullptr;
-  if (!layer) {
-    munmap(copy, bytes);
-    return nullptr;
-  }
+void VX_BinaryFile::BeginHashedReads() {
+  VX_CHECK(state == 1 && own == nullptr && fileno(stream) >= 0);
+  const int64_t start = ftello(stream);
+  VX_CHECK(start >= 0 && payloadEnd >= start);
+  readHash.reset(new ReadHash());
+  readHash->descriptor = fileno(stream);
+  readHash->start = readHash->position = readHash->hashed = start;
+  readHash->end = payloadEnd;
+  cookie_io_functions_t io{};
+  io.read = ReadHash::Read;
+  io.seek = ReadHash::Seek;
+  FILE* layer = fopencookie(readHash.get(), "r", io);
+  VX_CHECK(layer != nullptr && std::setvbuf(layer, reinterpret_cast<char*>(readHash->buffer.data()),
+                                            _IOFBF, readHash->buffer.size()) == 0);
   PutOver(layer);
-  image = copy;
-  imageBytes = bytes;
-  *size = static_cast<int64_t>(bytes);
-  return target;
+}
+
+VX_BinaryFile::HashedBytes VX_BinaryFile::EndHashedReads() {
+  VX_CHECK(readHash != nullptr && own != nullptr);
+  const off_t here = ftello(stream);
+  ReadHash& read = *readHash;
+  VX_CHECK_MSG(!read.movedBack, "the readers of a hashed read move back no further than the "
+                                "bytes held");
+  read.HashUpTo(read.end);
+  HashedBytes result;
+  result.hash = read.hash.Value();
+  result.bytes = read.hashed - read.start;
+  result.error = read.error;
+  TakeOffLayer();
+  VX_CHECK(here >= 0 && fseeko(stream, here, SEEK_SET) == 0);
+  return result;
 }
 
 std::string VX_BinaryFile::OpenMode(const char* mode) const {
@@ -414,9 +534,17 @@ void VX_BinaryFile::WriteIndexedDoubles(int32_t a, int32_t n, const double* valu
 int64_t VX_BinaryFile::BytesLeft() const {
   if (!stream) return -1;
   const off_t here = ftello(stream);
-  if (here < 0 || fseeko(stream, 0, SEEK_END) != 0) return -1;
-  off_t end = ftello(stream);
-  if (fseeko(stream, here, SEEK_SET) != 0 || end < here) return -1;
+  if (here < 0) return -1;
+  off_t end = -1;
+  if (readHash) {
+    // Not by moving to the end and back: the way back would read bytes again.
+    end = static_cast<off_t>(readHash->DataEnd());
+    if (end < 0) return -1;
+  } else {
+    if (fseeko(stream, 0, SEEK_END) != 0) return -1;
+    end = ftello(stream);
+    if (fseeko(stream, here, SEEK_SET) != 0 || end < here) return -1;
+  }
   if (payloadEnd >= 0 && payloadEnd < end) end = static_cast<off_t>(payloadEnd);
   if (end < here) return 0;
   return static_cast<int64_t>(end - here);

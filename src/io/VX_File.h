@@ -144,11 +144,12 @@ class VX_BinaryFile : public VX_File {
  public:
   using VX_File::VX_File;
   ~VX_BinaryFile() override;
-  // Opens as VX_File does; an end of payload set before is forgotten. A file whose
-  // writes are being hashed is not opened again before EndHashedWrites.
+  // Opens as VX_File does; an end of payload set before is forgotten, and so is a hashed
+  // read not ended (BeginHashedReads). A file whose writes are being hashed is not opened
+  // again before EndHashedWrites.
   FILE* Open(const char* mode) override;
   // Closes as VX_File does, the stream set over the file by BeginHashedWrites or
-  // LoadIntoMemory first (a hashed write is not finished: its hash is dropped).
+  // BeginHashedReads first (a hashed write or read is not finished: its hash is dropped).
   int CloseStream() override;
   // "b" after the first character of the mode: w -> wb, r+ -> rb+, w+ -> wb+.
   std::string OpenMode(const char* mode) const override;
@@ -194,16 +195,24 @@ class VX_BinaryFile : public VX_File {
   // own stream again, standing after the last byte.
   HashedBytes EndHashedWrites();
 
-  // Reads the whole of a regular file open for reading into memory owned by the file
-  // and serves every later read from there, at the same offsets, until the file is
-  // closed: a reader that checks the bytes before it trusts them then goes over the
-  // file once, and what it reads are the bytes it checked, whatever happens to the file
-  // meanwhile (a mapping would show later writes and fault on a cut). Returns the
-  // file's bytes (valid until the file is closed) and their count in size; null when
-  // the file is empty, not a regular file, cannot be read or finds no memory (a memory
-  // limit): the reads then go on from the file itself. Called again before the file is
-  // closed, it returns the same bytes.
-  const unsigned char* LoadIntoMemory(int64_t* size);
+  // From here on, every byte that the readers take from the file, through the record
+  // operations or straight from Stream(), is hashed (VX_FrameHash) as it comes in, and
+  // the data end at the end of payload (EndPayloadAt, which must be set): Stream() is a
+  // stream that reads the file, hashes the bytes and hands them on. What a reader takes
+  // are the bytes hashed, even when the file changes meanwhile: the hash then tells the
+  // change (EndHashedReads). For readers that read in the order of the file; a move
+  // forward hashes the bytes passed over, a move back is served from the bytes still
+  // held of the last read into the stream's buffer (what the stream gives back when it
+  // moves within its buffer) and a move back beyond them is refused. A file cut meanwhile
+  // shows its real end (BytesLeft). The file must be open for reading only.
+  void BeginHashedReads();
+  // Hashes the bytes up to the end of payload that the readers did not take and ends the
+  // hashing: Stream() is the file's own stream again, standing where the readers stopped.
+  // bytes counts the bytes hashed from where BeginHashedReads stood (short of the payload
+  // when the file was cut meanwhile); error is the errno of a read that failed, 0 when
+  // none did.
+  HashedBytes EndHashedReads();
+
   // Until the file is opened again, its data end at offset (a framed file's payload
   // ends before its trailer, VX_FramedFile.h).
   void EndPayloadAt(int64_t offset) { payloadEnd = offset; }
@@ -214,9 +223,13 @@ class VX_BinaryFile : public VX_File {
 
  private:
   struct WriteHash;
-  // Deletes in VX_File.cpp, where WriteHash is complete.
+  struct ReadHash;
+  // Delete in VX_File.cpp, where WriteHash and ReadHash are complete.
   struct DeleteWriteHash {
     void operator()(WriteHash* state) const;
+  };
+  struct DeleteReadHash {
+    void operator()(ReadHash* state) const;
   };
   // Puts `layer` over the file: Stream() is the layer until the file is closed.
   void PutOver(FILE* layer);
@@ -229,10 +242,7 @@ class VX_BinaryFile : public VX_File {
   int64_t payloadEnd = -1;
   FILE* own = nullptr;  // the file's own stream while a layer is over it, else null
   std::unique_ptr<WriteHash, DeleteWriteHash> writeHash;
-  // The file's bytes under a LoadIntoMemory layer: pages of their own, so that they
-  // take fresh address space and go back to the system when the file is closed.
-  void* image = nullptr;
-  size_t imageBytes = 0;
+  std::unique_ptr<ReadHash, DeleteReadHash> readHash;
 };
 
 // The bytes of a chunk of a write-behind write.

@@ -1,6 +1,7 @@
 #include "io/VX_FramedFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,46 +44,42 @@ static_assert(sizeof(FrameTrailer) == 24, "the trailer is 24 bytes in the file")
 constexpr int64_t header_bytes = sizeof(FrameHeader);
 constexpr int64_t trailer_bytes = sizeof(FrameTrailer);
 
-// The bytes of a file open for reading: the file's stream, read at the offsets asked
-// for, or once loaded, their copy in memory.
+// The bytes of a file open for reading, read at the offsets asked for through the
+// file's descriptor, which leaves the stream's position alone.
 class FileBytes {
  public:
-  explicit FileBytes(VX_BinaryFile& file) : stream(file.Stream()) {
-    if (fseeko(stream, 0, SEEK_END) == 0) size = ftello(stream);
-    if (size < 0) size = 0;
-  }
-  // From here on the bytes come from the file's copy in memory, when it can be loaded.
-  void Load(VX_BinaryFile& file) {
-    int64_t loaded = 0;
-    image = file.LoadIntoMemory(&loaded);
-    if (image) size = loaded;
+  explicit FileBytes(const VX_BinaryFile& file) : descriptor(fileno(file.Stream())) {
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && status.st_size > 0) size = status.st_size;
   }
   // n bytes at offset into target; false when the file does not hold them.
   bool Read(int64_t offset, void* target, size_t n) const {
     if (offset < 0 || offset + static_cast<int64_t>(n) > size) return false;
-    if (image) {
-      std::memcpy(target, image + offset, n);
-      return true;
+    auto* bytes = static_cast<unsigned char*>(target);
+    while (n > 0) {
+      const ssize_t got = pread(descriptor, bytes, n, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      bytes += got;
+      offset += got;
+      n -= static_cast<size_t>(got);
     }
-    return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0 &&
-           std::fread(target, n, 1, stream) == 1;
+    return true;
   }
   // The hash of the length bytes from offset; false when the file does not hold them.
+  // They pass through a buffer small enough to stay in the cache between the read and
+  // the hash, and no copy of the file is made: fresh memory of the file's size costs
+  // more than reading it.
   bool Hash(int64_t offset, int64_t length, uint64_t* hash) const {
     if (offset < 0 || length < 0 || offset + length > size) return false;
     VX_FrameHash h;
-    if (image) {
-      h.Add(image + offset, static_cast<size_t>(length));
-      *hash = h.Value();
-      return true;
-    }
-    if (fseeko(stream, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-    std::vector<unsigned char> chunk(size_t{1} << 20);
+    std::vector<unsigned char> chunk(size_t{256} << 10);
     while (length > 0) {
       const size_t part =
           static_cast<size_t>(std::min<int64_t>(length, static_cast<int64_t>(chunk.size())));
-      if (std::fread(chunk.data(), 1, part, stream) != part) return false;
+      if (!Read(offset, chunk.data(), part)) return false;
       h.Add(chunk.data(), part);
+      offset += static_cast<int64_t>(part);
       length -= static_cast<int64_t>(part);
     }
     *hash = h.Value();
@@ -92,8 +89,7 @@ class FileBytes {
   int64_t size = 0;
 
  private:
-  FILE* stream;
-  const unsigned char* image = nullptr;
+  int descriptor;
 };
 
 // Collective: the stamp of the set of files whose payload hashes the processes hold.
@@ -158,6 +154,9 @@ std::string frame_fault_text(FrameFault fault, const VX_FrameOwner& found,
     case FrameFault::hashMismatch:
       return "it is damaged, its contents do not match the checksum written with them "
              "(bytes of it changed after it was written)";
+    case FrameFault::changedWhileRead:
+      return "it was changed while this run read it (bytes of it were written over, or it "
+             "was cut, after its check)";
   }
   return "";
 }
@@ -190,40 +189,34 @@ void end_frame(VX_BinaryFile& file) {
 FrameFault check_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOwner& owner,
                        VX_FrameOwner* found, VX_FrameSeal* seal) {
   VX_CHECK(file.Stream() != nullptr);
-  FileBytes bytes(file);
+  const FileBytes bytes(file);
   FrameTrailer trailer{};
-  // Header and trailer are read from the file first: a file whose trailer does not give
-  // its length (extended by gigabytes, say) is refused before it is read whole.
-  FrameFault fault = bounds_fault(bytes, kind, owner, found, &trailer);
-  if (fault != FrameFault::none) return fault;
-  // Then all is checked over the file's copy in memory, from which the readers take the
-  // payload: the file is read once, and the readers get the bytes that were checked. A
-  // file that cannot be loaded is read through for the hash and again by the readers.
-  bytes.Load(file);
-  fault = bounds_fault(bytes, kind, owner, found, &trailer);
+  // Header and trailer first: a file whose trailer does not give its length (extended
+  // by gigabytes, say) is refused before its payload is read.
+  const FrameFault fault = bounds_fault(bytes, kind, owner, found, &trailer);
   if (fault != FrameFault::none) return fault;
   uint64_t hash = 0;
   if (!bytes.Hash(header_bytes, trailer.length, &hash)) return FrameFault::wrongLength;
   if (hash != trailer.hash) return FrameFault::hashMismatch;
   if (fseeko(file.Stream(), header_bytes, SEEK_SET) != 0) return FrameFault::wrongLength;
   file.EndPayloadAt(header_bytes + trailer.length);
-  if (seal) *seal = {trailer.hash, trailer.set};
+  file.BeginHashedReads();
+  if (seal) *seal = {trailer.hash, trailer.set, trailer.length};
   return FrameFault::none;
 }
 
-void open_framed_for_reading(VX_BinaryFile& file, const VX_FrameKind& kind,
-                             const VX_FrameOwner& owner, const char* remedy) {
-  VX_FrameOwner found;
-  VX_FrameSeal seal;
-  FrameFault own = FrameFault::notAFile;
-  struct stat status {};
-  if (stat((run_directory + file.Name()).c_str(), &status) != 0 || S_ISREG(status.st_mode)) {
-    file.Open("r");
-    own = check_frame(file, kind, owner, &found, &seal);
-  }
-  // Every file sound on its own: do they belong together?
-  const bool allSound = mpi_largest_int(own == FrameFault::none ? 0 : 1) == 0;
-  if (allSound && set_stamp(seal.hash) != seal.set) own = FrameFault::otherSet;
+FrameFault end_checked_read(VX_BinaryFile& file, const VX_FrameSeal& seal) {
+  const VX_BinaryFile::HashedBytes read = file.EndHashedReads();
+  const bool same = read.error == 0 && read.bytes == seal.length && read.hash == seal.hash;
+  return same ? FrameFault::none : FrameFault::changedWhileRead;
+}
+
+namespace {
+
+// Collective: stops every process together when the file of any shows a fault (own is
+// this process's), as open_framed_for_reading tells.
+void stop_on_any_fault(const VX_BinaryFile& file, FrameFault own, const VX_FrameOwner& found,
+                       const VX_FrameOwner& owner, const char* remedy) {
   const int processes = mpi_running() ? mpi_size() : 1;
   std::vector<int> faults(static_cast<size_t>(processes));
   std::vector<int> domains(static_cast<size_t>(processes));
@@ -252,4 +245,29 @@ void open_framed_for_reading(VX_BinaryFile& file, const VX_FrameKind& kind,
   message += ": " + frame_fault_text(first, firstFound, firstWanted) + ". " + remedy +
              " Job stops. ****\n";
   stop_run_together(1, StopLog::errors_and_check, message);
+}
+
+}  // namespace
+
+VX_FrameSeal open_framed_for_reading(VX_BinaryFile& file, const VX_FrameKind& kind,
+                                     const VX_FrameOwner& owner, const char* remedy) {
+  VX_FrameOwner found;
+  VX_FrameSeal seal;
+  FrameFault own = FrameFault::notAFile;
+  struct stat status {};
+  if (stat((run_directory + file.Name()).c_str(), &status) != 0 || S_ISREG(status.st_mode)) {
+    file.Open("r");
+    own = check_frame(file, kind, owner, &found, &seal);
+  }
+  // Every file sound on its own: do they belong together?
+  const bool allSound = mpi_largest_int(own == FrameFault::none ? 0 : 1) == 0;
+  if (allSound && set_stamp(seal.hash) != seal.set) own = FrameFault::otherSet;
+  stop_on_any_fault(file, own, found, owner, remedy);
+  return seal;
+}
+
+void end_framed_read(VX_BinaryFile& file, const VX_FrameSeal& seal) {
+  const FrameFault own = end_checked_read(file, seal);
+  stop_on_any_fault(file, own, VX_FrameOwner(), VX_FrameOwner(),
+                    "Run the job again, with nothing else writing to the file while it runs.");
 }

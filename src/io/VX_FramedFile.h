@@ -22,7 +22,9 @@ class VX_BinaryFile;
 // file of another process's domain names it in its header; files of several runs put
 // together no longer match their set's stamp. Whether the file was made from this run's
 // cards is its payload's to tell (the readers of "mesh_data" compare the cards it was
-// written with).
+// written with). The readers read the payload from the file after the check, and the
+// bytes they take are hashed again as they come, so a file written over or cut while the
+// run reads it is told when the read ends (end_framed_read).
 
 // Identifies what a framed file holds and in which layout.
 struct VX_FrameKind {
@@ -52,12 +54,15 @@ enum class FrameFault : int32_t {
   otherDomain = 5,    // written for another domain or another count of domains
   notAFile = 7,       // a directory, a pipe or a device stands in its place
   otherSet = 8,       // written by another run than the other processes' files
+  changedWhileRead = 9,  // written over or cut after the check, while the readers read it
 };
 
-// What a file's trailer seals: its payload's hash and the stamp of its set.
+// What a file's trailer seals: its payload's hash, the stamp of its set and the
+// payload's length in bytes.
 struct VX_FrameSeal {
   uint64_t hash = 0;
   uint64_t set = 0;
+  int64_t length = 0;
 };
 
 // The reason in words (a clause that follows "Error in file NAME: "), "" for none. For
@@ -74,16 +79,24 @@ void begin_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOw
 // file refused a write (a full disk), stops the job with code 1 (stop_on_refused_write,
 // VX_File.h).
 void end_frame(VX_BinaryFile& file);
-// On a file open for reading: reads the file into memory (LoadIntoMemory), checks
-// header and trailer and hashes the payload there. With no fault the file stands at the
-// payload's first byte and its BytesLeft ends at the payload's end, so the readers'
-// count checks cannot reach into the trailer; the readers take the payload from the
-// same memory. found, when not null, receives the owner the header names (once the
-// header was read), and seal, when not null, the trailer's hash and set stamp (of a
-// file without fault). The set stamp is not checked here: it takes the other
-// processes' files (open_framed_for_reading).
+// On a file open for reading: checks header and trailer, then reads the payload through
+// and hashes it, before any reader takes a count from it. With no fault the file stands
+// at the payload's first byte, its BytesLeft ends at the payload's end, so the readers'
+// count checks cannot reach into the trailer, and its reads are hashed
+// (VX_BinaryFile::BeginHashedReads): the readers read the payload from the file (no copy
+// of it is held: fresh memory of the file's size costs more than reading the file
+// twice), the bytes they take are hashed as they come, and a file cut meanwhile shows
+// them its real end (BytesLeft). found, when not null, receives the owner the header
+// names (once the header was read), and seal, when not null, the trailer's seal (of a
+// file without fault). The set stamp is not checked here: it takes the other processes'
+// files (open_framed_for_reading).
 FrameFault check_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_FrameOwner& owner,
                        VX_FrameOwner* found = nullptr, VX_FrameSeal* seal = nullptr);
+// Ends a read that check_frame began: hashes the payload's bytes that the readers did not
+// take and compares what was read with the seal; changedWhileRead when the hash or the
+// length differ (the file was written over or cut after the check), else none. The file
+// then stands where the readers stopped, its data still ending at the payload's end.
+FrameFault end_checked_read(VX_BinaryFile& file, const VX_FrameSeal& seal);
 
 // Collective: every process opens its own file of this name for reading and checks
 // its frame against its owner (a name that is not a regular file is not opened: a pipe
@@ -92,6 +105,14 @@ FrameFault check_frame(VX_BinaryFile& file, const VX_FrameKind& kind, const VX_F
 // stops together with code 1 and one message naming the file, the processes whose file
 // fails, the reason of the first of them and `remedy` (a sentence): "**** Error in file
 // NAME[ of process P]: REASON. REMEDY Job stops. ****". Otherwise every file stands at
-// its payload.
-void open_framed_for_reading(VX_BinaryFile& file, const VX_FrameKind& kind,
-                             const VX_FrameOwner& owner, const char* remedy);
+// its payload, its reads hashed, and the seal of the process's own file is returned for
+// end_framed_read.
+VX_FrameSeal open_framed_for_reading(VX_BinaryFile& file, const VX_FrameKind& kind,
+                                     const VX_FrameOwner& owner, const char* remedy);
+// Collective, where the readers of a file that open_framed_for_reading opened are done
+// (end_checked_read): when on any process the bytes read do not match the seal, the file
+// changed while the run read it, and every process stops together with code 1 and one
+// message as open_framed_for_reading's, which asks to run the job again. A reader that
+// meets a broken count of a file changed meanwhile stops its own process before this
+// (the other processes then end with it, as any stop of one process ends them).
+void end_framed_read(VX_BinaryFile& file, const VX_FrameSeal& seal);

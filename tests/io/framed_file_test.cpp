@@ -24,12 +24,12 @@ class FramedFileTest : public ::testing::Test {
   void SetUp() override { run_directory = dir.Dir() + "/"; }
   void TearDown() override { run_directory.clear(); }
 
-  // A framed file of 300 int32 payload values k * 7 + 1; returns its bytes.
-  std::string WriteFramed() {
+  // A framed file of count int32 payload values k * 7 + 1; returns its bytes.
+  std::string WriteFramed(int32_t count = 300) {
     VX_BinaryFile file("work");
     file.Open("w+");
     begin_frame(file, mesh_data_frame, owner);
-    for (int32_t k = 0; k < 300; ++k) file.WriteInt(k * 7 + 1);
+    for (int32_t k = 0; k < count; ++k) file.WriteInt(k * 7 + 1);
     end_frame(file);
     file.Close();
     return dir.Read("work");
@@ -46,10 +46,6 @@ TEST_F(FramedFileTest, AnIntactFileReadsItsPayloadUpToTheTrailer) {
   VX_BinaryFile file("work");
   file.Open("r");
   ASSERT_EQ(check_frame(file, mesh_data_frame, owner), FrameFault::none);
-  // The check loaded the file, and the payload is read from memory.
-  int64_t size = 0;
-  EXPECT_NE(file.LoadIntoMemory(&size), nullptr);
-  EXPECT_EQ(size, 1256);
   EXPECT_EQ(file.BytesLeft(), 1200);
   std::vector<int32_t> values(300);
   file.ReadInts(300, values.data());
@@ -58,25 +54,86 @@ TEST_F(FramedFileTest, AnIntactFileReadsItsPayloadUpToTheTrailer) {
   EXPECT_TRUE(file.AtDataEnd());
 }
 
-// What the readers get are the bytes the check saw: a file written over or cut after
-// the check does not reach them.
-TEST_F(FramedFileTest, TheReadersGetTheBytesThatWereChecked) {
+// A file cut after the check shows the readers where it really ends, so their count
+// checks refuse it rather than read past its end.
+TEST_F(FramedFileTest, AFileCutAfterTheCheckShowsTheReadersItsEnd) {
   WriteFramed();
   VX_BinaryFile file("work");
   file.Open("r");
   ASSERT_EQ(check_frame(file, mesh_data_frame, owner), FrameFault::none);
-  FILE* other = std::fopen(dir.File("work").c_str(), "r+b");
-  ASSERT_NE(other, nullptr);
-  ASSERT_EQ(std::fseek(other, 32, SEEK_SET), 0);
-  const std::vector<int32_t> changed(100, -9);
-  ASSERT_EQ(std::fwrite(changed.data(), sizeof(int32_t), changed.size(), other), changed.size());
-  ASSERT_EQ(std::fflush(other), 0);
-  ASSERT_EQ(ftruncate(fileno(other), 600), 0);
-  std::fclose(other);
+  ASSERT_EQ(truncate(dir.File("work").c_str(), 600), 0);
+  EXPECT_EQ(file.BytesLeft(), 600 - 32);
   std::vector<int32_t> values(300);
   file.ReadInts(300, values.data());
-  for (int32_t k = 0; k < 300; ++k) ASSERT_EQ(values[static_cast<size_t>(k)], k * 7 + 1);
-  EXPECT_TRUE(file.AtDataEnd());
+  EXPECT_FALSE(file.AtDataEnd());
+}
+
+// What the readers get are the bytes the check saw, or the read is refused where it
+// ends: bytes written over after the check where the readers read them, where they pass
+// them over or where they leave them unread, and a cut, make a file changed while it was
+// read; bytes written over once the readers' stream took them in never reach the readers.
+TEST_F(FramedFileTest, TheReadersGetTheBytesThatWereChecked) {
+  const int32_t count = 100000;  // 400 kB, more than the stream takes in at a time
+  const std::string changed =
+      "Error in file work: it was changed while this run read it \\(bytes of it were written "
+      "over, or it was cut, after its check\\)\\. Run the job again";
+  // The readers take values 0 to 999, pass over up to 2000 (within what their stream
+  // took in), take up to 3000, pass over up to 51000, take up to 71000 and stop.
+  struct Case {
+    const char* name;
+    int32_t at;       // the value written over, or where the file is cut
+    bool cut;
+    bool taken;       // the change comes once the readers took the first value
+    bool refused;
+  };
+  const Case cases[] = {
+      {"nothing changed", -1, false, false, false},
+      {"a value the readers read", 60000, false, false, true},
+      {"a value the readers pass over", 30000, false, false, true},
+      {"a value the readers leave unread", 90000, false, false, true},
+      {"the file cut after the values read", 80000, true, false, true},
+      {"a value the readers' stream took in", 2500, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFramed(count);
+    const auto change = [&] {
+      if (c.cut) {
+        ASSERT_EQ(truncate(dir.File("work").c_str(), 32 + 4 * c.at), 0);
+      } else if (c.at >= 0) {
+        FILE* other = std::fopen(dir.File("work").c_str(), "r+b");
+        ASSERT_NE(other, nullptr);
+        ASSERT_EQ(std::fseek(other, 32 + 4 * c.at, SEEK_SET), 0);
+        const int32_t value = -9;
+        ASSERT_EQ(std::fwrite(&value, sizeof value, 1, other), 1u);
+        ASSERT_EQ(std::fclose(other), 0);
+      }
+    };
+    VX_BinaryFile file("work");
+    file.Open("r");
+    VX_FrameSeal seal;
+    ASSERT_EQ(check_frame(file, mesh_data_frame, owner, nullptr, &seal), FrameFault::none);
+    if (!c.taken) change();
+    std::vector<int32_t> values(count, 0);
+    values[0] = file.ReadInt();
+    if (c.taken) change();
+    file.ReadInts(999, &values[1]);
+    ASSERT_EQ(fseeko(file.Stream(), 4 * 1000, SEEK_CUR), 0);
+    file.ReadInts(1000, &values[2000]);
+    ASSERT_EQ(fseeko(file.Stream(), 4 * 48000, SEEK_CUR), 0);
+    file.ReadInts(20000, &values[51000]);
+    if (c.refused) {
+      EXPECT_STOP(end_framed_read(file, seal), 1, changed);
+      continue;
+    }
+    end_framed_read(file, seal);
+    for (int32_t k = 0; k < 71000; ++k) {
+      if (k == 1000 || k == 3000) k += k == 1000 ? 1000 : 48000;
+      ASSERT_EQ(values[static_cast<size_t>(k)], k * 7 + 1) << k;
+    }
+    EXPECT_EQ(ftello(file.Stream()), 32 + 4 * 71000);
+    EXPECT_EQ(file.BytesLeft(), 4 * (count - 71000));
+  }
 }
 
 // Each way a work file goes wrong after it was written is told apart, and a file of the
@@ -181,9 +238,9 @@ TEST_F(FramedFileTest, AWriteTheDiskRefusesStopsNamingTheFile) {
               "be full\\)\\. Job stops\\. \\*\\*\\*\\*");
 }
 
-// A file that finds no address space to be mapped into (a memory limit, as a batch
-// system sets one) is checked by reading it through, with the verdicts of a mapped one.
-TEST_F(FramedFileTest, AFileThatCannotBeMappedIsReadThrough) {
+// A file larger than the address space left (a memory limit, as a batch system sets
+// one) is checked and read: the check holds no copy of it.
+TEST_F(FramedFileTest, AFileLargerThanTheAddressSpaceLeftIsCheckedAndRead) {
   const size_t count = size_t{10} << 20;  // 40 MB of payload
   {
     std::vector<int32_t> values(count);
@@ -212,13 +269,10 @@ TEST_F(FramedFileTest, AFileThatCannotBeMappedIsReadThrough) {
   const auto check = [&](int32_t* values) {
     VX_BinaryFile file("big");
     file.Open("r");
-    int64_t size = 0;
     EXPECT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-    const bool mapped = file.LoadIntoMemory(&size) != nullptr;
     const FrameFault fault = check_frame(file, mesh_data_frame, owner);
     file.ReadInts(2, values);
     EXPECT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
-    EXPECT_FALSE(mapped);
     return fault;
   };
   int32_t values[2] = {-1, -1};
@@ -260,18 +314,27 @@ TEST(FrameHash, PiecesOfAnySizeGiveTheHashOfTheWholeAndEveryByteCounts) {
   EXPECT_NE(shorter.Value(), whole.Value());
 }
 
+// A run directory and a payload larger than the hashing streams' buffers, with its hash.
+class HashedStreamTest : public ::testing::Test {
+ protected:
+  HashedStreamTest() : bytes(700001) {
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<unsigned char>(k * 91 + 3);
+    whole.Add(bytes.data(), bytes.size());
+  }
+  void SetUp() override { run_directory = dir.Dir() + "/"; }
+  void TearDown() override { run_directory.clear(); }
+
+  vxtest::RunDirectory dir;
+  std::vector<unsigned char> bytes;
+  VX_FrameHash whole;
+};
+
 // Bytes written to a file after BeginHashedWrites, in writes of any size, through the
 // record operations or straight to the stream, hash as the whole buffer does and reach
 // the file unchanged; the stream tells the file's position all along. The payload is
 // larger than the hashing stream's buffer, so writes that pass the buffer by are among
 // them.
-TEST(FrameHash, WritesHashedOnTheirWayToTheFileGiveTheHashOfTheWhole) {
-  vxtest::RunDirectory dir;
-  run_directory = dir.Dir() + "/";
-  std::vector<unsigned char> bytes(700001);
-  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<unsigned char>(k * 91 + 3);
-  VX_FrameHash whole;
-  whole.Add(bytes.data(), bytes.size());
+TEST_F(HashedStreamTest, WritesHashedOnTheirWayToTheFileGiveTheHashOfTheWhole) {
   const std::string lead = "lead";  // written before the hashing begins, not hashed
   for (const size_t piece : {size_t{1}, size_t{7}, size_t{4096}, size_t{131071}, size_t{131072},
                              size_t{262149}, bytes.size()}) {
@@ -302,7 +365,69 @@ TEST(FrameHash, WritesHashedOnTheirWayToTheFileGiveTheHashOfTheWhole) {
     EXPECT_EQ(written.compare(0, lead.size(), lead), 0);
     EXPECT_EQ(std::memcmp(written.data() + lead.size(), bytes.data(), bytes.size()), 0);
   }
-  run_directory.clear();
+}
+
+// Bytes read after BeginHashedReads, in reads of any size, through the record operations
+// or straight from the stream, with moves forward (within the stream's buffer and past
+// it) and back within it, are the file's, and they and the bytes passed over hash as the
+// whole does; the file's own stream then stands where the readers stopped. A move back
+// beyond the bytes the stream still holds is refused, and ending the read reports it.
+TEST_F(HashedStreamTest, ReadsHashedOnTheirWayFromTheFileGiveTheHashOfTheWhole) {
+  const std::string lead = "lead";  // before the hashed bytes, not hashed
+  vxtest::write_file(dir.File("work"),
+                     lead + std::string(bytes.begin(), bytes.end()) + "the tail, not read");
+  const auto open = [&](VX_BinaryFile& file) {
+    file.Open("r");
+    ASSERT_EQ(fseeko(file.Stream(), static_cast<off_t>(lead.size()), SEEK_SET), 0);
+    file.EndPayloadAt(static_cast<int64_t>(lead.size() + bytes.size()));
+    file.BeginHashedReads();
+  };
+  const auto int_at = [&](size_t at) {
+    int32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, sizeof v);
+    return v;
+  };
+  const size_t stop = bytes.size() - 1000;  // where the readers stop
+  for (const size_t piece : {size_t{1}, size_t{7}, size_t{4096}, size_t{131071}, size_t{131072},
+                             size_t{262149}}) {
+    SCOPED_TRACE(piece);
+    VX_BinaryFile file("work");
+    open(file);
+    std::vector<unsigned char> got(piece);
+    size_t at = 0;
+    for (size_t turn = 0; at < stop; ++turn) {
+      const size_t n = std::min(piece, stop - at);
+      if (turn % 3 == 0) {
+        ASSERT_EQ(std::fread(got.data(), 1, n, file.Stream()), n);
+        ASSERT_EQ(std::memcmp(got.data(), bytes.data() + at, n), 0);
+        at += n;
+      } else if (turn % 3 == 1 && stop - at >= 4) {
+        ASSERT_EQ(file.ReadInt(), int_at(at));
+        ASSERT_EQ(fseeko(file.Stream(), -2, SEEK_CUR), 0);
+        at += 2;
+      } else {
+        const size_t pass = std::min(piece / 2 + 3, stop - at);
+        ASSERT_EQ(fseeko(file.Stream(), static_cast<off_t>(pass), SEEK_CUR), 0);
+        at += pass;
+      }
+      if (turn < 6) {
+        ASSERT_EQ(ftello(file.Stream()), static_cast<off_t>(lead.size() + at));
+        ASSERT_EQ(file.BytesLeft(), static_cast<int64_t>(bytes.size() - at));
+      }
+    }
+    const VX_BinaryFile::HashedBytes hashed = file.EndHashedReads();
+    EXPECT_EQ(hashed.hash, whole.Value());
+    EXPECT_EQ(hashed.bytes, static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(hashed.error, 0);
+    EXPECT_EQ(ftello(file.Stream()), static_cast<off_t>(lead.size() + stop));
+    EXPECT_EQ(file.ReadInt(), int_at(stop));
+  }
+  VX_BinaryFile file("work");
+  open(file);
+  std::vector<unsigned char> got(300000);
+  ASSERT_EQ(std::fread(got.data(), 1, got.size(), file.Stream()), got.size());
+  EXPECT_NE(fseeko(file.Stream(), -200000, SEEK_CUR), 0);
+  EXPECT_CHECK_FAILS(file.EndHashedReads(), "move back no further than the bytes held");
 }
 
 // The frame's bytes are those of the format: a fixed payload gives this header and this

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -47,13 +49,20 @@ void expect_stop_before_matrices(const RunDirectory& dir, const vxtest::RunResul
 // A run without the pre-processing reads "mesh_data" of the run before it; a file of
 // any process whose bytes changed, that was cut short, or that was written in the former
 // layout (without the frame) stops the run on every process before the matrices, where a
-// damaged file gave NaN or a field of 1e16 T. An intact file still runs; one of another
-// process's domain, of other cards or of another run stops.
+// damaged file gave NaN or a field of 1e16 T; no count of a damaged file reaches a
+// reader. An intact file still runs; one of another process's domain, of other cards or
+// of another run, and a directory in a file's place, stop.
 TEST(BadInputRun, ADamagedMeshDataStopsTheRunThatReadsIt) {
   using Bytes = std::function<std::string(std::string)>;
   const auto zeroed = [](std::string s) { return s.replace(s.size() / 2, 4000, 4000, '\0'); };
   const auto cut = [](std::string s) { return s.substr(0, s.size() / 2); };
   const auto former = [](std::string s) { return s.substr(32, s.size() - 56); };
+  // The payload's first count (of the stored settings) as large as it goes, which its
+  // reader would refuse on its own process with a message of its own.
+  const auto huge = [](std::string s) {
+    const int32_t count = INT32_MAX;
+    return s.replace(32, sizeof count, reinterpret_cast<const char*>(&count), sizeof count);
+  };
   const std::string tail =
       " Run the pre-processing again (PRE_PROCESSING 1) to write it anew. "
       "Job stops. ****\n";
@@ -75,6 +84,8 @@ TEST(BadInputRun, ADamagedMeshDataStopsTheRunThatReadsIt) {
        "**** Error in file mesh_data of process 0: it is damaged, its length differs from the "
        "one written with it (the file was cut short or extended)." +
            tail},
+      {"the first count of the file of process 2 blown up", 3, 2, huge,
+       "**** Error in file mesh_data of process 2" + changed + tail},
       {"a file of the former layout", 1, 0, former,
        "**** Error in file mesh_data: it has no header of this program's work files, so it "
        "was written by an older version of the program or its first bytes are damaged." +
@@ -116,6 +127,17 @@ TEST(BadInputRun, ADamagedMeshDataStopsTheRunThatReadsIt) {
       "exchanged, or come from a run on another number of processes)." +
           tail);
   dir.Write("mesh_data", files[0], 0);
+  // A directory in the place of the file of process 1, which it does not open, while
+  // process 0 reads its sound file.
+  const std::string place = dir.File("mesh_data", 1);
+  ASSERT_EQ(std::remove(place.c_str()), 0);
+  ASSERT_EQ(mkdir(place.c_str(), 0700), 0);
+  expect_stop_before_matrices(
+      dir, run_program(dir.Dir(), 2, {}, 120),
+      "**** Error in file mesh_data of process 1: it is not a regular file (a directory, a pipe "
+      "or a device stands in its place)." +
+          tail);
+  ASSERT_EQ(rmdir(place.c_str()), 0);
   dir.Write("mesh_data", files[1], 1);
   replace_once(input, "\n0 0 0 0 2 1 1 1\n", "\n0 0 0 0 1 2 1 1\n");
   for (int p = 0; p < 2; ++p) dir.Write("input", input, p);

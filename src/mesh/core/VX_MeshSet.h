@@ -89,8 +89,10 @@ class VX_MeshSet {
   // without it the job stops.
   void Read(VX_BinaryFile* file);
   // Opens "mesh_data" for reading (rewinds it when open), checks its frame (collective:
-  // a damaged file on any process stops every process), reads the mesh-set section
-  // and closes the file with DISPLACEMENT 2; otherwise the file stays open.
+  // a damaged file on any process stops every process), reads the mesh-set section,
+  // checks that the file did not change while it was read (collective, as the frame)
+  // and closes the file with DISPLACEMENT 2; otherwise the file stays open, standing
+  // after the mesh-set section.
   void ReadMeshData();
 
   // The mesh report into output: the material table (every process), then the summary

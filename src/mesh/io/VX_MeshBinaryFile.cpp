@@ -645,8 +645,11 @@ std::string changed_preprocessing_settings_stop(const std::string& file, const s
 void VX_MeshSet::ReadMeshData() {
   VX_CHECK(ffile_mesh_data != nullptr);
   VX_CHECK(settings != nullptr);
-  open_framed_for_reading(*ffile_mesh_data, mesh_data_frame, mesh_data_owner(),
-                          mesh_data_remedy);
+  const VX_FrameSeal seal = open_framed_for_reading(*ffile_mesh_data, mesh_data_frame,
+                                                    mesh_data_owner(), mesh_data_remedy);
   Read(ffile_mesh_data);
+  // The boundaries' section that follows is hashed unread. A reader that met a broken
+  // count of a file changed meanwhile has stopped its process (and so the job) already.
+  end_framed_read(*ffile_mesh_data, seal);
   if (runServices && runServices->AnalysisType().displacement2) ffile_mesh_data->Close();
 }
