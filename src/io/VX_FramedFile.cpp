@@ -15,7 +15,7 @@
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
 
-const VX_FrameKind mesh_data_frame = {{'V', 'X', 'M', 'E', 'S', 'H', 'D', 'T'}, 5};
+const VX_FrameKind mesh_data_frame = {{'V', 'X', 'M', 'E', 'S', 'H', 'D', 'T'}, 6};
 const char* const mesh_data_remedy =
     "Run the pre-processing again (PRE_PROCESSING 1) to write it anew.";
 

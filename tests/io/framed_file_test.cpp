@@ -311,8 +311,8 @@ TEST(FrameHash, WritesHashedOnTheirWayToTheFileGiveTheHashOfTheWhole) {
 TEST_F(FramedFileTest, TheFrameOfAFixedPayloadKeepsItsBytes) {
   const std::string bytes = WriteFramed();
   ASSERT_EQ(bytes.size(), 1256u);
-  // The tag, version 5, domain 1 of 3 domains, a zero, the division's stamp.
-  const int32_t fields[4] = {5, 1, 3, 0};
+  // The tag, version 6, domain 1 of 3 domains, a zero, the division's stamp.
+  const int32_t fields[4] = {6, 1, 3, 0};
   EXPECT_EQ(bytes.substr(0, 8), "VXMESHDT");
   EXPECT_EQ(std::memcmp(bytes.data() + 8, fields, sizeof fields), 0);
   EXPECT_EQ(std::memcmp(bytes.data() + 24, &owner.division, 8), 0);
