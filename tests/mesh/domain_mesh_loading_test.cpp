@@ -49,10 +49,11 @@ void record_conversion(const char*, const char* output, int* status, char*, cons
 class RecordingInput : public VX_MeshInputServices {
  public:
   explicit RecordingInput(vxtest::RunDirectory& dir) : dir(dir) {}
-  void TranslateMesh(const char* flat, const char* native, VX_MeshSettings&,
-                     const VX_ConvertedMeshOrigin&) override {
+  VX_MeshFilePlaces TranslateMesh(const char* flat, const char* native, VX_MeshSettings&,
+                                  const VX_ConvertedMeshOrigin&) override {
     calls.push_back(std::string("translate ") + flat + " " + native);
     dir.Write(native, tetra_file);
+    return {};
   }
   void GenerateBoxMesh(VX_Mesh* mesh) override {
     if (!division) return;

@@ -147,16 +147,16 @@ TEST_F(MeshFileTest, SingleHexahedronRoundTripsWithTheSectionSizeOfTheLayout) {
   // nodes 4 + 8 x 48 + 12, edges 4 + 12 x 32, solids 4 + 56 + 4 + 8 x 4 + 4 + 12 x 4
   // + 12 + 4 + 24 (one centre), three empty arrays of 28 each, no potential interface,
   // gap and impedance flags 4 + 4, the file places of a generated mesh (five empty
-  // lists and two shifts, 28): a mesh section of 1096 bytes; the set adds its two
-  // totals.
+  // lists, two shifts and no sweep, 32): a mesh section of 1100 bytes; the set adds its
+  // two totals.
   const std::string written = Bytes("mesh_data");
-  ASSERT_EQ(written.size(), 8u + 1096u + 8u);
+  ASSERT_EQ(written.size(), 8u + 1100u + 8u);
   // An empty point array: 0, 0, 0, the empty range {INT_MAX, 0, 0}, centre flag 0.
   const int32_t emptyPoints[7] = {0, 0, 0, INT32_MAX, 0, 0, 0};
   EXPECT_EQ(std::memcmp(written.data() + 8 + 1060 - 28, emptyPoints, 28), 0);
   // Gap flag, impedance flag, the places, the two totals.
-  const int32_t tail[11] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 9};
-  EXPECT_EQ(std::memcmp(written.data() + written.size() - 44, tail, 44), 0);
+  const int32_t tail[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 9};
+  EXPECT_EQ(std::memcmp(written.data() + written.size() - 48, tail, 48), 0);
 
   // A second set reads the file back into a mesh of its own.
   VX_MeshSet other(1, &run, &settings);
@@ -194,27 +194,30 @@ TEST_F(MeshFileTest, SingleHexahedronRoundTripsWithTheSectionSizeOfTheLayout) {
 
 // A run that reads the file back (PRE_PROCESSING 0) names the ids, file and lines of
 // the user's mesh file as the pre-processing run did: the places of the solids and
-// facets, the cells of a refinement and the id shifts of the domain travel with the mesh.
+// facets, the cells of a refinement, the sweep of a section and the id shifts of the
+// domain travel with the mesh.
 TEST_F(MeshFileTest, TheFilePlacesTravelSoThatAReadingRunNamesTheUsersIds) {
-  VX_MeshSet set(1, &run, &settings);
-  set.PutMesh(0, Box(1, true));
-  VX_MeshFilePlaces& places = set.OwnMesh()->places;
+  const auto read_back = [&](const VX_MeshFilePlaces& places) {
+    VX_MeshSet set(1, &run, &settings);
+    set.PutMesh(0, Box(1, true));
+    set.OwnMesh()->places = places;
+    VX_BinaryFile file("mesh_data");
+    file.Open("w");
+    set.Write(&file);
+    file.Close();
+    VX_MeshSet other(1, &run, &settings);
+    file.Open("r");
+    other.Read(&file);
+    file.Close();
+    return other.OwnMesh()->places;
+  };
+  VX_MeshFilePlaces places;
   places.Set("mesh.inp", {{7, 21}, {3, 19}}, {{40, 90}});
   places.elementShift = 5000;
   places.nodeShift = 300;
   places.NoteCells(5100, 8, 5007);
   places.NoteCells(5200, 4, 5040, true);
-
-  VX_BinaryFile file("mesh_data");
-  file.Open("w");
-  set.Write(&file);
-  file.Close();
-  VX_MeshSet other(1, &run, &settings);
-  file.Open("r");
-  other.Read(&file);
-  file.Close();
-
-  const VX_MeshFilePlaces& read = other.OwnMesh()->places;
+  const VX_MeshFilePlaces read = read_back(places);
   EXPECT_EQ(read.Entered(5003), places.Entered(5003));
   EXPECT_EQ(read.Entered(5003), " Solid element 3 is entered at line 19 of mesh file mesh.inp.\n");
   EXPECT_EQ(read.Entered(5104),
@@ -222,6 +225,23 @@ TEST_F(MeshFileTest, TheFilePlacesTravelSoThatAReadingRunNamesTheUsersIds) {
             "cell that REFINE made of it.\n");
   EXPECT_EQ(read.Of(5203, true), "line 90 of mesh file mesh.inp");
   EXPECT_EQ(read.FileNodeId(305), 5);
+
+  // Solids 11 and 12 swept from facet 4 of a section, then shifted and refined.
+  VX_MeshFilePlaces swept;
+  swept.Set("pre_geom2D", {{4, 9}}, {{4, 9}});
+  swept.NoteSweptSolid(11, 4, 3);
+  swept.NoteSweptSolid(12, 4, 3);
+  swept.elementShift = 100;
+  swept.NoteCells(120, 8, 112);
+  const VX_MeshFilePlaces sweptRead = read_back(swept);
+  EXPECT_EQ(sweptRead.Entered(111),
+            " Facet element 4 is entered at line 9 of mesh file pre_geom2D; the element met is a "
+            "solid that GEOMETRY 3 swept from it.\n");
+  EXPECT_EQ(sweptRead.Entered(125),
+            " Facet element 4 is entered at line 9 of mesh file pre_geom2D; the element met is a "
+            "cell that REFINE made of a solid that GEOMETRY 3 swept from it.\n");
+  EXPECT_EQ(sweptRead.Entered(104, true),
+            " Facet element 4 is entered at line 9 of mesh file pre_geom2D.\n");
 }
 
 // The material answers that the pre-processing turned into the file go into it; a

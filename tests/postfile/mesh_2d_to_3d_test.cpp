@@ -71,6 +71,7 @@ class Mesh2Dto3DTest : public vxtest::PostMeshFixture {
         translater.Translate();
       }
       offset = translater.offset;
+      places = translater.places;
     }
     return dir.Read("pre_geom");
   }
@@ -82,6 +83,7 @@ class Mesh2Dto3DTest : public vxtest::PostMeshFixture {
   }
 
   int offset = 0;
+  VX_MeshFilePlaces places;  // of the last translation
   VX_GeometrySettings tolerance;
   VX_NoryxElementTypes savedTypes;
   VX_MeshSettings settings;
@@ -194,6 +196,20 @@ TEST_F(Mesh2Dto3DTest, AxisymmetricWedgeCollapsesSolidsAtTheAxis) {
                                                     {t.pyramid.registryIndex, 2}}));
   total_volume(*mesh);
   EXPECT_EQ(mesh->nodes->Count(), 4 + 2 * 6);
+
+  // Each solid names the facet it was swept from, also the two of the split
+  // quadrilateral (entered at line 17), and that it is a solid swept from it.
+  std::vector<int> facets;
+  for (int e = 0; e < mesh->solids->Count(); ++e) {
+    facets.push_back(places.FileElementId((*mesh->solids)[e].id));
+    EXPECT_FALSE(places.IsCell((*mesh->solids)[e].id));
+  }
+  EXPECT_EQ(facets, (std::vector<int>{21, 22, 23, 24, 24}));
+  const int last = (*mesh->solids)[mesh->solids->Count() - 1].id;
+  EXPECT_EQ(places.Entered(last),
+            " Facet element 24 is entered at line 17 of mesh file pre_geom2D; the element met is "
+            "a solid that GEOMETRY 2 swept from it.\n");
+  EXPECT_EQ(places.Of(21, true), "line 14 of mesh file pre_geom2D");
 }
 
 TEST_F(Mesh2Dto3DTest, SweepInSectorsClosesTheRingOnlyForAFullTurn) {
@@ -215,8 +231,11 @@ TEST_F(Mesh2Dto3DTest, SweepInSectorsClosesTheRingOnlyForAFullTurn) {
     std::unique_ptr<VX_Mesh> mesh = ReadTranslated();
     EXPECT_EQ(mesh->nodes->Count(), 4 * c[1]);
     EXPECT_EQ(mesh->solids->Count(), c[2]);
-    // Each hexahedron is the annulus sector (r 1 to 2) 1 m high.
+    // Each hexahedron is the annulus sector (r 1 to 2) 1 m high, swept from facet 1.
     EXPECT_NEAR(total_volume(*mesh), c[2] * 1.5 * std::sin(sector), 1e-12);
+    for (int e = 0; e < mesh->solids->Count(); ++e) {
+      EXPECT_EQ(places.Of((*mesh->solids)[e].id), "line 8 of mesh file pre_geom2D");
+    }
   }
 }
 
@@ -275,22 +294,63 @@ TEST_F(Mesh2Dto3DTest, LinesTouchingTheAxisSweepIntoTriangles) {
   Wedge g;
   const std::string text = Translate(g,
                                      "GRID\n1 0 0 0\n2 1 0 0\n3 1 0 1\n      -1\nCONC\n"
-                                     "5 102 1 1 2\n6 102 1 3 1\n      -1\n");
-  EXPECT_NE(text.find(entry(7, 203, 1, {1, 2, 1002}) + entry(8, 203, 1, {3, 1, 1003})),
+                                     "4 203 1 1 2 3\n5 102 1 1 2\n6 102 1 3 1\n      -1\n");
+  EXPECT_NE(text.find(entry(8, 203, 1, {1, 2, 1002}) + entry(9, 203, 1, {3, 1, 1003})),
             std::string::npos)
       << text;
   std::unique_ptr<VX_Mesh> mesh = ReadTranslated();
-  EXPECT_EQ(mesh->facets->Count(), 2);
+  EXPECT_EQ(mesh->facets->Count(), 3);
 }
 
+// What the section would lose or misplace stops the translation naming the section
+// file, the line and the element as the file has them.
 TEST_F(Mesh2Dto3DTest, ElementsThatCannotBeSweptStopTheJob) {
   Wedge wedge;
-  const std::string nodes = "GRID\n1 0 0 0\n2 0 0 1\n3 1 0 0\n4 1 0 1\n      -1\nCONC\n";
-  EXPECT_STOP(
-      Translate(wedge, nodes + "5 102 1 1 2\n      -1\n"), 1,
-      "^\\*\\*\\* Element No\\.5, type 102 is not allowable\\. \\*\\*\\*\nJob is stopped\\. \n$");
-  EXPECT_STOP(Translate(wedge, nodes + "6 101 1 1\n      -1\n"), 1,
-              "Element No\\.6, type 101 is not allowable");
+  Planar g(1.0);
+  // Entries begin at line 8; a wedge on the axis comes first.
+  const std::string nodes =
+      "GRID\n1 0 0 0\n2 0 0 1\n3 1 0 0\n4 1 0 1\n      -1\nCONC\n9 204 1 1 3 4 2\n";
+  const std::string square = "GRID\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n      -1\nCONC\n";
+  struct Case {
+    const char* what;
+    VX_Geometry* geometry;
+    std::string section;
+    int code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a line on the axis", &wedge, nodes + "5 102 1 1 2\n      -1\n", 1,
+       "^Error in line 9 of mesh file pre_geom2D: element 5 \\(code 102\\) cannot be swept: it "
+       "lies on the rotation axis \\(x = 0\\), which the rotation does not move: it sweeps no "
+       "face\\.\n Job stops\\.\n$"},
+      {"a point on the axis", &wedge, nodes + "6 101 1 1\n      -1\n", 1,
+       "^Error in line 9 of mesh file pre_geom2D: element 6 \\(code 101\\) cannot be swept: it "
+       "lies on the rotation axis"},
+      {"a quadrilateral with three corners on the axis", &wedge,
+       "GRID\n1 0 0 0\n2 0 0 1\n3 0 0 2\n4 1 0 1\n      -1\nCONC\n7 204 1 1 2 3 4\n      -1\n",
+       1,
+       "^Error in line 8 of mesh file pre_geom2D: element 7 \\(code 204\\) cannot be swept: "
+       "three of its corners lie on the rotation axis \\(x = 0\\), so the solid swept from it "
+       "has no volume\\.\n Job stops\\.\n$"},
+      {"a solid entry", &g, square + "1 204 1 1 2 3 4\n2 308 1 1 2 3 4 1 2 3 4\n      -1\n", 1,
+       "^Error in line 9 of mesh file pre_geom2D: element 2 has the code 308 of a solid, but "
+       "the file holds a two-dimensional mesh, whose facets \\(203, 204, 206, 208\\) the run "
+       "sweeps into the solids: the element would be left out\\.\n Job stops\\.\n$"},
+      {"a node that no node line gives", &g, square + "3 203 1 1 2 9\n      -1\n", 1,
+       "Node\\(9\\) of 3-th node in Facet Element\\(3\\) is not found\\.\n Element 3 stands at "
+       "line 8 of mesh file pre_geom2D, and no node line of the file gives the node id 9\\."},
+      {"a node given twice", &g, "GRID\n1 0 0 0\n2 1 0 0\n3 1 1 0\n2 0 1 0\n      -1\nCONC\n"
+       "1 203 1 1 2 3\n      -1\n", 1,
+       "Node\\(2\\) is defined twice in mesh file pre_geom2D \\(lines 3 and 5\\)"},
+      {"a facet id given twice", &g, square + "4 203 1 1 2 3\n4 203 2 1 3 4\n      -1\n",
+       6, "Facet element:4 is entered twice in mesh file pre_geom2D \\(lines 8 and 9\\)"},
+      {"no facets", &g, square + "4 102 1 1 2\n      -1\n", 1,
+       "^Error in mesh file pre_geom2D: no facets read: the run sweeps the facets"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_STOP(Translate(*c.geometry, c.section), c.code, c.message);
+  }
 
   // An eight-node quadrilateral cannot be swept.
   noryx_element_types.quadrilateral8.registryIndex = QUAD_N8E4::Instance()->RegistryIndex();
@@ -299,14 +359,12 @@ TEST_F(Mesh2Dto3DTest, ElementsThatCannotBeSweptStopTheJob) {
   for (int k = 0; k < 8; ++k) {
     noryx_element_types.quadrilateral8.order[k] = QUAD_N8E4::Instance()->NoryxOrder()[k];
   }
-  Planar g(1.0);
   EXPECT_STOP(Translate(g,
                         "GRID\n1 0 0 0\n2 1 0 0\n3 2 0 0\n4 2 1 0\n5 2 2 0\n6 1 2 0\n"
                         "7 0 2 0\n8 0 1 0\n      -1\nCONC\n9 208 1 1 2 3 4 5 6 7 8\n      -1\n"),
-              1, "Element No\\.9, type 208 is not allowable");
-
-  EXPECT_STOP(Translate(g, "GRID\n1 0 0 0\n2 1 0 0\n      -1\nCONC\n3 203 1 1 2 4\n      -1\n"), 1,
-              "Node\\(4\\) of 3-th node in Facet Element\\(3\\) is not found");
+              1,
+              "^Error in line 12 of mesh file pre_geom2D: element 9 \\(code 208\\) cannot be "
+              "swept: the sweep makes solids of three- and four-node facets only");
 }
 
 // Translated ids beyond the eight columns of WIDE 0 go into the wide node layout, and
@@ -330,7 +388,8 @@ TEST_F(Mesh2Dto3DTest, ANegativePropertyNumberStopsTheJob) {
   EXPECT_STOP(Translate(g,
                         "GRID\n1 0 0 0\n2 1 0 0\n3 1 1 0\n      -1\nCONC\n"
                         "10 203 -3 1 2 3\n      -1\n"),
-              1, "element 10 has the negative property number -3");
+              1, "^Error in line 7 of mesh file pre_geom2D: element 10 has the negative property "
+                 "number -3");
 }
 
 TEST_F(Mesh2Dto3DTest, NodeIdsBeyondTheIntRangeStopTheJob) {
@@ -349,9 +408,9 @@ namespace {
 // The run's mesh input with the two-dimensional translation and no box division.
 class TranslatingInput : public VX_MeshInputServices {
  public:
-  void TranslateMesh(const char* flat, const char* native, VX_MeshSettings& settings,
-                     const VX_ConvertedMeshOrigin& origin) override {
-    translate_2d_mesh_file(flat, native, settings, tolerance, vxtest::test_post_file_card().wide,
+  VX_MeshFilePlaces TranslateMesh(const char* flat, const char* native, VX_MeshSettings& settings,
+                                  const VX_ConvertedMeshOrigin& origin) override {
+    return translate_2d_mesh_file(flat, native, settings, tolerance, vxtest::test_post_file_card().wide,
                            &origin);
   }
   void GenerateBoxMesh(VX_Mesh*) override {}

@@ -98,7 +98,7 @@ TEST(FileWriteFailureRun, AGeometryOneRunLeavesTheMeshFileItWouldWriteAsItWas) {
       "mesh from pre_geom2D and writes the three-dimensional mesh made of it to pre_geom "
       "**** \n";
   const std::string refused =
-      "Error in mesh file pre_geom2D: element 1 has the negative property number -3";
+      "Error in line 53 of mesh file pre_geom2D: element 1 has the negative property number -3";
   const std::string bad = section_mesh(6, true);
   const std::vector<Case> cases = {
       {"the section as pre_geom", 1, nullptr, missing},

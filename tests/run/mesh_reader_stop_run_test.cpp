@@ -25,6 +25,35 @@ std::string cube_mesh() {
 constexpr int kElements = 216;
 int element_line(int element) { return 346 + element; }
 
+// The cube's middle as a section in the x-y plane that GEOMETRY 1 sweeps 40 mm along z:
+// 6 x 6 quadrilaterals, the magnet's 2 x 2 in the middle. Line 1 is GRID, the 49 node
+// lines follow, the -1 line is line 51, CONC line 52, and facet e stands at line 52 + e.
+// The swept mesh holds the 36 hexahedra and the 36 facets.
+std::string section_mesh() {
+  const std::vector<double> x = vxtest::axis({-0.08, -0.02, 0.02, 0.08}, {2, 2, 2});
+  std::string text = "GRID\n";
+  char line[160];
+  for (int j = 0; j < 7; ++j) {
+    for (int i = 0; i < 7; ++i) {
+      std::snprintf(line, sizeof line, "%d %.17g %.17g 0\n", 1 + i + 7 * j, x[i], x[j]);
+      text += line;
+    }
+  }
+  text += "      -1\nCONC\n";
+  for (int j = 0; j < 6; ++j) {
+    for (int i = 0; i < 6; ++i) {
+      const int a = 1 + i + 7 * j;
+      const int material = i >= 2 && i < 4 && j >= 2 && j < 4 ? 1 : 2;
+      std::snprintf(line, sizeof line, "%d 204 %d %d %d %d %d\n", 1 + i + 6 * j, material, a,
+                    a + 1, a + 8, a + 7);
+      text += line;
+    }
+  }
+  return text + "      -1\n";
+}
+constexpr int kSweptElements = 72;
+int facet_line(int facet) { return 52 + facet; }
+
 // The text of line `line` (from 1) of text.
 std::string line_of(const std::string& text, int line) {
   size_t at = 0;
@@ -173,9 +202,15 @@ std::string cut_in_line(const std::string& text, int line, size_t keep) {
 
 // The bundled example's cards reading the mesh from a file (INPUT_MESH_FILE 2, or 6 for
 // Mirvo) on `processes` domains cut by METIS (method 1) or into blocks along x (method
-// 2), each element split `refine` times.
-std::string input_for(int meshFile, int processes, int refine = 0, int method = 1) {
+// 2), each element split `refine` times; with GEOMETRY 1 the file is a section swept
+// 40 mm along z, its magnet magnetised along y, in the section's plane.
+std::string input_for(int meshFile, int processes, int refine = 0, int method = 1,
+                      int geometry = 0) {
   std::string input = vxtest::example();
+  if (geometry == 1) {
+    vxtest::replace_once(input, "NO_LAYERS *\n0 0.0 0\n", "NO_LAYERS *\n1 0.04 0\n");
+    vxtest::replace_once(input, "* MZ *\n1 0 0 0 1.0\n", "* MZ *\n1 0 0 1.0 0\n");
+  }
   const int blocks = method == 2 ? processes : 0;
   vxtest::replace_once(input, "\n0 0 1 0 0 0 0 0 0\n",
                        "\n" + std::to_string(meshFile) + " 0 " + std::to_string(processes) + " 0 " +
@@ -215,6 +250,7 @@ struct Case {
   int refine = 0;
   int method = 1;  // the cut of several domains: 1 METIS, 2 blocks along x
   int elements = kElements;
+  int geometry = 0;  // 1: the mesh is the section "pre_geom2D" (section_mesh)
 };
 
 // The extension of the mesh file of INPUT_MESH_FILE (2: the native file, none).
@@ -241,8 +277,9 @@ void run_cases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(c.processes) + " processes");
     RunDirectory dir;
-    const std::string meshName = std::string("pre_geom") + foreign_extension(c.meshFile);
-    dir.Write("input", input_for(c.meshFile, c.processes, c.refine, c.method));
+    const std::string meshName = std::string(c.geometry ? "pre_geom2D" : "pre_geom") +
+                                 foreign_extension(c.meshFile);
+    dir.Write("input", input_for(c.meshFile, c.processes, c.refine, c.method, c.geometry));
     dir.Write(meshName, c.mesh);
     // The other processes read their copy of the input only: the mesh is process 0's.
     if (c.processes > 1) dir.PrepareSiblings(c.processes, {"input"});
@@ -277,6 +314,12 @@ TEST(MeshReaderStopRun, MeshFilesThatWouldLoseElementsStopNamingTheLine) {
   const std::string misspelt = with_line(cube, 346, "CONK");
   const std::string cornerless = cube_without_its_corner_element();
   const std::string unused = unused_nodes_warning(1, 343, "pre_geom");
+  const std::string section = section_mesh();
+  const std::string millimetres = vxtest::box_mesh(
+      vxtest::axis({-80, -20, 20, 80}, {2, 2, 2}), vxtest::axis({-80, -20, 20, 80}, {2, 2, 2}),
+      vxtest::axis({-80, -20, 20, 80}, {2, 2, 2}), [](double px, double py, double pz) {
+        return px * px < 400 && py * py < 400 && pz * pz < 400 ? 1 : 2;
+      });
 
   const std::vector<Case> cases = {
       {"a valid mesh", 2, cube, 1, 0, {}},
@@ -378,6 +421,44 @@ TEST(MeshReaderStopRun, MeshFilesThatWouldLoseElementsStopNamingTheLine) {
        0,
        2,
        kElements - 1},
+      {"a mesh in millimetres", 2, "UNIT MM\n" + millimetres, 1, 0, {}},
+      {"a UNIT line of another unit",
+       2,
+       "UNIT UM\n" + cube,
+       1,
+       1,
+       {"Error in line 1 of mesh file pre_geom: the UNIT line names the unit \"UM\", and UNIT MM "
+        "is the only unit line of the mesh file"}},
+      {"a UNIT line of another unit further on",
+       2,
+       with_line(cube, 346, "UNIT ft\nCONC"),
+       2,
+       1,
+       {"Error in line 346 of mesh file pre_geom: the UNIT line names the unit \"ft\""}},
+      {"a section", 2, section, 1, 0, {}, 0, 1, kSweptElements, 1},
+      {"a section on 3 domains", 2, section, 3, 0, {}, 0, 1, kSweptElements, 1},
+      {"a section with a UNIT line of another unit",
+       2,
+       "UNIT FT\n" + section,
+       3,
+       1,
+       {"Error in line 1 of mesh file pre_geom2D: the UNIT line names the unit \"FT\""},
+       0,
+       1,
+       kSweptElements,
+       1},
+      {"a section with a solid entry",
+       2,
+       with_line(section, facet_line(14), "14 308 1 16 17 24 23 16 17 24 23"),
+       1,
+       1,
+       {"Error in line " + std::to_string(facet_line(14)) +
+        " of mesh file pre_geom2D: element 14 has the code 308 of a solid, but the file holds a "
+        "two-dimensional mesh"},
+       0,
+       1,
+       kSweptElements,
+       1},
       {"a Mirvo file announcing fewer elements",
        6,
        cube_mirvo(200),
@@ -556,6 +637,14 @@ TEST(MeshReaderStopRun, MeshFaultsNameTheFileLineAndIdsTheUserWrote) {
   const std::string refinedInverted = " Solid element 200 is entered at line " + at(200) +
                                       " of mesh file pre_geom; the element met is a cell that "
                                       "REFINE made of it.\n";
+  // The section's faults name its file, lines and ids, not those of the swept mesh.
+  const std::string section = section_mesh();
+  const auto facet = [&](int e) { return line_of(section, facet_line(e)); };
+  const auto facetAt = [](int e) { return std::to_string(facet_line(e)); };
+  const std::string unknownMaterial =
+      with_line(section, facet_line(20), with_word(facet(20), 2, "7"));
+  const std::string sweptPlace = " Facet element 20 is entered at line " + facetAt(20) +
+                                 " of mesh file pre_geom2D; the element met is ";
   const std::vector<Case> cases = {
       {"an inverted element",
        2,
@@ -593,6 +682,72 @@ TEST(MeshReaderStopRun, MeshFaultsNameTheFileLineAndIdsTheUserWrote) {
        6,
        {"** Error:MESH-6 ** Solid element:29 is entered twice in mesh file pre_geom (lines " +
         at(29) + " and " + at(30) + ").\n"}},
+      {"a node id that no node line of a section gives",
+       2,
+       with_line(section, facet_line(14), with_word(facet(14), 3, "999")),
+       1,
+       1,
+       {"** Error:MESH-1 ** Node(999) of 1-th node in Facet Element(14) is not found.",
+        " Element 14 stands at line " + facetAt(14) +
+            " of mesh file pre_geom2D, and no node line of the file gives the node id 999.\n"},
+       0,
+       1,
+       kElements,
+       1},
+      {"a node id that two node lines of a section give",
+       2,
+       with_line(section, 10, "8 0.5 0.5 0"),
+       1,
+       1,
+       {"** Error:MESH-1 ** Node(8) is defined twice in mesh file pre_geom2D (lines 9 and 10).\n"},
+       0,
+       1,
+       kElements,
+       1},
+      {"a facet id entered twice in a section",
+       2,
+       with_line(section, facet_line(15), with_word(facet(15), 0, "14")),
+       1,
+       6,
+       {"** Error:MESH-6 ** Facet element:14 is entered twice in mesh file pre_geom2D (lines " +
+        facetAt(14) + " and " + facetAt(15) + ").\n"},
+       0,
+       1,
+       kElements,
+       1},
+      {"a material without its card in a section",
+       2,
+       unknownMaterial,
+       1,
+       4,
+       {"** Error:MESH-4 ** Property:7 of Solid element:20 is not found.",
+        sweptPlace + "a solid that GEOMETRY 1 swept from it.\n"},
+       0,
+       1,
+       kElements,
+       1},
+      {"a material without its card in a section on 3 domains",
+       2,
+       unknownMaterial,
+       3,
+       4,
+       {"** Error:MESH-4 ** Property:7 of Solid element:20 is not found.",
+        sweptPlace + "a solid that GEOMETRY 1 swept from it.\n"},
+       0,
+       1,
+       kElements,
+       1},
+      {"a material without its card in a section on 2 blocks",
+       2,
+       unknownMaterial,
+       2,
+       4,
+       {"** Error:MESH-4 ** Property:7 of Solid element:20 is not found.",
+        sweptPlace + "a solid that GEOMETRY 1 swept from it.\n"},
+       1,
+       2,
+       kElements,
+       1},
       {"an inverted element refined",
        2,
        inside,

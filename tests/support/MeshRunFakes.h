@@ -47,8 +47,10 @@ class FakeMeshPreprocessing : public VX_MeshInputServices,
                               public VX_MeshPreprocessingSteps,
                               public VX_BoundaryFacetTakers {
  public:
-  void TranslateMesh(const char*, const char*, VX_MeshSettings&,
-                     const VX_ConvertedMeshOrigin&) override {}
+  VX_MeshFilePlaces TranslateMesh(const char*, const char*, VX_MeshSettings&,
+                                  const VX_ConvertedMeshOrigin&) override {
+    return {};
+  }
   void GenerateBoxMesh(VX_Mesh*) override {}
   void ReleaseBoxDivision() override {}
   void IdentifyTreeEdges(VX_Mesh&) override {}

@@ -65,11 +65,11 @@ void VX_RunMeshServices::ReadInterMeshBoundary(VX_InterMeshBoundary* boundary,
   read_inter_mesh_boundary(boundary, file);
 }
 
-void VX_RunMeshServices::TranslateMesh(const char* twoDimensionalName,
-                                       const char* threeDimensionalName,
-                                       VX_MeshSettings& meshSettings,
-                                       const VX_ConvertedMeshOrigin& origin) {
-  translate_2d_mesh_file(twoDimensionalName, threeDimensionalName, meshSettings, settings.geometry,
+VX_MeshFilePlaces VX_RunMeshServices::TranslateMesh(const char* twoDimensionalName,
+                                                    const char* threeDimensionalName,
+                                                    VX_MeshSettings& meshSettings,
+                                                    const VX_ConvertedMeshOrigin& origin) {
+  return translate_2d_mesh_file(twoDimensionalName, threeDimensionalName, meshSettings, settings.geometry,
                          settings.postFileOut.wide, &origin);
 }
 void VX_RunMeshServices::GenerateBoxMesh(VX_Mesh* mesh) { analysis_mesh::generate_box_mesh(mesh); }

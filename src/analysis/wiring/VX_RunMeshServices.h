@@ -46,8 +46,9 @@ class VX_RunMeshServices : public VX_MeshRunServices,
   void ReadInterMeshBoundary(VX_InterMeshBoundary* boundary, VX_BinaryFile* file) override;
 
   // The mesh input.
-  void TranslateMesh(const char* twoDimensionalName, const char* threeDimensionalName,
-                     VX_MeshSettings& settings, const VX_ConvertedMeshOrigin& origin) override;
+  VX_MeshFilePlaces TranslateMesh(const char* twoDimensionalName,
+                                  const char* threeDimensionalName, VX_MeshSettings& settings,
+                                  const VX_ConvertedMeshOrigin& origin) override;
   void GenerateBoxMesh(VX_Mesh* mesh) override;
 
   // The pre-processing steps.

@@ -21,6 +21,7 @@ class VX_MeshMaterialList;
 class VX_TextFile;
 class VX_BinaryFile;
 class VX_ConvertedMeshOrigin;
+class VX_NoryxMeshReader;
 struct VX_DeformationInput;
 class VX_BoundaryFacetTakers;
 struct VX_GeometrySettings;
@@ -163,6 +164,12 @@ class VX_Mesh : public VX_PrimitiveMesh {
                         bool keepFacets, bool keepLines, bool keepPoints,
                         const VX_DeformationInput* deformation = nullptr,
                         const VX_ConvertedMeshOrigin* origin = nullptr);
+  // The checks of ReadFile on what reader has just read into this mesh, each stop naming
+  // the file (the foreign file of a converted one) and the lines: a node id that two node
+  // lines give or that no node line gives (MESH-1), a cell id that two entries give
+  // (MESH-6; the cells are the solids, or the facets of a two-dimensional file, which the
+  // sweep makes solids). Then resolves the node ids and notes the file places.
+  void ResolveRead(const VX_NoryxMeshReader& reader);
   // One centre per solid (metres), in element order, replacing any earlier list: the
   // shape functions of the element's type at its reference centre applied to the
   // element's node positions.

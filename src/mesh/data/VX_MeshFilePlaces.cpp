@@ -16,18 +16,6 @@ int32_t line_of(const std::vector<VX_MeshFilePlaces::Entry>& entries, int id) {
   return at != entries.end() && at->id == id ? at->line : 0;
 }
 
-std::vector<VX_MeshFilePlaces::Entry> pick(const std::vector<VX_MeshFilePlaces::Entry>& entries,
-                                           const std::vector<int32_t>& ids, int32_t shift) {
-  std::vector<VX_MeshFilePlaces::Entry> picked;
-  picked.reserve(ids.size());
-  for (int32_t id : ids) {
-    const int32_t line = line_of(entries, id - shift);
-    if (line > 0) picked.push_back({id - shift, line});
-  }
-  std::sort(picked.begin(), picked.end(), before);
-  return picked;
-}
-
 // The cells run that holds id (unshifted), or null.
 const VX_MeshFilePlaces::Cells* cells_of(const std::vector<VX_MeshFilePlaces::Cells>& cells,
                                          int id) {
@@ -37,6 +25,33 @@ const VX_MeshFilePlaces::Cells* cells_of(const std::vector<VX_MeshFilePlaces::Ce
   if (after == cells.begin()) return nullptr;
   const VX_MeshFilePlaces::Cells& run = *(after - 1);
   return id < run.first + run.count ? &run : nullptr;
+}
+
+// The entries of the file elements that the elements `ids` (numbered now) come from,
+// and the cells runs walked from them to those, in the order of `cells`.
+void pick(const std::vector<VX_MeshFilePlaces::Entry>& entries,
+          const std::vector<VX_MeshFilePlaces::Cells>& cells, const std::vector<int32_t>& ids,
+          int32_t shift, std::vector<VX_MeshFilePlaces::Entry>& pickedEntries,
+          std::vector<VX_MeshFilePlaces::Cells>& pickedCells) {
+  std::vector<char> walked(cells.size(), 0);
+  pickedEntries.reserve(ids.size());
+  for (int32_t id : ids) {
+    int32_t fileId = id - shift;
+    while (const VX_MeshFilePlaces::Cells* run = cells_of(cells, fileId)) {
+      walked[static_cast<size_t>(run - cells.data())] = 1;
+      fileId = run->parent;
+    }
+    const int32_t line = line_of(entries, fileId);
+    if (line > 0) pickedEntries.push_back({fileId, line});
+  }
+  std::sort(pickedEntries.begin(), pickedEntries.end(), before);
+  pickedEntries.erase(std::unique(pickedEntries.begin(), pickedEntries.end(),
+                                  [](const VX_MeshFilePlaces::Entry& a,
+                                     const VX_MeshFilePlaces::Entry& b) { return a.id == b.id; }),
+                      pickedEntries.end());
+  for (size_t k = 0; k < cells.size(); ++k) {
+    if (walked[k]) pickedCells.push_back(cells[k]);
+  }
 }
 
 }  // namespace
@@ -54,12 +69,11 @@ VX_MeshFilePlaces VX_MeshFilePlaces::Part(const std::vector<int32_t>& solidIds,
                                           const std::vector<int32_t>& facetIds) const {
   VX_MeshFilePlaces part;
   part.file = file;
-  part.solids = pick(solids, solidIds, elementShift);
-  part.facets = pick(facets, facetIds, elementShift);
-  part.solidCells = solidCells;
-  part.facetCells = facetCells;
+  pick(solids, solidCells, solidIds, elementShift, part.solids, part.solidCells);
+  pick(facets, facetCells, facetIds, elementShift, part.facets, part.facetCells);
   part.elementShift = elementShift;
   part.nodeShift = nodeShift;
+  part.sweptBy = sweptBy;
   return part;
 }
 
@@ -68,16 +82,34 @@ void VX_MeshFilePlaces::NoteCells(int first, int count, int parent, bool facet) 
   cells.push_back({first - elementShift, count, parent - elementShift});
 }
 
-int VX_MeshFilePlaces::FileElementId(int id, bool facet) const {
+void VX_MeshFilePlaces::NoteSweptSolid(int id, int facet, int kind) {
+  solidCells.push_back({id - elementShift, 1, facet});
+  sweptBy = kind;
+}
+
+int VX_MeshFilePlaces::Walk(int id, bool facet, int* refinements) const {
   const std::vector<Cells>& cells = facet ? facetCells : solidCells;
-  int file_id = id - elementShift;
-  // Each pass's cells stand above its parents, so the walk ends.
-  while (const Cells* run = cells_of(cells, file_id)) file_id = run->parent;
-  return file_id;
+  int fileId = id - elementShift;
+  int runs = 0;
+  // Each pass's cells stand above its parents, and swept solids above the file's
+  // facets, so the walk ends.
+  while (const Cells* run = cells_of(cells, fileId)) {
+    fileId = run->parent;
+    ++runs;
+  }
+  // The last run of a swept solid is its sweep.
+  if (refinements) *refinements = sweptBy != 0 && !facet && runs > 0 ? runs - 1 : runs;
+  return fileId;
+}
+
+int VX_MeshFilePlaces::FileElementId(int id, bool facet) const {
+  return Walk(id, facet, nullptr);
 }
 
 bool VX_MeshFilePlaces::IsCell(int id, bool facet) const {
-  return cells_of(facet ? facetCells : solidCells, id - elementShift) != nullptr;
+  int refinements = 0;
+  Walk(id, facet, &refinements);
+  return refinements > 0;
 }
 
 std::string VX_MeshFilePlaces::Of(int id, bool facet) const {
@@ -88,13 +120,17 @@ std::string VX_MeshFilePlaces::Of(int id, bool facet) const {
 }
 
 std::string VX_MeshFilePlaces::Entered(int id, bool facet) const {
+  int refinements = 0;
+  const int fileId = Walk(id, facet, &refinements);
+  const bool swept = sweptBy != 0 && !facet;
+  const std::string element =
+      std::string(facet || swept ? "Facet" : "Solid") + " element " + std::to_string(fileId);
+  // What the element met is, made of the file's element.
+  std::string made;
+  if (refinements > 0) made = "a cell that REFINE made of ";
+  if (swept) made += "a solid that GEOMETRY " + std::to_string(sweptBy) + " swept from ";
   const std::string place = Of(id, facet);
-  const bool cell = IsCell(id, facet);
-  const std::string element = std::string(facet ? "Facet" : "Solid") + " element " +
-                              std::to_string(FileElementId(id, facet));
-  if (place.empty()) {
-    return cell ? " The element met is a cell that REFINE made of " + element + ".\n" : "";
-  }
+  if (place.empty()) return made.empty() ? "" : " The element met is " + made + element + ".\n";
   return " " + element + " is entered at " + place +
-         (cell ? "; the element met is a cell that REFINE made of it.\n" : ".\n");
+         (made.empty() ? ".\n" : "; the element met is " + made + "it.\n");
 }

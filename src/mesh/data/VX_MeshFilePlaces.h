@@ -11,7 +11,10 @@
 // mesh), one {id, line} entry per solid and per facet of the file (sorted by id; the
 // line of a converted file's foreign record), the cells that refinement made of each
 // solid and facet, and the shifts added to the element and node ids since. Ids in the
-// entries and cells are the file's numbering, unshifted.
+// entries and cells are the file's numbering, unshifted. A mesh that the run swept from
+// a two-dimensional file (GEOMETRY 1 to 4) has the places of that file: its facets are
+// the entries of the solids and of the facets, and each solid is a cell of the facet it
+// was swept from.
 class VX_MeshFilePlaces {
  public:
   struct Entry {
@@ -36,6 +39,9 @@ class VX_MeshFilePlaces {
   // - 1 of the one now numbered parent. Passes number their cells upwards, so the
   // cells stay in ascending order.
   void NoteCells(int first, int count, int parent, bool facet = false);
+  // Notes that the solid now numbered id was swept from the facet `facet` of the
+  // two-dimensional file by GEOMETRY kind. The solids are noted in ascending order.
+  void NoteSweptSolid(int id, int facet, int kind);
 
   // The id the file gives an element (the element a refined cell comes from), a node
   // of the mesh now numbered id.
@@ -49,7 +55,8 @@ class VX_MeshFilePlaces {
   std::string Of(int id, bool facet = false) const;
   // " Solid (Facet) element <file id> is entered at <Of>.\n" for the element now
   // numbered id, with a note that the element met is a cell of it when refinement made
-  // it; "" when there is neither a place nor a cell.
+  // it, or a solid swept from a facet of the file; "" when there is neither a place nor
+  // a cell.
   std::string Entered(int id, bool facet = false) const;
 
   std::string file;
@@ -59,4 +66,10 @@ class VX_MeshFilePlaces {
   std::vector<Cells> facetCells;
   int32_t elementShift = 0;
   int32_t nodeShift = 0;
+  int32_t sweptBy = 0;  // the GEOMETRY kind of a swept mesh; 0: the file's solids are its own
+
+ private:
+  // The file element of the element now numbered id, and in refinements the number of
+  // refinement passes between them.
+  int Walk(int id, bool facet, int* refinements) const;
 };

@@ -20,11 +20,6 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-[[noreturn]] void not_allowable(int id, int code) {
-  stop_runf(1, StopLog::errors_and_check,
-            "*** Element No.%d, type %d is not allowable. ***\nJob is stopped. \n", id, code);
-}
-
 [[noreturn]] void element_ids_exceeded() {
   stop_runf(1, StopLog::errors_and_check,
             "*** Element ids of the three-dimensional mesh exceed %d. ***\nJob is stopped. \n",
@@ -33,20 +28,6 @@ constexpr double pi = 3.14159265358979323846;
 
 // The largest node id the eight-column node layouts of WIDE 0 and 1 can hold.
 constexpr int64_t kNarrowNodeIdMax = 99999999;
-
-// A negative property number belongs to no material: the elements of the array that
-// carry one would be left out of the three-dimensional model.
-template <class T>
-void check_properties(const VX_ElementArray<T>& array, const VX_TextFile& file) {
-  for (int e = 0; e < array.Count(); ++e) {
-    if (array[e].property >= 0) continue;
-    stop_runf(1, StopLog::errors_and_check,
-              "Error in mesh file %s: element %d has the negative property number %d, which "
-              "no material has; its elements of the three-dimensional mesh would be left "
-              "out.\n Job stops.\n",
-              file.Name().c_str(), array[e].id, array[e].property);
-  }
-}
 
 // The element-type entry of a facet code.
 const VX_NoryxElementType& facet_entry(int code) {
@@ -71,7 +52,7 @@ VX_Mesh2Dto3DTranslater::VX_Mesh2Dto3DTranslater(VX_TextFile* input, VX_TextFile
                                                  const VX_ConvertedMeshOrigin* origin)
     : VX_NoryxNodeWriter(output, wide, false),
       mesh2d(std::make_unique<VX_Mesh>(-1)),
-      reader(std::make_unique<Noryx2DMeshReader>(input, meshUnit, nullptr, origin)),
+      reader(std::make_unique<Noryx2DMeshReader>(input, meshUnit, origin)),
       geometry(geometry),
       tolerance(tolerance) {}
 
@@ -81,16 +62,49 @@ VX_Mesh2Dto3DTranslater::~VX_Mesh2Dto3DTranslater() {
   mesh2d.reset();
 }
 
+std::string VX_Mesh2Dto3DTranslater::Place(int32_t line) const {
+  const std::string file = "mesh file " + reader->ShownName();
+  return line > 0 ? "line " + std::to_string(line) + " of " + file : file;
+}
+
+void VX_Mesh2Dto3DTranslater::CannotSweep(const VX_MeshFilePlaces::Entry& element, int code,
+                                          const char* why) const {
+  stop_runf(1, StopLog::errors_and_check,
+            "Error in %s: element %d (code %d) cannot be swept: %s.\n Job stops.\n",
+            Place(element.line).c_str(), element.id, code, why);
+}
+
+// A negative property number belongs to no material: the elements of the array that
+// carry one would be left out of the three-dimensional model. lines: one per element.
+template <class T>
+void VX_Mesh2Dto3DTranslater::CheckProperties(const VX_ElementArray<T>& array,
+                                              const std::vector<int32_t>& lines) const {
+  for (int e = 0; e < array.Count(); ++e) {
+    if (array[e].property >= 0) continue;
+    stop_runf(1, StopLog::errors_and_check,
+              "Error in %s: element %d has the negative property number %d, which no material "
+              "has; its elements of the three-dimensional mesh would be left out.\n Job "
+              "stops.\n",
+              Place(lines[static_cast<size_t>(e)]).c_str(), array[e].id, array[e].property);
+  }
+}
+
 void VX_Mesh2Dto3DTranslater::ReadSection() {
   VX_Mesh& mesh = *mesh2d;
   reader->ReadCards(&mesh, 1, false, true, true, true);
   mesh.ShrinkToFit();
-  mesh.ResolveNodeIds(mesh.nodes.get());
+  mesh.ResolveRead(*reader);
   mesh.JoinElementIdRanges();
   largestElementId = mesh.elementIdRange.IsEmpty() ? 0 : mesh.elementIdRange.max;
-  check_properties(*mesh.facets, *reader->file);
-  check_properties(*mesh.lines, *reader->file);
-  check_properties(*mesh.points, *reader->file);
+  const VX_NoryxMeshReader::EntryLines& lines = reader->entryLines;
+  const VX_FaceElementArray& facets = *mesh.facets;
+  facetPlaces.resize(static_cast<size_t>(facets.Count()));
+  for (int f = 0; f < facets.Count(); ++f) {
+    facetPlaces[static_cast<size_t>(f)] = {facets[f].id, lines.facets[static_cast<size_t>(f)]};
+  }
+  CheckProperties(facets, lines.facets);
+  CheckProperties(*mesh.lines, lines.lines);
+  CheckProperties(*mesh.points, lines.points);
 
   const int count = mesh.nodes->Count();
   onAxis.assign(static_cast<size_t>(count), 0);
@@ -232,9 +246,17 @@ void VX_Mesh2Dto3DTranslater::WriteIds(const int* ids, int count) {
   }
 }
 
-void VX_Mesh2Dto3DTranslater::WriteEntry(int code, int material, const int* ids, int count) {
-  WriteHead(NextElementId(), code, material);
+int VX_Mesh2Dto3DTranslater::WriteEntry(int code, int material, const int* ids, int count) {
+  const int id = NextElementId();
+  WriteHead(id, code, material);
   WriteIds(ids, count);
+  return id;
+}
+
+void VX_Mesh2Dto3DTranslater::WriteSolid(int facet, int code, int material, const int* ids,
+                                         int count) {
+  const int id = WriteEntry(code, material, ids, count);
+  places.NoteSweptSolid(id, facetPlaces[static_cast<size_t>(facet)].id, geometry.kind);
 }
 
 // Makes a linear facet turn counter-clockwise seen from +z (translational) or +y
@@ -286,6 +308,9 @@ void VX_Mesh2Dto3DTranslater::SplitAxisQuad(int facet) {
   for (int k = 0; k < 3; ++k) slots[k] = first[k];
   slots = facets.Append(secondId, triangle, material, 3);
   for (int k = 0; k < 3; ++k) slots[k] = second[k];
+  const VX_MeshFilePlaces::Entry place = facetPlaces[static_cast<size_t>(facet)];
+  facetPlaces.push_back(place);
+  facetPlaces.push_back(place);
   facets[facet].id = -1;
 }
 
@@ -298,14 +323,18 @@ void VX_Mesh2Dto3DTranslater::ExtrudeFacet(int facet, int layer, int a, int b) {
     return;
   }
   const int* list = facets.nodeList.Array() + facets[facet].nodeStart;
-  if (code != 203 && code != 204) not_allowable(facets[facet].id, code);
+  if (code != 203 && code != 204) {
+    CannotSweep(facetPlaces[static_cast<size_t>(facet)], code,
+                "the sweep makes solids of three- and four-node facets only (with NODE_ORDER 1 "
+                "a second-order facet is read as the facet of its corners)");
+  }
   const int n = code - 200;
   int ids[8];
   for (int k = 0; k < n; ++k) {
     ids[k] = a + NodeId(list[k]);
     ids[n + k] = b + NodeId(list[k]);
   }
-  WriteEntry(code == 204 ? 308 : 306, material, ids, 2 * n);
+  WriteSolid(facet, code == 204 ? 308 : 306, material, ids, 2 * n);
 }
 
 // The solid of a facet that touches the axis: a wedge written as a collapsed prism, a
@@ -315,7 +344,7 @@ bool VX_Mesh2Dto3DTranslater::ExtrudeAxisFacet(int facet, int code, int material
   const VX_FaceElementArray& facets = *mesh2d->facets;
   const int n = code - 200;
   const int* list = facets.nodeList.Array() + facets[facet].nodeStart;
-  const int id = facets[facet].id;
+  const VX_MeshFilePlaces::Entry& place = facetPlaces[static_cast<size_t>(facet)];
   int p = 0;
   while (p < n && !OnAxis(list[p])) ++p;
   if (p == n) return false;
@@ -327,29 +356,29 @@ bool VX_Mesh2Dto3DTranslater::ExtrudeAxisFacet(int facet, int code, int material
       p = n - 1;
       q = 0;
     } else if (q != p + 1) {
-      not_allowable(id, code);
+      CannotSweep(place, code,
+                  "two of its corners lie on the rotation axis (x = 0) without an edge between "
+                  "them");
     }
-    // A facet with a third corner on the axis has no volume to sweep.
     const int r = (p + n - 1) % n, s = (q + 1) % n;
-    if (OnAxis(list[r]) || OnAxis(list[s])) not_allowable(id, code);
+    if (OnAxis(list[r]) || OnAxis(list[s])) {
+      CannotSweep(place, code,
+                  "three of its corners lie on the rotation axis (x = 0), so the solid swept "
+                  "from it has no volume");
+    }
     if (n == 4) {
       const int wedge[6] = {node(p), a + node(r), b + node(r), node(q), a + node(s), b + node(s)};
-      WriteEntry(306, material, wedge, 6);
+      WriteSolid(facet, 306, material, wedge, 6);
     } else {
       const int tetra[4] = {node(p), a + node(r), b + node(r), node(q)};
-      WriteEntry(304, material, tetra, 4);
+      WriteSolid(facet, 304, material, tetra, 4);
     }
     return true;
   }
-  if (n == 4) {
-    stop_runf(1, StopLog::errors_and_check,
-              "*** Element No.%d, type %d is not allowable. The element contacting to the axis "
-              "in one point.***\nJob is stopped. \n",
-              id, code);
-  }
+  if (n == 4) CannotSweep(place, code, "it touches the rotation axis (x = 0) at one corner only");
   const int s = p + 1, r = p + n - 1;
   const int pyramid[6] = {node(p), a + node(s), a + node(r), node(p), b + node(s), b + node(r)};
-  WriteEntry(306, material, pyramid, 6);
+  WriteSolid(facet, 306, material, pyramid, 6);
   return true;
 }
 
@@ -361,11 +390,14 @@ void VX_Mesh2Dto3DTranslater::ExtrudeLine(int line, int layer, int a, int b) {
   const VX_LineElement& element = lines[line];
   const int material = Material(element.property, layer);
   if (material <= 0) return;
-  if (element.typeCode != 102) not_allowable(element.id, element.typeCode);
   const int* list = lines.nodeList.Array() + element.nodeStart;
   const int i1 = NodeId(list[0]), i2 = NodeId(list[1]);
   const bool axis1 = OnAxis(list[0]), axis2 = OnAxis(list[1]);
-  if (axis1 && axis2) not_allowable(element.id, element.typeCode);
+  if (axis1 && axis2) {
+    CannotSweep({element.id, reader->entryLines.lines[static_cast<size_t>(line)]}, 102,
+                "it lies on the rotation axis (x = 0), which the rotation does not move: it "
+                "sweeps no face");
+  }
   if (axis1) {
     const int ids[3] = {i1, a + i2, b + i2};
     WriteEntry(203, material, ids, 3);
@@ -386,7 +418,11 @@ void VX_Mesh2Dto3DTranslater::ExtrudePoint(int point, int layer, int a, int b) {
   const int material = Material(element.property, layer);
   if (material <= 0) return;
   const int node = points.nodeList[element.nodeStart];
-  if (element.typeCode != 101 || OnAxis(node)) not_allowable(element.id, element.typeCode);
+  if (OnAxis(node)) {
+    CannotSweep({element.id, reader->entryLines.points[static_cast<size_t>(point)]}, 101,
+                "it lies on the rotation axis (x = 0), which the rotation does not move: it "
+                "sweeps no line");
+  }
   const int ids[2] = {a + NodeId(node), b + NodeId(node)};
   WriteEntry(102, material, ids, 2);
 }
@@ -424,6 +460,14 @@ void VX_Mesh2Dto3DTranslater::WriteSurfaces() {
 
 void VX_Mesh2Dto3DTranslater::Translate() {
   ReadSection();
+  if (mesh2d->facets->Count() == 0) {
+    stop_runf(1, StopLog::errors_and_check,
+              "Error in mesh file %s: no facets read: the run sweeps the facets (203, 204, "
+              "206, 208) of the two-dimensional mesh into the solids of the model.\n Job "
+              "stops.\n",
+              reader->ShownName().c_str());
+  }
+  places.Set(mesh2d->places.file, mesh2d->places.facets, mesh2d->places.facets);
   SetUpLayers();
   OpenOutput();
   elementCounter = 0;
@@ -478,8 +522,9 @@ void VX_Mesh2Dto3DTranslater::TranslateNodes() {
 namespace {
 
 // Reads the two-dimensional file in the mesh unit of settings, which then becomes 0: the
-// file written is in metres, and the run reads every later mesh file unscaled.
-void translate_files(const char* twoDimensionalName, const char* threeDimensionalName,
+// file written is in metres, and the run reads every later mesh file unscaled. Returns
+// the places of the elements written in the two-dimensional file.
+VX_MeshFilePlaces translate_files(const char* twoDimensionalName, const char* threeDimensionalName,
                      bool nodesOnly, VX_MeshSettings& settings,
                      const VX_GeometrySettings& tolerance, int wide,
                      const VX_ConvertedMeshOrigin* origin) {
@@ -506,15 +551,18 @@ void translate_files(const char* twoDimensionalName, const char* threeDimensiona
   } else {
     translater.Translate();
   }
+  return std::move(translater.places);
 }
 
 }  // namespace
 
-void translate_2d_mesh_file(const char* twoDimensionalName, const char* threeDimensionalName,
-                            VX_MeshSettings& settings, const VX_GeometrySettings& tolerance,
-                            int wide, const VX_ConvertedMeshOrigin* origin) {
-  translate_files(twoDimensionalName, threeDimensionalName, false, settings, tolerance, wide,
-                  origin);
+VX_MeshFilePlaces translate_2d_mesh_file(const char* twoDimensionalName,
+                                         const char* threeDimensionalName,
+                                         VX_MeshSettings& settings,
+                                         const VX_GeometrySettings& tolerance, int wide,
+                                         const VX_ConvertedMeshOrigin* origin) {
+  return translate_files(twoDimensionalName, threeDimensionalName, false, settings, tolerance,
+                         wide, origin);
 }
 
 void translate_2d_deformed_nodes(VX_MeshSettings& settings, const VX_GeometrySettings& tolerance,

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "mesh/data/VX_ElementArray.h"
+#include "mesh/data/VX_MeshFilePlaces.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 #include "mesh/io/VX_NoryxNodeWriter.h"
 
@@ -24,10 +27,13 @@ struct VX_MeshSettings;
 // builds the mesh; sets the layer fields of the geometry.
 class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
  public:
-  // The native reader of the two-dimensional file.
+  // The native reader of the two-dimensional file, which refuses solid entries.
   class Noryx2DMeshReader : public VX_NoryxMeshReader {
    public:
-    using VX_NoryxMeshReader::VX_NoryxMeshReader;
+    Noryx2DMeshReader(VX_TextFile* file, int meshUnit, const VX_ConvertedMeshOrigin* origin)
+        : VX_NoryxMeshReader(file, meshUnit, nullptr, origin) {
+      twoDimensional = true;
+    }
   };
 
   // Opens input for reading, and output for writing only once the input is read, so a
@@ -47,12 +53,15 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
 
   // The whole translation: nodes, the two-dimensional facets and lines as they are,
   // the solids, quadrilaterals and lines of every element layer, and for kind 4 the
-  // surface facets of the layer cards. Stops the job (code 1, message in "check") on
-  // an element that cannot be swept, on a negative property number and on ids beyond
-  // the int range.
+  // surface facets of the layer cards. Stops the job on what the two-dimensional file
+  // would lose or misplace, naming the file, the line and the element as the file has
+  // them: the reader's stops (a solid entry among them), a node id that two node lines
+  // give or that no node line gives (MESH-1), a facet id that two entries give (MESH-6),
+  // a file without facets, an element that cannot be swept, a negative property number
+  // (code 1 unless named). Ids beyond the int range stop it too. Fills `places`.
   void Translate();
   // The node block of the three-dimensional mesh only, followed by the element block
-  // header.
+  // header, after the same checks of the file.
   void TranslateNodes();
 
   int offset = 0;                           // id offset between node layers
@@ -60,9 +69,19 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
   const VX_2dTo3dLayers* layers = nullptr;  // kind 4: the layer table (not owned)
   std::unique_ptr<VX_Mesh> mesh2d;          // the two-dimensional mesh, mesh number -1
   std::unique_ptr<Noryx2DMeshReader> reader;
+  // The places of the three-dimensional mesh's solids and facets in the two-dimensional
+  // file: each solid a cell of the facet it was swept from.
+  VX_MeshFilePlaces places;
 
  private:
   void ReadSection();
+  // "line L of mesh file F" of the two-dimensional file (its foreign file when it was
+  // converted); "mesh file F" when the line is not known.
+  std::string Place(int32_t line) const;
+  [[noreturn]] void CannotSweep(const VX_MeshFilePlaces::Entry& element, int code,
+                                const char* why) const;
+  template <class T>
+  void CheckProperties(const VX_ElementArray<T>& array, const std::vector<int32_t>& lines) const;
   void SetUpLayers();
   void WriteNodes();
   int NextElementId();
@@ -81,7 +100,10 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
 
   void WriteHead(int id, int code, int material);
   void WriteIds(const int* ids, int count);
-  void WriteEntry(int code, int material, const int* ids, int count);
+  // Writes the entry under the next element id and returns the id.
+  int WriteEntry(int code, int material, const int* ids, int count);
+  // Writes the solid swept from facet and notes it in `places`.
+  void WriteSolid(int facet, int code, int material, const int* ids, int count);
 
   VX_Geometry& geometry;
   const VX_GeometrySettings& tolerance;
@@ -91,6 +113,9 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
   bool closedRing = false;
   int largestElementId = 0;
   std::vector<uint8_t> onAxis;  // per two-dimensional node
+  // Per facet of mesh2d: its id and line in the file (of the quadrilateral that a
+  // triangle was split from).
+  std::vector<VX_MeshFilePlaces::Entry> facetPlaces;
 };
 
 // Translates the two-dimensional file twoDimensionalName of the run directory, in the
@@ -99,10 +124,14 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
 // metres: the mesh unit of settings becomes 0, so every mesh file read after it (the
 // translated files among them) is read unscaled. wide: WIDE of the post-file card, the
 // layout of the node lines written. origin: where the records of a converted
-// two-dimensional file come from (null: none), for the messages of its reader.
-void translate_2d_mesh_file(const char* twoDimensionalName, const char* threeDimensionalName,
-                            VX_MeshSettings& settings, const VX_GeometrySettings& tolerance,
-                            int wide, const VX_ConvertedMeshOrigin* origin = nullptr);
+// two-dimensional file come from (null: none), for the messages of its reader. Returns the
+// places of the three-dimensional mesh's elements in the two-dimensional file, which the
+// mesh read from threeDimensionalName takes so that its stops name that file.
+VX_MeshFilePlaces translate_2d_mesh_file(const char* twoDimensionalName,
+                                         const char* threeDimensionalName,
+                                         VX_MeshSettings& settings,
+                                         const VX_GeometrySettings& tolerance, int wide,
+                                         const VX_ConvertedMeshOrigin* origin = nullptr);
 // Writes the node block of "deform_mesh" from the two-dimensional "deform_mesh2D"; sets
 // the mesh unit of settings to 0 as translate_2d_mesh_file does.
 void translate_2d_deformed_nodes(VX_MeshSettings& settings, const VX_GeometrySettings& tolerance,

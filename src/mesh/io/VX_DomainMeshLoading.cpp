@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "basic/VX_Check.h"
@@ -79,14 +80,17 @@ void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input, VX_MeshSettings
     convert(conversion, mesh_file_name(base, n, twoDimensional), settings.inputMeshFile, origin);
   }
   const std::string native = mesh_file_name(base, n, false);
+  VX_MeshFilePlaces swept;
   if (twoDimensional) {
     const std::string flat = mesh_file_name(base, n, true);
-    input.TranslateMesh(flat.c_str(), native.c_str(), settings, origin);
+    swept = input.TranslateMesh(flat.c_str(), native.c_str(), settings, origin);
   }
   VX_TextFile file(native.c_str());
   const char* foreign = origin.ForeignName(native);
   const std::string shown = foreign ? foreign : native;
   mesh.ReadFile(&file, settings.meshUnit, 1, true, true, true, true, &deformation, &origin);
+  // The stops met in the swept mesh name the two-dimensional file the user wrote.
+  if (twoDimensional) mesh.places = std::move(swept);
   // Facets, lines and points alone leave nothing to solve in.
   if (mesh.solids->Count() == 0) {
     stop_runf(1, StopLog::errors_and_check,

@@ -20,9 +20,10 @@ std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensi
 // Loads the mesh file of the mesh's number into it: converts a foreign file by the
 // converter of conversion (INPUT_MESH_FILE of settings) and translates a two-dimensional one first
 // (input.TranslateMesh, which sets the mesh unit of settings to 0), then
-// VX_Mesh::ReadFile in the mesh unit of settings with the deformation record. A file without solids stops the job
-// with "Error in mesh file %s: no solid elements read." (code 1). Sets no size maxima
-// and no centres.
+// VX_Mesh::ReadFile in the mesh unit of settings with the deformation record; a translated
+// mesh takes the places the translation gives, so its stops name the two-dimensional file.
+// A file without solids stops the job with "Error in mesh file %s: no solid elements
+// read." (code 1). Sets no size maxima and no centres.
 void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input, VX_MeshSettings& settings,
                      const MeshConversionRecord& conversion,
                      const VX_DeformationInput& deformation);

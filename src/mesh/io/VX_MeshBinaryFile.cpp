@@ -243,6 +243,7 @@ void write_places(MeshFileWriter& out, const VX_MeshFilePlaces& places) {
   write_vector(out, places.facetCells);
   out.Int(places.elementShift);
   out.Int(places.nodeShift);
+  out.Int(places.sweptBy);
 }
 
 void read_places(MeshFileReader& in, VX_MeshFilePlaces& places) {
@@ -256,6 +257,8 @@ void read_places(MeshFileReader& in, VX_MeshFilePlaces& places) {
   read_vector(in, places.facetCells, what);
   places.elementShift = in.Int(what);
   places.nodeShift = in.Int(what);
+  places.sweptBy = in.Int(what);
+  if (places.sweptBy < 0 || places.sweptBy > 4) in.Bad(what);
 }
 
 }  // namespace

@@ -181,12 +181,14 @@ void check_unique_node_ids(const std::vector<NodeKey>& order, const char* file,
   }
 }
 
-// An element entered twice under its id; the faces it would share with its copy are
-// checked when the surface facets are built, whatever the ids. solidLines: one per solid.
-void check_unique_solid_ids(const VX_SolidElementArray& solids, const char* file,
-                            const std::vector<int32_t>& solidLines) {
-  std::vector<NodeKey> ids(static_cast<size_t>(solids.Count()));
-  for (int e = 0; e < solids.Count(); ++e) ids[static_cast<size_t>(e)] = {solids[e].id, e};
+// A cell (a solid, or a facet of a two-dimensional file, which the sweep makes a solid)
+// entered twice under its id; the faces a solid would share with its copy are checked
+// when the surface facets are built, whatever the ids. cellLines: one per cell.
+template <class T>
+void check_unique_cell_ids(const VX_ElementArray<T>& cells, const char* file,
+                           const std::vector<int32_t>& cellLines) {
+  std::vector<NodeKey> ids(static_cast<size_t>(cells.Count()));
+  for (int e = 0; e < cells.Count(); ++e) ids[static_cast<size_t>(e)] = {cells[e].id, e};
   std::sort(ids.begin(), ids.end(), [](const NodeKey& a, const NodeKey& b) {
     return a.id < b.id || (a.id == b.id && a.index < b.index);
   });
@@ -194,15 +196,16 @@ void check_unique_solid_ids(const VX_SolidElementArray& solids, const char* file
       ids.begin(), ids.end(), [](const NodeKey& a, const NodeKey& b) { return a.id == b.id; });
   if (twice == ids.end()) return;
   VX_Error error(6, "MESH");
-  const int32_t first = line_at(&solidLines, twice[0].index);
-  const int32_t second = line_at(&solidLines, twice[1].index);
+  const int32_t first = line_at(&cellLines, twice[0].index);
+  const int32_t second = line_at(&cellLines, twice[1].index);
   if (first > 0 && second > 0) {
     std::snprintf(error.message, sizeof error.message,
-                  "Solid element:%d is entered twice in mesh file %s (lines %d and %d).\n",
-                  twice->id, file, first, second);
+                  "%s element:%d is entered twice in mesh file %s (lines %d and %d).\n",
+                  cells.TypeName(), twice->id, file, first, second);
   } else {
     std::snprintf(error.message, sizeof error.message,
-                  "Solid element:%d is entered twice in mesh file %s.\n", twice->id, file);
+                  "%s element:%d is entered twice in mesh file %s.\n", cells.TypeName(),
+                  twice->id, file);
   }
   error.Raise();
 }
@@ -244,14 +247,23 @@ void VX_Mesh::ReadFile(VX_TextFile* file, int meshUnit, int keepNodes, bool keep
               "Error in mesh file %s: no elements read.\n Job stops.\n", shown);
   }
   ShrinkToFit();
-  const VX_NoryxMeshReader::EntryLines& read = reader.entryLines;
-  const std::vector<NodeKey> order = node_order(*nodes);
-  check_unique_node_ids(order, shown, read.nodes);
-  check_unique_solid_ids(*solids, shown, read.solids);
-  resolve_all_arrays(*this, NodeIndexById(*nodes), ReadLines{shown, &read});
-  places.Set(shown, entries(*solids, read.solids), entries(*facets, read.facets));
+  ResolveRead(reader);
   UpdateIdRanges();
   PrintReadSummary(check_stream, name, this);
+}
+
+void VX_Mesh::ResolveRead(const VX_NoryxMeshReader& reader) {
+  const std::string shownName = reader.ShownName();
+  const char* shown = shownName.c_str();
+  const VX_NoryxMeshReader::EntryLines& read = reader.entryLines;
+  check_unique_node_ids(node_order(*nodes), shown, read.nodes);
+  if (reader.twoDimensional) {
+    check_unique_cell_ids(*facets, shown, read.facets);
+  } else {
+    check_unique_cell_ids(*solids, shown, read.solids);
+  }
+  resolve_all_arrays(*this, NodeIndexById(*nodes), ReadLines{shown, &read});
+  places.Set(shown, entries(*solids, read.solids), entries(*facets, read.facets));
 }
 
 void VX_Mesh::ResolveElementNodeIds(const VX_NodeArray* nodeArray) {

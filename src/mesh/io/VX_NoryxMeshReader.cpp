@@ -294,8 +294,7 @@ int VX_NoryxMeshReader::ReadCards(VX_PrimitiveMesh* target, int keepNodes, bool 
       return 1;
     }
     if (keyword_equal(cardWord, "UNIT")) {
-      // Only MM changes the factor: stored mesh files with other words read as before.
-      if (keyword_equal(formatWord, "MM")) scale = 0.001;
+      ReadUnit();
     } else if (keyword_equal(cardWord, nodeCard)) {
       ReadGrid(keepNodes);
     } else if (keyword_equal(cardWord, elementCard)) {
@@ -305,6 +304,23 @@ int VX_NoryxMeshReader::ReadCards(VX_PrimitiveMesh* target, int keepNodes, bool 
     }
   }
   return 1;
+}
+
+void VX_NoryxMeshReader::ReadUnit() {
+  if (keyword_equal(formatWord, "MM")) {
+    scale = 0.001;
+    return;
+  }
+  char named[64] = "names no unit";
+  if (formatWord[0] != '\0') {
+    std::snprintf(named, sizeof named, "names the unit \"%s\"", formatWord);
+  }
+  stop_runf(1, StopLog::errors_and_check,
+            "Error in line %d of mesh file %s: the UNIT line %s, and UNIT MM is the only "
+            "unit line of the mesh file: the coordinates that follow would be read in a unit "
+            "that is not meant. Write UNIT MM for millimetres, or leave the line out for the "
+            "unit of the mesh card's UNIT field.\n Job stops.\n",
+            lastLine, file->Name().c_str(), named);
 }
 
 void VX_NoryxMeshReader::ReadGrid(int keepNodes) {
@@ -471,6 +487,13 @@ void VX_NoryxMeshReader::ReadElements(bool keepSolids, bool keepFacets, bool kee
       case 310:
       case 315:
       case 320:
+        if (twoDimensional) {
+          stop_runf(1, StopLog::errors_and_check,
+                    "Error in %s: element %d has the code %d of a solid, but the file holds a "
+                    "two-dimensional mesh, whose facets (203, 204, 206, 208) the run sweeps "
+                    "into the solids: the element would be left out.\n Job stops.\n",
+                    Place(entryLine, false, elementRecords - 1).c_str(), id, fileCode);
+        }
         if (keepSolids) {
           const VX_NoryxElementType& type = SolidType(code, ids);
           const bool control = collectControls && property == deformation->controlVolumeId;

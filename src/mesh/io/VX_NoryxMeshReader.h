@@ -33,8 +33,8 @@ extern const NoryxGridFormat noryx_grid_formats[3];
 // Metres per unit of a MESH_UNIT value (0 metres, 1 millimetres, 2 micrometres).
 double mesh_unit_metres(int meshUnit);
 // Metres per unit of a unit word (M, MM, UM, any case); 0 for any other word. The
-// positions file's UNIT line names its unit with it; the mesh file's UNIT line changes
-// the factor only for MM.
+// positions file's UNIT line names its unit with it; the mesh file's UNIT line knows MM
+// only.
 double unit_word_metres(const char* word);
 
 // What the native reader needs of one element type: its registry index (the type
@@ -130,7 +130,8 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
   // format, a node line or entry with more numbers than it takes, a node or element
   // block that the end of the file cuts off before its -1 line, a -1 line, node line or
   // entry outside the blocks, a word that is no keyword where a block header is expected,
-  // text after a blank line. Lines outside the blocks that begin with neither a letter
+  // text after a blank line, a UNIT line of another unit than MM, a solid entry of a
+  // two-dimensional file. Lines outside the blocks that begin with neither a letter
   // nor a number are comments; text after the numbers of a node line or entry is
   // skipped. With NODE_ORDER 1 a second-order entry becomes the
   // first-order element of its corner ids. Returns 1.
@@ -139,6 +140,10 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
   // Reads the node block of the GRID line in lineBuffer (words in cardWord and
   // formatWord).
   void ReadGrid(int keepNodes);
+  // The UNIT line in lineBuffer: MM (any case) reads the coordinates that follow in
+  // millimetres; any other word, or none, stops the job naming the file, the line and
+  // the word, since the coordinates would be read in a unit that is not meant.
+  void ReadUnit();
   // The type of a solid entry of code 304, 306, 308, 310, 315 or 320 (ids in entry
   // order); degenerate prisms and hexahedra become pyramids. Rewrites ids in place into
   // the node order of the type.
@@ -154,6 +159,9 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
     std::vector<int32_t> nodes, solids, facets, lines, points, controls;
   } entryLines;
 
+  // The file holds a two-dimensional mesh (GEOMETRY 1 to 4), whose facets the run
+  // sweeps into the solids: a solid entry stops the job, since it would be left out.
+  bool twoDimensional = false;
   char cardWord[5] = {};
   char formatWord[27] = {};
   double scale = 1.0;

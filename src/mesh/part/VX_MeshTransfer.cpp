@@ -34,6 +34,7 @@ void receive_elements(VX_ElementArray<T>& array, int source) {
 
 static_assert(sizeof(int) == sizeof(int32_t), "node lists travel as 4-byte records");
 static_assert(sizeof(VX_MeshFilePlaces::Entry) == 8, "file places travel as two ints");
+static_assert(sizeof(VX_MeshFilePlaces::Cells) == 12, "cells runs travel as three ints");
 
 template <class T>
 void send_vector(const std::vector<T>& records, int dest) {
@@ -49,13 +50,16 @@ void receive_vector(std::vector<T>& records, int source) {
   if (count > 0) mpi_receive_records(records.data(), count, record_bytes<T>(), source, 2);
 }
 
-// The file name, the solid and facet places and the two id shifts.
+// The file name, the solid and facet places, their cells (the sweep of a swept mesh),
+// the two id shifts and the sweep's kind.
 void send_places(const VX_MeshFilePlaces& places, int dest) {
   send_vector(std::vector<char>(places.file.begin(), places.file.end()), dest);
   send_vector(places.solids, dest);
   send_vector(places.facets, dest);
-  const int32_t shifts[2] = {places.elementShift, places.nodeShift};
-  mpi_send_records(shifts, 2, record_bytes<int32_t>(), dest, 1);
+  send_vector(places.solidCells, dest);
+  send_vector(places.facetCells, dest);
+  const int32_t fields[3] = {places.elementShift, places.nodeShift, places.sweptBy};
+  mpi_send_records(fields, 3, record_bytes<int32_t>(), dest, 1);
 }
 
 void receive_places(VX_MeshFilePlaces& places, int source) {
@@ -64,10 +68,13 @@ void receive_places(VX_MeshFilePlaces& places, int source) {
   places.file.assign(name.begin(), name.end());
   receive_vector(places.solids, source);
   receive_vector(places.facets, source);
-  int32_t shifts[2] = {};
-  mpi_receive_records(shifts, 2, record_bytes<int32_t>(), source, 1);
-  places.elementShift = shifts[0];
-  places.nodeShift = shifts[1];
+  receive_vector(places.solidCells, source);
+  receive_vector(places.facetCells, source);
+  int32_t fields[3] = {};
+  mpi_receive_records(fields, 3, record_bytes<int32_t>(), source, 1);
+  places.elementShift = fields[0];
+  places.nodeShift = fields[1];
+  places.sweptBy = fields[2];
 }
 
 }  // namespace
