@@ -190,9 +190,12 @@ TEST_F(NoryxReaderTest, UnitCardsAndMeshUnitScaleCoordinates) {
       {0, "unit mm\n", 0.001},
       {0, "Unit MM\n", 0.001},
       {0, "UNITS MM\n", 0.001},
+      {0, "UNIT M\n", 1.0},
       {0, "UNIT MM\nUNIT MM\n", 0.001},
       {1, "", 0.001},
       {2, "", 1e-6},
+      {2, "UNIT M\n", 1e-6},
+      {1, "UNIT UM\n", 0.001},
       {1, "UNIT MM\n", 0.001},
       {2, "UNITSWITHALONGNAME mm and more words\n", 0.001},
   };
@@ -571,9 +574,8 @@ TEST_F(NoryxReaderTest, UnreadableNumbersStopNamingFileAndLine) {
 // An element code that the format does not have, a block that the end of the file cuts
 // off before its -1 line, a -1 line that ends no block, a node line or entry outside a
 // block, a word that is no keyword where a block header is expected, a node line or
-// entry with more numbers than it takes, and a UNIT line of another unit than MM would
-// each leave lines out or misread them: the read stops naming the file, the line and what
-// is wrong.
+// entry with more numbers than it takes would each leave lines out or misread them: the
+// read stops naming the file, the line and what is wrong.
 TEST_F(NoryxReaderTest, LinesThatWouldBeLeftOutStopNamingFileAndLine) {
   const std::string grid = "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n      -1\n";
   const std::string conc = "CONC\n1 304 1 1 2 3 4\n      -1\n";
@@ -637,14 +639,6 @@ TEST_F(NoryxReaderTest, LinesThatWouldBeLeftOutStopNamingFileAndLine) {
       {"GRID\n1 0 0 0\n2 1 0 0 .5\n      -1\n",
        "^Error in line 3 of mesh file mesh: the line of node 2 holds more numbers than its id "
        "and x, y, z \\(2 1 0 0 \\.5\\): the rest would be left out"},
-      // Units that the mesh file does not know.
-      {"UNIT UM\n" + grid + conc,
-       "^Error in line 1 of mesh file mesh: the UNIT line names the unit \"UM\", and UNIT MM "
-       "is the only unit line of the mesh file: the coordinates that follow would be read in "
-       "a unit that is not meant\\."},
-      {grid + "unit ft\n" + conc, "^Error in line 7 of mesh file mesh: the UNIT line names the unit \"ft\""},
-      {"UNIT M\n" + grid + conc, "^Error in line 1 of mesh file mesh: the UNIT line names the unit \"M\""},
-      {"UNIT\n" + grid + conc, "^Error in line 1 of mesh file mesh: the UNIT line names no unit,"},
       // A fixed-layout node line with a number too many.
       {"GRID    (I8,3E14.5)\n       1   1.00000E+00   2.00000E+00   3.00000E+00       4\n",
        "^Error in line 2 of mesh file mesh: the line of node 1 holds more numbers"},

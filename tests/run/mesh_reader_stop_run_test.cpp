@@ -422,27 +422,33 @@ TEST(MeshReaderStopRun, MeshFilesThatWouldLoseElementsStopNamingTheLine) {
        2,
        kElements - 1},
       {"a mesh in millimetres", 2, "UNIT MM\n" + millimetres, 1, 0, {}},
+      // Another unit than MM changes nothing, as stored files rely on, but is warned of.
       {"a UNIT line of another unit",
        2,
        "UNIT UM\n" + cube,
        1,
-       1,
-       {"Error in line 1 of mesh file pre_geom: the UNIT line names the unit \"UM\", and UNIT MM "
-        "is the only unit line of the mesh file"}},
+       0,
+       {"**** Warning: line 1 of mesh file pre_geom: the UNIT line names the unit \"UM\", which "
+        "changes nothing: only UNIT MM scales the coordinates that follow (to millimetres); "
+        "they are read in the unit of the mesh card's UNIT field. ****\n"}},
       {"a UNIT line of another unit further on",
        2,
        with_line(cube, 346, "UNIT ft\nCONC"),
        2,
-       1,
-       {"Error in line 346 of mesh file pre_geom: the UNIT line names the unit \"ft\""}},
+       0,
+       {"**** Warning: line 346 of mesh file pre_geom: the UNIT line names the unit \"ft\", "
+        "which changes nothing: only UNIT MM scales the coordinates that follow (to "
+        "millimetres); they are read in the unit of the mesh card's UNIT field. ****\n"}},
       {"a section", 2, section, 1, 0, {}, 0, 1, kSweptElements, 1},
       {"a section on 3 domains", 2, section, 3, 0, {}, 0, 1, kSweptElements, 1},
       {"a section with a UNIT line of another unit",
        2,
        "UNIT FT\n" + section,
        3,
-       1,
-       {"Error in line 1 of mesh file pre_geom2D: the UNIT line names the unit \"FT\""},
+       0,
+       {"**** Warning: line 1 of mesh file pre_geom2D: the UNIT line names the unit \"FT\", "
+        "which changes nothing: only UNIT MM scales the coordinates that follow (to "
+        "millimetres); they are read in the unit of the mesh card's UNIT field. ****\n"},
        0,
        1,
        kSweptElements,

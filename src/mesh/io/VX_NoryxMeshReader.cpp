@@ -315,12 +315,17 @@ void VX_NoryxMeshReader::ReadUnit() {
   if (formatWord[0] != '\0') {
     std::snprintf(named, sizeof named, "names the unit \"%s\"", formatWord);
   }
-  stop_runf(1, StopLog::errors_and_check,
-            "Error in line %d of mesh file %s: the UNIT line %s, and UNIT MM is the only "
-            "unit line of the mesh file: the coordinates that follow would be read in a unit "
-            "that is not meant. Write UNIT MM for millimetres, or leave the line out for the "
-            "unit of the mesh card's UNIT field.\n Job stops.\n",
-            lastLine, file->Name().c_str(), named);
+  char message[700];
+  std::snprintf(message, sizeof message,
+                "**** Warning: line %d of mesh file %s: the UNIT line %s, which changes "
+                "nothing: only UNIT MM scales the coordinates that follow (to millimetres); "
+                "they are read in the unit of the mesh card's UNIT field. ****\n",
+                lastLine, file->Name().c_str(), named);
+  for (FILE* stream : {stderr, stderr_stream, check_stream}) {
+    if (!stream) continue;
+    std::fputs(message, stream);
+    std::fflush(stream);
+  }
 }
 
 void VX_NoryxMeshReader::ReadGrid(int keepNodes) {

@@ -141,8 +141,9 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
   // formatWord).
   void ReadGrid(int keepNodes);
   // The UNIT line in lineBuffer: MM (any case) reads the coordinates that follow in
-  // millimetres; any other word, or none, stops the job naming the file, the line and
-  // the word, since the coordinates would be read in a unit that is not meant.
+  // millimetres; any other word, or none, changes nothing, as stored mesh files rely on,
+  // but is warned of on the terminal, in "stderr" and in "check", naming the file, the
+  // line and the word, since a user who wrote it meant another unit.
   void ReadUnit();
   // The type of a solid entry of code 304, 306, 308, 310, 315 or 320 (ids in entry
   // order); degenerate prisms and hexahedra become pyramids. Rewrites ids in place into
