@@ -888,9 +888,52 @@ TEST_F(RecordConverterTest, MirvoFilesThatCannotBeRead) {
       "^Error in line 3 of mesh file in: the file announces 2 nodes on line 2, but the file "
       "ends on this line, 1 node records in all: the file is cut short, or the count is "
       "wrong\\.\n Job stops\\.\n$");
-  ConvertFull(&convert_mirvo_mesh,
-              mirvo_head("EXPA", 1, 1) + mirvo_node(1, 0, 0, 0, 13) + "       1    3040       1\n");
-  EXPECT_EQ(status, 1);
+  // Element counts the records do not match, files that end inside an element record
+  // (its ids on one line; on three, cut after the second), and counts of line 2 that
+  // are no counts: negative, not a number, free format, missing.
+  const std::string node = mirvo_node(1, 0, 0, 0, 13);
+  const std::string tetra = mirvo_element(1, 3040, 1, {1, 1, 1, 1});
+  std::string quadratic =
+      mirvo_element(4, 3200, 1, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+  quadratic = quadratic.substr(0, quadratic.rfind('\n', quadratic.size() - 2) + 1);
+  const struct {
+    std::string file;
+    const char* stop;
+  } counts[] = {
+      {mirvo_head("EXPA", 1, 2) + node + tetra,
+       "^Error in line 5 of mesh file in: the file announces 2 elements on line 2, but the file "
+       "ends on this line, 1 element records in all: the file is cut short, or the count is "
+       "wrong\\.\n Job stops\\.\n$"},
+      {mirvo_head("EXPA", 1, 1) + node + "       1    3040       1\n",
+       "^Error in line 4 of mesh file in: the file ends inside the record of element 1 that "
+       "begins at line 4: its code 3040 takes 4 node ids, and the file ends after 0 of "
+       "them\\.\n Job stops\\.\n$"},
+      {mirvo_head("EXPA", 1, 1) + node + quadratic,
+       "^Error in line 6 of mesh file in: the file ends inside the record of element 4 that "
+       "begins at line 4: its code 3200 takes 20 node ids, and the file ends after 18 of them"},
+      {mirvo_head("EXPA", 1, 0) + node + tetra,
+       "^Error in line 4 of mesh file in: the file announces 0 elements on line 2, but element "
+       "records go on from this line, 1 element records in all"},
+      {mirvo_head("EXPA", -5, 1) + node + tetra,
+       "^Error in line 2 of mesh file in: columns 1-8 hold \"      -5\", which is not a number "
+       "of nodes\\. Give the number of node records there\\.\n Job stops\\.\n$"},
+      {mirvo_head("EXPA", 1, -1) + node + tetra,
+       "^Error in line 2 of mesh file in: columns 9-16 hold \"      -1\", which is not a number "
+       "of elements\\."},
+      {mirvo_head("EXPA", 1, 1).substr(0, 81) + "     abc       1\n" + node + tetra,
+       "^Error in line 2 of mesh file in: columns 1-8 hold \"     abc\", which is not a number "
+       "of nodes\\."},
+      {mirvo_head("EXPA", 1, 1).substr(0, 81) + "1 1\n" + node + tetra,
+       "^Error in line 2 of mesh file in: columns 1-8 hold \"1 1\", which is not a number of "
+       "nodes\\."},
+      {mirvo_head("EXPA", 1, 1).substr(0, 81) + "       1\n" + node + tetra,
+       "^Error in line 2 of mesh file in: columns 9-16 hold \"\", which is not a number of "
+       "elements\\."},
+  };
+  for (const auto& count : counts) {
+    SCOPED_TRACE(count.file.substr(81, count.file.find('\n', 81) - 81));
+    EXPECT_STOP(ConvertFull(&convert_mirvo_mesh, count.file), 1, count.stop);
+  }
 }
 
 // Records the count does not announce stop the conversion naming the first one's line;
@@ -914,7 +957,7 @@ TEST_F(RecordConverterTest, MirvoRecordsLeftOut) {
                                                          3, 4, 1, 2, 3, 4, 1, 2, 3, 4})),
               1,
               "^Error in line 11 of mesh file in: the file announces 2 elements on line 2, but "
-              "element records go on from this line, 4 records in all: the records beyond the "
+              "element records go on from this line, 4 element records in all: the records beyond the "
               "count would be left out\\.");
   EXPECT_STOP(ConvertFull(&convert_mirvo_mesh, mirvo_head("EXPA", 4, 2) + nodes + tetra +
                                                    mirvo_element(7, 3130, 2, {1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1})),

@@ -320,6 +320,13 @@ TEST(MeshReaderStopRun, MeshFilesThatWouldLoseElementsStopNamingTheLine) {
       vxtest::axis({-80, -20, 20, 80}, {2, 2, 2}), [](double px, double py, double pz) {
         return px * px < 400 && py * py < 400 && pz * pz < 400 ? 1 : 2;
       });
+  // The Mirvo cube, its line 2 with other counts, and cut after the first line of its last
+  // element record.
+  const std::string mirvo = cube_mirvo(kElements);
+  const auto counted = [&](const char* counts) {
+    return vxtest::replaced(mirvo, "     343     216\n", counts);
+  };
+  const std::string mirvoCut = mirvo.substr(0, mirvo.rfind('\n', mirvo.size() - 2) + 1);
 
   const std::vector<Case> cases = {
       {"a valid mesh", 2, cube, 1, 0, {}},
@@ -471,7 +478,44 @@ TEST(MeshReaderStopRun, MeshFilesThatWouldLoseElementsStopNamingTheLine) {
        1,
        1,
        {"Error in line 746 of mesh file pre_geom.mvo: the file announces 200 elements on line "
-        "2, but element records go on from this line, 216 records in all"}},
+        "2, but element records go on from this line, 216 element records in all"}},
+      {"a Mirvo file announcing no elements on 2 processes",
+       6,
+       cube_mirvo(0),
+       2,
+       1,
+       {"Error in line 346 of mesh file pre_geom.mvo: the file announces 0 elements on line 2, "
+        "but element records go on from this line, 216 element records in all"}},
+      {"a Mirvo file announcing more elements",
+       6,
+       cube_mirvo(kElements + 1),
+       1,
+       1,
+       {"Error in line 777 of mesh file pre_geom.mvo: the file announces 217 elements on line "
+        "2, but the file ends on this line, 216 element records in all: the file is cut short, "
+        "or the count is wrong.\n Job stops.\n"}},
+      {"a Mirvo file announcing more elements on 2 processes",
+       6,
+       cube_mirvo(kElements + 1),
+       2,
+       1,
+       {"Error in line 777 of mesh file pre_geom.mvo: the file announces 217 elements on line "
+        "2, but the file ends on this line, 216 element records in all"}},
+      {"a Mirvo file cut inside an element record",
+       6,
+       mirvoCut,
+       1,
+       1,
+       {"Error in line 776 of mesh file pre_geom.mvo: the file ends inside the record of element "
+        "216 that begins at line 776: its code 3080 takes 8 node ids, and the file ends after 0 "
+        "of them.\n Job stops.\n"}},
+      {"a Mirvo file announcing a negative element count on 2 processes",
+       6,
+       counted("     343    -216\n"),
+       2,
+       1,
+       {"Error in line 2 of mesh file pre_geom.mvo: columns 9-16 hold \"    -216\", which is not "
+        "a number of elements. Give the number of element records there.\n Job stops.\n"}},
       {"a Mirvo file announcing fewer nodes",
        6,
        cube_mirvo(kElements, 300),
@@ -488,6 +532,19 @@ TEST(MeshReaderStopRun, MeshFilesThatWouldLoseElementsStopNamingTheLine) {
        {"Error in line 346 of mesh file pre_geom.mvo: the file announces 400 nodes on line 2, "
         "but element records begin on this line, 343 node records in all: the element records "
         "would be read as nodes."}},
+      {"a Mirvo file announcing a negative node count",
+       6,
+       counted("      -5     216\n"),
+       1,
+       1,
+       {"Error in line 2 of mesh file pre_geom.mvo: columns 1-8 hold \"      -5\", which is not "
+        "a number of nodes. Give the number of node records there.\n Job stops.\n"}},
+      {"a Mirvo file announcing a negative node count on 2 processes",
+       6,
+       counted("      -5     216\n"),
+       2,
+       1,
+       {"Error in line 2 of mesh file pre_geom.mvo: columns 1-8 hold \"      -5\""}},
   };
   run_cases(cases);
 }

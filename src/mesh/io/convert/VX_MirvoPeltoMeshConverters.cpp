@@ -112,14 +112,29 @@ bool element_head(const VX_ConverterLines& lines) {
   return lines.Int(9, 8) >= 1000;
 }
 
-// The node count of line 2 that the node records of the file do not match: the
-// elements would be read from the wrong lines.
-[[noreturn]] void stop_node_count(long line, const char* name, int announced, const char* found,
-                                  long records, const char* consequence) {
+// A count of line 2 that the records of the file do not match: the records would be
+// read from the wrong lines, or left out. `kind` is "node" or "element".
+[[noreturn]] void stop_record_count(long line, const char* name, int announced, const char* kind,
+                                    const char* found, long records, const char* consequence) {
   stop_runf(1, StopLog::errors_and_check,
-            "Error in line %ld of mesh file %s: the file announces %d nodes on line 2, but %s, "
-            "%ld node records in all: %s.\n Job stops.\n",
-            line, file_name(name), announced, found, records, consequence);
+            "Error in line %ld of mesh file %s: the file announces %d %ss on line 2, but %s, "
+            "%ld %s records in all: %s.\n Job stops.\n",
+            line, file_name(name), announced, kind, found, records, kind, consequence);
+}
+
+// A count of line 2 (columns `first` to first + 7) that is not a number of records: the
+// records could not be told from one another.
+int record_count(const VX_ConverterLines& lines, int first, const char* name, const char* kind) {
+  const int count = lines.Int(first, 8);
+  if (!lines.HoldsInt(first, 8) || count < 0) {
+    char field[9];
+    lines.Field(first, 8, field);
+    stop_runf(1, StopLog::errors_and_check,
+              "Error in line 2 of mesh file %s: columns %d-%d hold \"%s\", which is not a number "
+              "of %ss. Give the number of %s records there.\n Job stops.\n",
+              file_name(name), first, first + 7, field, kind, kind);
+  }
+  return count;
 }
 
 void convert_mirvo(FILE* in, FILE* out, int* status, char* report, const char* name,
@@ -145,27 +160,24 @@ void convert_mirvo(FILE* in, FILE* out, int* status, char* report, const char* n
     held = false;
     return true;
   };
-  // A file that ends before the announced records would leave a short native file.
-  auto next = [&]() {
-    if (read()) return true;
+  if (!lines.Next()) {
     std::snprintf(report, VX_ConverterLines::kLineLength + 1, "%s", buffer);
     *status = 1;
-    return false;
-  };
-  if (!next()) return;
-  const int nodes = lines.Int(1, 8);
-  const int elements = lines.Int(9, 8);
+    return;
+  }
+  const int nodes = record_count(lines, 1, name, "node");
+  const int elements = record_count(lines, 9, name, "element");
   NativeText text(out);
   text.Header("GRID", wide ? "(I8,3E24.0)" : "(I8,3F13.0)");
   for (int n = 0; n < nodes; ++n) {
     if (!lines.Next()) {
-      stop_node_count(lines.Count(), name, nodes, "the file ends on this line", n,
-                      "the file is cut short, or the count is wrong");
+      stop_record_count(lines.Count(), name, nodes, "node", "the file ends on this line", n,
+                        "the file is cut short, or the count is wrong");
     }
     if (element_head(lines)) {
-      stop_node_count(lines.Count(), name, nodes, "element records begin on this line", n,
-                      "the element records would be read as nodes. Give the number of node "
-                      "records on line 2");
+      stop_record_count(lines.Count(), name, nodes, "node", "element records begin on this line", n,
+                        "the element records would be read as nodes. Give the number of node "
+                        "records on line 2");
     }
     double xyz[3];
     for (int k = 0; k < 3; ++k) xyz[k] = lines.Real(9 + width * k, width);
@@ -178,16 +190,20 @@ void convert_mirvo(FILE* in, FILE* out, int* status, char* report, const char* n
     const long firstBeyond = lines.Count();
     long records = nodes + 1;
     while (lines.Next() && holds_coordinate(lines, width)) ++records;
-    stop_node_count(firstBeyond, name, nodes, "node records go on from this line", records,
-                    "the records beyond the count would be read as elements. Give the number "
-                    "of node records on line 2");
+    stop_record_count(firstBeyond, name, nodes, "node", "node records go on from this line",
+                      records,
+                      "the records beyond the count would be read as elements. Give the number "
+                      "of node records on line 2");
   }
   text.End();
   text.Header("CONC", "(8I8)");
   int ids[100];
   int record[103];
   for (int e = 0; e < elements; ++e) {
-    if (!next()) return;
+    if (!read()) {
+      stop_record_count(lines.Count(), name, elements, "element", "the file ends on this line", e,
+                        "the file is cut short, or the count is wrong");
+    }
     const long recordLine = lines.Count();
     const int id = lines.Int(1, 8);
     const int code = lines.Int(9, 8);
@@ -195,7 +211,13 @@ void convert_mirvo(FILE* in, FILE* out, int* status, char* report, const char* n
     int count = (code / 10) % 100;
     if (count < 0) count = 0;
     for (int k = 0; k < count; ++k) {
-      if (k % 9 == 0 && !next()) return;
+      if (k % 9 == 0 && !lines.Next()) {
+        stop_runf(1, StopLog::errors_and_check,
+                  "Error in line %ld of mesh file %s: the file ends inside the record of "
+                  "element %d that begins at line %ld: its code %d takes %d node ids, and the "
+                  "file ends after %d of them.\n Job stops.\n",
+                  lines.Count(), file_name(name), id, recordLine, code, count, k);
+      }
       ids[k] = lines.Int(1 + 8 * (k % 9), 8);
     }
     const MirvoOrder* order = find_mirvo_order(code / 10);
@@ -235,12 +257,10 @@ void convert_mirvo(FILE* in, FILE* out, int* status, char* report, const char* n
     ++beyond;
   }
   if (beyond > 0) {
-    stop_runf(1, StopLog::errors_and_check,
-              "Error in line %ld of mesh file %s: the file announces %d elements on line 2, "
-              "but element records go on from this line, %ld records in all: the records "
-              "beyond the count would be left out. Give the number of element records on "
-              "line 2.\n Job stops.\n",
-              firstBeyond, file_name(name), elements, elements + beyond);
+    stop_record_count(firstBeyond, name, elements, "element",
+                      "element records go on from this line", elements + beyond,
+                      "the records beyond the count would be left out. Give the number of "
+                      "element records on line 2");
   }
   if (!check_stream) return;
   if (passedOver > 0) {
