@@ -185,7 +185,8 @@ void set_up_allocator(int pool_megabytes) {
     const std::string path = run_directory + "alloc_out";
     allocator.trace = std::fopen(path.c_str(), "w+");
     if (!allocator.trace) {
-      stop_runf(1, StopLog::errors, "****  file alloc_out cannot be opened **** \n");
+      stop_runf(1, StopLog::errors, "****  file alloc_out cannot be opened: %s **** \n",
+                std::strerror(errno));
     }
     allocator.traceCreated = true;
   }

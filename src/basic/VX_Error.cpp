@@ -7,6 +7,7 @@
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_MPI_Impl.h"
+#include "basic/VX_PendingFile.h"
 
 FILE* stderr_stream = nullptr;
 FILE* check_stream = nullptr;
@@ -51,6 +52,7 @@ void stop_run(int code, StopLog log, const std::string& message) {
   if (stop_handler) stop_handler(code, message);
   if (close_input_and_check_files) close_input_and_check_files();
   close_allocation_trace();
+  remove_pending_files();
   if (several && !mpi_all_processes_stopping(stop_agreement_seconds) && mpi_rank() != 0 &&
       !message.empty()) {
     write_to(stderr, message);
@@ -66,6 +68,7 @@ void stop_run_together(int code, StopLog log, const std::string& message) {
   write_stop_message(log, message, mpi_rank() == 0);
   if (close_input_and_check_files) close_input_and_check_files();
   close_allocation_trace();
+  remove_pending_files();
   // A stop that every process meets in step may still meet only some of them (a process
   // whose copy of the input differs reads another card): those that wait in vain end the
   // job by the abort, naming the reason themselves, so no process waits for ever.

@@ -26,11 +26,12 @@ enum class StopLog { errors, errors_and_check };
 // empty message writes nothing) to standard error, "stderr" and, when asked, "check",
 // then hands the code and message to the installed stop handler. Without a handler,
 // or when the handler returns, it closes the input, "check" and allocation-trace
-// files and ends the process with the code (MPI_Abort when several processes run).
-// With several processes, process 0 writes to standard error at once and the others
-// only when they stop alone: a stopping process first waits a moment for the others,
-// and when every process stops (a card error in the input each reads) all have
-// written their files before the abort and the terminal shows the message once.
+// files, removes the pending files (VX_PendingFile.h) and ends the process with the
+// code (MPI_Abort when several processes run). With several processes, process 0
+// writes to standard error at once and the others only when they stop alone: a
+// stopping process first waits a moment for the others, and when every process stops
+// (a card error in the input each reads) all have written their files before the abort
+// and the terminal shows the message once.
 [[noreturn]] void stop_run(int code, StopLog log, const std::string& message);
 // The same with a printf-style message.
 [[noreturn]] void stop_runf(int code, StopLog log, const char* format, ...)

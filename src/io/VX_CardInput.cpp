@@ -550,7 +550,13 @@ std::string card_error_text(VX_TextFile* file, const std::string& reason) {
 }  // namespace
 
 void card_error(VX_TextFile* file, const std::string& reason) {
-  stop_run(1, StopLog::errors_and_check, card_error_text(file, reason));
+  // Every process reads its own copy of the card file, and one copy may differ from the
+  // others: with several processes the head line says whose copy holds the card.
+  const std::string copy = process_count > 1
+                               ? file->Name() + " of process " + std::to_string(process_rank)
+                               : file->Name();
+  stop_run(1, StopLog::errors_and_check,
+           ::card_error_text(file->cardCount, copy, reason, card_place(file)));
 }
 
 void card_error_reason(VX_TextFile* file, const std::string& reason) { card_error(file, reason); }

@@ -133,7 +133,9 @@ void name_card(VX_TextFile* file, const char* title, const char* format);
 void echo_card(VX_TextFile* file, const char* title, const char* format);
 
 // The card error, the one form of every stop on a bad card: writes
-//   "Error in card No.%d in file %s\n"             (the head line logs are matched on)
+//   "Error in card No.%d in file %s\n"             (the head line logs are matched on;
+//                                                    with several processes the file is
+//                                                    "NAME of process P", whose copy it is)
 //   " Line %d of file %s, card \"%s\": %s\n"         (the line number in the file, the
 //                                                    card's title and its line as read)
 //   " %s\n Job stops.\n"                             (the reason: the field and value at

@@ -24,7 +24,7 @@ std::string input_problem(const std::string& name) {
   const std::string path = run_directory + name;
   if (is_directory(path)) return "file " + name + " cannot be read: it is a directory";
   FILE* stream = std::fopen(path.c_str(), "r");
-  if (!stream) return "file " + name + " cannot be opened";
+  if (!stream) return "file " + name + " cannot be opened: " + std::strerror(errno);
   std::fclose(stream);
   return std::string();
 }
@@ -146,9 +146,12 @@ FILE* VX_File::Open(const char* mode) {
               process_rank, run_directory.c_str(), name.c_str());
   }
   const bool writing = runMode[0] != 'r' || runMode.find('+') != std::string::npos;
+  int openError = 0;
   if (writing) {
     const int descriptor = ::open(fullPath.c_str(), write_flags(runMode), 0666);
-    if (descriptor >= 0) {
+    if (descriptor < 0) {
+      openError = errno;
+    } else {
       sink.reset(new Sink());
       sink->descriptor = descriptor;
       sink->error = &writeError;
@@ -161,17 +164,19 @@ FILE* VX_File::Open(const char* mode) {
       cookieMode.erase(std::remove(cookieMode.begin(), cookieMode.end(), 'b'), cookieMode.end());
       stream = fopencookie(sink.get(), cookieMode.c_str(), io);
       if (!stream) {
+        openError = errno;
         ::close(descriptor);
         sink.reset();
       }
     }
   } else {
     stream = std::fopen(fullPath.c_str(), runMode.c_str());
+    if (!stream) openError = errno;
   }
   if (!stream) {
     stop_runf(1, StopLog::errors,
-              "****  process %d (run directory %s): file %s cannot be opened **** \n", process_rank,
-              run_directory.c_str(), name.c_str());
+              "****  process %d (run directory %s): file %s cannot be opened: %s **** \n",
+              process_rank, run_directory.c_str(), name.c_str(), std::strerror(openError));
   }
   state = (mode[0] == 'r') ? 1 : 2;
   return stream;

@@ -11,8 +11,8 @@
 // True when path names a directory.
 bool is_directory(const std::string& path);
 // Why the run file name cannot serve as input: "" when it opens for reading, else
-// "file NAME cannot be opened" or "file NAME cannot be read: it is a directory" (the
-// texts of the stops of VX_File::Open without their frame).
+// "file NAME cannot be opened: REASON" (the system's) or "file NAME cannot be read: it is
+// a directory" (the texts of the stops of VX_File::Open without their frame).
 std::string input_problem(const std::string& name);
 
 // The stop of a write that a file refused: "**** File NAME[ of process P] cannot be
@@ -35,9 +35,10 @@ class VX_File {
   // Opens the file with the mode and returns its stream. On a file that is already
   // open, only rewinds the stream and returns it (the mode is not looked at). A file
   // that cannot be opened stops the job with "****  process P (run directory DIR): file
-  // NAME cannot be opened **** "; a directory opened for reading with "... file NAME
-  // cannot be read: it is a directory **** ". A write refused since the file was last
-  // opened anew stops the job (stop_on_refused_write) before anything is opened.
+  // NAME cannot be opened: REASON **** " (the system's reason); a directory opened for
+  // reading with "... file NAME cannot be read: it is a directory **** ". A write refused
+  // since the file was last opened anew stops the job (stop_on_refused_write) before
+  // anything is opened.
   virtual FILE* Open(const char* mode);
   // The run-time mode for a requested mode.
   virtual std::string OpenMode(const char* mode) const = 0;

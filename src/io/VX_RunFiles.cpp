@@ -116,7 +116,30 @@ void write_star_line(FILE* stream) {
   std::fputc('\n', stream);
 }
 
+// The files that the run writes in its run directory, by their fixed names: those made
+// before the cards are read, then the work and result files.
+const char* const written_run_files[] = {
+    "stderr", "alloc_out", "output", "check",
+    "2D_to_3D", "mesh_data", "system_matrices", "system_t_matrix", "h_matrix", "solutions",
+    "post_geom", "current", "magnetic", "magnetization", "force_J_B", "force", "potentials",
+    "load_vector", "history", "disp", "elem", "surface_current", "heat", "flux", "iron_loss",
+    "electric", "motion", "PSIMout", "post.mvo", "post.hwascii", "COIL_force"};
+
 }  // namespace
+
+std::string input_written_by_run(const std::string& inputName) {
+  struct stat input {};
+  if (::stat((run_directory + inputName).c_str(), &input) != 0) return std::string();
+  for (const char* name : written_run_files) {
+    struct stat written {};
+    if (::stat((run_directory + name).c_str(), &written) == 0 && written.st_dev == input.st_dev &&
+        written.st_ino == input.st_ino) {
+      return "the input file " + inputName + " is the file " + name +
+             " that the run writes, which would overwrite the input: give the input another name";
+    }
+  }
+  return std::string();
+}
 
 bool open_stderr_file() {
   const std::string path = run_directory + "stderr";
@@ -141,6 +164,9 @@ StartUpState check_start_up(const std::string& inputName) {
   if (sharedWith >= 0) {
     problem =
         "the run directory is the same directory as that of process " + std::to_string(sharedWith);
+  } else if (const std::string written = input_written_by_run(inputName); !written.empty()) {
+    // Nothing is opened for writing, "stderr" neither: it may be the input.
+    problem = written;
   } else if (!open_stderr_file()) {
     problem = "file stderr cannot be created in the run directory " + run_directory;
   } else {

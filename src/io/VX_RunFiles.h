@@ -82,10 +82,16 @@ DirectoryIdentity directory_identity(const std::string& path);
 // (identities in rank order), or -1 (always -1 for an unknown identity {0, 0}).
 int process_sharing_directory(const std::vector<DirectoryIdentity>& identities, int process);
 
+// Why the input file cannot serve when the run writes it: "" when it is none of the
+// files that the run writes in the run directory (compared by device and inode, so a
+// link under another name is found), else "the input file NAME is the file WRITTEN that
+// the run writes, which would overwrite the input: give the input another name".
+std::string input_written_by_run(const std::string& inputName);
 // Collective start-up check, run once run_directory is set: processes whose run
 // directories are one directory (compared by device and inode, so a link to another
 // process's directory is found) fail, the later ones naming the earlier's process and
-// directory, and create no "stderr" of their own; every other process creates
+// directory, and create no "stderr" of their own; so do processes whose input file is
+// one that the run writes (input_written_by_run); every other process creates
 // "stderr" in its run directory (without stopping when it cannot) and checks that its
 // input file can be read. Process 0 gathers the results; when any process failed it
 // writes start_up_report to standard error and its "stderr" (when that exists), and

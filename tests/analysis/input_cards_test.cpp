@@ -492,7 +492,7 @@ TEST_F(InputCardTest, MeshCardsTheRunCannotCarryOutAreCardErrors) {
     in[AnalysisInput::kMesh] = c.card;
     EXPECT_STOP(Read(in), 1,
                 "^Error in card No\\." + std::to_string(in.Number(AnalysisInput::kMesh)) +
-                    " in file input\n[^\n]*\n " + c.reason);
+                    " in file input( of process 0)?\n[^\n]*\n " + c.reason);
   }
   // As many domains as processes, or fewer (a process without a domain), are read.
   const vxtest::ScopedProcessCount processes(2);
@@ -542,7 +542,7 @@ TEST_F(InputCardTest, AStatorRotorRunHasTwoDomainsAtLeastAndAProcessForEach) {
     }
     EXPECT_STOP(Read(in), 1,
                 "^Error in card No\\." + std::to_string(in.Number(AnalysisInput::kOrder)) +
-                    " in file input\n[^\n]*\n " + c.reason);
+                    " in file input( of process 0)?\n[^\n]*\n " + c.reason);
   }
 }
 
@@ -797,8 +797,8 @@ TEST_F(InputCardTest, ValuesOutOfRangeAreCardErrorsOnTheirDataLine) {
     AnalysisInput nastran = form;
     nastran[AnalysisInput::kPost] = line;
     EXPECT_STOP(Read(nastran), 1,
-                "^Error in card No\\.[0-9]+ in file input\n[^\n]*\n POST_DATA_FILE 3: the NASTRAN "
-                "post-file type writes meshes only, no results");
+                "^Error in card No\\.[0-9]+ in file input( of process 0)?\n[^\n]*\n "
+                "POST_DATA_FILE 3: the NASTRAN post-file type writes meshes only, no results");
   }
 }
 

@@ -480,7 +480,8 @@ TEST(NamedAllocator, UnopenableTraceStopsTheJob) {
   ChildRun run;
   EXPECT_EXIT((run.Start(), run_directory = run.dir.Root() + "/missing/", set_up_allocator(0), std::exit(0)),
               ::testing::ExitedWithCode(1), "");
-  EXPECT_EQ(run.dir.Read("stderr"), "****  file alloc_out cannot be opened **** \n");
+  EXPECT_EQ(run.dir.Read("stderr"),
+            "****  file alloc_out cannot be opened: No such file or directory **** \n");
 }
 
 TEST(NamedAllocator, PoolTheMachineCannotGiveStopsTheJob) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -97,6 +99,34 @@ TEST_F(NeighborMeshFiles, CountsBeyondTheFileStopTheJob) {
   file.Open("r");
   EXPECT_STOP(extrusion.ReadNeighbours(file), 1, "short claims 1 neighbour meshes");
   file.Close();
+}
+
+// A write that the file refuses (a full disk, a file-size limit) stops the job naming the
+// file, the process whose file it is and the system's reason: here the file stands for
+// /dev/full, and the pair list is longer than the stream's buffer, so the list's own
+// write is the one refused.
+TEST_F(NeighborMeshFiles, AWriteTheFileRefusesStopsTheJobNamingProcessAndReason) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  ASSERT_EQ(symlink("/dev/full", dir.File("mesh_data").c_str()), 0);
+  VX_NeighborMesh mesh(1, 0);
+  for (int n = 0; n < 100000; ++n) mesh.nodePairs->Append(n);
+  const int savedCount = process_count;
+  const int savedRank = process_rank;
+  for (const int processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    process_count = processes;
+    process_rank = processes - 1;
+    VX_BinaryFile file("mesh_data");
+    file.Open("w");
+    const std::string whose = processes > 1 ? " of process 1" : "";
+    EXPECT_STOP(mesh.Write(file), 1,
+                "^\\*\\*\\*\\* File mesh_data" + whose +
+                    " cannot be written: No space left on device \\(the disk may be full\\)\\. "
+                    "Job stops\\. \\*\\*\\*\\*\n$");
+    file.CloseStream();
+  }
+  process_count = savedCount;
+  process_rank = savedRank;
 }
 
 // Written neighbours read back into an extrusion that holds a different number of

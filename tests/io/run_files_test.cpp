@@ -91,8 +91,8 @@ TEST_F(RunFilesTest, AFileThatCannotBeOpenedStopsTheJob) {
   stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
   VX_TextFile file("input");
   // The message names the process and the run directory it read the file from.
-  const std::string message =
-      "****  process 0 (run directory " + run_directory + "): file input cannot be opened **** \n";
+  const std::string message = "****  process 0 (run directory " + run_directory +
+                              "): file input cannot be opened: No such file or directory **** \n";
   try {
     file.Open("r");
     ADD_FAILURE() << "the job did not stop";
@@ -113,7 +113,7 @@ TEST_F(RunFilesTest, ADirectoryOpenedForReadingIsReportedAsUnreadable) {
               "directory \\*\\*\\*\\* \n$");
   EXPECT_EQ(file.State(), 0);
   EXPECT_EQ(input_problem("input"), "file input cannot be read: it is a directory");
-  EXPECT_EQ(input_problem("absent"), "file absent cannot be opened");
+  EXPECT_EQ(input_problem("absent"), "file absent cannot be opened: No such file or directory");
   dir.Write("cards", "r9.0 0\n");
   EXPECT_EQ(input_problem("cards"), "");
 }

@@ -248,9 +248,9 @@ TEST_F(DivisionTest, DivideNeedsOneProcessPerBlockUnlessAMeshDividerCutsTheBox) 
   cards.lines[0] = "0 0 0 0 2 2 1 1";
   process_count = 3;
   EXPECT_STOP(Read(cards, 4), 1,
-              "Error in card No\\.1 in file input\n Line 2 of file input, card \"\\* ELEMENT_TYPE "
-              "[^\n]*\": 0 0 0 0 2 2 1 1\n DIVIDE 1 makes one block of the box on "
-              "each process, so the 2 x 2 x 1 = 4 blocks need 4 processes, but the run has 3");
+              "Error in card No\\.1 in file input of process 0\n Line 2 of file input, card "
+              "\"\\* ELEMENT_TYPE [^\n]*\": 0 0 0 0 2 2 1 1\n DIVIDE 1 makes one block of the box "
+              "on each process, so the 2 x 2 x 1 = 4 blocks need 4 processes, but the run has 3");
   for (int processes : {1, 3, 5}) {
     SCOPED_TRACE(processes);
     process_count = processes;

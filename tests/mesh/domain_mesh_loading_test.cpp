@@ -37,11 +37,16 @@ const char* const tetra_file =
 // What the converter and the run's mesh input were called with.
 std::vector<std::string> calls;
 
-// A converter that records the native file it is asked for.
+// A converter that records the file it is asked to write and writes the tetrahedron
+// there (the driver puts it in the place of the native file).
 void record_conversion(const char*, const char* output, int* status, char*, const VX_NoryxLayout&,
                        VX_ConvertedMeshOrigin&) {
   *status = 0;
   calls.push_back(std::string("convert ") + output);
+  if (FILE* file = std::fopen((run_directory + output).c_str(), "w")) {
+    std::fputs(tetra_file, file);
+    std::fclose(file);
+  }
 }
 
 // The run's mesh input: the translation writes the three-dimensional file the reader
@@ -134,12 +139,16 @@ TEST_F(DomainMeshLoadingTest, ConversionTranslationAndReadingFollowTheFileNameRu
     const char* nativeFile;
   };
   const Case cases[] = {
-      {2, 5, 0, {"convert rotor_mesh2"}, "rotor_mesh2"},
-      {2, 5, 1, {"convert rotor_mesh2D2", "translate rotor_mesh2D2 rotor_mesh2"}, "rotor_mesh2"},
+      {2, 5, 0, {"convert rotor_mesh2.partial"}, "rotor_mesh2"},
+      {2,
+       5,
+       1,
+       {"convert rotor_mesh2D2.partial", "translate rotor_mesh2D2 rotor_mesh2"},
+       "rotor_mesh2"},
       {1, 2, 1, {"translate rotor_mesh2D rotor_mesh"}, "rotor_mesh"},
-      {1, 3, 0, {"convert rotor_mesh"}, "rotor_mesh"},
+      {1, 3, 0, {"convert rotor_mesh.partial"}, "rotor_mesh"},
       {0, 2, 0, {}, "pre_geom"},
-      {0, 7, 4, {"convert pre_geom2D", "translate pre_geom2D pre_geom"}, "pre_geom"},
+      {0, 7, 4, {"convert pre_geom2D.partial", "translate pre_geom2D pre_geom"}, "pre_geom"},
   };
   conversion.converter = record_conversion;
   for (const bool whole : {true, false}) {

@@ -35,11 +35,18 @@ struct ConverterCall {
 };
 ConverterCall recorded;
 
+// Writes the output as a converter does (a relative name is a run file), so that the
+// driver has a file to put in place.
 void record_conversion(const char* input, const char* output, int* status, char* line,
                        const VX_NoryxLayout&, VX_ConvertedMeshOrigin&) {
   ++recorded.calls;
   recorded.input = input;
   recorded.output = output;
+  const std::string path = output[0] == '/' ? output : run_directory + output;
+  if (FILE* file = std::fopen(path.c_str(), "w")) {
+    std::fputs("converted\n", file);
+    std::fclose(file);
+  }
   *status = recorded.status;
   std::snprintf(line, 108, "%s", recorded.line);
 }
@@ -78,34 +85,39 @@ class MeshConversionTest : public vxtest::PostMeshFixture {
 };
 
 // The names the driver hands over: extension and run directory by the code, the base
-// names of the mesh files as the mesh loading forms them.
+// names of the mesh files as the mesh loading forms them ("@" stands for the run
+// directory). The converter writes a pending file beside the native one (".partial"),
+// which the driver puts in the native file's place.
 TEST_F(MeshConversionTest, DriverHandsTheConverterTheNamesOfItsFormat) {
   struct Case {
     int code;
-    std::string runDirectory;
     std::string base;
     std::string input;
     std::string output;
   };
   const Case cases[] = {
-      {7, "/runs/job/", "COIL_geom", "COIL_geom.inp", "COIL_geom"},
-      {4, "/runs/job2/", "pre_geom", "/runs/job2/pre_geom.pto", "/runs/job2/pre_geom"},
-      {6, "/runs/job2/", "pre_geom", "/runs/job2/pre_geom.mvo", "/runs/job2/pre_geom"},
-      {3, "/runs/job/", mesh_file_name("rotor_mesh", 3, true), "rotor_mesh2D3.nas",
-       "rotor_mesh2D3"},
-      {1, "/runs/job/", mesh_file_name("pre_geom", 1, false), "pre_geom.ids", "pre_geom"},
+      {7, "COIL_geom", "COIL_geom.inp", "COIL_geom.partial"},
+      {4, "pre_geom", "@pre_geom.pto", "@pre_geom.partial"},
+      {6, "pre_geom", "@pre_geom.mvo", "@pre_geom.partial"},
+      {3, mesh_file_name("rotor_mesh", 3, true), "rotor_mesh2D3.nas", "rotor_mesh2D3.partial"},
+      {1, mesh_file_name("pre_geom", 1, false), "pre_geom.ids", "pre_geom.partial"},
   };
-  const std::string saved = run_directory;
+  const auto named = [](std::string text) {
+    if (text[0] == '@') text.replace(0, 1, run_directory);
+    return text;
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
     Record(c.code);
-    run_directory = c.runDirectory;
+    dir.Write(c.base, "the user's mesh\n");
     recorded.calls = 0;
     convert_mesh_file(conversion, c.base.c_str(), origin);
     EXPECT_EQ(recorded.calls, 1);
-    EXPECT_EQ(recorded.input, c.input) << c.code;
-    EXPECT_EQ(recorded.output, c.output) << c.code;
+    EXPECT_EQ(recorded.input, named(c.input));
+    EXPECT_EQ(recorded.output, named(c.output));
+    EXPECT_EQ(dir.Read(c.base), "converted\n");
+    EXPECT_FALSE(dir.Exists(c.base + ".partial"));
   }
-  run_directory = saved;
 }
 
 // Without a converter: nothing to convert for the box division (0) and the native
@@ -120,14 +132,18 @@ TEST_F(MeshConversionTest, DriverWithoutConverterConvertsNothing) {
   }
 }
 
-// A failed conversion names the file and the line in "stderr" and stops with code 1.
+// A failed conversion names the file and the line in "stderr" and stops with code 1,
+// leaving the native file of that name as it was and nothing of the conversion.
 TEST_F(MeshConversionTest, DriverReportsAFailedConversion) {
   Record(7);
   recorded.status = 1;
   recorded.line = "+M2     9";
+  dir.Write("COIL_geom", "the user's mesh\n");
   EXPECT_STOP(convert_mesh_file(conversion, "COIL_geom", origin), 1,
               "^\\*\\*\\*\\* Error in File COIL_geom near data \\*\\*\\*\\*\n"
               "\\*\\* CARD \\*\\* \\+M2     9\n$");
+  EXPECT_EQ(dir.Read("COIL_geom"), "the user's mesh\n");
+  EXPECT_FALSE(dir.Exists("COIL_geom.partial"));
 }
 
 // INPUT_MESH_FILE 2 reads the native file as it is, without the driver.

@@ -339,8 +339,9 @@ TEST(CardErrorRun, AMissingFileNamesTheProcessAndItsDirectory) {
   dir.PrepareSiblings(2, {"input", "pre_geom"});
   const auto result = run_program(dir.Dir(), 2, {}, 60);
   EXPECT_EQ(result.exitCode, 1);
-  const std::string message = "****  process 1 (run directory " + dir.Dir(1) +
-                              "/): file rotor_mesh cannot be opened **** \n";
+  const std::string message =
+      "****  process 1 (run directory " + dir.Dir(1) +
+      "/): file rotor_mesh cannot be opened: No such file or directory **** \n";
   EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
   EXPECT_NE(dir.Read("stderr", 1).find(message), std::string::npos) << dir.Read("stderr", 1);
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -67,16 +69,23 @@ std::string section_mesh(int n, bool badProperty = false) {
   return text.str();
 }
 
-// The bundled example's cards with the section extruded by GEOMETRY 1 (DELTA_Z 10 mm)
-// in place of the box division, on `processes` METIS domains.
-std::string section_input(int processes) {
-  const std::string domains = std::to_string(processes);
-  std::string input = vxtest::example_with(
-      {{"\n0 0 1 0 0 0 0 0 0\n", "\n2 0 " + domains + (processes > 1 ? " 0 1" : " 0 0") + " 0 0 0 0\n"},
-       {"NO_LAYERS *\n0 0.0 0\n", "NO_LAYERS *\n1 0.01 0\n"}});
+// The bundled example's cards reading the mesh in the format `code` (INPUT_MESH_FILE)
+// in place of the box division, on `processes` METIS domains; `geometry` replaces the
+// GEOMETRY card's line when given.
+std::string mesh_file_input(int code, int processes, const char* geometry = nullptr) {
+  const std::string mesh = std::to_string(code) + " 0 " + std::to_string(processes) +
+                           (processes > 1 ? " 0 1" : " 0 0") + " 0 0 0 0";
+  std::string input = vxtest::example_with({{"\n0 0 1 0 0 0 0 0 0\n", "\n" + mesh + "\n"}});
+  if (geometry) replace_once(input, "NO_LAYERS *\n0 0.0 0\n", geometry);
   const size_t box = input.find("* ELEMENT_TYPE");
   input.erase(box, input.find("* NO_MAT_IDS") - box);
   return input;
+}
+
+// The bundled example's cards with the section extruded by GEOMETRY 1 (DELTA_Z 10 mm)
+// in place of the box division, on `processes` METIS domains.
+std::string section_input(int processes) {
+  return mesh_file_input(2, processes, "NO_LAYERS *\n1 0.01 0\n");
 }
 
 // GEOMETRY 1 reads the section from "pre_geom2D" and writes the extruded mesh to
@@ -94,9 +103,9 @@ TEST(FileWriteFailureRun, AGeometryOneRunLeavesTheMeshFileItWouldWriteAsItWas) {
     std::string message;  // of the stop; "" for a run that goes through
   };
   const std::string missing =
-      "file pre_geom2D cannot be opened: with GEOMETRY 1 the run reads the two-dimensional "
-      "mesh from pre_geom2D and writes the three-dimensional mesh made of it to pre_geom "
-      "**** \n";
+      "file pre_geom2D cannot be opened: No such file or directory: with GEOMETRY 1 the run "
+      "reads the two-dimensional mesh from pre_geom2D and writes the three-dimensional mesh "
+      "made of it to pre_geom **** \n";
   const std::string refused =
       "Error in line 53 of mesh file pre_geom2D: element 1 has the negative property number -3";
   const std::string bad = section_mesh(6, true);
@@ -129,28 +138,117 @@ TEST(FileWriteFailureRun, AGeometryOneRunLeavesTheMeshFileItWouldWriteAsItWas) {
   }
 }
 
+// The corners of the unit cube, ids 1 to 8, in the layout of `format` ("%8d%13.6f..."
+// for Mirvo, NASTRAN's GRID card, ABAQUS's "id, x, y, z").
+std::string cube_corners(const char* format) {
+  std::string text;
+  for (int k = 0; k < 8; ++k) {
+    char line[96];
+    std::snprintf(line, sizeof line, format, k + 1, 1.0 * (k & 1), 1.0 * (k >> 1 & 1),
+                  1.0 * (k >> 2));
+    text += line;
+  }
+  return text;
+}
+
+// A foreign mesh that the conversion refuses, at an element of a kind it does not take,
+// at a continuation line that breaks off or at an end without the file's closing
+// marker, stops the run and leaves the user's own "pre_geom" byte for byte as it was,
+// with nothing of the conversion beside it, on one and on two processes (where process
+// 0 converts and the other waits). A file that converts takes the place of "pre_geom".
+TEST(FileWriteFailureRun, AForeignMeshThatIsRefusedLeavesTheNativeMeshAsItWas) {
+  const std::string own = section_mesh(4);
+  const std::string abaqus = "** the cube\n*NODE\n" + cube_corners("%d, %.1f, %.1f, %.1f\n") +
+                             "*ELEMENT, TYPE=C3D5, ELSET=MAGNET\n1, 1, 2, 4, 3, 5\n";
+  std::string mirvo = "the cube";
+  mirvo.resize(76, ' ');
+  mirvo += "EXPA\n       8       1\n" + cube_corners("%8d%13.6f%13.6f%13.6f\n") +
+           "       1    3070       1\n       1       2       4       3       5       6       8"
+           "       7\n";
+  const std::string grid = cube_corners("GRID    %8d        %8.1f%8.1f%8.1f\n");
+  const std::string hexa =
+      "CHEXA          1       1       1       2       4       3       5       6+H1\n";
+  const std::string bulk = "BEGIN BULK\n" + grid + hexa + "+H1            8       7\n";
+  struct Case {
+    const char* name;
+    int code;  // INPUT_MESH_FILE
+    const char* file;
+    std::string text;
+    int processes;
+    std::string message;  // a piece of the stop; "" for a file that converts
+  };
+  const std::string typeRefused = "its *ELEMENT block of TYPE=C3D5 holds solid elements of a type";
+  const std::string codeRefused = "has the Mirvo element code 3070, which is not converted";
+  const std::string unended = "Error in mesh file pre_geom.nas: the file ends without ENDDATA";
+  const std::string broken = "**** Error in File pre_geom near data ****\n** CARD ** ";
+  const std::vector<Case> cases = {
+      {"ABAQUS C3D5", 7, "pre_geom.inp", abaqus, 1, typeRefused},
+      {"ABAQUS C3D5, 2 processes", 7, "pre_geom.inp", abaqus, 2, typeRefused},
+      {"Mirvo 3070", 6, "pre_geom.mvo", mirvo, 1, codeRefused},
+      {"Mirvo 3070, 2 processes", 6, "pre_geom.mvo", mirvo, 2, codeRefused},
+      {"NASTRAN without ENDDATA", 3, "pre_geom.nas", bulk, 1, unended},
+      {"NASTRAN without ENDDATA, 2 processes", 3, "pre_geom.nas", bulk, 2, unended},
+      {"NASTRAN broken continuation", 3, "pre_geom.nas",
+       "BEGIN BULK\n" + grid + hexa + "+H2            8       7\nENDDATA\n", 1, broken},
+      {"NASTRAN that converts", 3, "pre_geom.nas", bulk + "ENDDATA\n", 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunDirectory dir;
+    dir.Write("input", mesh_file_input(c.code, c.processes));
+    dir.Write("pre_geom", own);
+    dir.Write(c.file, c.text);
+    dir.PrepareSiblings(c.processes, {"input"});
+    const RunResult result = run_program(dir.Dir(), c.processes, {}, 60);
+    EXPECT_FALSE(dir.Exists("pre_geom.partial"));
+    if (c.message.empty()) {
+      EXPECT_NE(dir.Read("pre_geom"), own) << result.err;
+      EXPECT_EQ(dir.Read("pre_geom").rfind("GRID ", 0), 0u) << dir.Read("pre_geom");
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(count_of(dir.Read("stderr"), c.message), 1) << dir.Read("stderr");
+    EXPECT_EQ(dir.Read("pre_geom"), own);
+  }
+}
+
 // Every file of a run on a disk that refuses its writes, work file, result or
 // "output", stops the run where the write is found refused, naming the file and the
 // reason: here the file stands for /dev/full, whose every write fails as on a full disk.
-// Also on the second of two processes, which ends the job on both.
+// Also on the second of two processes, which ends the job on both. A directory in the
+// place of a file cannot be opened for writing at all: the stop names the process, its
+// run directory, the file and the system's reason.
 TEST(FileWriteFailureRun, AFileOnAFullDiskStopsTheRunNamingIt) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   struct Case {
     const char* file;
     int processes;
-    int process;  // whose file it is
+    int process;     // whose file it is
+    bool directory;  // a directory in the file's place, else a link to /dev/full
   };
   const std::vector<Case> cases = {
-      {"magnetic", 1, 0},        {"output", 1, 0},          {"system_matrices", 1, 0},
-      {"mesh_data", 2, 1},       {"system_t_matrix", 2, 1}, {"magnetic", 2, 1},
-      {"post_geom", 2, 0},
+      {"magnetic", 1, 0, false},        {"output", 1, 0, false},
+      {"system_matrices", 1, 0, false}, {"mesh_data", 2, 1, false},
+      {"system_t_matrix", 2, 1, false}, {"magnetic", 2, 1, false},
+      {"post_geom", 2, 0, false},       {"magnetic", 1, 0, true},
+      {"magnetic", 2, 1, true},         {"mesh_data", 2, 1, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + " on " + std::to_string(c.processes));
+    SCOPED_TRACE(std::string(c.file) + " on " + std::to_string(c.processes) +
+                 (c.directory ? ", a directory" : ""));
     RunDirectory dir;
     dir.Write("input", example_on(c.processes));
     dir.PrepareSiblings(c.processes, {"input"});
-    ASSERT_EQ(symlink("/dev/full", dir.File(c.file, c.process).c_str()), 0);
+    const std::string path = dir.File(c.file, c.process);
+    if (c.directory) {
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+      expect_stop(dir, run_program(dir.Dir(), c.processes, {}, 60), c.process,
+                  "****  process " + std::to_string(c.process) + " (run directory " +
+                      dir.Dir(c.process) + "/): file " + c.file +
+                      " cannot be opened: Is a directory **** \n");
+      continue;
+    }
+    ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
     const std::string whose =
         c.processes > 1 ? " of process " + std::to_string(c.process) : std::string();
     expect_stop(dir, run_program(dir.Dir(), c.processes, {}, 60), c.process,

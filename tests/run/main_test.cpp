@@ -86,8 +86,9 @@ TEST(Program, MissingInputStopsEveryProcess) {
   RunDirectory dir;
   const auto single = run_program(dir.Dir(), 1, {});
   EXPECT_EQ(single.exitCode, 1);
-  EXPECT_EQ(dir.Read("stderr"), "****  process 0 (run directory " + dir.Dir(0) +
-                                    "/): file input cannot be opened **** \n");
+  EXPECT_EQ(dir.Read("stderr"),
+            "****  process 0 (run directory " + dir.Dir(0) +
+                "/): file input cannot be opened: No such file or directory **** \n");
 
   RunDirectory four;
   four.PrepareSiblings(4, {});
@@ -95,9 +96,10 @@ TEST(Program, MissingInputStopsEveryProcess) {
   // Every process stops together, after process 0 has named each of them.
   EXPECT_EQ(result.exitCode, 1);
   for (int k = 0; k < 4; ++k) {
-    EXPECT_NE(result.err.find("****  process " + std::to_string(k) + " (run directory " +
-                              four.Dir(k) + "/): file input cannot be opened **** \n"),
-              std::string::npos)
+    EXPECT_NE(
+        result.err.find("****  process " + std::to_string(k) + " (run directory " + four.Dir(k) +
+                        "/): file input cannot be opened: No such file or directory **** \n"),
+        std::string::npos)
         << result.err;
     EXPECT_FALSE(four.Exists("check", k));
   }
@@ -159,6 +161,53 @@ TEST(Program, AnInputThatIsADirectoryIsReportedAsUnreadable) {
   EXPECT_FALSE(dir.Exists("check"));
 }
 
+// A card file that is one of the files the run writes, by its name or by a link under
+// another name, would be emptied or overwritten: the run stops before it opens any file
+// for writing, naming the card file and the file the run writes, and leaves the card file
+// as it was. With two processes, the process whose card file it is is named.
+TEST(Program, ACardFileThatTheRunWritesStopsTheRunBeforeAnyWrite) {
+  struct Case {
+    const char* input;    // the name given with -f
+    const char* written;  // the file of the run that it is (a hard link when they differ)
+    int processes;
+    int process;  // whose card file it is
+  };
+  const std::vector<Case> cases = {
+      {"output", "output", 1, 0},       {"check", "check", 1, 0},   {"stderr", "stderr", 1, 0},
+      {"alloc_out", "alloc_out", 1, 0}, {"cards", "output", 1, 0},  {"magnetic", "magnetic", 1, 0},
+      {"cards", "check", 2, 1},         {"stderr", "stderr", 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + " as " + c.written + " on " + std::to_string(c.processes));
+    RunDirectory dir;
+    dir.Write(c.input, minimal_input);
+    dir.PrepareSiblings(c.processes, {c.input});
+    if (std::string(c.input) != c.written) {
+      std::filesystem::create_hard_link(dir.File(c.input, c.process),
+                                        dir.File(c.written, c.process));
+    }
+    const auto result = run_program(dir.Dir(), c.processes, {"-f", c.input}, 60);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const std::string message = "****  process " + std::to_string(c.process) + " (run directory " +
+                                dir.Dir(c.process) + "/): the input file " + c.input +
+                                " is the file " + c.written +
+                                " that the run writes, which would overwrite the input: give the "
+                                "input another name **** \n";
+    EXPECT_EQ(count_of(result.err, message), 1) << result.err;
+    for (int p = 0; p < c.processes; ++p) {
+      EXPECT_EQ(dir.Read(c.input, p), minimal_input) << p;
+      for (const char* name : {"output", "check", "alloc_out"}) {
+        if (name != std::string(c.written)) {
+          EXPECT_FALSE(dir.Exists(name, p)) << p << name;
+        }
+      }
+    }
+    if (c.process != 0) {
+      EXPECT_EQ(dir.Read("stderr"), message);
+    }
+  }
+}
+
 // Start-up problems of any process are gathered: process 0 reports each failing
 // process by rank and run directory, and every process ends with exit code 1.
 TEST(ProgramMpi, StartUpProblemsOfEveryProcessAreReportedByProcessZero) {
@@ -181,14 +230,16 @@ TEST(ProgramMpi, StartUpProblemsOfEveryProcessAreReportedByProcessZero) {
   std::filesystem::create_directory(dir.File("input"));
   const auto unreadable = run_program(dir.Dir(), 2, {}, 60);
   EXPECT_EQ(unreadable.exitCode, 1);
-  const std::string both =
-      "****  process 0 (run directory " + dir.Dir(0) +
-      "/): file input cannot be read: it is a directory **** \n"
-      "****  process 1 (run directory " + run1 + "): file input cannot be opened **** \n";
+  const std::string both = "****  process 0 (run directory " + dir.Dir(0) +
+                           "/): file input cannot be read: it is a directory **** \n"
+                           "****  process 1 (run directory " +
+                           run1 +
+                           "): file input cannot be opened: No such file or directory **** \n";
   EXPECT_NE(unreadable.err.find(both), std::string::npos) << unreadable.err;
   EXPECT_EQ(dir.Read("stderr"), both);
   EXPECT_EQ(dir.Read("stderr", 1),
-            "****  process 1 (run directory " + run1 + "): file input cannot be opened **** \n");
+            "****  process 1 (run directory " + run1 +
+                "): file input cannot be opened: No such file or directory **** \n");
 }
 
 TEST(ProgramMpi, InputsThatDifferBetweenProcessesAreAWarning) {
@@ -279,13 +330,21 @@ TEST(ProgramMpi, MoreDomainsThanProcessesIsACardError) {
   const auto result = run_program(dir.Dir(), 2, {}, 60);
   EXPECT_EQ(result.exitCode, 1);
   const std::string message =
-      "Error in card No.14 in file input\n Line 16 of file input, card \"* INPUT_MESH_FILE * "
+      "\n Line 16 of file input, card \"* INPUT_MESH_FILE * "
       "UNIT * NO_MESH * MESHLESS * METIS* REFINE * NX * NY *NZ *\": 0 0 3 0 0 0 0 0 0\n NO_MESH "
       "3 is more than the 2 processes of the run (one process per domain)\n Job stops.\n";
   // Every process stops at the card and the first to end the job aborts the others, so
-  // that one's "stderr" holds the message (the launcher may drop its terminal lines).
-  EXPECT_NE((dir.Read("stderr") + dir.Read("stderr", 1)).find(message), std::string::npos)
+  // that one's "stderr" holds the message (the launcher may drop its terminal lines),
+  // naming the process whose copy of the input it read.
+  EXPECT_NE((dir.Read("stderr") + dir.Read("stderr", 1))
+                .find("Error in card No.14 in file input of process "),
+            std::string::npos)
       << result.err;
+  for (int p = 0; p < 2; ++p) {
+    const std::string own = dir.Read("stderr", p);
+    if (own.empty()) continue;
+    EXPECT_EQ(own, "Error in card No.14 in file input of process " + std::to_string(p) + message);
+  }
 }
 
 TEST(Program, ValueOptionWithoutValueStops) {

@@ -82,6 +82,9 @@ TEST(ProcessAgreementRun, CopiesThatDifferStopEveryProcessNamingCardFieldAndValu
        true, nullptr},
       {"a card error on one process", 2, false, nullptr, 1, "\n0 0.0 0\n*COORDINATE",
        "\n7 0.0 0\n*COORDINATE", "GEOMETRY 7: allowed 0 to 4\n Job stops.\n", false, nullptr},
+      {"the copy of a card error on the last of three processes", 3, false, nullptr, 2,
+       "\n0 0.0 0\n*COORDINATE", "\n7 0.0 0\n*COORDINATE", " in file input of process 2\n Line ",
+       false, nullptr},
       {"PARALLEL_NO of a stator/rotor run", 2, true, nullptr, 1, "\n1 1 0 0 0 0 2\n",
        "\n1 1 0 0 0 0 3\n", "PARALLEL_NO 3: a stator/rotor run (DISPLACEMENT 2)", false, nullptr},
       {"DISPLACEMENT of a stator/rotor run", 2, true, nullptr, 1, "\n1 0 0 0 2 ", "\n1 0 0 0 0 ",
@@ -89,7 +92,8 @@ TEST(ProcessAgreementRun, CopiesThatDifferStopEveryProcessNamingCardFieldAndValu
        nullptr},
       {"a definition", 3, false, defined_time_function, 1, "f(t) = 2.0 * 0.5 + 0 * t;;",
        "f(t) = 2.0 * 0.5 + 1 * t;;",
-       ", card \"* FUNCTION f(t) *\": FUNCTION f(t) differs between the processes: f(t) = 2.0 * 0.5 "
+       ", card \"* FUNCTION f(t) *\": FUNCTION f(t) differs between the processes: f(t) = 2.0 * "
+       "0.5 "
        "+ 0 * t;; on process 0, f(t) = 2.0 * 0.5 + 1 * t;; on process 1 ****\n",
        true, "\nf(t) = 2.0"},
       {"a field that the title explains", 2, false, nullptr, 1, "\n1.0e-6\n", "\n2.0e-6\n",

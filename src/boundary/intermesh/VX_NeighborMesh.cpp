@@ -1,5 +1,6 @@
 #include "boundary/intermesh/VX_NeighborMesh.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "basic/VX_Check.h"
@@ -21,9 +22,10 @@ void write_records(VX_BinaryFile& file, const void* records, size_t size, int co
   if (count <= 0) return;
   const size_t written = std::fwrite(records, size, static_cast<size_t>(count), file.Stream());
   if (written != static_cast<size_t>(count)) {
-    stop_runf(1, StopLog::errors_and_check,
-              "**** Cannot write the neighbour meshes to file %s. Job stops. ****\n",
-              file.Name().c_str());
+    const int error = errno;
+    // The file keeps the reason of the write it refused; a stream without one gives it in errno.
+    file.CheckWrites();
+    stop_on_refused_write(file.Name(), error != 0 ? error : EIO);
   }
 }
 

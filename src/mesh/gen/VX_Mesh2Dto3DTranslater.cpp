@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Coordinate.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
+#include "basic/VX_PendingFile.h"
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
@@ -540,18 +542,27 @@ VX_MeshFilePlaces translate_files(const char* twoDimensionalName, const char* th
               process_rank, run_directory.c_str(), problem.c_str(), model_geometry->kind,
               twoDimensionalName, threeDimensionalName);
   }
+  // Nor is it replaced by part of a mesh: the translation is written to a file of its
+  // own, put in its place once it is whole.
+  VX_PendingFile translated(run_directory + threeDimensionalName);
   VX_TextFile input(twoDimensionalName);
-  VX_TextFile output(threeDimensionalName);
-  VX_Mesh2Dto3DTranslater translater(&input, &output, *model_geometry, settings.meshUnit, tolerance,
-                                     wide, origin);
-  translater.layers = model_geometry->layers.get();
-  settings.meshUnit = 0;
-  if (nodesOnly) {
-    translater.TranslateNodes();
-  } else {
-    translater.Translate();
+  VX_TextFile output((threeDimensionalName + std::string(VX_PendingFile::suffix)).c_str());
+  VX_MeshFilePlaces places;
+  {
+    VX_Mesh2Dto3DTranslater translater(&input, &output, *model_geometry, settings.meshUnit,
+                                       tolerance, wide, origin);
+    translater.layers = model_geometry->layers.get();
+    settings.meshUnit = 0;
+    if (nodesOnly) {
+      translater.TranslateNodes();
+    } else {
+      translater.Translate();
+    }
+    places = std::move(translater.places);
   }
-  return std::move(translater.places);
+  output.Close();
+  translated.PutInPlace();
+  return places;
 }
 
 }  // namespace

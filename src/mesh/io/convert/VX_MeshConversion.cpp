@@ -4,6 +4,7 @@
 #include <string>
 
 #include "basic/VX_Error.h"
+#include "basic/VX_PendingFile.h"
 #include "basic/VX_Process.h"
 #include "mesh/io/VX_ConvertedMeshOrigin.h"
 
@@ -15,13 +16,18 @@ void convert_mesh_file(const MeshConversionRecord& conversion, const char* baseN
   const std::string output = directory + baseName;
   const std::string input = output + conversion.extension;
   origin.Begin(output, input);
+  // The native file of that name may be the user's own mesh: the conversion writes a
+  // file of its own, which replaces it only once the whole foreign file has converted.
+  VX_PendingFile converted(run_directory + baseName);
+  const std::string written = output + VX_PendingFile::suffix;
   char line[108] = "";
   int status = 0;
-  conversion.converter(input.c_str(), output.c_str(), &status, line, conversion.layout, origin);
+  conversion.converter(input.c_str(), written.c_str(), &status, line, conversion.layout, origin);
   if (status != 0) {
     stop_runf(1, StopLog::errors, "**** Error in File %s near data ****\n** CARD ** %s\n", baseName,
               line);
   }
+  converted.PutInPlace();
 }
 
 void set_mesh_conversion(MeshConversionRecord& conversion, int inputMeshFile, int unit) {

@@ -36,7 +36,9 @@ void set_mesh_conversion(MeshConversionRecord& conversion, int inputMeshFile, in
 // Converts the foreign file of the base name (the base name followed by the extension
 // of conversion) into the native file of the base name; origin starts over for the
 // native file and notes where its records come from, for the messages of the native
-// reader that reads it (handed the same origin). With the run-directory
+// reader that reads it (handed the same origin). The converter writes a pending file
+// (VX_PendingFile.h) that replaces the native file only when the conversion succeeds: a
+// conversion that fails or stops leaves the native file as it was. With the run-directory
 // flag 1 both names handed to the converter begin with run_directory; with 0 they stay
 // relative, and the converter opens them as run files. Without a converter
 // (INPUT_MESH_FILE 0 and 2) there is nothing to convert and it returns. A conversion
