@@ -1098,8 +1098,8 @@ TEST_F(RecordConverterTest, MissingInputStopsNamingIt) {
   EXPECT_STOP(convert_pelto_mesh(dir.File("none.pto").c_str(), dir.File("out").c_str(), &status,
                                  line, vxtest::test_noryx_layout(), origin),
               1,
-              "\\*\\*\\*\\*  process 0 \\(run directory .*\\): file none.pto cannot be opened "
-              "\\*\\*\\*\\* ");
+              "\\*\\*\\*\\*  process 0 \\(run directory .*\\): file none.pto cannot be opened: "
+              "No such file or directory \\*\\*\\*\\* ");
 }
 
 // FEMAP neutral records as the format versions lay them out.

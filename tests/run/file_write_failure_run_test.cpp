@@ -281,9 +281,10 @@ std::string cube_in_air_mesh() {
 // (EFBIG, where the process was once ended by SIGXFSZ with no word) and the run stops
 // naming the file. 64 KB stops the first work file, "mesh_data"; 1.5 MB lets it through
 // (1.35 MB) and stops "system_matrices" (2.1 MB), which the run writes on a helper
-// thread. 48 KB stops the native mesh file "pre_geom" that a foreign mesh file (Pelto,
-// Mirvo, ABAQUS) is converted into, in the middle of its writing, where the run once
-// read on from the cut-short file. MPI keeps to the network on these runs, as its
+// thread. 48 KB stops the native mesh file that a foreign mesh file (Pelto, Mirvo,
+// ABAQUS) is converted into, in the middle of its writing ("pre_geom.partial", put in
+// place as "pre_geom" only when whole), where the run once read on from the cut-short
+// file; nothing of it is left. MPI keeps to the network on these runs, as its
 // shared-memory files would meet the limit first.
 TEST(FileWriteFailureRun, AFileSizeLimitStopsTheRunNamingTheFile) {
   const char* const transports = std::getenv("UCX_TLS");
@@ -297,8 +298,10 @@ TEST(FileWriteFailureRun, AFileSizeLimitStopsTheRunNamingTheFile) {
   };
   const std::vector<Case> cases = {
       {64 << 10, 1, "mesh_data"},   {1536 << 10, 1, "system_matrices"},
-      {64 << 10, 2, "mesh_data"},   {48 << 10, 1, "pre_geom", 4},
-      {48 << 10, 1, "pre_geom", 6}, {48 << 10, 1, "pre_geom", 7},
+      {64 << 10, 2, "mesh_data"},
+      {48 << 10, 1, "pre_geom.partial", 4},
+      {48 << 10, 1, "pre_geom.partial", 6},
+      {48 << 10, 1, "pre_geom.partial", 7},
   };
   const std::string native = cube_in_air_mesh();
   const std::map<int, std::pair<const char*, std::string>> foreign = {
@@ -325,9 +328,9 @@ TEST(FileWriteFailureRun, AFileSizeLimitStopsTheRunNamingTheFile) {
     const std::string whose = c.processes > 1 ? " of process 0" : "";
     expect_stop(dir, result, 0, "**** File " + std::string(c.file) + whose + reason);
     EXPECT_EQ(dir.Read("magnetic"), "");
-    // Cut at the limit: the stop came in the middle of the converted file.
     if (c.meshFile != 0) {
-      EXPECT_EQ(static_cast<long long>(dir.Read("pre_geom").size()), c.limit);
+      EXPECT_FALSE(dir.Exists("pre_geom"));
+      EXPECT_FALSE(dir.Exists("pre_geom.partial"));
     }
   }
   if (transports) {
