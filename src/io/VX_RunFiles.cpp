@@ -121,6 +121,7 @@ void write_star_line(FILE* stream) {
 const char* const written_run_files[] = {
     "stderr", "alloc_out", "output", "check",
     "2D_to_3D", "mesh_data", "system_matrices", "system_t_matrix", "h_matrix", "solutions",
+    "solution", "t_matrix", "boundary_surface",
     "post_geom", "current", "magnetic", "magnetization", "force_J_B", "force", "potentials",
     "load_vector", "history", "disp", "elem", "surface_current", "heat", "flux", "iron_loss",
     "electric", "motion", "PSIMout", "post.mvo", "post.hwascii", "COIL_force"};

@@ -176,6 +176,8 @@ TEST(Program, ACardFileThatTheRunWritesStopsTheRunBeforeAnyWrite) {
       {"output", "output", 1, 0},       {"check", "check", 1, 0},   {"stderr", "stderr", 1, 0},
       {"alloc_out", "alloc_out", 1, 0}, {"cards", "output", 1, 0},  {"magnetic", "magnetic", 1, 0},
       {"cards", "check", 2, 1},         {"stderr", "stderr", 2, 0},
+      {"solution", "solution", 1, 0},   {"t_matrix", "t_matrix", 1, 0},
+      {"boundary_surface", "boundary_surface", 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.input) + " as " + c.written + " on " + std::to_string(c.processes));
