@@ -109,10 +109,7 @@ int main(int argc, char** argv) {
   std::fflush(check_stream);
   const std::string inputWarning = differing_input_warning(startUp, input_file_name());
   if (!inputWarning.empty()) {
-    for (FILE* stream : {stderr, stderr_stream, check_stream}) {
-      std::fputs(inputWarning.c_str(), stream);
-      std::fflush(stream);
-    }
+    warn_everywhere(inputWarning.c_str());
   }
   init_bit_arrays();
 

@@ -11,6 +11,14 @@
 
 FILE* stderr_stream = nullptr;
 FILE* check_stream = nullptr;
+
+void warn_everywhere(const char* message) {
+  for (FILE* stream : {stderr, stderr_stream, check_stream}) {
+    if (!stream) continue;
+    std::fputs(message, stream);
+    std::fflush(stream);
+  }
+}
 void (*close_input_and_check_files)() = nullptr;
 
 namespace {

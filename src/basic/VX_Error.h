@@ -18,6 +18,11 @@ extern FILE* check_stream;
 // no object of the run, so the run files' close stays one process-wide hook.
 extern void (*close_input_and_check_files)();
 
+// Writes a warning (it carries its own line end) to standard error, "stderr" and
+// "check", those of them that are open, and flushes each: a warning the user must see
+// whether they read the terminal or the run files.
+void warn_everywhere(const char* message);
+
 // Where a stop message is written. Every stop message goes to standard error and to
 // "stderr"; messages that the run's rules also put in "check" say so.
 enum class StopLog { errors, errors_and_check };

@@ -58,11 +58,7 @@ void warn_unused_nodes(const VX_Mesh& mesh, const std::string& shown) {
                 "the elements that held them may be missing (a file cut short, or elements "
                 "of a kind that is not read), and the field is solved without them. ****\n",
                 unused, mesh.nodes->Count(), shown.c_str());
-  for (FILE* stream : {stderr, stderr_stream, check_stream}) {
-    if (!stream) continue;
-    std::fputs(message, stream);
-    std::fflush(stream);
-  }
+  warn_everywhere(message);
 }
 
 }  // namespace

@@ -321,11 +321,7 @@ void VX_NoryxMeshReader::ReadUnit() {
                 "nothing: only UNIT MM scales the coordinates that follow (to millimetres); "
                 "they are read in the unit of the mesh card's UNIT field. ****\n",
                 lastLine, file->Name().c_str(), named);
-  for (FILE* stream : {stderr, stderr_stream, check_stream}) {
-    if (!stream) continue;
-    std::fputs(message, stream);
-    std::fflush(stream);
-  }
+  warn_everywhere(message);
 }
 
 void VX_NoryxMeshReader::ReadGrid(int keepNodes) {

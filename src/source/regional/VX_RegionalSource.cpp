@@ -265,11 +265,7 @@ void VX_RegionalSource::SetMeshSet(VX_MeshSet* set) {
                   "**** Warning: MAT_ID %d of field source SERIES_NO %d has no element in the "
                   "mesh: the source gives no field. ****\n",
                   region->material->id, ID);
-    for (FILE* stream : {stderr, stderr_stream, check_stream}) {
-      if (!stream) continue;
-      std::fputs(message, stream);
-      std::fflush(stream);
-    }
+    warn_everywhere(message);
   }
 }
 

@@ -187,11 +187,7 @@ class NastranConverter {
                   "**** Warning: %ld element cards of %s are not converted (the first: %s at "
                   "line %ld): their elements are left out. ****\n",
                   passedOver, slash ? slash + 1 : name, firstPassedOver, firstPassedOverLine);
-    for (FILE* stream : {stderr, stderr_stream, check_stream}) {
-      if (!stream) continue;
-      std::fputs(message, stream);
-      std::fflush(stream);
-    }
+    warn_everywhere(message);
   }
 
   // The first blank-separated word of the line, cut to 15 characters; false for a
