@@ -275,6 +275,34 @@ TEST_F(MeshConversionTest, IdeasRecordsThatCannotBeRead) {
       {"a node record cut off by the end of the file",
        delimiter + "  2411\n         1         1         1        11\n",
        "^Error in line 3 of mesh file in: the file ends inside the record of node 1"},
+      {"one node id too many", head + ideas_record(3, 111, 1, 4) + ideas_ids({1, 1, 1, 1, 1}),
+       "^Error in line 9 of mesh file in: element 3 has the FE descriptor 111, which takes 4 "
+       "node ids \\(4 on this line\\), but the line gives 5\\.\n Job stops\\.\n$"},
+      {"the last line of a parabolic brick one id short",
+       head + ideas_record(3, 116, 1, 20) +
+           ideas_ids({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}) + ideas_ids({1, 1, 1}),
+       "^Error in line 11 of mesh file in: element 3 has the FE descriptor 116, which takes 20 "
+       "node ids \\(4 on this line\\), but the line gives 3\\."},
+      {"a node id with a letter",
+       head + ideas_record(3, 111, 1, 4) + "         1         1       12x         1\n",
+       "^Error in line 9 of mesh file in: the node id 3 of element 3 in columns 21-30 is "
+       "\"12x\", which is no whole number\\.\n Job stops\\.\n$"},
+      {"a node id of zero", head + ideas_record(3, 111, 1, 4) + ideas_ids({1, 0, 1, 1}),
+       "^Error in line 9 of mesh file in: the node id 2 of element 3 in columns 11-20 is 0, "
+       "which is no node id: node ids are whole numbers from 1\\."},
+      {"an element id with a fraction",
+       head + "       1.5       111         1         1         7         4\n" +
+           ideas_ids({1, 1, 1, 1}),
+       "^Error in line 8 of mesh file in: the element id in columns 1-10 is \"1.5\", which is "
+       "no whole number\\."},
+      {"a material with a letter",
+       head + "         3       111         1        2x         7         4\n" +
+           ideas_ids({1, 1, 1, 1}),
+       "^Error in line 8 of mesh file in: the material of element 3 in columns 31-40 is \"2x\""},
+      {"a node id with a letter in a node record",
+       delimiter + "  2411\n        1x         1         1        11\n   0.0   0.0   0.0\n",
+       "^Error in line 3 of mesh file in: the node id in columns 1-10 is \"1x\", which is no "
+       "whole number\\."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -409,7 +437,6 @@ TEST_F(MeshConversionTest, NastranCylindricalGrid) {
 // Cards that would be lost or misread stop the conversion at their line.
 TEST_F(MeshConversionTest, NastranCardsThatCannotBeRead) {
   const std::string grid = bulk_line({"GRID", "1", "", "0.0", "0.0", "0.0"});
-  const std::string quad8 = bulk_line({"CQUAD8", "4", "5", "1", "2", "3", "4", "5", "6"}, "+Q");
   struct Case {
     const char* what;
     std::string bulk;
@@ -423,7 +450,6 @@ TEST_F(MeshConversionTest, NastranCardsThatCannotBeRead) {
       {"a continuation that does not begin with + or *",
        grid + bulk_line({"GRID*", "5", "0", "1.5", "-2.5"}, "+G5", 16) + bulk_line({"-G5", "0.25"}),
        bulk_line({"-G5", "0.25"})},
-      {"a missing continuation", grid + quad8, quad8},
       {"a free-field card", grid + "CTETRA,2,4,1,2,3,4\n", "CTETRA,2,4,1,2,3,4\n"},
   };
   for (const Case& c : cases) {
@@ -440,6 +466,87 @@ TEST_F(MeshConversionTest, NastranCardsThatCannotBeRead) {
                 "^Error in line 2 of mesh file in: the coordinate system card CORD[0-9A-Z]+ is not "
                 "read, and the grid points given in its system would stand elsewhere\\.\n Job "
                 "stops\\.\n$");
+  }
+}
+
+// An element card gives the grid ids of its type, a solid's card its corners or its
+// corners and mid-side points over the lines that continue it, each a whole number; a
+// shell's card goes on with reals. Another count, a field that is no whole number where
+// an id stands, or a blank field before a grid id stops naming the card's line (or the
+// field's) and the counts or the field.
+TEST_F(MeshConversionTest, NastranCardsGiveTheGridIdsOfTheirType) {
+  const std::string grid = bulk_line({"GRID", "1", "", "0.0", "0.0", "0.0"});
+  const std::string hexa = bulk_line({"CHEXA", "10", "2", "1", "2", "3", "4", "5", "6"}, "+H1");
+  struct Case {
+    const char* what;
+    std::string cards;
+    std::string message;  // the stop; for a file that converts, its element record
+  };
+  const Case cases[] = {
+      {"a ten-node CTETRA over two lines",
+       bulk_line({"CTETRA", "2", "4", "1", "2", "3", "4", "5", "6"}, "+T") +
+           bulk_line({"+T", "7", "8", "9", "10"}),
+       "       2     304       4       1       2       3       4\n"},
+      {"a CTETRA with blank fields after its ids, as gmsh writes it",
+       "CTETRA  2       4       1       2       3       4               \n",
+       "       2     304       4       1       2       3       4\n"},
+      {"a CQUAD4 with THETA and ZOFFS",
+       bulk_line({"CQUAD4", "3", "5", "1", "2", "3", "4", "0.5", "1.0"}),
+       "       3     204       5       1       2       3       4\n"},
+      {"a CBAR with its orientation", bulk_line({"CBAR", "6", "7", "1", "2", "0.0", "1.0", "0.0"}),
+       "       6     102       7       1       2\n"},
+      {"a CTETRA with five ids", bulk_line({"CTETRA", "2", "4", "1", "2", "3", "4", "5"}),
+       "2 of mesh file in: the CTETRA card of element 2 gives 5 grid ids, where it takes 4 or "
+       "10.\n"},
+      {"a CTRIA3 with four ids", bulk_line({"CTRIA3", "5", "5", "1", "2", "3", "4"}),
+       "2 of mesh file in: the CTRIA3 card of element 5 gives 4 grid ids, where it takes 3.\n"},
+      {"a CHEXA with four ids and no continuation",
+       bulk_line({"CHEXA", "10", "2", "1", "2", "3", "4"}) + grid,
+       "2 of mesh file in: the CHEXA card of element 10 gives 4 grid ids, where it takes 8 or "
+       "20.\n"},
+      {"a CQUAD8 without its continuation",
+       bulk_line({"CQUAD8", "4", "5", "1", "2", "3", "4", "5", "6"}, "+Q"),
+       "2 of mesh file in: the CQUAD8 card of element 4 gives 6 grid ids, where it takes 8.\n"},
+      {"a CHEXA with fifteen ids over three lines",
+       hexa + bulk_line({"+H1", "7", "8", "9", "10", "11", "12", "13", "14"}, "+H2") +
+           bulk_line({"+H2", "15"}),
+       "2 of mesh file in: the CHEXA card of element 10 gives 15 grid ids, where it takes 8 or "
+       "20.\n"},
+      {"a grid id with a letter", bulk_line({"CTETRA", "2", "4", "1", "2", "11x", "4"}),
+       "2 of mesh file in: the grid id 3 of the CTETRA card of element 2 in columns 41-48 is "
+       "\"11x\", which is no whole number.\n"},
+      {"a grid id with a fraction on a large-field continuation",
+       bulk_line({"CHEXA", "10", "2", "1", "2", "3", "4", "5", "6"}, "*H1") +
+           bulk_line({"*H1", "7", "8.0"}, "", 16),
+       "3 of mesh file in: the grid id 8 of the CHEXA card of element 10 in columns 25-40 is "
+       "\"8.0\", which is no whole number.\n"},
+      {"a blank field before a grid id", bulk_line({"CTETRA", "2", "4", "1", "", "3", "4"}),
+       "2 of mesh file in: the grid id 2 of the CTETRA card of element 2 in columns 33-40 is "
+       "blank, where a whole number is needed.\n"},
+      {"an element id with a fraction", bulk_line({"CTETRA", "1.5", "4", "1", "2", "3", "4"}),
+       "2 of mesh file in: the element id of the CTETRA card in columns 9-16 is \"1.5\", which "
+       "is no whole number.\n"},
+      {"a property with a letter", bulk_line({"CTETRA", "2", "4x", "1", "2", "3", "4"}),
+       "2 of mesh file in: the property of the CTETRA card of element 2 in columns 17-24 is "
+       "\"4x\", which is no whole number.\n"},
+      {"a GRID id with a letter", bulk_line({"GRID", "3x", "", "0.0", "0.0", "0.0"}),
+       "2 of mesh file in: the grid id in columns 9-16 is \"3x\", which is no whole number.\n"},
+      {"a GRID coordinate system with a letter",
+       bulk_line({"GRID*", "3", "1x", "0.0", "0.0"}, "", 16) + bulk_line({"*", "0.0"}, "", 16),
+       "2 of mesh file in: the coordinate system of grid 3 in columns 25-40 is \"1x\", which is "
+       "no whole number.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      const std::string text = Convert(&convert_nastran_mesh, grid + c.cards + "ENDDATA\n");
+      EXPECT_EQ(c.message.rfind("       ", 0), 0u) << "no stop";
+      EXPECT_EQ(status, 0) << line;
+      EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    } catch (const VX_JobStop& stop) {
+      EXPECT_EQ(stop.code, 1);
+      EXPECT_EQ(stop.what(), "Error in line " + c.message + " Job stops.\n");
+    }
   }
 }
 
@@ -905,13 +1012,16 @@ TEST_F(RecordConverterTest, MirvoFilesThatCannotBeRead) {
       "ends on this line, 1 node records in all: the file is cut short, or the count is "
       "wrong\\.\n Job stops\\.\n$");
   // Element counts the records do not match, files that end inside an element record
-  // (its ids on one line; on three, cut after the second), and counts of line 2 that
-  // are no counts: negative, not a number, free format, missing.
+  // (its ids on one line; on three, cut after the second), counts of line 2 that are no
+  // counts (negative, not a number, free format, missing), lines of node ids that give
+  // another count than the code takes there (nine to a line), and ids that are no whole
+  // numbers.
   const std::string node = mirvo_node(1, 0, 0, 0, 13);
   const std::string tetra = mirvo_element(1, 3040, 1, {1, 1, 1, 1});
   std::string quadratic =
       mirvo_element(4, 3200, 1, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
   quadratic = quadratic.substr(0, quadratic.rfind('\n', quadratic.size() - 2) + 1);
+  const std::string one = mirvo_head("EXPA", 1, 1) + node;
   const struct {
     std::string file;
     const char* stop;
@@ -945,6 +1055,32 @@ TEST_F(RecordConverterTest, MirvoFilesThatCannotBeRead) {
       {mirvo_head("EXPA", 1, 1).substr(0, 81) + "       1\n" + node + tetra,
        "^Error in line 2 of mesh file in: columns 9-16 hold \"\", which is not a number of "
        "elements\\."},
+      {one + mirvo_element(1, 3040, 1, {1, 1, 1, 1, 1}),
+       "^Error in line 5 of mesh file in: element 1 has the Mirvo element code 3040, which "
+       "takes 4 node ids \\(4 on this line\\), but the line gives 5\\.\n Job stops\\.\n$"},
+      {one + mirvo_element(1, 3040, 1, {1, 1, 1}),
+       "^Error in line 5 of mesh file in: element 1 has the Mirvo element code 3040, which "
+       "takes 4 node ids \\(4 on this line\\), but the line gives 3\\."},
+      {one + "       4    3200       1\n" +
+           "       1       1       1       1       1       1       1       1       1\n" +
+           "       1       1       1       1       1       1       1       1\n" +
+           "       1       1\n",
+       "^Error in line 6 of mesh file in: element 4 has the Mirvo element code 3200, which "
+       "takes 20 node ids \\(9 on this line\\), but the line gives 8\\."},
+      {one + "       1    3040       1\n       1       1",
+       "^Error in line 5 of mesh file in: element 1 has the Mirvo element code 3040, which "
+       "takes 4 node ids \\(4 on this line\\), but the line gives 2\\."},
+      {one + "       1    3040       1\n       1      1x       1       1\n",
+       "^Error in line 5 of mesh file in: the node id 2 of element 1 in columns 9-16 is \"1x\", "
+       "which is no whole number\\.\n Job stops\\.\n$"},
+      {one + "     1.5    3040       1\n       1       1       1       1\n",
+       "^Error in line 4 of mesh file in: the element id in columns 1-8 is \"1.5\", which is no "
+       "whole number\\."},
+      {one + "       1    3040      1x\n       1       1       1       1\n",
+       "^Error in line 4 of mesh file in: the property of element 1 in columns 17-24 is \"1x\""},
+      {mirvo_head("EXPA", 1, 1) + "      1x" + node.substr(8) + tetra,
+       "^Error in line 3 of mesh file in: the node id in columns 1-8 is \"1x\", which is no "
+       "whole number\\."},
   };
   for (const auto& count : counts) {
     SCOPED_TRACE(count.file.substr(81, count.file.find('\n', 81) - 81));
@@ -1075,11 +1211,27 @@ TEST_F(RecordConverterTest, PeltoBlocks) {
        "line 5, but columns 3-10 hold no element id: it is neither a record of the block nor "
        "the -1 line that closes it\\."},
       {"a record cut inside its line", head + "         6   308               2       1\n",
-       "^Error in line 7 of mesh file in: element 6 of type 308 takes 8 node ids, but columns "
-       "41-48 of this line hold no node id for its node 2\\."},
+       "^Error in line 7 of mesh file in: element 6 of type 308 takes 8 node ids \\(6 on this "
+       "line\\), but the line gives 1\\.\n Job stops\\.\n$"},
+      {"one node id too many on a continuation line",
+       head + hexa + "               1       2       3\n-1\n",
+       "^Error in line 8 of mesh file in: element 6 of type 308 takes 8 node ids \\(2 on this "
+       "line\\), but the line gives 3\\.\n Job stops\\.\n$"},
+      {"one node id too many on the line of a tetrahedron",
+       head + element(6, 304, 2, "       1       2       1       2       1") + "-1\n",
+       "^Error in line 7 of mesh file in: element 6 of type 304 takes 4 node ids \\(4 on this "
+       "line\\), but the line gives 5\\."},
+      {"a node id with a letter on a continuation line",
+       head + hexa + "               1     12x\n-1\n",
+       "^Error in line 8 of mesh file in: the node id 8 of element 6 in columns 17-24 is "
+       "\"12x\", which is no whole number\\."},
+      {"a node id of zero", head + element(6, 304, 2, "       1       0       1       2") + "-1\n",
+       "^Error in line 7 of mesh file in: the node id 2 of element 6 in columns 41-48 is 0, which "
+       "is no node id: node ids are whole numbers from 1\\."},
       {"a record without its continuation line", head + hexa,
        "^Error in mesh file in: the file ends without the -1 line that closes its element "
-       "block; the last record read is\n" + hexa + " Job stops\\.\n$"},
+       "block; the last record read is\n" +
+           hexa + " Job stops\\.\n$"},
       {"a node block without its -1 line", "12\n" + node(1, 0, 0, 0),
        "^Error in mesh file in: the file ends without the -1 line that closes its node block"},
       {"a node line cut short", "12\n" + node(1, 0, 0, 0).substr(0, 60) + "\n-1\n",

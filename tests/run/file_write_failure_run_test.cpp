@@ -152,10 +152,12 @@ std::string cube_corners(const char* format) {
 }
 
 // A foreign mesh that the conversion refuses, at an element of a kind it does not take,
-// at a continuation line that breaks off or at an end without the file's closing
-// marker, stops the run and leaves the user's own "pre_geom" byte for byte as it was,
-// with nothing of the conversion beside it, on one and on two processes (where process
-// 0 converts and the other waits). A file that converts takes the place of "pre_geom".
+// at a continuation line that breaks off, at an end without the file's closing marker,
+// at an element record with another count of node ids than its type takes or at an id
+// that is no whole number, stops the run naming the file, the line and the fault, and
+// leaves the user's own "pre_geom" byte for byte as it was, with nothing of the
+// conversion beside it, on one and on two processes (where process 0 converts and the
+// other waits). A file that converts takes the place of "pre_geom".
 TEST(FileWriteFailureRun, AForeignMeshThatIsRefusedLeavesTheNativeMeshAsItWas) {
   const std::string own = section_mesh(4);
   const std::string abaqus = "** the cube\n*NODE\n" + cube_corners("%d, %.1f, %.1f, %.1f\n") +
@@ -169,6 +171,34 @@ TEST(FileWriteFailureRun, AForeignMeshThatIsRefusedLeavesTheNativeMeshAsItWas) {
   const std::string hexa =
       "CHEXA          1       1       1       2       4       3       5       6+H1\n";
   const std::string bulk = "BEGIN BULK\n" + grid + hexa + "+H1            8       7\n";
+  // The cube's hexahedron in each format: its record (Mirvo, I-DEAS) or its card (NASTRAN)
+  // at line 11, 22 and 10, its node ids at line 12 and 23, in Pelto over lines 14 and 15.
+  std::string mirvoHexa = mirvo.substr(0, mirvo.find("    3070")) + "    3080" +
+                          mirvo.substr(mirvo.find("    3070") + 8);
+  const std::string mirvoIds = "       1       2       4       3       5       6       8       7";
+  std::string ideas = "    -1\n  2411\n";
+  for (int k = 0; k < 8; ++k) {
+    char record[120];
+    std::snprintf(record, sizeof record, "%10d%10d%10d%10d\n%25.16E%25.16E%25.16E\n", k + 1, 1, 1,
+                  11, 1.0 * (k & 1), 1.0 * (k >> 1 & 1), 1.0 * (k >> 2));
+    ideas += record;
+  }
+  const std::string ideasIds =
+      "         1         2         4         3         5         6         8         7";
+  ideas +=
+      "    -1\n    -1\n  2412\n         1       115         1         1         7         8\n" +
+      ideasIds + "\n    -1\n";
+  std::string pelto = " 1\nthe cube\n12\n";
+  for (int k = 0; k < 8; ++k) {
+    char node[100];
+    std::snprintf(node, sizeof node, "  %8d%31s%13.5E%13.5E%13.5E\n", k + 1, "", 1.0 * (k & 1),
+                  1.0 * (k >> 1 & 1), 1.0 * (k >> 2));
+    pelto += node;
+  }
+  pelto +=
+      "-1\n13\n         1   308               1       1       2       4       3       5"
+      "       6\n               8       7\n-1\n";
+  const std::string tetra = "CTETRA         1       1       1       2       4       5";
   struct Case {
     const char* name;
     int code;  // INPUT_MESH_FILE
@@ -191,6 +221,51 @@ TEST(FileWriteFailureRun, AForeignMeshThatIsRefusedLeavesTheNativeMeshAsItWas) {
       {"NASTRAN broken continuation", 3, "pre_geom.nas",
        "BEGIN BULK\n" + grid + hexa + "+H2            8       7\nENDDATA\n", 1, broken},
       {"NASTRAN that converts", 3, "pre_geom.nas", bulk + "ENDDATA\n", 1, ""},
+      {"Mirvo 3080 with 9 node ids", 6, "pre_geom.mvo",
+       vxtest::replaced(mirvoHexa, mirvoIds, mirvoIds + "       9"), 1,
+       "Error in line 12 of mesh file pre_geom.mvo: element 1 has the Mirvo element code 3080, "
+       "which takes 8 node ids (8 on this line), but the line gives 9.\n"},
+      {"Mirvo 3080 with 7 node ids, 2 processes", 6, "pre_geom.mvo",
+       vxtest::replaced(mirvoHexa, mirvoIds, mirvoIds.substr(0, 56)), 2,
+       "Error in line 12 of mesh file pre_geom.mvo: element 1 has the Mirvo element code 3080, "
+       "which takes 8 node ids (8 on this line), but the line gives 7.\n"},
+      {"Mirvo node id with a letter", 6, "pre_geom.mvo",
+       vxtest::replaced(mirvoHexa, "       4       3", "      4x       3"), 1,
+       "Error in line 12 of mesh file pre_geom.mvo: the node id 3 of element 1 in columns 17-24 "
+       "is \"4x\", which is no whole number.\n"},
+      {"Mirvo cut inside its last record", 6, "pre_geom.mvo",
+       mirvoHexa.substr(0, mirvoHexa.size() - 17), 1,
+       "Error in line 12 of mesh file pre_geom.mvo: element 1 has the Mirvo element code 3080, "
+       "which takes 8 node ids (8 on this line), but the line gives 6.\n"},
+      {"I-DEAS 115 with 9 node ids", 1, "pre_geom.ids",
+       vxtest::replaced(ideas, ideasIds, ideasIds + "         9"), 1,
+       "Error in line 23 of mesh file pre_geom.ids: element 1 has the FE descriptor 115, which "
+       "takes 8 node ids (8 on this line), but the line gives 9.\n"},
+      {"I-DEAS node id with a letter", 1, "pre_geom.ids",
+       vxtest::replaced(ideas, "         4         3", "        4x         3"), 1,
+       "Error in line 23 of mesh file pre_geom.ids: the node id 3 of element 1 in columns 21-30 "
+       "is \"4x\", which is no whole number.\n"},
+      {"NASTRAN CTETRA with 5 grid ids", 3, "pre_geom.nas",
+       "BEGIN BULK\n" + grid + tetra + "       6\nENDDATA\n", 1,
+       "Error in line 10 of mesh file pre_geom.nas: the CTETRA card of element 1 gives 5 grid "
+       "ids, where it takes 4 or 10.\n"},
+      {"NASTRAN CTRIA3 with 4 grid ids", 3, "pre_geom.nas",
+       "BEGIN BULK\n" + grid + "CTRIA3" + tetra.substr(6) + "\nENDDATA\n", 1,
+       "Error in line 10 of mesh file pre_geom.nas: the CTRIA3 card of element 1 gives 4 grid "
+       "ids, where it takes 3.\n"},
+      {"NASTRAN CHEXA with 4 grid ids and no continuation", 3, "pre_geom.nas",
+       "BEGIN BULK\n" + grid + "CHEXA " + tetra.substr(6) + "\nENDDATA\n", 1,
+       "Error in line 10 of mesh file pre_geom.nas: the CHEXA card of element 1 gives 4 grid "
+       "ids, where it takes 8 or 20.\n"},
+      {"NASTRAN grid id with a letter", 3, "pre_geom.nas",
+       vxtest::replaced(bulk, "       4       3", "      4x       3") + "ENDDATA\n", 1,
+       "Error in line 10 of mesh file pre_geom.nas: the grid id 3 of the CHEXA card of element 1 "
+       "in columns 41-48 is \"4x\", which is no whole number.\n"},
+      {"Pelto 308 with 9 node ids", 4, "pre_geom.pto",
+       vxtest::replaced(pelto, "       8       7\n", "       8       7       9\n"), 1,
+       "Error in line 15 of mesh file pre_geom.pto: element 1 of type 308 takes 8 node ids (2 on "
+       "this line), but the line gives 3.\n"},
+      {"Pelto that converts", 4, "pre_geom.pto", pelto, 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -608,8 +608,7 @@ TEST(MeshReaderStopRun, ForeignRecordsThatWouldBeLostStopNamingTheLine) {
        1,
        1,
        {error(pelto100, "pre_geom.pto") +
-        "element 100 of type 308 takes 8 node ids, but columns 33-40 of this line hold no node "
-        "id for its node 1.\n"}},
+        "element 100 of type 308 takes 8 node ids (6 on this line), but the line gives none.\n"}},
       {"a Pelto file without its last -1 line on 3 domains",
        4,
        peltoWhole,

@@ -504,8 +504,7 @@ class AbaqusConverter {
   }
 
   [[noreturn]] void StopAtLine(const std::string& why) const {
-    stop_runf(1, StopLog::errors_and_check, "Error in line %ld of mesh file %s: %s.\n Job stops.\n",
-              lineNumber, FileName(), why.c_str());
+    stop_at_mesh_line(name, lineNumber, why);
   }
 
   // The id and node ids of the element whose record begins on the current data line, for

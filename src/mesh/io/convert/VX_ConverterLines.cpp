@@ -44,6 +44,45 @@ void VX_ConverterLines::Field(int first, int width, char* out) const {
   out[n] = '\0';
 }
 
+int VX_ConverterLines::FieldsGiven(int first, int width) const {
+  int given = 0;
+  for (int k = 0; first + width * k <= length; ++k) {
+    if (!Blank(first + width * k, width)) given = k + 1;
+  }
+  return given;
+}
+
+int VX_ConverterLines::WholeNumber(int first, int width, const std::string& what) const {
+  if (!HoldsInt(first, width)) {
+    char field[kLineLength + 1];
+    Field(first, width, field);
+    stop_not_whole_number(file, count, what, first, width, field);
+  }
+  return Int(first, width);
+}
+
+void VX_ConverterLines::ReadIds(int first, int width, int count, int before, int* ids,
+                                const std::string& element, const std::string& takes) const {
+  const int given = FieldsGiven(first, width);
+  if (given != count) {
+    Stop(element + " " + takes + " (" + std::to_string(count) +
+         " on this line), but the line gives " +
+         (given == 0 ? std::string("none") : std::to_string(given)));
+  }
+  for (int k = 0; k < count; ++k) {
+    const int column = first + width * k;
+    const std::string what = "node id " + std::to_string(before + k + 1) + " of " + element;
+    ids[k] = WholeNumber(column, width, what);
+    if (ids[k] < 1) {
+      Stop("the " + what + " in columns " + std::to_string(column) + "-" +
+           std::to_string(column + width - 1) + " is " + std::to_string(ids[k]) +
+           ", which is no node id: node ids are whole numbers from 1");
+    }
+  }
+}
+
+void VX_ConverterLines::Stop(const std::string& why) const { stop_at_mesh_line(file, count, why); }
+
 int VX_ConverterLines::Int(int first, int width) const {
   int c = first - 1;
   const int end = c + width < length ? c + width : length;
@@ -102,6 +141,27 @@ double VX_ConverterLines::Real(int first, int width) const {
   char field[64];
   Field(first, width < 63 ? width : 63, field);
   return parse_fixed_field_real(field);
+}
+
+void stop_at_mesh_line(const char* file, long line, const std::string& why) {
+  const char* slash = std::strrchr(file, '/');
+  stop_runf(1, StopLog::errors_and_check, "Error in line %ld of mesh file %s: %s.\n Job stops.\n",
+            line, slash ? slash + 1 : file, why.c_str());
+}
+
+void stop_not_whole_number(const char* file, long line, const std::string& what, int first,
+                           int width, const std::string& text) {
+  const size_t from = text.find_first_not_of(' ');
+  const std::string columns = std::to_string(first) + "-" + std::to_string(first + width - 1);
+  if (from == std::string::npos) {
+    stop_at_mesh_line(
+        file, line,
+        "the " + what + " in columns " + columns + " is blank, where a whole number is needed");
+  }
+  const std::string token = text.substr(from, text.find_last_not_of(' ') + 1 - from);
+  stop_at_mesh_line(
+      file, line,
+      "the " + what + " in columns " + columns + " is \"" + token + "\", which is no whole number");
 }
 
 void stop_unended_mesh_file(const char* file, const char* marker, const char* lastRecord) {

@@ -39,7 +39,7 @@ class IdeasConverter {
  public:
   IdeasConverter(FILE* in, FILE* out, char* line, const char* name, const VX_NoryxLayout& layout,
                  VX_ConvertedMeshOrigin& origin)
-      : lines(in, line), out(out), layout(layout), name(name), origin(origin) {}
+      : lines(in, line, name), out(out), layout(layout), name(name), origin(origin) {}
 
   void Convert() {
     VX_NoryxText::BeginNodeBlock(out, layout);
@@ -87,9 +87,7 @@ class IdeasConverter {
   }
 
   [[noreturn]] void Stop(long at, const std::string& why) const {
-    const char* slash = std::strrchr(name, '/');
-    stop_runf(1, StopLog::errors_and_check, "Error in line %ld of mesh file %s: %s.\n Job stops.\n",
-              at, slash ? slash + 1 : name, why.c_str());
+    stop_at_mesh_line(name, at, why);
   }
 
   // Node records up to the closing delimiter: one line each (dataset 15) or two.
@@ -97,7 +95,7 @@ class IdeasConverter {
     while (lines.Next()) {
       if (lines.StartsWith(kDelimiter)) return;
       long at = lines.Count();
-      const int id = lines.Int(1, 10);
+      const int id = lines.WholeNumber(1, 10, "node id");
       double xyz[3];
       if (twoLines) {
         NextRecordLine("node " + std::to_string(id), at);
@@ -124,20 +122,19 @@ class IdeasConverter {
     while (lines.Next()) {
       if (lines.StartsWith(kDelimiter)) return;
       const long at = lines.Count();
-      const int length = lines.Length();
-      const int id = lines.Int(1, 10);
-      const int descriptor = length >= 10 ? lines.Int(11, 10) : 0;
-      int property = 0;
-      int announced = 0;
-      if (dataset2412) {
-        if (length >= 30) property = lines.Int(31, 10);
-        announced = lines.Int(51, 10);
-      } else {
-        if (length >= 50) property = lines.Int(51, 10);
-        announced = lines.Int(71, 10);
-      }
-      const Descriptor* d = find_descriptor(descriptor);
+      const int id = lines.WholeNumber(1, 10, "element id");
       const std::string element = "element " + std::to_string(id);
+      const int descriptor = lines.WholeNumber(11, 10, "FE descriptor of " + element);
+      // The material and the node count may be left blank (0).
+      const int propertyColumn = dataset2412 ? 31 : 51;
+      const int countColumn = dataset2412 ? 51 : 71;
+      const int property = lines.Blank(propertyColumn, 10)
+                               ? 0
+                               : lines.WholeNumber(propertyColumn, 10, "material of " + element);
+      const int announced = lines.Blank(countColumn, 10)
+                                ? 0
+                                : lines.WholeNumber(countColumn, 10, "node count of " + element);
+      const Descriptor* d = find_descriptor(descriptor);
       // An unknown element, or one whose node count is not the descriptor's (a
       // 27-node brick written as 115), cannot be read: its record would be misread.
       if (!d) {
@@ -155,9 +152,12 @@ class IdeasConverter {
       if (dataset2412 && property == 0) ++emptyMaterials;
       // The beam orientation record.
       if (descriptor == 11 || descriptor == 21) NextRecordLine(element, at);
-      for (int k = 0; k < d->nodes; ++k) {
-        if (k % 8 == 0) NextRecordLine(element, at);
-        ids[k] = lines.Int(1 + 10 * (k % 8), 10);
+      // Eight ids to a line.
+      const std::string takes = "has the FE descriptor " + std::to_string(descriptor) +
+                                ", which takes " + std::to_string(d->nodes) + " node ids";
+      for (int k = 0; k < d->nodes; k += 8) {
+        NextRecordLine(element, at);
+        lines.ReadIds(1, 10, d->nodes - k < 8 ? d->nodes - k : 8, k, ids + k, element, takes);
       }
       origin.Element(at);
       VX_NoryxText::WriteElementRecord(out, layout, id, d->code, ids, property);

@@ -140,7 +140,7 @@ int record_count(const VX_ConverterLines& lines, int first, const char* name, co
 void convert_mirvo(FILE* in, FILE* out, int* status, char* report, const char* name,
                    VX_ConvertedMeshOrigin& origin) {
   char buffer[VX_ConverterLines::kLineLength + 1];
-  VX_ConverterLines lines(in, buffer);
+  VX_ConverterLines lines(in, buffer, name);
   if (!lines.Next()) return;
   char keyword[5];
   lines.Field(77, 4, keyword);
@@ -182,7 +182,7 @@ void convert_mirvo(FILE* in, FILE* out, int* status, char* report, const char* n
     double xyz[3];
     for (int k = 0; k < 3; ++k) xyz[k] = lines.Real(9 + width * k, width);
     origin.Node(lines.Count());
-    text.Node(lines.Int(1, 8), xyz, wide);
+    text.Node(lines.WholeNumber(1, 8, "node id"), xyz, wide);
   }
   // A node line after the announced nodes means more node records.
   held = lines.Next();
@@ -205,32 +205,33 @@ void convert_mirvo(FILE* in, FILE* out, int* status, char* report, const char* n
                         "the file is cut short, or the count is wrong");
     }
     const long recordLine = lines.Count();
-    const int id = lines.Int(1, 8);
-    const int code = lines.Int(9, 8);
-    const int property = lines.Int(17, 8);
+    const int id = lines.WholeNumber(1, 8, "element id");
+    const std::string element = "element " + std::to_string(id);
+    const int code = lines.WholeNumber(9, 8, "element code of " + element);
+    const int property = lines.WholeNumber(17, 8, "property of " + element);
     int count = (code / 10) % 100;
     if (count < 0) count = 0;
-    for (int k = 0; k < count; ++k) {
-      if (k % 9 == 0 && !lines.Next()) {
+    // A solid left out would leave a hole in the mesh; other elements are counted for
+    // one warning, their records read all the same.
+    const MirvoOrder* order = find_mirvo_order(code / 10);
+    if (!order && code / 1000 == 3) {
+      lines.Stop(element + " has the Mirvo element code " + std::to_string(code) +
+                 ", which is not converted, and the mesh would have a hole where it stands");
+    }
+    // Nine ids to a line.
+    const std::string takes = "has the Mirvo element code " + std::to_string(code) +
+                              ", which takes " + std::to_string(count) + " node ids";
+    for (int k = 0; k < count; k += 9) {
+      if (!lines.Next()) {
         stop_runf(1, StopLog::errors_and_check,
                   "Error in line %ld of mesh file %s: the file ends inside the record of "
                   "element %d that begins at line %ld: its code %d takes %d node ids, and the "
                   "file ends after %d of them.\n Job stops.\n",
                   lines.Count(), file_name(name), id, recordLine, code, count, k);
       }
-      ids[k] = lines.Int(1 + 8 * (k % 9), 8);
+      lines.ReadIds(1, 8, count - k < 9 ? count - k : 9, k, ids + k, element, takes);
     }
-    const MirvoOrder* order = find_mirvo_order(code / 10);
     if (!order) {
-      // A solid left out would leave a hole in the mesh; other elements are counted
-      // for one warning.
-      if (code / 1000 == 3) {
-        stop_runf(1, StopLog::errors_and_check,
-                  "Error in line %ld of mesh file %s: element %d has the Mirvo element code "
-                  "%d, which is not converted, and the mesh would have a hole where it "
-                  "stands.\n Job stops.\n",
-                  recordLine, file_name(name), id, code);
-      }
       ++passedOver;
       continue;
     }
@@ -304,9 +305,8 @@ bool pelto_passed_over(int type) { return type > 100 && type < 300 && type % 100
 // would otherwise leave elements out or end the native file short.
 class PeltoConverter {
  public:
-  PeltoConverter(FILE* in, FILE* out, char* line, const char* name,
-                 VX_ConvertedMeshOrigin& origin)
-      : lines(in, line), text(out), name(name), origin(origin) {}
+  PeltoConverter(FILE* in, FILE* out, char* line, const char* name, VX_ConvertedMeshOrigin& origin)
+      : lines(in, line, name), text(out), name(name), origin(origin) {}
 
   void Convert() {
     long passedOver = 0;
@@ -343,10 +343,7 @@ class PeltoConverter {
   }
 
  private:
-  [[noreturn]] void Stop(const std::string& why) const {
-    stop_runf(1, StopLog::errors_and_check, "Error in line %ld of mesh file %s: %s.\n Job stops.\n",
-              lines.Count(), file_name(name), why.c_str());
-  }
+  [[noreturn]] void Stop(const std::string& why) const { lines.Stop(why); }
 
   // The next line of a block: the end of the file inside a block stops the job.
   void NextInBlock(const char* block) {
@@ -413,20 +410,16 @@ class PeltoConverter {
       }
       // Six ids on the element's line, then nine per line from column 9.
       const int nodes = count > 0 ? count : type % 100;
-      int record[23];
+      int record[3 + 99];
       record[0] = id;
       record[1] = type;
       record[2] = lines.Int(25, 8);
-      for (int k = 0; k < nodes; ++k) {
-        if (k >= 6 && (k - 6) % 9 == 0) NextInBlock("element");
-        const int column = k < 6 ? 33 + 8 * k : 9 + 8 * ((k - 6) % 9);
-        if (!lines.HoldsInt(column, 8) || lines.Int(column, 8) <= 0) {
-          Stop(element + " of type " + std::to_string(type) + " takes " + std::to_string(nodes) +
-               " node ids, but columns " + std::to_string(column) + "-" +
-               std::to_string(column + 7) + " of this line hold no node id for its node " +
-               std::to_string(k + 1));
-        }
-        if (count > 0) record[3 + k] = lines.Int(column, 8);
+      const std::string takes =
+          "of type " + std::to_string(type) + " takes " + std::to_string(nodes) + " node ids";
+      lines.ReadIds(33, 8, nodes < 6 ? nodes : 6, 0, record + 3, element, takes);
+      for (int k = 6; k < nodes; k += 9) {
+        NextInBlock("element");
+        lines.ReadIds(9, 8, nodes - k < 9 ? nodes - k : 9, k, record + 3 + k, element, takes);
       }
       if (count == 0) {
         ++passedOver;

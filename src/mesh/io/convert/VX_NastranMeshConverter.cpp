@@ -52,10 +52,18 @@ class NastranConverter {
  public:
   NastranConverter(FILE* in, FILE* out, char* line, int* status, const char* name,
                    const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin)
-      : lines(in, line), out(out), layout(layout), status(status), name(name), origin(origin) {}
+      : lines(in, line, name),
+        out(out),
+        layout(layout),
+        status(status),
+        name(name),
+        origin(origin) {}
 
   void Convert() {
-    while (lines.Next()) {
+    // A line read to see whether it continues the card before it, and found not to, is
+    // the next one.
+    while (held || lines.Next()) {
+      held = false;
       char word[16];
       if (!FirstWord(word)) continue;  // blank lines are passed over
       if (keyword_equal(word, "ENDDATA")) {
@@ -64,11 +72,6 @@ class NastranConverter {
         WarnMidSideNodes();
         return;
       }
-      if (cornersOnly && IsContinuation()) {
-        if (!midSideCounted && DataFieldsPresent(9)) CountMidSide();
-        continue;
-      }
-      cornersOnly = false;
       if (std::strchr(word, ',') || keyword_match_n(word, "CORD", 4)) {
         // A converted card in free-field form would be lost.
         char head[16];
@@ -85,7 +88,7 @@ class NastranConverter {
       if (card == Card::grid || card == Card::gridLarge) {
         Grid(card == Card::gridLarge);
       } else if (card != Card::none) {
-        Element(card);
+        Element(card, word);
       } else if (word[0] == 'C' || word[0] == 'c') {
         PassOverElement(word);
       }
@@ -139,36 +142,7 @@ class NastranConverter {
   }
 
   // Stops the job naming the current line of the file and why.
-  [[noreturn]] void StopAtLine(const std::string& why) const {
-    const char* slash = std::strrchr(name, '/');
-    stop_runf(1, StopLog::errors_and_check, "Error in line %ld of mesh file %s: %s.\n Job stops.\n",
-              lines.Count(), slash ? slash + 1 : name, why.c_str());
-  }
-
-  // A continuation line: "+" or "*" in column 1, or a blank first field.
-  bool IsContinuation() const {
-    const char first = lines.Line()[0];
-    if (first == '+' || first == '*') return true;
-    char field[9];
-    lines.Field(1, 8, field);
-    return std::strspn(field, " \t") == std::strlen(field);
-  }
-
-  // Whether any of the small data fields of the current line from `column` to column
-  // 72 holds something other than blanks.
-  bool DataFieldsPresent(int column) const {
-    for (; column <= 65; column += 8) {
-      char field[9];
-      lines.Field(column, 8, field);
-      if (std::strspn(field, " \t") != std::strlen(field)) return true;
-    }
-    return false;
-  }
-
-  void CountMidSide() {
-    ++midSide;
-    midSideCounted = true;
-  }
+  [[noreturn]] void StopAtLine(const std::string& why) const { lines.Stop(why); }
 
   void WarnMidSideNodes() const {
     if (midSide == 0 || !check_stream) return;
@@ -208,49 +182,56 @@ class NastranConverter {
   class Fields {
    public:
     Fields(NastranConverter& owner, int width) : owner(owner), width(width) {}
-    // The first column of the next field; 0 when the continuation it needs fails.
+    // The first column of the next field; 0 when the current line is used up and the
+    // next one does not continue it.
     int Next() {
-      if (taken == 64 / width) {
+      if (LineUsed()) {
         if (!Continue()) return 0;
         taken = 0;
       }
       return 9 + width * taken++;
     }
-    int NextInt() {
+    // The next field as an id (a whole number; a blank field is 0 where `blank` allows
+    // it); 0 when the continuation it needs fails.
+    int NextId(const std::string& what, bool blank) {
       const int column = Next();
-      return column ? owner.lines.Int(column, width) : 0;
+      if (!column || (blank && owner.lines.Blank(column, width))) return 0;
+      return owner.lines.WholeNumber(column, width, what);
     }
     double NextReal() {
       const int column = Next();
       return column ? owner.lines.Real(column, width) : 0.0;
     }
-    // Passes over the rest of the current line's fields.
-    void EndLine() { taken = 64 / width; }
-    bool Failed() const { return *owner.status != 0; }
+    int Width() const { return width; }
+    bool LineUsed() const { return taken == 64 / width; }
+    // A continuation that the card needed did not come.
+    bool Failed() const { return failed; }
+    // The line after the card began as a continuation line does, but does not continue
+    // the card: a broken continuation rather than a card that ends.
+    bool Broken() const { return broken; }
 
    private:
-    // Reads the continuation line of the current line: it must begin with "+" (small
-    // fields) or "*" (large fields) followed in columns 2-8 by the mark of columns
-    // 74-80 of the current line (an empty mark accepts any). A line without a mark
-    // may also continue on a line whose first field is blank (small fields), as
-    // gmsh's large-field export writes its elements.
+    // Reads the next line and takes it when it continues the current line: it must
+    // begin with "+" (small fields) or "*" (large fields) followed in columns 2-8 by the
+    // mark of columns 74-80 of the current line (an empty mark accepts any). A line
+    // without a mark may also continue on a line whose first field is blank (small
+    // fields), as gmsh's large-field export writes its elements. A line that does not
+    // continue it is kept for the next card.
     bool Continue() {
       char mark[8];
       owner.lines.Field(74, 7, mark);
       const size_t n = std::strlen(mark);
       VX_ConverterLines& lines = owner.lines;
-      if (!lines.Next() || lines.Length() < 1 || std::strncmp(lines.Line() + 1, mark, n) != 0) {
-        *owner.status = 1;
-        return false;
-      }
+      failed = true;
+      if (!lines.Next()) return false;
+      owner.held = true;
       const char first = lines.Line()[0];
-      char field[9];
-      lines.Field(1, 8, field);
-      const bool blank = n == 0 && std::strspn(field, " ") == std::strlen(field);
-      if (first != '+' && first != '*' && !blank) {
-        *owner.status = 1;
-        return false;
-      }
+      const bool blank = lines.Length() > 0 && lines.Blank(1, 8);
+      broken = first == '+' || first == '*' || blank;
+      if (lines.Length() < 1 || std::strncmp(lines.Line() + 1, mark, n) != 0) return false;
+      if (first != '+' && first != '*' && !(n == 0 && blank)) return false;
+      owner.held = false;
+      failed = false;
       width = first == '*' ? 16 : 8;
       return true;
     }
@@ -258,17 +239,22 @@ class NastranConverter {
     NastranConverter& owner;
     int width;
     int taken = 0;
+    bool failed = false;
+    bool broken = false;
   };
 
   void Grid(bool large) {
     const long at = lines.Count();
     Fields fields(*this, large ? 16 : 8);
-    const int id = fields.NextInt();
-    const int cp = fields.NextInt();
+    const int id = fields.NextId("grid id", false);
+    const int cp = fields.NextId("coordinate system of grid " + std::to_string(id), true);
     const double x1 = fields.NextReal();
     const double x2 = fields.NextReal();
     const double x3 = fields.NextReal();
-    if (fields.Failed()) return;
+    if (fields.Failed()) {
+      *status = 1;
+      return;
+    }
     double xyz[3] = {x1, x2, x3};
     if (cp == 1) {
       const double theta = x2 * kPi / 180.0;
@@ -282,71 +268,115 @@ class NastranConverter {
     VX_NoryxText::WriteNode(out, layout, id, xyz);
   }
 
-  void Element(Card card) {
+  // How an element card gives its grid ids: `corners` of them, or `full` with its
+  // mid-side points; a solid's card holds nothing but grid ids, a shell's card goes on
+  // with reals on their line (THETA, ZOFFS, thicknesses), other cards with values of
+  // their own (an orientation, components, a mass).
+  enum class Holds { solid, shell, other };
+  struct Form {
+    int code;
+    int corners;
+    int full;
+    Holds holds;
+  };
+  static Form FormOf(Card card) {
+    switch (card) {
+      case Card::chexa:
+        return {308, 8, 20, Holds::solid};
+      case Card::cpenta:
+        return {306, 6, 15, Holds::solid};
+      case Card::ctetra:
+        return {304, 4, 10, Holds::solid};
+      case Card::cquad4:
+        return {204, 4, 4, Holds::shell};
+      case Card::cquad8:
+        return {208, 8, 8, Holds::shell};
+      case Card::ctria3:
+        return {203, 3, 3, Holds::shell};
+      case Card::cbar:
+        return {102, 2, 2, Holds::other};
+      case Card::cmass1:
+        return {101, 1, 1, Holds::other};
+      default:  // CONM2: its grid point stands where the others have their property
+        return {101, 0, 0, Holds::other};
+    }
+  }
+
+  // Reads the grid ids of an element card into g (room for 20) and returns how many it
+  // gives. A solid's fields are read over every line that continues the card, up to
+  // the last one given; another card's first `form.full`, and on a shell's card a
+  // whole number after them on their line reads as one more (its values there are
+  // reals). A field that is no whole number, or a blank one before a grid id, stops the
+  // job naming its line.
+  int GridIds(Fields& fields, const std::string& card, const Form& form, int* g) {
+    int given = 0;
+    long blankLine = 0;  // of the first blank field since the last grid id
+    int blankColumn = 0;
+    int blankWidth = 0;
+    for (int position = 1; form.holds == Holds::solid || position <= form.full; ++position) {
+      const int column = fields.Next();
+      if (!column) break;
+      if (lines.Blank(column, fields.Width())) {
+        if (blankLine == 0) {
+          blankLine = lines.Count();
+          blankColumn = column;
+          blankWidth = fields.Width();
+        }
+        continue;
+      }
+      const std::string what = "grid id " + std::to_string(given + 1) + " of the " + card;
+      if (blankLine != 0) stop_not_whole_number(name, blankLine, what, blankColumn, blankWidth, "");
+      const int id = lines.WholeNumber(column, fields.Width(), what);
+      if (given < 20) g[given] = id;
+      ++given;
+    }
+    if (form.holds == Holds::shell && given == form.full && blankLine == 0) {
+      for (int extra = 1; !fields.LineUsed(); ++extra) {
+        if (lines.HoldsInt(fields.Next(), fields.Width())) given = form.full + extra;
+      }
+    }
+    return given;
+  }
+
+  void Element(Card card, const char* word) {
     const long at = lines.Count();
     Fields fields(*this, 8);
-    const int id = fields.NextInt();
-    const int property = fields.NextInt();
+    const int id = fields.NextId(std::string("element id of the ") + word + " card", false);
+    const std::string who = std::string(word) + " card of element " + std::to_string(id);
+    const Form form = FormOf(card);
+    const int property = card == Card::conm2 ? fields.NextId("grid id of the " + who, false)
+                                             : fields.NextId("property of the " + who, true);
     int g[20] = {};
-    int ids[20];
-    int code = 0;
-    switch (card) {
-      case Card::chexa: {
-        for (int k = 0; k < 9; ++k) g[k] = fields.NextInt();
-        if (g[8] == 0) {
-          code = 308;
-          for (int k = 0; k < 8; ++k) ids[k] = g[k];
-          break;
-        }
-        for (int k = 9; k < 20; ++k) g[k] = fields.NextInt();
-        code = 320;
-        // G1, G9, G2, G10, G3, G11, G4, G12, G13-G16, G5, G17, G6, G18, G7, G19, G8, G20.
-        static const int order[20] = {1,  9,  2, 10, 3, 11, 4, 12, 13, 14,
-                                      15, 16, 5, 17, 6, 18, 7, 19, 8,  20};
-        for (int k = 0; k < 20; ++k) ids[k] = g[order[k] - 1];
-        break;
-      }
-      case Card::cquad8: {
-        for (int k = 0; k < 8; ++k) g[k] = fields.NextInt();
-        code = 208;
-        static const int order[8] = {1, 5, 2, 6, 3, 7, 4, 8};
-        for (int k = 0; k < 8; ++k) ids[k] = g[order[k] - 1];
-        break;
-      }
-      case Card::cpenta:
-        code = 306;
-        break;
-      case Card::ctetra:
-      case Card::cquad4:
-        code = card == Card::ctetra ? 304 : 204;
-        break;
-      case Card::ctria3:
-        code = 203;
-        break;
-      case Card::cbar:
-        code = 102;
-        break;
-      case Card::cmass1:
-        code = 101;
-        break;
-      case Card::conm2:
-        // The grid point stands where the others have their property.
-        code = 101;
-        ids[0] = property;
-        break;
-      default:
+    const int given = GridIds(fields, who, form, g);
+    if (given != form.corners && given != form.full) {
+      // A line that should continue the card and does not is reported as it stands.
+      if (fields.Broken()) {
+        *status = 1;
         return;
+      }
+      const std::string takes = form.corners == form.full ? std::to_string(form.corners)
+                                                          : std::to_string(form.corners) + " or " +
+                                                                std::to_string(form.full);
+      stop_at_mesh_line(
+          name, at,
+          "the " + who + " gives " + std::to_string(given) + " grid ids, where it takes " + takes);
     }
-    if (fields.Failed()) return;
-    if (card != Card::chexa && card != Card::cquad8 && card != Card::conm2) {
-      for (int k = 0; k < code % 100; ++k) ids[k] = fields.NextInt();
-    }
-    if (card == Card::ctetra || card == Card::cpenta) {
-      // The mid-side grid points follow the corners, on this line (CTETRA) and on
-      // continuation lines; only the corners are converted.
-      cornersOnly = true;
-      midSideCounted = false;
-      if (card == Card::ctetra && DataFieldsPresent(57)) CountMidSide();
+    int ids[20];
+    for (int k = 0; k < form.corners; ++k) ids[k] = g[k];
+    if (card == Card::conm2) ids[0] = property;
+    int code = form.code;
+    if (card == Card::chexa && given == 20) {
+      code = 320;
+      // G1, G9, G2, G10, G3, G11, G4, G12, G13-G16, G5, G17, G6, G18, G7, G19, G8, G20.
+      static const int order[20] = {1,  9,  2, 10, 3, 11, 4, 12, 13, 14,
+                                    15, 16, 5, 17, 6, 18, 7, 19, 8,  20};
+      for (int k = 0; k < 20; ++k) ids[k] = g[order[k] - 1];
+    } else if (card == Card::cquad8) {
+      static const int order[8] = {1, 5, 2, 6, 3, 7, 4, 8};
+      for (int k = 0; k < 8; ++k) ids[k] = g[order[k] - 1];
+    } else if (given > form.corners) {
+      // The mid-side grid points of a CTETRA or CPENTA: only the corners are converted.
+      ++midSide;
     }
     if (block == 1) VX_NoryxText::EndNodeBlock(out);
     if (block != 2) VX_NoryxText::BeginElementBlock(out, layout);
@@ -362,9 +392,8 @@ class NastranConverter {
   const char* name;
   VX_ConvertedMeshOrigin& origin;  // notes the foreign line of every record written
   long passedOver = 0;
-  long midSide = 0;             // solid cards that give mid-side grid points
-  bool cornersOnly = false;     // the last card was a CTETRA or CPENTA read by its corners
-  bool midSideCounted = false;  // that card is counted in midSide
+  long midSide = 0;   // solid cards that give mid-side grid points
+  bool held = false;  // the current line is the next one to read
   char firstPassedOver[16] = {};
   long firstPassedOverLine = 0;
   int block = 0;  // 0 none written yet, 1 node block open, 2 element block open
