@@ -806,6 +806,9 @@ TEST_F(MeshConversionTest, AbaqusRecordsThatCannotBeReadStopNamingTheirLine) {
        "takes 4.\n Job stops.\n"},
       {"an element id that is no whole number", nodes + block + "1.5, 1, 2, 3, 4\n",
        "Error in line 8 of mesh file in: the element id 1.5 is no whole number.\n Job stops.\n"},
+      {"an empty field between commas", nodes + block + "1, 1, 2, , 3, 4\n",
+       "Error in line 8 of mesh file in: element 1 of TYPE=C3D4 leaves a field empty between "
+       "commas, where a node id is needed.\n Job stops.\n"},
       {"a node id that is no whole number", nodes + block + "1, 1, 2, 3.0, 4\n",
        "Error in line 8 of mesh file in: element 1 of TYPE=C3D4 lists the node id 3.0, which is "
        "no whole number.\n Job stops.\n"},

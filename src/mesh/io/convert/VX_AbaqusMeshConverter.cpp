@@ -507,6 +507,21 @@ class AbaqusConverter {
     stop_at_mesh_line(name, lineNumber, why);
   }
 
+  // A field left empty on the current data line (a comma at its start, or two commas
+  // with only blanks between them) is a node id that is missing: the tokens would read
+  // the ids after it one place early.
+  void RefuseEmptyField(const std::string& element) const {
+    const size_t first = line.find_first_not_of(' ');
+    bool empty = first != std::string::npos && line[first] == ',';
+    for (size_t at = line.find(','); !empty && at != std::string::npos;
+         at = line.find(',', at + 1)) {
+      const size_t next = line.find_first_not_of(' ', at + 1);
+      empty = next != std::string::npos && line[next] == ',';
+    }
+    if (empty)
+      StopAtLine(element + " leaves a field empty between commas, where a node id is needed");
+  }
+
   // The id and node ids of the element whose record begins on the current data line, for
   // a type of `nodes` nodes: the line's tokens and, while they are fewer and the line ends
   // with a comma, those of the lines that continue it. A record with another count of
@@ -514,6 +529,7 @@ class AbaqusConverter {
   void ReadRecord(const std::string& typeName, int nodes, int& id, int* ids) {
     std::vector<std::string> tokens = Tokens();
     const std::string element = "element " + tokens[0] + " of TYPE=" + typeName;
+    RefuseEmptyField(element);
     for (;;) {
       const size_t last = line.find_last_not_of(' ');
       if (static_cast<int>(tokens.size()) >= nodes + 1 || last == std::string::npos ||
@@ -530,6 +546,7 @@ class AbaqusConverter {
                   at, FileName(), element.c_str(), static_cast<int>(tokens.size()) - 1,
                   more ? "a keyword line follows it" : "the file ends after it", nodes);
       }
+      RefuseEmptyField(element);
       for (const std::string& token : Tokens()) tokens.push_back(token);
     }
     if (static_cast<int>(tokens.size()) != nodes + 1) {
