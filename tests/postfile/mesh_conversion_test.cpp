@@ -495,11 +495,24 @@ TEST_F(MeshConversionTest, NastranCardsGiveTheGridIdsOfTheirType) {
        "       3     204       5       1       2       3       4\n"},
       {"a CBAR with its orientation", bulk_line({"CBAR", "6", "7", "1", "2", "0.0", "1.0", "0.0"}),
        "       6     102       7       1       2\n"},
-      {"a CTETRA with five ids", bulk_line({"CTETRA", "2", "4", "1", "2", "3", "4", "5"}),
-       "2 of mesh file in: the CTETRA card of element 2 gives 5 grid ids, where it takes 4 or "
+      {"a CTETRA with one of its mid-side points",
+       bulk_line({"CTETRA", "2", "4", "1", "2", "3", "4", "5"}),
+       "       2     304       4       1       2       3       4\n"},
+      {"a CPENTA with mid-side points left out among others",
+       bulk_line({"CPENTA", "2", "4", "1", "2", "3", "4", "5", "6"}, "+P") +
+           bulk_line({"+P", "", "8", "", "10"}),
+       "       2     306       4       1       2       3       4       5\n       6\n"},
+      {"a CTRIA3 with its material system as a whole number",
+       bulk_line({"CTRIA3", "5", "5", "1", "2", "3", "4"}),
+       "       5     203       5       1       2       3\n"},
+      {"a CTETRA with eleven ids",
+       bulk_line({"CTETRA", "2", "4", "1", "2", "3", "4", "5", "6"}, "+T") +
+           bulk_line({"+T", "7", "8", "9", "10", "11"}),
+       "2 of mesh file in: the CTETRA card of element 2 gives 11 grid ids, where it takes 4 to "
        "10.\n"},
-      {"a CTRIA3 with four ids", bulk_line({"CTRIA3", "5", "5", "1", "2", "3", "4"}),
-       "2 of mesh file in: the CTRIA3 card of element 5 gives 4 grid ids, where it takes 3.\n"},
+      {"a CTETRA with three ids", bulk_line({"CTETRA", "2", "4", "1", "2", "3"}),
+       "2 of mesh file in: the CTETRA card of element 2 gives 3 grid ids, where it takes 4 to "
+       "10.\n"},
       {"a CHEXA with four ids and no continuation",
        bulk_line({"CHEXA", "10", "2", "1", "2", "3", "4"}) + grid,
        "2 of mesh file in: the CHEXA card of element 10 gives 4 grid ids, where it takes 8 or "

@@ -245,14 +245,10 @@ TEST(FileWriteFailureRun, AForeignMeshThatIsRefusedLeavesTheNativeMeshAsItWas) {
        vxtest::replaced(ideas, "         4         3", "        4x         3"), 1,
        "Error in line 23 of mesh file pre_geom.ids: the node id 3 of element 1 in columns 21-30 "
        "is \"4x\", which is no whole number.\n"},
-      {"NASTRAN CTETRA with 5 grid ids", 3, "pre_geom.nas",
-       "BEGIN BULK\n" + grid + tetra + "       6\nENDDATA\n", 1,
-       "Error in line 10 of mesh file pre_geom.nas: the CTETRA card of element 1 gives 5 grid "
-       "ids, where it takes 4 or 10.\n"},
-      {"NASTRAN CTRIA3 with 4 grid ids", 3, "pre_geom.nas",
-       "BEGIN BULK\n" + grid + "CTRIA3" + tetra.substr(6) + "\nENDDATA\n", 1,
-       "Error in line 10 of mesh file pre_geom.nas: the CTRIA3 card of element 1 gives 4 grid "
-       "ids, where it takes 3.\n"},
+      {"NASTRAN CTETRA with 3 grid ids", 3, "pre_geom.nas",
+       "BEGIN BULK\n" + grid + tetra.substr(0, tetra.size() - 8) + "\nENDDATA\n", 1,
+       "Error in line 10 of mesh file pre_geom.nas: the CTETRA card of element 1 gives 3 grid "
+       "ids, where it takes 4 to 10.\n"},
       {"NASTRAN CHEXA with 4 grid ids and no continuation", 3, "pre_geom.nas",
        "BEGIN BULK\n" + grid + "CHEXA " + tetra.substr(6) + "\nENDDATA\n", 1,
        "Error in line 10 of mesh file pre_geom.nas: the CHEXA card of element 1 gives 4 grid "

@@ -302,17 +302,20 @@ class NastranConverter {
     }
   }
 
-  // Reads the grid ids of an element card into g (room for 20) and returns how many it
-  // gives. A solid's fields are read over every line that continues the card, up to
-  // the last one given; another card's first `form.full`, and on a shell's card a
-  // whole number after them on their line reads as one more (its values there are
-  // reals). A field that is no whole number, or a blank one before a grid id, stops the
-  // job naming its line.
-  int GridIds(Fields& fields, const std::string& card, const Form& form, int* g) {
-    int given = 0;
+  // Reads the grid ids of an element card into g (room for 20, by position) and returns
+  // the position of the last one given. A solid's fields are read over every line that
+  // continues the card, up to the last one given; another card's first `form.full`
+  // (what follows on a shell's card, THETA or MCID and ZOFFS, is not read). A field that
+  // is no whole number stops the job naming its line, as does a blank field before a
+  // grid id, except among the mid-side points of a CTETRA or CPENTA, which the format
+  // lets the file leave out one by one and which are not converted.
+  int GridIds(Fields& fields, const std::string& card, const Form& form, bool midSidesDropped,
+              int* g) {
+    int last = 0;
     long blankLine = 0;  // of the first blank field since the last grid id
     int blankColumn = 0;
     int blankWidth = 0;
+    int blankPosition = 0;
     for (int position = 1; form.holds == Holds::solid || position <= form.full; ++position) {
       const int column = fields.Next();
       if (!column) break;
@@ -321,21 +324,22 @@ class NastranConverter {
           blankLine = lines.Count();
           blankColumn = column;
           blankWidth = fields.Width();
+          blankPosition = position;
         }
         continue;
       }
-      const std::string what = "grid id " + std::to_string(given + 1) + " of the " + card;
-      if (blankLine != 0) stop_not_whole_number(name, blankLine, what, blankColumn, blankWidth, "");
-      const int id = lines.WholeNumber(column, fields.Width(), what);
-      if (given < 20) g[given] = id;
-      ++given;
-    }
-    if (form.holds == Holds::shell && given == form.full && blankLine == 0) {
-      for (int extra = 1; !fields.LineUsed(); ++extra) {
-        if (lines.HoldsInt(fields.Next(), fields.Width())) given = form.full + extra;
+      const std::string what = "grid id " + std::to_string(position) + " of the " + card;
+      if (blankLine != 0 && !(midSidesDropped && blankPosition > form.corners)) {
+        stop_not_whole_number(name, blankLine, "grid id " + std::to_string(blankPosition) +
+                                                   " of the " + card,
+                              blankColumn, blankWidth, "");
       }
+      blankLine = 0;
+      const int id = lines.WholeNumber(column, fields.Width(), what);
+      if (position <= 20) g[position - 1] = id;
+      last = position;
     }
-    return given;
+    return last;
   }
 
   void Element(Card card, const char* word) {
@@ -347,19 +351,23 @@ class NastranConverter {
     const int property = card == Card::conm2 ? fields.NextId("grid id of the " + who, false)
                                              : fields.NextId("property of the " + who, true);
     int g[20] = {};
-    const int given = GridIds(fields, who, form, g);
-    if (given != form.corners && given != form.full) {
+    const bool midSidesDropped = card == Card::ctetra || card == Card::cpenta;
+    const int given = GridIds(fields, who, form, midSidesDropped, g);
+    const bool partial = midSidesDropped && given > form.corners && given <= form.full;
+    if (given != form.corners && given != form.full && !partial) {
       // A line that should continue the card and does not is reported as it stands.
       if (fields.Broken()) {
         *status = 1;
         return;
       }
-      const std::string takes = form.corners == form.full ? std::to_string(form.corners)
-                                                          : std::to_string(form.corners) + " or " +
-                                                                std::to_string(form.full);
-      stop_at_mesh_line(
-          name, at,
-          "the " + who + " gives " + std::to_string(given) + " grid ids, where it takes " + takes);
+      const std::string takes =
+          form.corners == form.full
+              ? std::to_string(form.corners)
+              : std::to_string(form.corners) + (midSidesDropped ? " to " : " or ") +
+                    std::to_string(form.full);
+      stop_at_mesh_line(name, at,
+                        "the " + who + " gives " + std::to_string(given) +
+                            " grid ids, where it takes " + takes);
     }
     int ids[20];
     for (int k = 0; k < form.corners; ++k) ids[k] = g[k];
