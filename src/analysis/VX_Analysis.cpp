@@ -12,6 +12,7 @@
 #include "analysis/VX_PostCalculationSetup.h"
 #include "analysis/VX_RunServices.h"
 #include "analysis/VX_Settings.h"
+#include "analysis/VX_SolutionFile.h"
 #include "analysis/VX_SourceCards.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/stress/VX_StressAnalysis.h"
@@ -237,6 +238,7 @@ void VX_Analysis::Preprocessing() {
     // broken count of a file changed meanwhile has stopped its process (and so the job)
     // already.
     end_framed_read(*ffile_mesh_data, seal);
+    meshDataHash = seal.hash;
     // The file stores no settings: bytes left over mean it was written for other mesh
     // cards (more domains, interfaces or boundaries than this run reads).
     if (!ffile_mesh_data->AtDataEnd()) {
@@ -333,6 +335,8 @@ void VX_Analysis::PostProcessing(VX_MeshSet* set) {
       reload_potentials(services, set);
       services.read_load_vectors();
     }
+    // The stored solution must be this model's before any result file is opened.
+    refuse_stored_solution_of_another_model(*this);
     services.set_mat_properties_of_current_and_magnet();
   }
   services.mark_post_output_materials();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +150,9 @@ class VX_Analysis {
   // The stored steps whose difference solutionDerivative is (levels 0: none).
   VX_StepDifference solutionSteps;
   std::unique_ptr<VX_SolutionFile> solutionFile;
+  // The payload hash of this process's "mesh_data" that Preprocessing read the meshes
+  // from (0 before, or without meshes): part of the stamp of the stored solution.
+  uint64_t meshDataHash = 0;
   // The process's stop-watch list, which stop_watches points to while the analysis
   // lives.
   std::unique_ptr<VX_StopWatches> stopWatches;

@@ -8,6 +8,7 @@
 #include "analysis/VX_AnalysisCards.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_Settings.h"
+#include "analysis/VX_SolutionFile.h"
 #include "analysis/VX_SlidingEdgeRates.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_AnalysisType.h"
@@ -161,8 +162,7 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
   StoredStep ahead;
   bool haveAhead = false;
   auto start = [&]() {
-    file->Close();
-    file->Open("r");
+    file->OpenRecords();
     haveAhead = false;
     for (int i = 0; i + 1 < n; ++i) {
       if (!read(buffers[static_cast<size_t>(i)])) {

@@ -5,6 +5,7 @@
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_Settings.h"
+#include "analysis/VX_SolutionFile.h"
 #include "analysis/VX_SlidingEdgeRates.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_AnalysisType.h"
@@ -160,7 +161,7 @@ void VX_StaticAnalysis::InitialStep() {
   number_of_unknowns = equation->GetDimension();
   timeSteps->Reset();
   solutionFile = std::make_unique<VX_SolutionFile>("solution");
-  solutionFile->Open("w");
+  solutionFile->Create(solution_stamp(*this));
   // The sources' load vectors and the coils' regularisation equations come first: a
   // transient run's initial solution moves its coils to the start time through them.
   services.prepare_field_sources(meshSet.get());
@@ -288,7 +289,7 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
   // earlier run) stops while the results of that earlier run are still whole.
   if (!Settings().postFileOut.average) {
     if (!solutionFile) solutionFile = std::make_unique<VX_SolutionFile>("solution");
-    solutionFile->Open("r");
+    solutionFile->OpenRecords();
   }
   VX_ServiceOwned<VX_PostCalculation> post = services.new_post_calculation(set, potentials);
   const MULTI_OUTPUT_STEPS& outputSteps = Settings().analysis.outputSteps;

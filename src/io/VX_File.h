@@ -248,9 +248,3 @@ class VX_BinaryFile : public VX_File {
 
 // The bytes of a chunk of a write-behind write.
 constexpr size_t write_behind_chunk = size_t{8} << 20;
-
-// The analyses' binary solution file.
-class VX_SolutionFile : public VX_BinaryFile {
- public:
-  using VX_BinaryFile::VX_BinaryFile;
-};

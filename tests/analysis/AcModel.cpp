@@ -11,6 +11,7 @@
 #include "ModelRun.h"
 #include "SupplyUnknown.h"
 #include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_SolutionFile.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
@@ -28,7 +29,7 @@ std::unique_ptr<VX_DomainVectors<std::complex<double>>> stored_ac_solution(
   std::unique_ptr<VX_DomainVectors<std::complex<double>>> a =
       analysis.AnalysisServices().new_complex_solution_vector(potentials);
   VX_SolutionFile file("solution");
-  file.Open("r");
+  file.OpenRecords();
   int32_t step = 0;
   double time = 0.0;
   EXPECT_EQ(std::fread(&step, sizeof step, 1, file.Stream()), 1u);

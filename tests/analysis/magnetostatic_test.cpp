@@ -19,6 +19,7 @@
 #include "io/VX_File.h"
 #include "matrix/block/VX_BlockVector.h"
 #include "matrix/solver/VX_Equation.h"
+#include "support/SolutionRecords.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -191,9 +192,9 @@ TEST(MagnetostaticRun, ARunWithoutSourcesWarnsAndStoresTheZeroSolution) {
   for (const ElementField& f : vxtest::read_fields(dir.File("fields"))) {
     EXPECT_EQ(norm(f.B), 0.0);
   }
-  // The stored record: step 1, time 0, then the domain vector (domain count, block
-  // count, and per block its size and values), all values zero.
-  const std::string solution = dir.Read("solution");
+  // The stored record after the stamp: step 1, time 0, then the domain vector (domain
+  // count, block count, and per block its size and values), all values zero.
+  const std::string solution = vxtest::stored_records(dir.Read("solution"));
   size_t at = 0;
   auto take = [&](void* to, size_t bytes) {
     ASSERT_LE(at + bytes, solution.size());

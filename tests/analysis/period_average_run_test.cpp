@@ -11,6 +11,7 @@
 #include "domain/VX_MeshSetPotentials.h"
 #include "matrix/solver/VX_Equation.h"
 #include "postfile/results/VX_IronLoss.h"
+#include "support/SolutionRecords.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -163,7 +164,8 @@ TEST(PeriodAverageRun, AFileShorterThanTheDifferenceLevelsStopsTheJob) {
   dir.Write("input", input);
   ASSERT_EQ(run_program(dir.Dir(), 1, {}).exitCode, 0) << dir.Read("stderr");
   const std::string solution = dir.Read("solution");
-  dir.Write("solution", solution.substr(0, solution.size() / 2));
+  const size_t records = vxtest::stored_records(solution).size();
+  dir.Write("solution", solution.substr(0, solution.size() - records / 2));
   dir.Write("input", replaced(input, "\n1 1\n1 1 0\n", "\n1 1\n0 1 0\n"));
   const auto result = run_program(dir.Dir(), 1, {});
   EXPECT_EQ(result.exitCode, 1);

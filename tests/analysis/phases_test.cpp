@@ -12,6 +12,7 @@
 #include "analysis/VX_AnalysisMesh.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_SolutionFile.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 #include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientAnalysis.h"
@@ -365,6 +366,10 @@ TEST_F(PhaseTest, PostProcessingForEachCombinationOfSwitches) {
       {0, 1, 1, "", false, 1, "set"},
   };
   dir.Write("potentials", "stored");
+  // The stored solution of the runs without the solve: solved for this model.
+  VX_SolutionFile solution("solution");
+  solution.Create(solution_stamp(*recording));
+  solution.Close();
   Settings().analysis.analysis.post_processing = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.solve << c.make << c.temp);
@@ -383,6 +388,12 @@ TEST_F(PhaseTest, PostProcessingForEachCombinationOfSwitches) {
     EXPECT_EQ(recording->log.outputOf, fake<VX_MeshSet>());
     EXPECT_EQ(fakes.forceRegionsFreed, 1) << "every force region is freed";
   }
+  // One solved for another analysis kind stops before the post calculation starts.
+  Settings().analysisType.staticKind = 2;
+  fakes = vxtest::FakeAnalysisServices();
+  EXPECT_STOP(recording->PostProcessing(fake<VX_MeshSet>()), 1,
+              "file solution cannot be post-processed by this run: it holds the solution of");
+  EXPECT_FALSE(fakes.postOutputMarked);
   Settings().analysis.analysis.post_processing = 0;
   fakes = vxtest::FakeAnalysisServices();
   recording->log = StepLog();

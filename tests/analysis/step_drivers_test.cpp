@@ -11,6 +11,7 @@
 #include "analysis/VX_AnalysisDomain.h"
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_SolutionFile.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 #include "analysis/wiring/VX_Run.h"
@@ -272,7 +273,7 @@ TEST_F(StepDriverTest, TheTimeLoopRunsEveryStepAndStoresIt) {
   EXPECT_EQ(stop_watch_at(watch_total_step_final)->count, 1);
 
   // The records come back in step order; a read past the last one fails.
-  stepping->solutionFile->Open("r");
+  stepping->solutionFile->OpenRecords();
   VX_DenseVector<double> v(2);
   const double times[] = {1e-3, 2e-3, 3e-3, 5e-3};
   for (int k = 1; k <= 4; ++k) {
@@ -494,7 +495,7 @@ class StoredOutputTest : public StepDriverTest {
   }
   void Store(int records) {
     stepping->solutionFile = std::make_unique<VX_SolutionFile>("solution");
-    stepping->solutionFile->Open("w");
+    stepping->solutionFile->Create(solution_stamp(*stepping));
     VX_DomainVectors<double> x(profile.get());
     for (int k = 1; k <= records; ++k) {
       x.GetDomainVector(0)->At(0) = double(k) * k;

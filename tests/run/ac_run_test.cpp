@@ -10,6 +10,7 @@
 #include "analysis/AcModelInput.h"
 #include "analysis/ImpedanceColumn.h"
 #include "post_blocks.h"
+#include "support/SolutionRecords.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -81,10 +82,11 @@ TEST(AcRun, PostProcessingWithoutAWholeSolutionRecordStops) {
   dir.Write("input", model.Input());
   ASSERT_EQ(run_program(dir.Dir(), 1, {}).exitCode, 0) << dir.Read("stderr");
   const std::string solution = dir.Read("solution");
-  ASSERT_GT(solution.size(), 40u);
+  const size_t stamp = solution.size() - vxtest::stored_records(solution).size();
+  ASSERT_GT(solution.size(), stamp + 40);
   model.solve = false;
   dir.Write("input", model.Input());
-  for (const size_t kept : {solution.size() - 8, size_t{12}, size_t{2}}) {
+  for (const size_t kept : {solution.size() - 8, stamp + 12, stamp + 2}) {
     SCOPED_TRACE(kept);
     dir.Write("solution", solution.substr(0, kept));
     const auto result = run_program(dir.Dir(), 1, {});

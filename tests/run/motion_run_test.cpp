@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis_inputs.h"
+#include "support/SolutionRecords.h"
 #include "support/TestSupport.h"
 
 // The executable with moving meshes: the bundled magnet cube turned by a global motion.
@@ -222,7 +223,7 @@ std::string small_box(int processes, const std::string& airX, bool deforming) {
          "0 1 1 1 0 0\n1\n2\n";
 }
 
-// The solution records of a "solution" file: per step the values of every block.
+// The records of a "solution" file after its stamp: per step the values of every block.
 std::vector<std::vector<double>> solution_records(const std::string& bytes) {
   std::vector<std::vector<double>> records;
   size_t at = 0;
@@ -309,11 +310,11 @@ TEST(MotionRun, AStepOfADeformedMeshSolvesTheMeshPreDeformedToItsMotionValue) {
     }
     for (int process = 0; process < processes; ++process) {
       SCOPED_TRACE(process);
-      const auto steps = solution_records(deformed.Read("solution", process));
+      const auto steps = solution_records(vxtest::stored_records(deformed.Read("solution", process)));
       ASSERT_EQ(steps.size(), 2u);
       const RunDirectory* references[2] = {&half, &full};
       for (size_t step = 0; step < 2; ++step) {
-        const auto reference = solution_records(references[step]->Read("solution", process));
+        const auto reference = solution_records(vxtest::stored_records(references[step]->Read("solution", process)));
         ASSERT_EQ(reference.size(), 1u);
         ASSERT_EQ(steps[step].size(), reference[0].size());
         double largest = 0.0;
@@ -325,7 +326,7 @@ TEST(MotionRun, AStepOfADeformedMeshSolvesTheMeshPreDeformedToItsMotionValue) {
         }
       }
       // The undeformed mesh gives another field: the comparison sees the deformation.
-      const auto undeformed = solution_records(plain.Read("solution", process));
+      const auto undeformed = solution_records(vxtest::stored_records(plain.Read("solution", process)));
       ASSERT_EQ(undeformed.size(), 1u);
       double change = 0.0, largest = 0.0;
       for (size_t k = 0; k < undeformed[0].size(); ++k) {

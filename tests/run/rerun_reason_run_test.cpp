@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "analysis_inputs.h"
+#include "support/SolutionRecords.h"
 #include "support/TestSupport.h"
 
 // A run that skips the pre-processing (PRE_PROCESSING 0) reads the work file "mesh_data"
@@ -148,6 +152,182 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 0 0 0.0 2.0 1.0 0 0\n"}}, Rerun::otherField,
                   nullptr}),
     [](const ::testing::TestParamInfo<RerunCase>& info) { return std::string(info.param.name); });
+
+// A run that post-processes without solving (SOLVE_EQUATION 0) takes the solution the
+// first run stored in "solution". When the model has changed since (a mesh card of a run
+// that pre-processes again, a material setting the meshes were made from, the analysis
+// kind or the time table), every process stops before it writes a result, naming the file,
+// what differs and SOLVE_EQUATION 1. Output cards, a permeability, or a pre-processing
+// that makes the same meshes again post-processes the stored solution.
+
+// How the run that post-processes the stored solution ends.
+enum class StoredRun {
+  sameFigures,  // exit 0 with the first run's field and energy
+  runs,         // exit 0 (a material value the solution does not depend on)
+  stops,        // exit 1 naming what differs
+};
+
+struct StoredSolutionCase {
+  const char* name;
+  const char* phases;  // the second run's PRE_PROCESSING and MAKE_SYSTEM_MATRICES
+  std::vector<std::pair<const char*, const char*>> changes;
+  StoredRun end;
+  const char* reason;  // the stop's reason
+};
+
+// The energy table of "output" (its heading and the lines after it), "" without one.
+std::string energy_table(const std::string& output) {
+  const size_t at = output.find("Total magnetic energy");
+  if (at == std::string::npos) return std::string();
+  size_t end = at;
+  for (int line = 0; line < 5 && end != std::string::npos; ++line) end = output.find('\n', end + 1);
+  return output.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// The example (its box cut along x into one block per process) solved and post-processed
+// in dir; returns its input.
+std::string solve_example(const RunDirectory& dir, int processes) {
+  std::string input = vxtest::example();
+  if (processes > 1) vxtest::divide_example_box(input, processes);
+  dir.Write("input", input);
+  if (processes > 1) dir.PrepareSiblings(processes, {"input"});
+  const auto result = vxtest::run_program(dir.Dir(), processes, {});
+  EXPECT_EQ(result.exitCode, 0) << dir.Read("stderr");
+  return input;
+}
+
+// The input with the phases given and SOLVE_EQUATION 0, POST_PROCESSING 1.
+std::string post_only(const std::string& input, const std::string& phases) {
+  return vxtest::replaced(input, "\n1 1\n* SOLVE_EQUATION * POST_PROCESSING *\n1 1 0\n",
+                          "\n" + phases + "\n* SOLVE_EQUATION * POST_PROCESSING *\n0 1 0\n");
+}
+
+class StoredSolution : public ::testing::TestWithParam<StoredSolutionCase> {};
+
+TEST_P(StoredSolution, AChangedModelStopsBeforeAnyResultOnOneAndTwoProcesses) {
+  const StoredSolutionCase& c = GetParam();
+  for (const int processes : {1, 2}) {
+    SCOPED_TRACE(std::to_string(processes) + " processes");
+    RunDirectory dir;
+    std::string second = post_only(solve_example(dir, processes), c.phases);
+    std::vector<std::string> fields;
+    for (int p = 0; p < processes; ++p) fields.push_back(dir.Read("magnetic", p));
+    const std::string energy = energy_table(dir.Read("output"));
+    ASSERT_NE(energy, "");
+
+    for (const auto& [what, by] : c.changes) second = vxtest::replaced(second, what, by);
+    for (int p = 0; p < processes; ++p) dir.Write("input", second, p);
+    const auto result = vxtest::run_program(dir.Dir(), processes, {});
+    const std::string stderrText = dir.Read("stderr");
+    if (c.end != StoredRun::stops) {
+      EXPECT_EQ(result.exitCode, 0) << stderrText;
+      EXPECT_EQ(stderrText, "");
+      if (c.end == StoredRun::sameFigures) {
+        for (int p = 0; p < processes; ++p) EXPECT_EQ(dir.Read("magnetic", p), fields[p]) << p;
+        EXPECT_EQ(energy_table(dir.Read("output")), energy);
+      }
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string file = processes == 1 ? "solution" : "solution of processes 0, 1";
+    for (int p = 0; p < processes; ++p) {
+      const std::string text = dir.Read("stderr", p);
+      EXPECT_NE(text.find("**** The stored solution in file " + file +
+                          " cannot be post-processed by this run: " + c.reason),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find("solve it again (SOLVE_EQUATION 1). Job stops."), std::string::npos);
+      // The result files of the first run are whole.
+      EXPECT_EQ(dir.Read("magnetic", p), fields[p]) << p;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, StoredSolution,
+    ::testing::Values(
+        StoredSolutionCase{"WiderMagnetPreprocessedAgain", "1 1",
+                           {{box_x, "X_AIR_UPPER *\n-0.16 -0.03 0.02 0.16\n"}}, StoredRun::stops,
+                           "X_MAT_LOWER of card \"* X_AIR_LOWER * X_MAT_LOWER * X_MAT_UPPER * "
+                           "X_AIR_UPPER *\" is -0.03 in this run and was -0.02 in the run that "
+                           "solved it"},
+        StoredSolutionCase{"AirMadeReducedPreprocessedAgain", "1 1",
+                           {{"\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n"}},
+                           StoredRun::stops,
+                           "it was solved on other meshes than those of file mesh_data of this "
+                           "run"},
+        StoredSolutionCase{"SteppedAnalysis", "0 1",
+                           {{"\n1 0 0 0 0 0 0 0\n", "\n1 1 0 0 0 0 0 0\n"}}, StoredRun::stops,
+                           "it holds the solution of a static analysis and this run is a static "
+                           "analysis driven through the time steps"},
+        StoredSolutionCase{"LongerStep", "0 1",
+                           {{"\n1 0.0 1.0 1 0 0 0 0\n", "\n1 0.0 2.0 1 0 0 0 0\n"}},
+                           StoredRun::stops,
+                           "the time table of this run has 1 step from 0 s to 2 s, the run that "
+                           "solved it had 1 step from 0 s to 1 s"},
+        StoredSolutionCase{"OutputCards", "0 1",
+                           {{"* J_Q *\n0 0 0 0 0 0\n", "* J_Q *\n0 0 0 1 0 0\n"}},
+                           StoredRun::sameFigures, nullptr},
+        StoredSolutionCase{"SamePreprocessingAgain", "1 1", {}, StoredRun::sameFigures, nullptr},
+        StoredSolutionCase{"AirPermeability", "0 1",
+                           {{"\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 0 0 0.0 2.0 1.0 0 0\n"}},
+                           StoredRun::runs, nullptr}),
+    [](const ::testing::TestParamInfo<StoredSolutionCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// A stored solution without a whole stamp of its model (the records alone, as an older
+// release wrote them; one cut inside its stamp; a stamp of another format version), the
+// file of another process, or none at all: every process stops, naming the process whose
+// file fails, and the first run's results stay whole.
+TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
+  RunDirectory dir;
+  const std::string second = post_only(solve_example(dir, 2), "0 1");
+  const std::string sound = dir.Read("solution", 1);
+  const std::string records = vxtest::stored_records(sound);
+  ASSERT_FALSE(records.empty());
+  const size_t stamp = sound.size() - records.size();
+  std::string otherVersion = sound;
+  const int32_t version = 99;
+  std::memcpy(&otherVersion[8], &version, sizeof version);
+  for (int p = 0; p < 2; ++p) dir.Write("input", second, p);
+  const std::string fields[2] = {dir.Read("magnetic", 0), dir.Read("magnetic", 1)};
+  const struct {
+    const char* name;
+    std::string file;  // process 1's "solution"; empty: none
+    const char* reason;
+  } cases[] = {
+      {"records alone", records, "it has no stamp of the model it was solved for"},
+      {"cut in the head", sound.substr(0, 40), "it has no stamp of the model it was solved for"},
+      {"cut in the cards", sound.substr(0, stamp - 5),
+       "its stamp of the model it was solved for is cut short or broken"},
+      {"other version", otherVersion,
+       "its stamp is of format version 99 and this program reads version 1"},
+      {"process 0's file", dir.Read("solution", 0), "it holds the domain of process 0"},
+      {"none", "", "file solution cannot be opened"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.file.empty()) {
+      std::remove(dir.File("solution", 1).c_str());
+    } else {
+      dir.Write("solution", c.file, 1);
+    }
+    EXPECT_EQ(vxtest::run_program(dir.Dir(), 2, {}).exitCode, 1);
+    for (int p = 0; p < 2; ++p) {
+      const std::string text = dir.Read("stderr", p);
+      EXPECT_NE(text.find("**** The stored solution in file solution of process 1 cannot be "
+                          "post-processed by this run: " +
+                          std::string(c.reason)),
+                std::string::npos)
+          << text;
+      EXPECT_EQ(dir.Read("magnetic", p), fields[p]) << p;
+    }
+  }
+  dir.Write("solution", sound, 1);
+  EXPECT_EQ(vxtest::run_program(dir.Dir(), 2, {}).exitCode, 0) << dir.Read("stderr");
+  for (int p = 0; p < 2; ++p) EXPECT_EQ(dir.Read("magnetic", p), fields[p]) << p;
+}
 
 // The example's cards with the mesh card `meshCard` and without the box division.
 std::string foreign_mesh_input(const std::string& meshCard) {

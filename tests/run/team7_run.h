@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/SolutionRecords.h"
 #include "support/Team7Model.h"
 #include "support/TestSupport.h"
 
@@ -16,7 +17,7 @@ namespace vxtest {
 // What the tests read of a run of the TEAM 7 model.
 struct Team7Run {
   std::map<int, std::vector<double>> B;  // model element id -> B over every process
-  std::string solution;                  // process 0's "solution" file
+  std::string solution;                  // the records of process 0's "solution" file
   std::string loadVector;                // process 0's "load_vector" file
 };
 
@@ -34,7 +35,7 @@ inline Team7Run run_team7(const Team7Model& model, const std::string& input, int
   Team7Run run;
   for (int p = 0; p < processes; ++p)
     read_element_B(model, dir.Read("magnetic", p), dir.Read("post_geom", p), &run.B);
-  run.solution = dir.Read("solution");
+  run.solution = vxtest::stored_records(dir.Read("solution"));
   run.loadVector = dir.Read("load_vector");
   return run;
 }

@@ -7,6 +7,7 @@
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_Settings.h"
+#include "analysis/VX_SolutionFile.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magnetocurrento/VX_SurfaceImpedanceChecks.h"
 #include "basic/VX_AnalysisType.h"
@@ -110,7 +111,7 @@ void VX_AC_Analysis::TimeLoop() {
   VX_CHECK(equation != nullptr && stepMatrix != nullptr);
   number_of_unknowns = equation->GetDimension();
   solutionFile = std::make_unique<VX_SolutionFile>("solution");
-  solutionFile->Open("w");
+  solutionFile->Create(solution_stamp(*this));
   InitializeSolution();
   services.prepare_field_sources(meshSet.get());
   {
@@ -188,7 +189,7 @@ void VX_QuasiStaticMagneticAC_Analysis::transient_output_control(VX_MeshSet* set
   // The record is read before the post calculation opens its result files, so a run
   // that finds no usable "solution" stops with the results of an earlier run whole.
   if (!solutionFile) solutionFile = std::make_unique<VX_SolutionFile>("solution");
-  solutionFile->Open("r");
+  solutionFile->OpenRecords();
   FILE* stream = solutionFile->Stream();
   int32_t step = 0;
   double time = 0.0;

@@ -8,6 +8,7 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSliding.h"
 #include "analysis/VX_Settings.h"
+#include "analysis/VX_SolutionFile.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientNonlinear.h"
 #include "analysis/magnetocurrento/VX_SurfaceImpedanceChecks.h"

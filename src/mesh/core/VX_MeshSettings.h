@@ -12,6 +12,13 @@ struct VX_CardField {
   std::string written;  // the field as the input writes it
 };
 
+// The first card field (in the order read) that differs between this run's fields and
+// those another run read, in words ("NAME of card "TITLE" is X in this run and was Y in
+// OTHER_RUN", or what each run reads where one reads a card the other does not); ""
+// when they agree. Fields compare by value: a field written otherwise is no change.
+std::string changed_card_field(const std::vector<VX_CardField>& here,
+                               const std::vector<VX_CardField>& there, const std::string& otherRun);
+
 // The mesh settings of the run (the member `mesh` of the run's settings): what the input
 // cards say about the meshes, filled once while the input is read (mostly from the
 // INPUT_MESH_FILE card) and read by the mesh loading, the pre-processing and the mesh

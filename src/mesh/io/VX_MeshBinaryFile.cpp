@@ -552,31 +552,36 @@ std::string card_field_text(const VX_CardField& field) {
   return field.name + " " + field.written + " of card \"" + field.title + "\"";
 }
 
-// Stops the job naming the first card field (in the order read) that differs between
-// this run and the pre-processing run that wrote the file. The cards are read alike up
-// to it, so it is the field that changed, or where one run reads a card the other does not.
+// Stops the job naming the first card field that differs between this run and the
+// pre-processing run that wrote the file.
 void refuse_changed_cards(const VX_BinaryFile& file, const std::vector<VX_CardField>& here,
                           const std::vector<VX_CardField>& there) {
+  const std::string what = changed_card_field(here, there, "the pre-processing run");
+  if (what.empty()) return;
+  stop_run(1, StopLog::errors_and_check, changed_preprocessing_settings_stop(file.Name(), what));
+}
+
+}  // namespace
+
+// The cards are read alike up to the first difference, so it is the field that changed,
+// or where one run reads a card the other does not.
+std::string changed_card_field(const std::vector<VX_CardField>& here,
+                               const std::vector<VX_CardField>& there, const std::string& otherRun) {
   const size_t common = std::min(here.size(), there.size());
   size_t k = 0;
   while (k < common && here[k].title == there[k].title && here[k].name == there[k].name &&
          here[k].value == there[k].value) {
     ++k;
   }
-  if (k == here.size() && k == there.size()) return;
-  std::string what;
+  if (k == here.size() && k == there.size()) return std::string();
   if (k < common && here[k].title == there[k].title && here[k].name == there[k].name) {
-    what = here[k].name + " of card \"" + here[k].title + "\" is " + here[k].written +
-           " in this run and was " + there[k].written + " in the pre-processing run";
-  } else {
-    what = "this run reads " + (k < here.size() ? card_field_text(here[k]) : "no further card") +
-           " where the pre-processing run read " +
-           (k < there.size() ? card_field_text(there[k]) : "no further card");
+    return here[k].name + " of card \"" + here[k].title + "\" is " + here[k].written +
+           " in this run and was " + there[k].written + " in " + otherRun;
   }
-  stop_run(1, StopLog::errors_and_check, changed_preprocessing_settings_stop(file.Name(), what));
+  return "this run reads " + (k < here.size() ? card_field_text(here[k]) : "no further card") +
+         " where " + otherRun + " read " +
+         (k < there.size() ? card_field_text(there[k]) : "no further card");
 }
-
-}  // namespace
 
 void VX_MeshSet::Write(VX_BinaryFile* file) {
   MeshFileWriter settingsOut(file);

@@ -1,0 +1,247 @@
+#include "analysis/VX_SolutionFile.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "analysis/VX_Analysis.h"
+#include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_Settings.h"
+#include "analysis/VX_TimeSteps.h"
+#include "basic/VX_AnalysisType.h"
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_Process.h"
+#include "io/VX_FrameHash.h"
+#include "io/VX_RunFiles.h"
+
+namespace {
+
+constexpr char stamp_tag[8] = {'V', 'X', 'S', 'O', 'L', 'V', 'E', 'D'};
+constexpr int32_t stamp_version = 1;
+
+void write_text(FILE* stream, const std::string& text) {
+  const auto length = static_cast<int32_t>(text.size());
+  std::fwrite(&length, sizeof length, 1, stream);
+  if (length > 0) std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+// Reads the texts of the stamp's cards within the `left` bytes that remain of it; false
+// when a length does not fit them.
+class StampReader {
+ public:
+  StampReader(FILE* stream, int64_t left) : stream(stream), left(left) {}
+  bool Bytes(void* to, int64_t n) {
+    if (n < 0 || n > left) return false;
+    left -= n;
+    return n == 0 || std::fread(to, 1, static_cast<size_t>(n), stream) == static_cast<size_t>(n);
+  }
+  bool Int(int32_t* v) { return Bytes(v, sizeof *v); }
+  bool Text(std::string* text) {
+    int32_t length = 0;
+    if (!Int(&length) || length < 0 || length > left) return false;
+    text->assign(static_cast<size_t>(length), '\0');
+    return Bytes(text->data(), length);
+  }
+  int64_t Left() const { return left; }
+
+ private:
+  FILE* stream;
+  int64_t left;
+};
+
+std::string kind_text(const VX_SolutionStampHead& h) {
+  std::string text = h.staticKind == 1   ? "a static analysis"
+                     : h.staticKind == 2 ? "a static analysis driven through the time steps"
+                     : h.ac != 0         ? "an AC analysis"
+                                         : "a transient analysis";
+  if (h.displacement != 0) text += " with DISPLACEMENT " + std::to_string(h.displacement);
+  return text;
+}
+
+std::string table_text(const VX_SolutionStampHead& h) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%d step%s from %.9g s to %.9g s", h.steps,
+                h.steps == 1 ? "" : "s", h.firstTime, h.lastTime);
+  return text;
+}
+
+// What differs between this run's model and the one the stored solution was solved for,
+// the first difference in the order a user would look for it; "" for none.
+std::string stamp_difference(const VX_SolutionStamp& here, const VX_SolutionStamp& there) {
+  const VX_SolutionStampHead& a = here.head;
+  const VX_SolutionStampHead& b = there.head;
+  if (b.domain != a.domain) {
+    return "it holds the domain of process " + std::to_string(b.domain) +
+           " (a file of another run directory)";
+  }
+  if (a.staticKind != b.staticKind || a.ac != b.ac || a.transient != b.transient ||
+      a.displacement != b.displacement) {
+    return "it holds the solution of " + kind_text(b) + " and this run is " + kind_text(a);
+  }
+  const std::string card = changed_card_field(here.meshCards, there.meshCards,
+                                              "the run that solved it");
+  if (!card.empty()) return card;
+  if (a.meshHash != b.meshHash) {
+    return "it was solved on other meshes than those of file mesh_data of this run (the mesh "
+           "cards are the same: the mesh files, the material settings of the pre-processing "
+           "or the way the cards are written changed)";
+  }
+  if (a.unknowns != b.unknowns) {
+    return "it holds " + std::to_string(b.unknowns) + " unknowns and the model of this run has " +
+           std::to_string(a.unknowns);
+  }
+  if (a.steps != b.steps || a.firstTime != b.firstTime || a.lastTime != b.lastTime) {
+    return "the time table of this run has " + table_text(a) + ", the run that solved it had " +
+           table_text(b);
+  }
+  if (a.timesHash != b.timesHash) {
+    return "the times of the steps of this run's time table differ from those it was solved at "
+           "(both have " + table_text(a) + ")";
+  }
+  return std::string();
+}
+
+}  // namespace
+
+VX_SolutionStamp solution_stamp(VX_Analysis& analysis) {
+  VX_SolutionStamp stamp;
+  VX_SolutionStampHead& h = stamp.head;
+  std::memcpy(h.tag, stamp_tag, sizeof h.tag);
+  h.version = stamp_version;
+  h.domain = process_rank;
+  h.meshHash = analysis.meshDataHash;
+  const VX_AnalysisType& type = analysis.AnalysisType();
+  h.staticKind = type.staticKind;
+  h.ac = type.ac;
+  h.transient = type.transient;
+  h.displacement = type.displacement1 ? 1 : type.displacement2 ? 2 : type.displacement3 ? 3 : 0;
+  if (analysis.globalPotentials) {
+    if (VX_MeshSetPotentials* potentials = analysis.MeshSetPotentials()) {
+      h.unknowns = analysis.AnalysisServices().mesh_set_unknown_count(potentials);
+    }
+  }
+  const TimeSteps* table = analysis.timeSteps ? analysis.timeSteps : time_steps;
+  if (table) {
+    const std::vector<double> times = step_times(*table);
+    VX_FrameHash hash;
+    hash.Add(times.data(), times.size() * sizeof(double));
+    h.timesHash = hash.Value();
+    h.firstTime = times.front();
+    h.lastTime = times.back();
+    h.steps = static_cast<int32_t>(times.size()) - 1;
+  }
+  stamp.meshCards = analysis.Settings().mesh.meshCards;
+  return stamp;
+}
+
+void VX_SolutionFile::Create(const VX_SolutionStamp& stamp) {
+  Open("w");
+  FILE* stream = Stream();
+  VX_CHECK(stream != nullptr);
+  VX_SolutionStampHead head = stamp.head;
+  int64_t bytes = static_cast<int64_t>(sizeof head) + 4;
+  for (const VX_CardField& field : stamp.meshCards) {
+    bytes += 16 + static_cast<int64_t>(field.title.size() + field.name.size() +
+                                       field.value.size() + field.written.size());
+  }
+  head.bytes = bytes;
+  std::fwrite(&head, sizeof head, 1, stream);
+  const auto count = static_cast<int32_t>(stamp.meshCards.size());
+  std::fwrite(&count, sizeof count, 1, stream);
+  for (const VX_CardField& field : stamp.meshCards) {
+    write_text(stream, field.title);
+    write_text(stream, field.name);
+    write_text(stream, field.value);
+    write_text(stream, field.written);
+  }
+}
+
+void VX_SolutionFile::OpenRecords() {
+  Open("r");
+  FILE* stream = Stream();
+  VX_SolutionStampHead head{};
+  const bool whole = stream && std::fread(&head, sizeof head, 1, stream) == 1 &&
+                     std::memcmp(head.tag, stamp_tag, sizeof head.tag) == 0 &&
+                     head.version == stamp_version &&
+                     head.bytes >= static_cast<int64_t>(sizeof head) &&
+                     head.bytes - static_cast<int64_t>(sizeof head) <= BytesLeft() &&
+                     std::fseek(stream, static_cast<long>(head.bytes), SEEK_SET) == 0;
+  if (!whole) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** File %s has no whole stamp of the model it was solved for before its "
+              "records. Job stops. ****\n",
+              Name().c_str());
+  }
+}
+
+std::string VX_SolutionFile::ReadStamp(VX_SolutionStamp* stamp) {
+  // A pipe in its place would wait for a writer for ever.
+  struct stat status {};
+  if (stat((run_directory + Name()).c_str(), &status) == 0 && !S_ISDIR(status.st_mode) &&
+      !S_ISREG(status.st_mode)) {
+    return "file " + Name() + " is no regular file";
+  }
+  const std::string problem = input_problem(Name());
+  if (!problem.empty()) return problem;
+  Open("r");
+  FILE* stream = Stream();
+  VX_SolutionStampHead& head = stamp->head;
+  std::string reason;
+  if (!stream || std::fread(&head, sizeof head, 1, stream) != 1 ||
+      std::memcmp(head.tag, stamp_tag, sizeof head.tag) != 0) {
+    reason = "it has no stamp of the model it was solved for (it was written by an older "
+             "release, or it is no solution file)";
+  } else if (head.version != stamp_version) {
+    reason = "its stamp is of format version " + std::to_string(head.version) +
+             " and this program reads version " + std::to_string(stamp_version);
+  } else {
+    StampReader in(stream, head.bytes - static_cast<int64_t>(sizeof head));
+    int32_t count = 0;
+    // A field takes four lengths at least.
+    bool whole = head.bytes - static_cast<int64_t>(sizeof head) <= BytesLeft() && in.Int(&count) &&
+                 count >= 0 && int64_t{count} * 16 <= in.Left();
+    if (whole) stamp->meshCards.resize(static_cast<size_t>(count));
+    for (size_t k = 0; whole && k < stamp->meshCards.size(); ++k) {
+      VX_CardField& field = stamp->meshCards[k];
+      whole = in.Text(&field.title) && in.Text(&field.name) && in.Text(&field.value) &&
+              in.Text(&field.written);
+    }
+    if (!whole || in.Left() != 0) reason = "its stamp of the model it was solved for is cut short or broken";
+  }
+  Close();
+  return reason;
+}
+
+void refuse_stored_solution_of_another_model(VX_Analysis& analysis) {
+  if (!analysis.solutionFile) analysis.solutionFile = std::make_unique<VX_SolutionFile>("solution");
+  VX_SolutionFile& file = *analysis.solutionFile;
+  VX_SolutionStamp stored;
+  std::string reason = file.ReadStamp(&stored);
+  if (reason.empty()) reason = stamp_difference(solution_stamp(analysis), stored);
+
+  const int processes = mpi_running() ? mpi_size() : 1;
+  std::vector<int> fails(static_cast<size_t>(processes));
+  mpi_allgather_int(reason.empty() ? 0 : 1, fails.data());
+  std::string failing;
+  int first = -1;
+  for (int p = 0; p < processes; ++p) {
+    if (fails[static_cast<size_t>(p)] == 0) continue;
+    if (first < 0) first = p;
+    failing += (failing.empty() ? "" : ", ") + std::to_string(p);
+  }
+  if (first < 0) return;
+  mpi_broadcast_string(reason, first);
+  std::string message = "**** The stored solution in file " + file.Name();
+  if (processes > 1) {
+    message += (failing.find(',') == std::string::npos ? " of process " : " of processes ") +
+               failing;
+  }
+  message += " cannot be post-processed by this run: " + reason +
+             ". A run with SOLVE_EQUATION 0 post-processes the solution that an earlier run "
+             "solved for the same model: solve it again (SOLVE_EQUATION 1). Job stops. ****\n";
+  stop_run_together(1, StopLog::errors_and_check, message);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/VX_File.h"
+#include "mesh/core/VX_MeshSettings.h"
+
+class VX_Analysis;
+
+// The stamp that "solution" begins with: what identifies the model whose solution the
+// records after it hold. The run that solves writes it; a run that post-processes the
+// stored solution without solving (SOLVE_EQUATION 0) compares it with its own model
+// before it writes any result. In the file the head is followed by the mesh cards, an
+// int32 count, then per field its title, name, value and written form, each an int32
+// length and its bytes; the records of the steps follow the stamp.
+struct VX_SolutionStampHead {
+  char tag[8];           // "VXSOLVED", not NUL-terminated
+  int32_t version;       // raised whenever the layout of the stamp or of the records changes
+  int32_t domain;        // the process that solved (each process stores its own domain)
+  int64_t bytes;         // of the whole stamp, its mesh cards included
+  uint64_t meshHash;     // payload hash of the process's "mesh_data" (VX_FramedFile.h), 0 without
+  uint64_t timesHash;    // hash of the times of the time table (step_times), bit for bit
+  double firstTime;      // the start of the time table (s)
+  double lastTime;       // the time of its last step (s)
+  int32_t steps;         // steps of the time table
+  int32_t unknowns;      // distinct unknowns of the mesh set (VX_MeshSetPotentials::TotalUnknowns)
+  int32_t staticKind;    // the analysis kind, as VX_AnalysisType holds it
+  int32_t ac;
+  int32_t transient;
+  int32_t displacement;  // DISPLACEMENT: 0 to 3
+};
+static_assert(sizeof(VX_SolutionStampHead) == 80, "the stamp's head is 80 bytes in the file");
+static_assert(offsetof(VX_SolutionStampHead, bytes) == 16, "the stamp's length follows its tag");
+
+// The stamp in memory: the head and the cards the run's meshes were made from
+// (VX_MeshSettings::meshCards), which name the card that changed between the runs.
+struct VX_SolutionStamp {
+  VX_SolutionStampHead head{};
+  std::vector<VX_CardField> meshCards;
+};
+
+// The stamp of the analysis's model: its "mesh_data", its mesh cards, the unknowns of its
+// mesh set (0 before MakeSystemMatrices), its kind and its time table. Not collective.
+VX_SolutionStamp solution_stamp(VX_Analysis& analysis);
+
+// The analyses' binary solution file: the stamp, then one record per stored step.
+class VX_SolutionFile : public VX_BinaryFile {
+ public:
+  using VX_BinaryFile::VX_BinaryFile;
+  // Opens the file for writing and writes the stamp; the records follow.
+  void Create(const VX_SolutionStamp& stamp);
+  // Opens the file for reading (or goes back to its start) and passes over the stamp, so
+  // that the stream stands at the first record. A missing file stops the job as
+  // VX_File::Open does; a file without a whole stamp stops it naming the file.
+  void OpenRecords();
+  // Reads the stamp into stamp and closes the file: "" when it has a whole one, else why
+  // not (the file is missing or no regular file, of an older format or cut short).
+  std::string ReadStamp(VX_SolutionStamp* stamp);
+};
+
+// Collective: a run that post-processes a stored solution without solving
+// (SOLVE_EQUATION 0) checks, on every process, that its "solution" was solved for this
+// run's model. When any process's file is missing, has no stamp, or holds the solution
+// of another mesh, mesh cards, number of unknowns, analysis kind or time table, every
+// process stops with code 1 and one message naming the file, the processes whose file
+// fails, what differs on the first of them (the card and both values of a changed mesh
+// card) and that SOLVE_EQUATION 1 is needed. Output cards, material values, sources and
+// solver cards may differ.
+void refuse_stored_solution_of_another_model(VX_Analysis& analysis);
