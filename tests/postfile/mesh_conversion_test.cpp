@@ -434,29 +434,78 @@ TEST_F(MeshConversionTest, NastranCylindricalGrid) {
   EXPECT_DOUBLE_EQ(y, 90.0);
 }
 
-// Cards that would be lost or misread stop the conversion at their line.
+// Cards that would be lost or misread stop the conversion naming their line and why. A
+// continuation that does not come as the card says keeps the two lines that a failed
+// conversion has always written (the base name and the line read last) before that.
 TEST_F(MeshConversionTest, NastranCardsThatCannotBeRead) {
   const std::string grid = bulk_line({"GRID", "1", "", "0.0", "0.0", "0.0"});
+  const std::string hexa = bulk_line({"CHEXA", "10", "2", "1", "2", "3", "4", "5", "6"}, "+H1");
+  const std::string gridLarge = bulk_line({"GRID*", "5", "0", "1.5", "-2.5"}, "+G5", 16);
+  // Cut inside its last grid id, 14.
+  const std::string cut = bulk_line({"CTETRA", "2", "4", "1", "2", "3", "14"}).substr(0, 55);
+  const std::string tetra = bulk_line({"CTETRA", "2", "4", "1", "2", "3", "4"});
+  const auto broken = [](const std::string& card) {
+    return "**** Error in File in near data ****\n** CARD ** " + card + "\nError in line ";
+  };
   struct Case {
     const char* what;
     std::string bulk;
-    std::string line;
+    std::string message;
   };
   const Case cases[] = {
-      {"a continuation with another mark",
-       grid + bulk_line({"CHEXA", "10", "2", "1", "2", "3", "4", "5", "6"}, "+H1") +
-           bulk_line({"+H2", "7", "8"}),
-       bulk_line({"+H2", "7", "8"})},
+      {"a continuation with another mark", grid + hexa + bulk_line({"+H2", "7", "8"}),
+       broken("+H2            7       8") +
+           "2 of mesh file in: the CHEXA card of element 10 goes on to a continuation line "
+           "marked \"H1\" (columns 74-80), but the next line, 3, gives \"H2\" in columns 2-8."},
+      {"a continuation without its mark", grid + hexa + bulk_line({"", "7", "8"}),
+       broken("               7       8") +
+           "2 of mesh file in: the CHEXA card of element 10 goes on to a continuation line "
+           "marked \"H1\" (columns 74-80), but the next line, 3, has no mark in columns 2-8."},
+      {"a second continuation with another mark",
+       grid + hexa + bulk_line({"+H1", "7", "8", "9", "10", "11", "12", "13", "14"}, "+H2") +
+           bulk_line({"+H3", "15", "16", "17", "18", "19", "20"}),
+       broken(bulk_line({"+H3", "15", "16", "17", "18", "19", "20"}).substr(0, 56)) +
+           "3 of mesh file in: the CHEXA card of element 10 goes on to a continuation line "
+           "marked \"H2\" (columns 74-80), but the next line, 4, gives \"H3\" in columns 2-8."},
       {"a continuation that does not begin with + or *",
-       grid + bulk_line({"GRID*", "5", "0", "1.5", "-2.5"}, "+G5", 16) + bulk_line({"-G5", "0.25"}),
-       bulk_line({"-G5", "0.25"})},
-      {"a free-field card", grid + "CTETRA,2,4,1,2,3,4\n", "CTETRA,2,4,1,2,3,4\n"},
+       grid + gridLarge + bulk_line({"-G5", "0.25"}),
+       broken("-G5         0.25") +
+           "2 of mesh file in: the GRID* card of grid 5 goes on to a continuation line marked "
+           "\"G5\" (columns 74-80), but the next line, 3, begins with \"-G5\", where a "
+           "continuation line begins with \"+\" or \"*\"."},
+      {"a GRID* followed by a blank line", grid + gridLarge + "   \n",
+       broken("   ") +
+           "2 of mesh file in: the GRID* card of grid 5 goes on to a continuation line marked "
+           "\"G5\" (columns 74-80), but the next line, 3, is blank."},
+      {"a GRID* at the end of the file", grid + gridLarge,
+       broken(gridLarge.substr(0, gridLarge.size() - 1)) +
+           "2 of mesh file in: the GRID* card of grid 5 goes on to a continuation line marked "
+           "\"G5\" (columns 74-80), but the file ends."},
+      {"a free-field element card", grid + "CTETRA,2,4,1,2,3,4\n",
+       "Error in line 2 of mesh file in: the CTETRA card is in free-field form (fields separated "
+       "by commas), which is not read: cards are read in fixed fields of 8 or 16 columns."},
+      {"a free-field GRID* after other free-field cards",
+       "PSOLID,1,1\nCROD,5,1,1,2\ngrid*,2,,1.0,2.0\n",
+       "Error in line 3 of mesh file in: the grid* card is in free-field form (fields separated "
+       "by commas), which is not read: cards are read in fixed fields of 8 or 16 columns."},
+      {"a file cut inside its last record", grid + cut,
+       "Error in line 2 of mesh file in: the file ends without ENDDATA; the last record read "
+       "is\n" +
+           cut},
+      {"a file without ENDDATA that ends in blank lines", grid + tetra + "\n  \n",
+       "Error in line 2 of mesh file in: the file ends without ENDDATA; the last record read "
+       "is\n" +
+           tetra.substr(0, tetra.size() - 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Convert(&convert_nastran_mesh, c.bulk);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(std::string(line) + "\n", c.line);
+    try {
+      Convert(&convert_nastran_mesh, c.bulk);
+      ADD_FAILURE() << "no stop";
+    } catch (const VX_JobStop& stop) {
+      EXPECT_EQ(stop.code, 1);
+      EXPECT_EQ(stop.what(), c.message + "\n Job stops.\n");
+    }
   }
   // A coordinate system stops with the reason, in small fields and in free-field form.
   for (const std::string& cord :
@@ -470,10 +519,10 @@ TEST_F(MeshConversionTest, NastranCardsThatCannotBeRead) {
 }
 
 // An element card gives the grid ids of its type, a solid's card its corners or its
-// corners and mid-side points over the lines that continue it, each a whole number; a
-// shell's card goes on with reals. Another count, a field that is no whole number where
-// an id stands, or a blank field before a grid id stops naming the card's line (or the
-// field's) and the counts or the field.
+// corners and mid-side points over the lines that continue it, each a whole number from
+// 1; a shell's card goes on with reals. Another count, a field that is no id (no whole
+// number, or one below 1) where an id stands, or a blank field before a grid id stops
+// naming the card's line (or the field's) and the counts or the field.
 TEST_F(MeshConversionTest, NastranCardsGiveTheGridIdsOfTheirType) {
   const std::string grid = bulk_line({"GRID", "1", "", "0.0", "0.0", "0.0"});
   const std::string hexa = bulk_line({"CHEXA", "10", "2", "1", "2", "3", "4", "5", "6"}, "+H1");
@@ -498,9 +547,9 @@ TEST_F(MeshConversionTest, NastranCardsGiveTheGridIdsOfTheirType) {
       {"a CTETRA with one of its mid-side points",
        bulk_line({"CTETRA", "2", "4", "1", "2", "3", "4", "5"}),
        "       2     304       4       1       2       3       4\n"},
-      {"a CPENTA with mid-side points left out among others",
+      {"a CPENTA with mid-side points left out, blank or 0, among others",
        bulk_line({"CPENTA", "2", "4", "1", "2", "3", "4", "5", "6"}, "+P") +
-           bulk_line({"+P", "", "8", "", "10"}),
+           bulk_line({"+P", "", "8", "0", "10"}),
        "       2     306       4       1       2       3       4       5\n       6\n"},
       {"a CTRIA3 with its material system as a whole number",
        bulk_line({"CTRIA3", "5", "5", "1", "2", "3", "4"}),
@@ -517,6 +566,10 @@ TEST_F(MeshConversionTest, NastranCardsGiveTheGridIdsOfTheirType) {
        bulk_line({"CHEXA", "10", "2", "1", "2", "3", "4"}) + grid,
        "2 of mesh file in: the CHEXA card of element 10 gives 4 grid ids, where it takes 8 or "
        "20.\n"},
+      {"a CQUAD8 with seven ids, the last on its continuation",
+       bulk_line({"CQUAD8", "4", "5", "1", "2", "3", "4", "5", "6"}, "+Q") +
+           bulk_line({"+Q", "7"}),
+       "2 of mesh file in: the CQUAD8 card of element 4 gives 7 grid ids, where it takes 8.\n"},
       {"a CQUAD8 without its continuation",
        bulk_line({"CQUAD8", "4", "5", "1", "2", "3", "4", "5", "6"}, "+Q"),
        "2 of mesh file in: the CQUAD8 card of element 4 gives 6 grid ids, where it takes 8.\n"},
@@ -542,6 +595,36 @@ TEST_F(MeshConversionTest, NastranCardsGiveTheGridIdsOfTheirType) {
       {"a property with a letter", bulk_line({"CTETRA", "2", "4x", "1", "2", "3", "4"}),
        "2 of mesh file in: the property of the CTETRA card of element 2 in columns 17-24 is "
        "\"4x\", which is no whole number.\n"},
+      {"a grid id 0", bulk_line({"CTETRA", "2", "4", "1", "0", "3", "4"}),
+       "2 of mesh file in: the grid id 2 of the CTETRA card of element 2 in columns 33-40 is 0, "
+       "which is no grid id: grid ids are whole numbers from 1.\n"},
+      {"a negative grid id on a continuation line", hexa + bulk_line({"+H1", "7", "-8"}),
+       "3 of mesh file in: the grid id 8 of the CHEXA card of element 10 in columns 17-24 is -8, "
+       "which is no grid id: grid ids are whole numbers from 1.\n"},
+      {"a negative mid-side grid id",
+       bulk_line({"CTETRA", "2", "4", "1", "2", "3", "4", "-5"}),
+       "2 of mesh file in: the grid id 5 of the CTETRA card of element 2 in columns 57-64 is -5, "
+       "which is no grid id: grid ids are whole numbers from 1.\n"},
+      {"a negative grid id on a large-field continuation",
+       bulk_line({"CTETRA*", "2", "4", "1", "2"}, "*T", 16) + bulk_line({"*T", "3", "-4"}, "", 16),
+       "3 of mesh file in: the grid id 4 of the CTETRA* card of element 2 in columns 25-40 is "
+       "-4, which is no grid id: grid ids are whole numbers from 1.\n"},
+      {"the grid id of a CONM2 0", bulk_line({"CONM2", "9", "0"}),
+       "2 of mesh file in: the grid id of the CONM2 card of element 9 in columns 17-24 is 0, "
+       "which is no grid id: grid ids are whole numbers from 1.\n"},
+      {"an element id 0", bulk_line({"CTETRA", "0", "4", "1", "2", "3", "4"}),
+       "2 of mesh file in: the element id of the CTETRA card in columns 9-16 is 0, which is no "
+       "element id: element ids are whole numbers from 1.\n"},
+      {"an element id -1", bulk_line({"CTRIA3", "-1", "5", "1", "2", "3"}),
+       "2 of mesh file in: the element id of the CTRIA3 card in columns 9-16 is -1, which is no "
+       "element id: element ids are whole numbers from 1.\n"},
+      {"a GRID id 0", bulk_line({"GRID", "0", "", "0.0", "0.0", "0.0"}),
+       "2 of mesh file in: the grid id in columns 9-16 is 0, which is no grid id: grid ids are "
+       "whole numbers from 1.\n"},
+      {"a GRID* id -3", bulk_line({"GRID*", "-3", "", "0.0", "0.0"}, "", 16) +
+                            bulk_line({"*", "0.0"}, "", 16),
+       "2 of mesh file in: the grid id in columns 9-24 is -3, which is no grid id: grid ids are "
+       "whole numbers from 1.\n"},
       {"a GRID id with a letter", bulk_line({"GRID", "3x", "", "0.0", "0.0", "0.0"}),
        "2 of mesh file in: the grid id in columns 9-16 is \"3x\", which is no whole number.\n"},
       {"a GRID coordinate system with a letter",
@@ -560,6 +643,56 @@ TEST_F(MeshConversionTest, NastranCardsGiveTheGridIdsOfTheirType) {
       EXPECT_EQ(stop.code, 1);
       EXPECT_EQ(stop.what(), "Error in line " + c.message + " Job stops.\n");
     }
+  }
+}
+
+// Large-field cards (a "*" after the name, four fields of 16 columns to a line) convert
+// as the same cards in small fields do, their continuation lines marked or not.
+TEST_F(MeshConversionTest, NastranLargeFieldCardsConvertAsSmallFieldOnes) {
+  const std::vector<std::vector<std::string>> cards = {
+      {"GRID", "1", "", "0.0", "0.0", "0.0"},
+      {"GRID", "2", "1", "2.0", "30.0", "-0.25"},
+      {"CHEXA", "11", "3", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13",
+       "14", "15", "16", "17", "18", "19", "20"},
+      {"CPENTA", "1", "4", "1", "2", "3", "4", "5", "6"},
+      {"CTETRA", "2", "4", "1", "2", "3", "4", "5", "", "0", "8"},
+      {"CQUAD4", "3", "5", "1", "2", "3", "4", "0.5", "1.0"},
+      {"CQUAD8", "4", "5", "1", "2", "3", "4", "5", "6", "7", "8"},
+      {"CTRIA3", "5", "5", "1", "2", "3"},
+      {"CBAR", "6", "7", "1", "2", "0.0", "1.0", "0.0"},
+      {"CMASS1", "8", "9", "12"},
+      {"CONM2", "9", "13"},
+  };
+  // The cards with 64 / width fields to a line, each line but the last continued under
+  // the mark ("" for none).
+  const auto bulk = [&](int width, const std::string& mark) {
+    const std::string large = width == 16 ? "*" : "";
+    const std::string continuation = width == 16 ? "*" : "+";
+    const size_t perLine = static_cast<size_t>(64 / width);
+    std::string text;
+    for (const std::vector<std::string>& card : cards) {
+      std::vector<std::string> fields = {card[0] + large};
+      for (size_t k = 1; k < card.size(); ++k) {
+        fields.push_back(card[k]);
+        if (fields.size() == perLine + 1 && k + 1 < card.size()) {
+          const std::string next = mark.empty() ? "" : mark + std::to_string(k);
+          text += bulk_line(fields, next.empty() ? "" : continuation + next, width);
+          fields = {continuation + next};
+        }
+      }
+      text += bulk_line(fields, "", width);
+    }
+    return text + "ENDDATA\n";
+  };
+  const std::string small = Convert(&convert_nastran_mesh, bulk(8, "C"));
+  ASSERT_EQ(status, 0) << line;
+  ASSERT_NE(small.find("      11     320       3       1       9       2      10"),
+            std::string::npos)
+      << small;
+  for (const std::string mark : {"C", ""}) {
+    SCOPED_TRACE("mark \"" + mark + "\"");
+    EXPECT_EQ(Convert(&convert_nastran_mesh, bulk(16, mark)), small);
+    EXPECT_EQ(status, 0) << line;
   }
 }
 
@@ -587,12 +720,14 @@ TEST_F(MeshConversionTest, NastranElementCardsNotConverted) {
   EXPECT_EQ(misspelt.Text(),
             "**** Warning: 1 element cards of in are not converted (the first: CTETRX at line 4): "
             "their elements are left out. ****\n");
-  EXPECT_STOP(Convert(&convert_nastran_mesh,
-                      grid + tetra + bulk_line({"CPYRAM", "3", "4", "1", "2", "3", "4", "5"}) +
-                          "ENDDATA\n"),
-              1,
-              "^Error in line 3 of mesh file in: the solid element card CPYRAM is not "
-              "converted, and the mesh would have a hole where its element stands\\.\n");
+  for (const std::string& pyramid :
+       {bulk_line({"CPYRAM", "3", "4", "1", "2", "3", "4", "5"}),
+        bulk_line({"CPYRAM*", "3", "4", "1", "2"}, "", 16) + bulk_line({"*", "3", "4", "5"}, "", 16)}) {
+    SCOPED_TRACE(pyramid);
+    EXPECT_STOP(Convert(&convert_nastran_mesh, grid + tetra + pyramid + "ENDDATA\n"), 1,
+                "^Error in line 3 of mesh file in: the solid element card CPYRAM\\*? is not "
+                "converted, and the mesh would have a hole where its element stands\\.\n");
+  }
 }
 
 // ABAQUS input: the node block and element blocks after the heading line.
@@ -1391,8 +1526,6 @@ TEST_F(MeshConversionTest, FemapRecordsThatCannotBeRead) {
 // file, would convert to part of the mesh: the conversion stops naming the file, the
 // marker and the last record read.
 TEST_F(MeshConversionTest, FilesCutOffAtARecordBoundaryStop) {
-  const std::string grid = bulk_line({"GRID", "1", "", "0.0", "0.0", "0.0"});
-  const std::string tetra = bulk_line({"CTETRA", "2", "4", "1", "2", "3", "4"});
   const std::string ideasNodes = delimiter +
                                  "  2411\n         1         1         1        11\n"
                                  "   0.0   0.0   0.0\n";
@@ -1408,7 +1541,6 @@ TEST_F(MeshConversionTest, FilesCutOffAtARecordBoundaryStop) {
     std::string lastRecord;
   };
   const Case cases[] = {
-      {"NASTRAN without ENDDATA", &convert_nastran_mesh, grid + tetra, "ENDDATA", tetra},
       {"I-DEAS elements without their closing delimiter", &convert_ideas_mesh, ideasElements,
        "the delimiter \"    -1\" that closes a dataset", ideas_ids({1, 1, 1, 1})},
       {"I-DEAS nodes without their closing delimiter", &convert_ideas_mesh, ideasNodes,

@@ -209,8 +209,14 @@ TEST(FileWriteFailureRun, AForeignMeshThatIsRefusedLeavesTheNativeMeshAsItWas) {
   };
   const std::string typeRefused = "its *ELEMENT block of TYPE=C3D5 holds solid elements of a type";
   const std::string codeRefused = "has the Mirvo element code 3070, which is not converted";
-  const std::string unended = "Error in mesh file pre_geom.nas: the file ends without ENDDATA";
-  const std::string broken = "**** Error in File pre_geom near data ****\n** CARD ** ";
+  const std::string unended =
+      "Error in line 11 of mesh file pre_geom.nas: the file ends without ENDDATA; the last "
+      "record read is\n+H1            8       7\n";
+  const std::string broken =
+      "**** Error in File pre_geom near data ****\n** CARD ** +H2            8       7\n"
+      "Error in line 10 of mesh file pre_geom.nas: the CHEXA card of element 1 goes on to a "
+      "continuation line marked \"H1\" (columns 74-80), but the next line, 11, gives \"H2\" in "
+      "columns 2-8.\n";
   const std::vector<Case> cases = {
       {"ABAQUS C3D5", 7, "pre_geom.inp", abaqus, 1, typeRefused},
       {"ABAQUS C3D5, 2 processes", 7, "pre_geom.inp", abaqus, 2, typeRefused},
@@ -221,6 +227,14 @@ TEST(FileWriteFailureRun, AForeignMeshThatIsRefusedLeavesTheNativeMeshAsItWas) {
       {"NASTRAN broken continuation", 3, "pre_geom.nas",
        "BEGIN BULK\n" + grid + hexa + "+H2            8       7\nENDDATA\n", 1, broken},
       {"NASTRAN that converts", 3, "pre_geom.nas", bulk + "ENDDATA\n", 1, ""},
+      {"NASTRAN element id -1", 3, "pre_geom.nas",
+       vxtest::replaced(bulk, "CHEXA          1", "CHEXA         -1") + "ENDDATA\n", 1,
+       "Error in line 10 of mesh file pre_geom.nas: the element id of the CHEXA card in columns "
+       "9-16 is -1, which is no element id: element ids are whole numbers from 1.\n"},
+      {"NASTRAN grid id 0 on a continuation line, 2 processes", 3, "pre_geom.nas",
+       vxtest::replaced(bulk, "8       7\n", "8       0\n") + "ENDDATA\n", 2,
+       "Error in line 11 of mesh file pre_geom.nas: the grid id 8 of the CHEXA card of element 1 "
+       "in columns 17-24 is 0, which is no grid id: grid ids are whole numbers from 1.\n"},
       {"Mirvo 3080 with 9 node ids", 6, "pre_geom.mvo",
        vxtest::replaced(mirvoHexa, mirvoIds, mirvoIds + "       9"), 1,
        "Error in line 12 of mesh file pre_geom.mvo: element 1 has the Mirvo element code 3080, "

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -166,7 +167,10 @@ TEST(ForeignMeshRun, FailedConversionReportsTheCardAndEndsTheJob) {
       "CHEXA          1       1       1       2       3       4       5       6+H1\n"
       "+H2             7       8\n";
   const std::string report =
-      "**** Error in File pre_geom near data ****\n** CARD ** +H2             7       8\n";
+      "**** Error in File pre_geom near data ****\n** CARD ** +H2             7       8\n"
+      "Error in line 2 of mesh file pre_geom.nas: the CHEXA card of element 1 goes on to a "
+      "continuation line marked \"H1\" (columns 74-80), but the next line, 3, gives \"H2\" in "
+      "columns 2-8.\n Job stops.\n";
   for (int processes : {1, 2}) {
     SCOPED_TRACE(processes);
     RunDirectory dir;
@@ -372,7 +376,8 @@ namespace {
 // The bundled example's mesh as the system writes it in three foreign formats, cut off
 // after a whole record before the marker that closes its element block (NASTRAN: half
 // its CHEXA cards, then no ENDDATA), given back as the run's mesh: the run stops naming
-// the file and the last record read, where it solved on part of the mesh before.
+// the file and the last record read (NASTRAN: and its line), where it solved on part of
+// the mesh before.
 TEST(ForeignMeshRun, AMeshFileCutOffAtARecordBoundaryStops) {
   const std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
   const std::string postCard = "\n2 1 1 0 0 0 0 0 0\n";
@@ -409,7 +414,12 @@ TEST(ForeignMeshRun, AMeshFileCutOffAtARecordBoundaryStops) {
     ASSERT_NE(cut, std::string::npos);
     const std::string kept = geometry.substr(0, cut + 1);
     const size_t lastLine = kept.rfind('\n', kept.size() - 2) + 1;
-    const std::string message = std::string("Error in mesh file ") + f.file +
+    // The NASTRAN stop names the last line read.
+    const std::string where =
+        f.postCode == 8
+            ? "line " + std::to_string(std::count(kept.begin(), kept.end(), '\n')) + " of "
+            : "";
+    const std::string message = "Error in " + where + "mesh file " + f.file +
                                 ": the file ends without " + f.marker +
                                 "; the last record read is\n" + kept.substr(lastLine) +
                                 " Job stops.\n";

@@ -17,7 +17,6 @@ constexpr double kPi = 3.14159265358979323846;
 enum class Card {
   none,
   grid,
-  gridLarge,
   chexa,
   cpenta,
   ctetra,
@@ -35,34 +34,40 @@ struct CardName {
 };
 
 constexpr CardName kCards[] = {
-    {"GRID", Card::grid},     {"GRID*", Card::gridLarge}, {"CHEXA", Card::chexa},
-    {"CPENTA", Card::cpenta}, {"CTETRA", Card::ctetra},   {"CQUAD4", Card::cquad4},
-    {"CQUAD8", Card::cquad8}, {"CTRIA3", Card::ctria3},   {"CBAR", Card::cbar},
-    {"CBEAM", Card::cbar},    {"CMASS1", Card::cmass1},   {"CONM2", Card::conm2},
+    {"GRID", Card::grid},     {"CHEXA", Card::chexa},   {"CPENTA", Card::cpenta},
+    {"CTETRA", Card::ctetra}, {"CQUAD4", Card::cquad4}, {"CQUAD8", Card::cquad8},
+    {"CTRIA3", Card::ctria3}, {"CBAR", Card::cbar},     {"CBEAM", Card::cbar},
+    {"CMASS1", Card::cmass1}, {"CONM2", Card::conm2},
 };
 
-Card card_of(const char* word) {
+// The name of a card without the "*" after it that marks its large-field form; large
+// tells whether it was there.
+std::string card_name(const char* word, bool* large) {
+  std::string name(word);
+  *large = name.size() > 1 && name.back() == '*';
+  if (*large) name.pop_back();
+  return name;
+}
+
+// The card of a name, in small fields or (with the "*") in large fields.
+Card card_of(const char* word, bool* large) {
+  const std::string name = card_name(word, large);
   for (const CardName& c : kCards) {
-    if (keyword_equal(word, c.name)) return c.card;
+    if (keyword_equal(name.c_str(), c.name)) return c.card;
   }
   return Card::none;
 }
 
 class NastranConverter {
  public:
-  NastranConverter(FILE* in, FILE* out, char* line, int* status, const char* name,
+  NastranConverter(FILE* in, FILE* out, char* line, const char* name,
                    const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin)
-      : lines(in, line, name),
-        out(out),
-        layout(layout),
-        status(status),
-        name(name),
-        origin(origin) {}
+      : lines(in, line, name), out(out), layout(layout), name(name), origin(origin) {}
 
   void Convert() {
     // A line read to see whether it continues the card before it, and found not to, is
     // the next one.
-    while (held || lines.Next()) {
+    while (held || NextLine()) {
       held = false;
       char word[16];
       if (!FirstWord(word)) continue;  // blank lines are passed over
@@ -72,29 +77,25 @@ class NastranConverter {
         WarnMidSideNodes();
         return;
       }
-      if (std::strchr(word, ',') || keyword_match_n(word, "CORD", 4)) {
-        // A converted card in free-field form would be lost.
-        char head[16];
-        std::strcpy(head, word);
-        if (char* comma = std::strchr(head, ',')) *comma = '\0';
-        if (keyword_match_n(head, "CORD", 4)) RefuseCoordinateSystem(head);
-        if (card_of(head) != Card::none) {
-          *status = 1;
-          return;
-        }
+      char* comma = std::strchr(word, ',');
+      if (comma) *comma = '\0';
+      if (keyword_match_n(word, "CORD", 4)) RefuseCoordinateSystem(word);
+      bool large = false;
+      const Card card = card_of(word, &large);
+      if (comma) {
+        // Other cards in free-field form are passed over as in fixed fields.
+        if (card != Card::none) RefuseFreeField(word);
         continue;
       }
-      const Card card = card_of(word);
-      if (card == Card::grid || card == Card::gridLarge) {
-        Grid(card == Card::gridLarge);
+      if (card == Card::grid) {
+        Grid(word, large);
       } else if (card != Card::none) {
-        Element(card, word);
+        Element(card, word, large);
       } else if (word[0] == 'C' || word[0] == 'c') {
         PassOverElement(word);
       }
-      if (*status) return;
     }
-    stop_unended_mesh_file(name, "ENDDATA", lines.Line());
+    StopUnended();
   }
 
  private:
@@ -108,8 +109,10 @@ class NastranConverter {
   // a warning too many does no harm.
   void PassOverElement(const char* word) {
     static const char* const solids[] = {"CPYRAM", "CHEXCZ", "CPENTCZ", "CIFHEX", "CIFPENT"};
+    bool large = false;
+    const std::string card = card_name(word, &large);
     for (const char* solid : solids) {
-      if (!keyword_equal(word, solid)) continue;
+      if (!keyword_equal(card.c_str(), solid)) continue;
       StopAtLine(std::string("the solid element card ") + word +
                  " is not converted, and the mesh would have a hole where its element stands");
     }
@@ -141,8 +144,58 @@ class NastranConverter {
                " is not read, and the grid points given in its system would stand elsewhere");
   }
 
+  // The cards are read in fixed columns: a free-field card (fields separated by commas)
+  // of a kind that is converted would be misread or lost.
+  [[noreturn]] void RefuseFreeField(const char* card) const {
+    StopAtLine(std::string("the ") + card +
+               " card is in free-field form (fields separated by commas), which is not read: "
+               "cards are read in fixed fields of 8 or 16 columns");
+  }
+
   // Stops the job naming the current line of the file and why.
   [[noreturn]] void StopAtLine(const std::string& why) const { lines.Stop(why); }
+
+  // The field as an id of `kind` ("grid", "element"): a whole number from 1; anything
+  // else stops the job naming the field.
+  int PositiveId(int column, int width, const std::string& what, const char* kind) const {
+    const int id = lines.WholeNumber(column, width, what);
+    if (id < 1) {
+      StopAtLine("the " + what + " in columns " + std::to_string(column) + "-" +
+                 std::to_string(column + width - 1) + " is " + std::to_string(id) +
+                 ", which is no " + kind + " id: " + kind + " ids are whole numbers from 1");
+    }
+    return id;
+  }
+
+  // The file's name without its directory.
+  const char* FileName() const {
+    const char* slash = std::strrchr(name, '/');
+    return slash ? slash + 1 : name;
+  }
+
+  // Reads the next line, noting the last one that holds anything: a file that ends
+  // without ENDDATA was cut off, and that line is where.
+  bool NextLine() {
+    if (!lines.Next()) return false;
+    if (!lines.Blank(1, lines.Length())) {
+      lastLine = lines.Count();
+      lastRecord.assign(lines.Line(), static_cast<size_t>(lines.Length()));
+    }
+    return true;
+  }
+
+  [[noreturn]] void StopUnended() const {
+    if (lastLine == 0) {
+      stop_runf(1, StopLog::errors_and_check,
+                "Error in mesh file %s: the file holds no card and ends without ENDDATA.\n"
+                " Job stops.\n",
+                FileName());
+    }
+    stop_runf(1, StopLog::errors_and_check,
+              "Error in line %ld of mesh file %s: the file ends without ENDDATA; the last record "
+              "read is\n%s\n Job stops.\n",
+              lastLine, FileName(), lastRecord.c_str());
+  }
 
   void WarnMidSideNodes() const {
     if (midSide == 0 || !check_stream) return;
@@ -155,12 +208,11 @@ class NastranConverter {
   // On the terminal, in "stderr" and in "check": the model solved lacks elements.
   void WarnPassedOver() const {
     if (passedOver == 0) return;
-    const char* slash = std::strrchr(name, '/');
     char message[300];
     std::snprintf(message, sizeof message,
                   "**** Warning: %ld element cards of %s are not converted (the first: %s at "
                   "line %ld): their elements are left out. ****\n",
-                  passedOver, slash ? slash + 1 : name, firstPassedOver, firstPassedOverLine);
+                  passedOver, FileName(), firstPassedOver, firstPassedOverLine);
     warn_everywhere(message);
   }
 
@@ -186,7 +238,7 @@ class NastranConverter {
     // next one does not continue it.
     int Next() {
       if (LineUsed()) {
-        if (!Continue()) return 0;
+        if (failed || !Continue()) return 0;
         taken = 0;
       }
       return 9 + width * taken++;
@@ -197,6 +249,11 @@ class NastranConverter {
       const int column = Next();
       if (!column || (blank && owner.lines.Blank(column, width))) return 0;
       return owner.lines.WholeNumber(column, width, what);
+    }
+    // The next field as an id of `kind` ("grid", "element"), a whole number from 1.
+    int NextPositiveId(const std::string& what, const char* kind) {
+      const int column = Next();
+      return column ? owner.PositiveId(column, width, what, kind) : 0;
     }
     double NextReal() {
       const int column = Next();
@@ -209,6 +266,18 @@ class NastranConverter {
     // The line after the card began as a continuation line does, but does not continue
     // the card: a broken continuation rather than a card that ends.
     bool Broken() const { return broken; }
+    // After a continuation failed: the line it was to continue, that line's mark
+    // (columns 74-80, blanks left out) and whether the file ended there.
+    long Continued() const { return continued; }
+    std::string Mark() const { return trimmed(mark); }
+    bool Ended() const { return ended; }
+
+    // The text without the blanks around it.
+    static std::string trimmed(const char* text) {
+      const std::string s(text);
+      const size_t from = s.find_first_not_of(' ');
+      return from == std::string::npos ? "" : s.substr(from, s.find_last_not_of(' ') + 1 - from);
+    }
 
    private:
     // Reads the next line and takes it when it continues the current line: it must
@@ -218,12 +287,13 @@ class NastranConverter {
     // fields), as gmsh's large-field export writes its elements. A line that does not
     // continue it is kept for the next card.
     bool Continue() {
-      char mark[8];
-      owner.lines.Field(74, 7, mark);
-      const size_t n = std::strlen(mark);
       VX_ConverterLines& lines = owner.lines;
+      lines.Field(74, 7, mark);
+      const size_t n = std::strlen(mark);
+      continued = lines.Count();
       failed = true;
-      if (!lines.Next()) return false;
+      ended = !owner.NextLine();
+      if (ended) return false;
       owner.held = true;
       const char first = lines.Line()[0];
       const bool blank = lines.Length() > 0 && lines.Blank(1, 8);
@@ -232,6 +302,7 @@ class NastranConverter {
       if (first != '+' && first != '*' && !(n == 0 && blank)) return false;
       owner.held = false;
       failed = false;
+      broken = false;
       width = first == '*' ? 16 : 8;
       return true;
     }
@@ -241,19 +312,56 @@ class NastranConverter {
     int taken = 0;
     bool failed = false;
     bool broken = false;
+    bool ended = false;
+    long continued = 0;
+    char mark[8] = {};
   };
 
-  void Grid(bool large) {
+  // A card whose continuation line does not come as it says: the two lines that a
+  // conversion that fails writes (the base name of the native file and the line read
+  // last), then the file, the line that the card goes on from and why.
+  [[noreturn]] void StopBrokenContinuation(const std::string& card, const Fields& fields) const {
+    const std::string mark = fields.Mark();
+    std::string why = "the " + card + " goes on to a continuation line";
+    if (!mark.empty()) why += " marked \"" + mark + "\" (columns 74-80)";
+    if (fields.Ended()) {
+      why += ", but the file ends";
+    } else {
+      why += ", but the next line, " + std::to_string(lines.Count()) + ", ";
+      char field[9];
+      const char first = lines.Line()[0];
+      if (lines.Blank(1, lines.Length())) {
+        why += "is blank";
+      } else if (first == '+' || first == '*' || lines.Blank(1, 8)) {
+        lines.Field(2, 7, field);
+        const std::string found = Fields::trimmed(field);
+        why += found.empty() ? "has no mark in columns 2-8"
+                             : "gives \"" + found + "\" in columns 2-8";
+      } else {
+        lines.Field(1, 8, field);
+        why += "begins with \"" + Fields::trimmed(field) +
+               "\", where a continuation line begins with \"+\" or \"*\"";
+      }
+    }
+    std::string base = FileName();
+    const size_t extension = base.rfind(".nas");
+    if (extension != std::string::npos && extension + 4 == base.size()) base.erase(extension);
+    stop_runf(1, StopLog::errors_and_check,
+              "**** Error in File %s near data ****\n** CARD ** %s\n"
+              "Error in line %ld of mesh file %s: %s.\n Job stops.\n",
+              base.c_str(), lines.Line(), fields.Continued(), FileName(), why.c_str());
+  }
+
+  void Grid(const char* word, bool large) {
     const long at = lines.Count();
     Fields fields(*this, large ? 16 : 8);
-    const int id = fields.NextId("grid id", false);
+    const int id = fields.NextPositiveId("grid id", "grid");
     const int cp = fields.NextId("coordinate system of grid " + std::to_string(id), true);
     const double x1 = fields.NextReal();
     const double x2 = fields.NextReal();
     const double x3 = fields.NextReal();
     if (fields.Failed()) {
-      *status = 1;
-      return;
+      StopBrokenContinuation(std::string(word) + " card of grid " + std::to_string(id), fields);
     }
     double xyz[3] = {x1, x2, x3};
     if (cp == 1) {
@@ -306,9 +414,10 @@ class NastranConverter {
   // the position of the last one given. A solid's fields are read over every line that
   // continues the card, up to the last one given; another card's first `form.full`
   // (what follows on a shell's card, THETA or MCID and ZOFFS, is not read). A field that
-  // is no whole number stops the job naming its line, as does a blank field before a
-  // grid id, except among the mid-side points of a CTETRA or CPENTA, which the format
-  // lets the file leave out one by one and which are not converted.
+  // is no grid id (a whole number from 1) stops the job naming its line, as does a blank
+  // field before a grid id, except among the mid-side points of a CTETRA or CPENTA, which
+  // the format lets the file leave out one by one, blank or 0, and which are not
+  // converted.
   int GridIds(Fields& fields, const std::string& card, const Form& form, bool midSidesDropped,
               int* g) {
     int last = 0;
@@ -319,7 +428,10 @@ class NastranConverter {
     for (int position = 1; form.holds == Holds::solid || position <= form.full; ++position) {
       const int column = fields.Next();
       if (!column) break;
-      if (lines.Blank(column, fields.Width())) {
+      const bool leftOut = midSidesDropped && position > form.corners &&
+                           lines.HoldsInt(column, fields.Width()) &&
+                           lines.Int(column, fields.Width()) == 0;
+      if (leftOut || lines.Blank(column, fields.Width())) {
         if (blankLine == 0) {
           blankLine = lines.Count();
           blankColumn = column;
@@ -335,31 +447,29 @@ class NastranConverter {
                               blankColumn, blankWidth, "");
       }
       blankLine = 0;
-      const int id = lines.WholeNumber(column, fields.Width(), what);
+      const int id = PositiveId(column, fields.Width(), what, "grid");
       if (position <= 20) g[position - 1] = id;
       last = position;
     }
     return last;
   }
 
-  void Element(Card card, const char* word) {
+  void Element(Card card, const char* word, bool large) {
     const long at = lines.Count();
-    Fields fields(*this, 8);
-    const int id = fields.NextId(std::string("element id of the ") + word + " card", false);
+    Fields fields(*this, large ? 16 : 8);
+    const int id =
+        fields.NextPositiveId(std::string("element id of the ") + word + " card", "element");
     const std::string who = std::string(word) + " card of element " + std::to_string(id);
     const Form form = FormOf(card);
-    const int property = card == Card::conm2 ? fields.NextId("grid id of the " + who, false)
-                                             : fields.NextId("property of the " + who, true);
+    const int property = card == Card::conm2
+                             ? fields.NextPositiveId("grid id of the " + who, "grid")
+                             : fields.NextId("property of the " + who, true);
     int g[20] = {};
     const bool midSidesDropped = card == Card::ctetra || card == Card::cpenta;
     const int given = GridIds(fields, who, form, midSidesDropped, g);
     const bool partial = midSidesDropped && given > form.corners && given <= form.full;
     if (given != form.corners && given != form.full && !partial) {
-      // A line that should continue the card and does not is reported as it stands.
-      if (fields.Broken()) {
-        *status = 1;
-        return;
-      }
+      if (fields.Broken()) StopBrokenContinuation(who, fields);
       const std::string takes =
           form.corners == form.full
               ? std::to_string(form.corners)
@@ -396,7 +506,6 @@ class NastranConverter {
   VX_ConverterLines lines;
   FILE* out;
   VX_NoryxLayout layout;  // of the native file written
-  int* status;
   const char* name;
   VX_ConvertedMeshOrigin& origin;  // notes the foreign line of every record written
   long passedOver = 0;
@@ -404,6 +513,8 @@ class NastranConverter {
   bool held = false;  // the current line is the next one to read
   char firstPassedOver[16] = {};
   long firstPassedOverLine = 0;
+  long lastLine = 0;       // the last line that holds anything
+  std::string lastRecord;  // its text
   int block = 0;  // 0 none written yet, 1 node block open, 2 element block open
 };
 
@@ -412,7 +523,7 @@ class NastranConverter {
 void convert_nastran_mesh(const char* input, const char* output, int* status, char* line,
                           const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin) {
   convert_run_files(input, output, status, [&](FILE* in, FILE* out) {
-    NastranConverter converter(in, out, line, status, input, layout, origin);
+    NastranConverter converter(in, out, line, input, layout, origin);
     converter.Convert();
   });
 }
