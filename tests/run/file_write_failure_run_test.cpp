@@ -212,6 +212,52 @@ TEST(FileWriteFailureRun, AForeignMeshThatIsRefusedLeavesTheNativeMeshAsItWas) {
   }
 }
 
+// A card file under the name of a mesh file that the run writes in this configuration
+// only, the native file of a foreign mesh it converts or the mesh it sweeps from a
+// section, would be written over: the run stops before its first byte, naming the card
+// file and the file, on one and on two processes (where process 0 makes the mesh). A
+// run that makes its mesh by the box division writes no mesh file and takes the name.
+TEST(FileWriteFailureRun, ACardFileUnderTheNameOfAMeshFileTheRunWritesIsLeftAsItWas) {
+  const std::string grid = cube_corners("GRID    %8d        %8.1f%8.1f%8.1f\n");
+  const std::string bulk = "BEGIN BULK\n" + grid +
+                           "CHEXA          1       1       1       2       4       3       5"
+                           "       6+H1\n+H1            8       7\nENDDATA\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    const char* other;  // the further file the run reads, when given
+    std::string text;
+    int processes;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"a NASTRAN mesh converted", mesh_file_input(3, 1), "pre_geom.nas", bulk, 1, true},
+      {"a NASTRAN mesh converted, 2 processes", mesh_file_input(3, 2), "pre_geom.nas", bulk, 2,
+       true},
+      {"a section swept", section_input(1), "pre_geom2D", section_mesh(6), 1, true},
+      {"a section swept, 2 processes", section_input(2), "pre_geom2D", section_mesh(6), 2, true},
+      {"the box division", vxtest::example(), nullptr, "", 1, false},
+  };
+  const std::string message = "/): the input file pre_geom is the file pre_geom that the run "
+                              "writes, which would overwrite the input: give the input another "
+                              "name **** \n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunDirectory dir;
+    dir.Write("pre_geom", c.input);
+    if (c.other) dir.Write(c.other, c.text);
+    dir.PrepareSiblings(c.processes, {"pre_geom"});
+    const RunResult result = run_program(dir.Dir(), c.processes, {"-f", "pre_geom"}, 60);
+    for (int p = 0; p < c.processes; ++p) EXPECT_EQ(dir.Read("pre_geom", p), c.input) << p;
+    EXPECT_FALSE(dir.Exists("pre_geom.partial"));
+    if (!c.refused) {
+      EXPECT_EQ(result.exitCode, 0) << dir.Read("stderr");
+      continue;
+    }
+    expect_stop(dir, result, 0, "****  process 0 (run directory " + dir.Dir() + message);
+  }
+}
+
 // Every file of a run on a disk that refuses its writes, work file, result or
 // "output", stops the run where the write is found refused, naming the file and the
 // reason: here the file stands for /dev/full, whose every write fails as on a full disk.
