@@ -1,6 +1,7 @@
 #include "io/VX_RunFiles.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <ctime>
 
@@ -129,17 +130,32 @@ const char* const written_run_files[] = {
 
 }  // namespace
 
-std::string input_written_by_run(const std::string& inputName) {
+std::string input_written_as(const std::string& inputName,
+                             const std::vector<std::string>& written) {
   struct stat input {};
   if (::stat(run_file_path(inputName).c_str(), &input) != 0) return std::string();
-  for (const char* name : written_run_files) {
-    struct stat written {};
-    if (::stat((run_directory + name).c_str(), &written) == 0 && written.st_dev == input.st_dev &&
-        written.st_ino == input.st_ino) {
+  for (const std::string& name : written) {
+    struct stat file {};
+    if (::stat((run_directory + name).c_str(), &file) == 0 && file.st_dev == input.st_dev &&
+        file.st_ino == input.st_ino) {
       return input_overwrite_text(inputName, name);
     }
   }
   return std::string();
+}
+
+std::string input_written_by_run(const std::string& inputName) {
+  return input_written_as(inputName, std::vector<std::string>(std::begin(written_run_files),
+                                                              std::end(written_run_files)));
+}
+
+void refuse_input_written_as(const std::vector<std::string>& written) {
+  const std::vector<std::string> problems =
+      mpi_gather_strings(input_written_as(input_file_name(), written), 0);
+  const std::vector<std::string> directories = mpi_gather_strings(run_directory, 0);
+  std::string report = process_rank == 0 ? start_up_report(problems, directories) : "";
+  mpi_broadcast_string(report, 0);
+  if (!report.empty()) stop_run_together(1, StopLog::errors_and_check, report);
 }
 
 bool open_stderr_file() {

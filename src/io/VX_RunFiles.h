@@ -89,6 +89,15 @@ int process_sharing_directory(const std::vector<DirectoryIdentity>& identities, 
 // found), else input_overwrite_text. The files that a run writes in some configurations
 // only are refused when the run comes to write them (refuse_writing_over_input).
 std::string input_written_by_run(const std::string& inputName);
+// The same for the files of `written`, names in the run directory: "" when the input is
+// none of them, else input_overwrite_text naming the first it is.
+std::string input_written_as(const std::string& inputName, const std::vector<std::string>& written);
+// Collective, once the cards tell which files this run writes in its configuration only:
+// when the input file of any process is one of the files of `written` of that process,
+// every process stops together (exit code 1) before any of them is written, with one line
+// "****  process K (run directory DIR): input_overwrite_text **** " per such process in
+// standard error (once), "stderr" and "check".
+void refuse_input_written_as(const std::vector<std::string>& written);
 // Collective start-up check, run once run_directory is set: processes whose run
 // directories are one directory (compared by device and inode, so a link to another
 // process's directory is found) fail, the later ones naming the earlier's process and
