@@ -22,9 +22,11 @@
 #include "boundary/VX_Boundaries.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
 #include "mesh/gen/VX_Division.h"
+#include "mesh/io/VX_DomainMeshLoading.h"
 #include "postfile/VX_PostCalculation.h"
 #include "postfile/types/VX_PostFileFactory.h"
 #include "prop/VX_PropertiesSet.h"
@@ -920,6 +922,10 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   read_card_blocks(this, input);
   mesh.meshCards = mesh_card_fields(*input);
   check_settings_agree(Settings(), *input);
+  // The mesh files that the pre-processing makes are known now, before any is written.
+  if (settings.analysis.pre_processing) {
+    refuse_input_written_as(mesh_files_written(mesh, type.displacement2, process_rank));
+  }
   refuse_unprovided_moving_coils(this);
   warn_unregularized_coils(this);
   check_solver_kind();

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
+#include "basic/VX_RunFilePath.h"
 
 namespace {
 // The paths of the files written now and not yet in place, for the stop path.
@@ -23,6 +25,9 @@ void forget(const std::string& path) {
 
 VX_PendingFile::VX_PendingFile(std::string target_)
     : target(std::move(target_)), path(target + suffix) {
+  // The target is given up for the new file: it must not be the card input.
+  const bool inRunDirectory = target.compare(0, run_directory.size(), run_directory) == 0;
+  refuse_writing_over_input(target, inRunDirectory ? target.substr(run_directory.size()) : target);
   pending_paths().push_back(path);
 }
 

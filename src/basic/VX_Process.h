@@ -13,7 +13,8 @@ extern std::string run_directory;
 
 // The fixed file-name table: "input", "source_matrix", "pre_geom", "rotor_mesh",
 // "deform_mesh", "deform_mesh2D", "post.mvo", "post.hwascii". Only entry 0 (the input
-// file name) changes at run time, through "-f".
+// file name) changes at run time, through "-f"; it may be an absolute path
+// (run_file_path, VX_RunFilePath.h).
 constexpr int file_name_count = 8;
 extern std::string file_names[file_name_count];
 inline const std::string& input_file_name() { return file_names[0]; }

@@ -12,6 +12,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
+#include "basic/VX_RunFilePath.h"
 #include "io/VX_BackgroundWrites.h"
 #include "io/VX_FrameHash.h"
 
@@ -21,7 +22,7 @@ bool is_directory(const std::string& path) {
 }
 
 std::string input_problem(const std::string& name) {
-  const std::string path = run_directory + name;
+  const std::string path = run_file_path(name);
   if (is_directory(path)) return "file " + name + " cannot be read: it is a directory";
   FILE* stream = std::fopen(path.c_str(), "r");
   if (!stream) return "file " + name + " cannot be opened: " + std::strerror(errno);
@@ -136,7 +137,7 @@ FILE* VX_File::Open(const char* mode) {
   }
   writeError = 0;
   const std::string runMode = OpenMode(mode);
-  fullPath = run_directory + name;
+  fullPath = run_file_path(name);
   // Every process reads and writes its files in its own run directory: the message says
   // whose directory lacks the file.
   if (mode[0] == 'r' && is_directory(fullPath)) {
@@ -148,6 +149,7 @@ FILE* VX_File::Open(const char* mode) {
   const bool writing = runMode[0] != 'r' || runMode.find('+') != std::string::npos;
   int openError = 0;
   if (writing) {
+    refuse_writing_over_input(fullPath, name);
     const int descriptor = ::open(fullPath.c_str(), write_flags(runMode), 0666);
     if (descriptor < 0) {
       openError = errno;

@@ -19,8 +19,10 @@ std::string input_problem(const std::string& name);
 // written: REASON[ (what it means)]. Job stops. ****" with the reason of errno `error`.
 [[noreturn]] void stop_on_refused_write(const std::string& name, int error);
 
-// A run file: a name relative to the run directory, opened lazily. Opening prefixes
-// the name with run_directory; a file that cannot be opened stops the job. A file opened
+// A run file: a name relative to the run directory (or an absolute path, the input
+// given with "-f"), opened lazily at run_file_path(name); a file that cannot be opened
+// stops the job, and so does a file opened for writing that is the card input
+// (refuse_writing_over_input). A file opened
 // for writing keeps the first write that the system refused (a full disk, a file-size
 // limit) with its reason, and the job stops on it, naming the file and the reason, when
 // the file is closed, opened again or checked (CheckWrites) on the main thread: no run
@@ -61,7 +63,7 @@ class VX_File {
   // 0 closed, 1 open with a mode beginning with "r", 2 open otherwise.
   int State() const { return state; }
   const std::string& Name() const { return name; }
-  // run_directory + name from the last open; empty before the first open.
+  // run_file_path(name) from the last open; empty before the first open.
   const std::string& FullPath() const { return fullPath; }
   // The file descriptor under the stream while the file is open, else -1.
   int Descriptor() const;

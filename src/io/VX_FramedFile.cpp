@@ -1,5 +1,6 @@
 #include "io/VX_FramedFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
+#include "basic/VX_RunFilePath.h"
 #include "io/VX_File.h"
 
 const VX_FrameKind mesh_data_frame = {{'V', 'X', 'M', 'E', 'S', 'H', 'D', 'T'}, 6};
@@ -127,7 +129,7 @@ FrameFault bounds_fault(const FileBytes& bytes, const VX_FrameKind& kind,
 }  // namespace
 
 std::string frame_fault_text(FrameFault fault, const VX_FrameOwner& found,
-                             const VX_FrameOwner& wanted) {
+                             const VX_FrameOwner& wanted, int error) {
   switch (fault) {
     case FrameFault::otherDomain:
       return "it holds domain " + std::to_string(found.domain) + " of a division into " +
@@ -154,6 +156,8 @@ std::string frame_fault_text(FrameFault fault, const VX_FrameOwner& found,
     case FrameFault::hashMismatch:
       return "it is damaged, its contents do not match the checksum written with them "
              "(bytes of it changed after it was written)";
+    case FrameFault::notOpened:
+      return std::string("it cannot be opened: ") + std::strerror(error);
     case FrameFault::changedWhileRead:
       return "it was changed while this run read it (bytes of it were written over, or it "
              "was cut, after its check)";
@@ -216,18 +220,21 @@ namespace {
 // Collective: stops every process together when the file of any shows a fault (own is
 // this process's), as open_framed_for_reading tells.
 void stop_on_any_fault(const VX_BinaryFile& file, FrameFault own, const VX_FrameOwner& found,
-                       const VX_FrameOwner& owner, const char* remedy) {
+                       const VX_FrameOwner& owner, const char* remedy, int openError = 0) {
   const int processes = mpi_running() ? mpi_size() : 1;
   std::vector<int> faults(static_cast<size_t>(processes));
   std::vector<int> domains(static_cast<size_t>(processes));
   std::vector<int> counts(static_cast<size_t>(processes));
+  std::vector<int> errors(static_cast<size_t>(processes));
   mpi_allgather_int(static_cast<int>(own), faults.data());
   mpi_allgather_int(found.domain, domains.data());
   mpi_allgather_int(found.domains, counts.data());
+  mpi_allgather_int(openError, errors.data());
   std::string failing;
   int count = 0;
   FrameFault first = FrameFault::none;
   VX_FrameOwner firstFound, firstWanted = owner;
+  int firstError = 0;
   for (int p = 0; p < processes; ++p) {
     const size_t k = static_cast<size_t>(p);
     if (faults[k] == 0) continue;
@@ -235,6 +242,7 @@ void stop_on_any_fault(const VX_BinaryFile& file, FrameFault own, const VX_Frame
       first = static_cast<FrameFault>(faults[k]);
       firstFound = {domains[k], counts[k]};
       firstWanted.domain = p;
+      firstError = errors[k];
     }
     failing += (count == 0 ? "" : ", ") + std::to_string(p);
     ++count;
@@ -242,7 +250,7 @@ void stop_on_any_fault(const VX_BinaryFile& file, FrameFault own, const VX_Frame
   if (count == 0) return;
   std::string message = "**** Error in file " + file.Name();
   if (processes > 1) message += (count == 1 ? " of process " : " of processes ") + failing;
-  message += ": " + frame_fault_text(first, firstFound, firstWanted) + ". " + remedy +
+  message += ": " + frame_fault_text(first, firstFound, firstWanted, firstError) + ". " + remedy +
              " Job stops. ****\n";
   stop_run_together(1, StopLog::errors_and_check, message);
 }
@@ -254,15 +262,29 @@ VX_FrameSeal open_framed_for_reading(VX_BinaryFile& file, const VX_FrameKind& ki
   VX_FrameOwner found;
   VX_FrameSeal seal;
   FrameFault own = FrameFault::notAFile;
+  int openError = 0;
+  // A file that one process cannot open stops every process together, naming it, rather
+  // than that process alone through the open's own stop.
+  const std::string path = run_file_path(file.Name());
   struct stat status {};
-  if (stat((run_directory + file.Name()).c_str(), &status) != 0 || S_ISREG(status.st_mode)) {
-    file.Open("r");
-    own = check_frame(file, kind, owner, &found, &seal);
+  if (stat(path.c_str(), &status) != 0) {
+    own = FrameFault::notOpened;
+    openError = errno;
+  } else if (S_ISREG(status.st_mode)) {
+    const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (probe < 0) {
+      own = FrameFault::notOpened;
+      openError = errno;
+    } else {
+      ::close(probe);
+      file.Open("r");
+      own = check_frame(file, kind, owner, &found, &seal);
+    }
   }
   // Every file sound on its own: do they belong together?
   const bool allSound = mpi_largest_int(own == FrameFault::none ? 0 : 1) == 0;
   if (allSound && set_stamp(seal.hash) != seal.set) own = FrameFault::otherSet;
-  stop_on_any_fault(file, own, found, owner, remedy);
+  stop_on_any_fault(file, own, found, owner, remedy, openError);
   return seal;
 }
 

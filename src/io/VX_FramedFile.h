@@ -55,6 +55,7 @@ enum class FrameFault : int32_t {
   notAFile = 7,       // a directory, a pipe or a device stands in its place
   otherSet = 8,       // written by another run than the other processes' files
   changedWhileRead = 9,  // written over or cut after the check, while the readers read it
+  notOpened = 10,        // missing, or the system refuses to open it for reading
 };
 
 // What a file's trailer seals: its payload's hash, the stamp of its set and the
@@ -66,9 +67,10 @@ struct VX_FrameSeal {
 };
 
 // The reason in words (a clause that follows "Error in file NAME: "), "" for none. For
-// otherDomain, found is the owner that the file's header names and wanted the reader.
+// otherDomain, found is the owner that the file's header names and wanted the reader;
+// for notOpened, error is the errno of the refused open.
 std::string frame_fault_text(FrameFault fault, const VX_FrameOwner& found = {},
-                             const VX_FrameOwner& wanted = {});
+                             const VX_FrameOwner& wanted = {}, int error = 0);
 
 // Writes the header at the current position of a file open for writing; the payload
 // follows, written to the file's stream as its writers do, and is hashed as it goes out
@@ -100,7 +102,8 @@ FrameFault end_checked_read(VX_BinaryFile& file, const VX_FrameSeal& seal);
 
 // Collective: every process opens its own file of this name for reading and checks
 // its frame against its owner (a name that is not a regular file is not opened: a pipe
-// would wait for a writer for ever), and, when every file is sound, the set stamps
+// would wait for a writer for ever; a file that is missing or that the system will not
+// open is a fault of that process like any other), and, when every file is sound, the set stamps
 // against the payload hashes of all; when any process's file shows a fault, every process
 // stops together with code 1 and one message naming the file, the processes whose file
 // fails, the reason of the first of them and `remedy` (a sentence): "**** Error in file

@@ -1,6 +1,7 @@
 #include "io/VX_RunFiles.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <ctime>
 
@@ -11,6 +12,7 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
+#include "basic/VX_RunFilePath.h"
 #include "basic/VX_StopWatch.h"
 #include "io/VX_BackgroundWrites.h"
 #include "io/VX_FramedFile.h"
@@ -128,18 +130,32 @@ const char* const written_run_files[] = {
 
 }  // namespace
 
-std::string input_written_by_run(const std::string& inputName) {
+std::string input_written_as(const std::string& inputName,
+                             const std::vector<std::string>& written) {
   struct stat input {};
-  if (::stat((run_directory + inputName).c_str(), &input) != 0) return std::string();
-  for (const char* name : written_run_files) {
-    struct stat written {};
-    if (::stat((run_directory + name).c_str(), &written) == 0 && written.st_dev == input.st_dev &&
-        written.st_ino == input.st_ino) {
-      return "the input file " + inputName + " is the file " + name +
-             " that the run writes, which would overwrite the input: give the input another name";
+  if (::stat(run_file_path(inputName).c_str(), &input) != 0) return std::string();
+  for (const std::string& name : written) {
+    struct stat file {};
+    if (::stat((run_directory + name).c_str(), &file) == 0 && file.st_dev == input.st_dev &&
+        file.st_ino == input.st_ino) {
+      return input_overwrite_text(inputName, name);
     }
   }
   return std::string();
+}
+
+std::string input_written_by_run(const std::string& inputName) {
+  return input_written_as(inputName, std::vector<std::string>(std::begin(written_run_files),
+                                                              std::end(written_run_files)));
+}
+
+void refuse_input_written_as(const std::vector<std::string>& written) {
+  const std::vector<std::string> problems =
+      mpi_gather_strings(input_written_as(input_file_name(), written), 0);
+  const std::vector<std::string> directories = mpi_gather_strings(run_directory, 0);
+  std::string report = process_rank == 0 ? start_up_report(problems, directories) : "";
+  mpi_broadcast_string(report, 0);
+  if (!report.empty()) stop_run_together(1, StopLog::errors_and_check, report);
 }
 
 bool open_stderr_file() {
@@ -177,7 +193,7 @@ StartUpState check_start_up(const std::string& inputName) {
     uint64_t checksum;
   };
   static_assert(sizeof(ChecksumRecord) == 8, "one checksum per process");
-  const ChecksumRecord own = {problem.empty() ? file_checksum(run_directory + inputName) : 0};
+  const ChecksumRecord own = {problem.empty() ? file_checksum(run_file_path(inputName)) : 0};
 
   std::vector<std::string> problems = mpi_gather_strings(problem, 0);
   StartUpState state;
@@ -191,7 +207,10 @@ StartUpState check_start_up(const std::string& inputName) {
 
   std::vector<int> failures(static_cast<size_t>(mpi_size()));
   mpi_allgather_int(problem.empty() ? 0 : 1, failures.data());
-  if (std::find(failures.begin(), failures.end(), 1) == failures.end()) return state;
+  if (std::find(failures.begin(), failures.end(), 1) == failures.end()) {
+    keep_input_identity();
+    return state;
+  }
 
   if (process_rank == 0) {
     for (size_t k = 0; k < problems.size(); ++k) {
@@ -418,4 +437,5 @@ void close_run_files() {
   release(ffile_iron_loss);
   release(ffile_electric);
   close_allocation_trace();
+  forget_input_identity();
 }

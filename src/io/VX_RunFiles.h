@@ -82,11 +82,22 @@ DirectoryIdentity directory_identity(const std::string& path);
 // (identities in rank order), or -1 (always -1 for an unknown identity {0, 0}).
 int process_sharing_directory(const std::vector<DirectoryIdentity>& identities, int process);
 
-// Why the input file cannot serve when the run writes it: "" when it is none of the
-// files that the run writes in the run directory (compared by device and inode, so a
-// link under another name is found), else "the input file NAME is the file WRITTEN that
-// the run writes, which would overwrite the input: give the input another name".
+// Why the input file (run_file_path(inputName): an absolute name as given, any other in
+// the run directory) cannot serve when the run writes it: "" when it is none of the
+// files that every run writes in the run directory, by their fixed names (compared by
+// device and inode, so a link under another name, "./", ".." and an absolute path are
+// found), else input_overwrite_text. The files that a run writes in some configurations
+// only are refused when the run comes to write them (refuse_writing_over_input).
 std::string input_written_by_run(const std::string& inputName);
+// The same for the files of `written`, names in the run directory: "" when the input is
+// none of them, else input_overwrite_text naming the first it is.
+std::string input_written_as(const std::string& inputName, const std::vector<std::string>& written);
+// Collective, once the cards tell which files this run writes in its configuration only:
+// when the input file of any process is one of the files of `written` of that process,
+// every process stops together (exit code 1) before any of them is written, with one line
+// "****  process K (run directory DIR): input_overwrite_text **** " per such process in
+// standard error (once), "stderr" and "check".
+void refuse_input_written_as(const std::vector<std::string>& written);
 // Collective start-up check, run once run_directory is set: processes whose run
 // directories are one directory (compared by device and inode, so a link to another
 // process's directory is found) fail, the later ones naming the earlier's process and
@@ -95,7 +106,8 @@ std::string input_written_by_run(const std::string& inputName);
 // "stderr" in its run directory (without stopping when it cannot) and checks that its
 // input file can be read. Process 0 gathers the results; when any process failed it
 // writes start_up_report to standard error and its "stderr" (when that exists), and
-// every process then ends with exit code 1. Otherwise returns the gathered state.
+// every process then ends with exit code 1. Otherwise records the input's identity
+// (keep_input_identity) and returns the gathered state.
 StartUpState check_start_up(const std::string& inputName);
 // The report of the failing processes: problems[k] is "" for a process that passed.
 // One line "****  process K (run directory DIR): PROBLEM **** \n" per failing process.

@@ -202,7 +202,8 @@ TEST_F(PhaseTest, PreprocessingWithoutPreProcessingReadsTheMeshesOfAnEarlierRun)
 
   // Without the file of the earlier run the job stops at its opening.
   std::remove(dir.File("mesh_data").c_str());
-  EXPECT_STOP(recording->Preprocessing(), 1, "file mesh_data cannot be opened");
+  EXPECT_STOP(recording->Preprocessing(), 1,
+              "Error in file mesh_data: it cannot be opened: No such file or directory");
 }
 
 TEST_F(PhaseTest, AMeshlessRunSkipsEveryMeshStep) {

@@ -9,6 +9,7 @@
 
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
+#include "basic/VX_RunFilePath.h"
 #include "basic/VX_StopWatch.h"
 #include "io/VX_RunFiles.h"
 #include "support/JobStop.h"
@@ -26,7 +27,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 class RunFilesTest : public ::testing::Test {
  protected:
   void SetUp() override { run_directory = dir.Dir() + "/"; }
-  void TearDown() override { run_directory.clear(); }
+  void TearDown() override {
+    run_directory.clear();
+    forget_input_identity();
+  }
   vxtest::RunDirectory dir;
 };
 

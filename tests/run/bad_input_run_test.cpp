@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -73,7 +74,7 @@ TEST(BadInputRun, ADamagedMeshDataStopsTheRunThatReadsIt) {
     const char* name;
     int processes;
     int damaged;  // the process whose file is damaged
-    Bytes damage;
+    Bytes damage;  // null: the file is removed
     std::string message;
   };
   const std::vector<Case> cases = {
@@ -90,6 +91,10 @@ TEST(BadInputRun, ADamagedMeshDataStopsTheRunThatReadsIt) {
        "**** Error in file mesh_data: it has no header of this program's work files, so it "
        "was written by an older version of the program or its first bytes are damaged." +
            tail},
+      {"the file of process 2 missing", 3, 2, nullptr,
+       "**** Error in file mesh_data of process 2: it cannot be opened: No such file or "
+       "directory." +
+           tail},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,8 +109,16 @@ TEST(BadInputRun, ADamagedMeshDataStopsTheRunThatReadsIt) {
       SCOPED_TRACE("intact");
       EXPECT_EQ(run_program(dir.Dir(), c.processes, {}, 120).exitCode, 0) << dir.Read("stderr");
     }
-    dir.Write("mesh_data", c.damage(dir.Read("mesh_data", c.damaged)), c.damaged);
+    if (c.damage) {
+      dir.Write("mesh_data", c.damage(dir.Read("mesh_data", c.damaged)), c.damaged);
+    } else {
+      ASSERT_TRUE(std::filesystem::remove(dir.File("mesh_data", c.damaged)));
+    }
     expect_stop_before_matrices(dir, run_program(dir.Dir(), c.processes, {}, 120), c.message);
+    // Every process stops on the fault of one, and says why.
+    for (int p = 1; p < c.processes; ++p) {
+      EXPECT_EQ(vxtest::count_of(dir.Read("stderr", p), c.message), 1) << p;
+    }
   }
   // Intact files of the wrong owner: the two processes' files exchanged, where each read
   // the other's domain (0.703 T for 0.561, or an assertion on three processes), and the

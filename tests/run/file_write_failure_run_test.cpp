@@ -297,6 +297,67 @@ TEST(FileWriteFailureRun, AForeignMeshThatIsRefusedLeavesTheNativeMeshAsItWas) {
   }
 }
 
+// A card file under the name of a mesh file that the run writes in this configuration
+// only, the native file of a foreign mesh it converts or the mesh it sweeps from a
+// section, would be written over: once the cards are read the run stops, naming the
+// card file and the file, on one and on two processes (where process 0 makes the mesh
+// and every process says why). A run that makes its mesh by the box division writes no
+// mesh file and takes the name. A file whose name only the mesh tells, the METIS mesh
+// file of a divided mesh, is refused as the run comes to write it, by process 0 that
+// writes it.
+TEST(FileWriteFailureRun, ACardFileUnderTheNameOfAMeshFileTheRunWritesIsLeftAsItWas) {
+  const std::string grid = cube_corners("GRID    %8d        %8.1f%8.1f%8.1f\n");
+  const std::string bulk = "BEGIN BULK\n" + grid +
+                           "CHEXA          1       1       1       2       4       3       5"
+                           "       6+H1\n+H1            8       7\nENDDATA\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    const char* other;  // the further file the run reads, when given
+    std::string text;
+    int processes;
+    const char* cards;  // the card file's name
+    enum { runs, atTheCards, atTheWrite } refused;
+  };
+  const std::vector<Case> cases = {
+      {"a NASTRAN mesh converted", mesh_file_input(3, 1), "pre_geom.nas", bulk, 1, "pre_geom",
+       Case::atTheCards},
+      {"a NASTRAN mesh converted, 2 processes", mesh_file_input(3, 2), "pre_geom.nas", bulk, 2,
+       "pre_geom", Case::atTheCards},
+      {"a section swept", section_input(1), "pre_geom2D", section_mesh(6), 1, "pre_geom",
+       Case::atTheCards},
+      {"a section swept, 2 processes", section_input(2), "pre_geom2D", section_mesh(6), 2,
+       "pre_geom", Case::atTheCards},
+      {"the box division", vxtest::example(), nullptr, "", 1, "pre_geom", Case::runs},
+      {"the METIS mesh file", section_input(2), "pre_geom2D", section_mesh(6), 2, "graphfile.0",
+       Case::atTheWrite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunDirectory dir;
+    dir.Write(c.cards, c.input);
+    if (c.other) dir.Write(c.other, c.text);
+    dir.PrepareSiblings(c.processes, {c.cards});
+    const RunResult result = run_program(dir.Dir(), c.processes, {"-f", c.cards}, 60);
+    for (int p = 0; p < c.processes; ++p) EXPECT_EQ(dir.Read(c.cards, p), c.input) << p;
+    EXPECT_FALSE(dir.Exists(std::string(c.cards) + ".partial"));
+    if (c.refused == Case::runs) {
+      EXPECT_EQ(result.exitCode, 0) << dir.Read("stderr");
+      continue;
+    }
+    const std::string stop = "****  process 0 (run directory " + dir.Dir() + "/): the input file " +
+                             c.cards + " is the file " + c.cards +
+                             " that the run writes, which would overwrite the input: give the "
+                             "input another name **** \n";
+    expect_stop(dir, result, 0, stop);
+    if (c.refused == Case::atTheWrite) continue;
+    for (int p = 1; p < c.processes; ++p) {
+      EXPECT_EQ(count_of(dir.Read("stderr", p), stop), 1) << dir.Read("stderr", p);
+    }
+    EXPECT_EQ(dir.Read("check").find("enter VX_Analysis::Preprocessing"), std::string::npos);
+  }
+}
+
 // Every file of a run on a disk that refuses its writes, work file, result or
 // "output", stops the run where the write is found refused, naming the file and the
 // reason: here the file stands for /dev/full, whose every write fails as on a full disk.

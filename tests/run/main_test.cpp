@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -80,6 +81,15 @@ TEST(Program, DirectoryAndInputOptions) {
   EXPECT_TRUE(dir.Exists("output", 2));
   EXPECT_TRUE(dir.Exists("check", 0));
   EXPECT_FALSE(vxtest::file_exists(dir.Root() + "/check"));
+
+  // An absolute path is the file as given, not a name in the run directory: every
+  // process reads the one file.
+  const std::string cards = dir.Root() + "/cards";
+  vxtest::write_file(cards, minimal_input);
+  const auto absolute = run_program(dir.Dir(), 3, {"-f", cards}, 60);
+  ASSERT_EQ(absolute.exitCode, 0) << absolute.err;
+  EXPECT_EQ(vxtest::read_file(cards), minimal_input);
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(dir.Read("stderr", p), "") << p;
 }
 
 TEST(Program, MissingInputStopsEveryProcess) {
@@ -207,6 +217,43 @@ TEST(Program, ACardFileThatTheRunWritesStopsTheRunBeforeAnyWrite) {
     if (c.process != 0) {
       EXPECT_EQ(dir.Read("stderr"), message);
     }
+  }
+}
+
+// The card file is compared with the files the run writes as files, not as names: an
+// absolute path, "./", a way through ".." and a symbolic link that lead to one of them
+// are refused as its own name is.
+TEST(Program, ACardFileThatLeadsToAFileTheRunWritesIsRefusedAsItsName) {
+  struct Case {
+    std::string given;    // the -f value, DIR standing for the run directory
+    const char* written;  // the file of the run it leads to
+    bool link;            // "given" is a symbolic link to it
+  };
+  const std::vector<Case> cases = {
+      {"DIR/output", "output", false},
+      {"./check", "check", false},
+      {"../NAME/t_matrix", "t_matrix", false},
+      {"cards", "magnetic", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    RunDirectory dir;
+    const std::string base = dir.Dir().substr(dir.Dir().rfind('/') + 1);
+    std::string given = c.given;
+    for (const auto& [mark, text] : {std::pair{"DIR", dir.Dir()}, std::pair{"NAME", base}}) {
+      const size_t at = given.find(mark);
+      if (at != std::string::npos) given.replace(at, std::strlen(mark), text);
+    }
+    dir.Write(c.written, minimal_input);
+    if (c.link) std::filesystem::create_symlink(c.written, dir.File(given));
+    const auto result = run_program(dir.Dir(), 1, {"-f", given}, 60);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const std::string message = "****  process 0 (run directory " + dir.Dir() +
+                                "/): the input file " + given + " is the file " + c.written +
+                                " that the run writes, which would overwrite the input: give the "
+                                "input another name **** \n";
+    EXPECT_EQ(count_of(result.err, message), 1) << result.err;
+    EXPECT_EQ(dir.Read(c.written), minimal_input);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_PendingFile.h"
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
@@ -100,6 +101,34 @@ std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensi
   if (twoDimensional) name += "2D";
   if (meshNumber > 1) name += std::to_string(meshNumber);
   return name;
+}
+
+std::vector<std::string> mesh_files_written(const VX_MeshSettings& settings, bool rotor,
+                                            int process) {
+  std::vector<std::string> written;
+  const bool twoDimensional = settings.geometryKind != 0;
+  const bool converted = settings.inputMeshFile != 0 && settings.inputMeshFile != 2;
+  const bool swept = settings.inputMeshFile != 0 && twoDimensional;
+  if (!converted && !swept) return written;
+  // A divider makes the whole meshes on process 0; without one each process reads the
+  // mesh of its own domain.
+  std::vector<int> meshes;
+  if (settings.divisionMethod == 1 || settings.divisionMethod == 2) {
+    if (process == 0) meshes = rotor ? std::vector<int>{0, 1} : std::vector<int>{0};
+  } else if (process < settings.noMeshes) {
+    meshes.push_back(process);
+  }
+  for (const int n : meshes) {
+    const char* base = n == 0 ? "pre_geom" : "rotor_mesh";
+    std::vector<std::string> files;
+    if (converted) files.push_back(mesh_file_name(base, n, twoDimensional));
+    if (swept) files.push_back(mesh_file_name(base, n, false));
+    for (const std::string& name : files) {
+      written.push_back(name);
+      written.push_back(name + VX_PendingFile::suffix);
+    }
+  }
+  return written;
 }
 
 std::unique_ptr<VX_Mesh> make_domain_mesh(int meshNumber, VX_MeshInputServices& input,

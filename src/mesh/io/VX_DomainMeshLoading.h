@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mesh/io/VX_MeshInputServices.h"
 
@@ -16,6 +17,15 @@ struct VX_MeshSettings;
 // number when it is above 1 (rotor_mesh2D2, rotor_mesh2). Relative to the run
 // directory.
 std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensional);
+
+// The mesh files that process `process` writes in the pre-processing of a run of these
+// settings, before it reads them, by their names in the run directory: the native file
+// of a converted foreign mesh (the two-dimensional file for a mesh swept from one) and
+// the mesh swept from a two-dimensional file, each with its pending file
+// (VX_PendingFile.h). Empty for the box division and a native three-dimensional mesh.
+// rotor: the run has a rotor mesh (DISPLACEMENT 2), which a divider makes as mesh 1.
+std::vector<std::string> mesh_files_written(const VX_MeshSettings& settings, bool rotor,
+                                            int process);
 
 // Loads the mesh file of the mesh's number into it: converts a foreign file by the
 // converter of conversion (INPUT_MESH_FILE of settings) and translates a two-dimensional one first
