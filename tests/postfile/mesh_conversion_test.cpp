@@ -303,6 +303,36 @@ TEST_F(MeshConversionTest, IdeasRecordsThatCannotBeRead) {
        delimiter + "  2411\n        1x         1         1        11\n   0.0   0.0   0.0\n",
        "^Error in line 3 of mesh file in: the node id in columns 1-10 is \"1x\", which is no "
        "whole number\\."},
+      // Ten columns hold ids that no int holds, and negative ids whose first six columns
+      // read as the dataset's closing delimiter "    -1".
+      {"an element id from -10000 to -19999",
+       head + ideas_record(-13070, 111, 1, 4) + ideas_ids({1, 1, 1, 1}) + delimiter,
+       "^Error in line 8 of mesh file in: the element id in columns 1-10 is -13070, which is no "
+       "element id: element ids are whole numbers from 1\\.\n Job stops\\.\n$"},
+      {"an element id of zero", head + ideas_record(0, 111, 1, 4) + ideas_ids({1, 1, 1, 1}),
+       "^Error in line 8 of mesh file in: the element id in columns 1-10 is 0, which is no "
+       "element id"},
+      {"a node id of zero in a node record",
+       delimiter + "  2411\n         0         1         1        11\n   0.0   0.0   0.0\n",
+       "^Error in line 3 of mesh file in: the node id in columns 1-10 is 0, which is no node id: "
+       "node ids are whole numbers from 1\\."},
+      {"a node id of 2^32 + 105 in a node record",
+       delimiter + "  2411\n4294967401         1         1        11\n   0.0   0.0   0.0\n",
+       "^Error in line 3 of mesh file in: the node id in columns 1-10 is 4294967401, above the "
+       "largest id this program reads, 2147483647\\.\n Job stops\\.\n$"},
+      {"a node id of 2^31 in an element record",
+       head + ideas_record(3, 111, 1, 4) + "         12147483648         1         1\n",
+       "^Error in line 9 of mesh file in: the node id 2 of element 3 in columns 11-20 is "
+       "2147483648, above the largest id this program reads, 2147483647\\."},
+      {"a material beyond the int range",
+       head + "         3       111         19999999999         7         4\n" +
+           ideas_ids({1, 1, 1, 1}),
+       "^Error in line 8 of mesh file in: the material of element 3 in columns 31-40 is "
+       "9999999999, above the largest whole number this program reads, 2147483647\\."},
+      {"a last record cut inside its last id",
+       head + ideas_record(3, 111, 1, 4) + "         1         1         1         1",
+       "^Error in line 9 of mesh file in: the file ends with this line, without the delimiter "
+       "\"    -1\" that closes a dataset; the last record read is\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -972,6 +1002,41 @@ TEST_F(MeshConversionTest, AbaqusRecordsThatCannotBeReadStopNamingTheirLine) {
       {"a coordinate that is no number", "h\n*NODE\n1,0,0,0\n2,1,0,x\n",
        "Error in line 4 of mesh file in: node 2 gives the coordinate x, which is no number.\n Job "
        "stops.\n"},
+      // Ids below 1 (-1 would end a native block) and beyond the int range.
+      {"an element id of zero", nodes + block + "0, 1, 2, 3, 4\n",
+       "Error in line 8 of mesh file in: the element id is 0, which is no element id: element "
+       "ids are whole numbers from 1.\n Job stops.\n"},
+      {"an element id of -1", nodes + block + "-1, 1, 2, 3, 4\n",
+       "Error in line 8 of mesh file in: the element id is -1, which is no element id: element "
+       "ids are whole numbers from 1.\n Job stops.\n"},
+      {"a node id below 1 in a record", nodes + block + "1, 1, -2, 3, 4\n",
+       "Error in line 8 of mesh file in: the node id 2 of element 1 of TYPE=C3D4 is -2, which is "
+       "no node id: node ids are whole numbers from 1.\n Job stops.\n"},
+      {"a node line of id 0", "h\n*NODE\n0,0,0,0\n",
+       "Error in line 3 of mesh file in: the node id is 0, which is no node id: node ids are "
+       "whole numbers from 1.\n Job stops.\n"},
+      {"an element id of 2^32 + 1", nodes + block + "4294967297, 1, 2, 3, 4\n",
+       "Error in line 8 of mesh file in: the element id is 4294967297, above the largest id this "
+       "program reads, 2147483647.\n Job stops.\n"},
+      {"a node id of 2^32 + 2 in a record", nodes + block + "1, 1, 4294967298, 3, 4\n",
+       "Error in line 8 of mesh file in: the node id 2 of element 1 of TYPE=C3D4 is 4294967298, "
+       "above the largest id this program reads, 2147483647.\n Job stops.\n"},
+      {"a node id of 20 digits in a record", nodes + block + "1, 1, 2, 99999999999999999999, 4\n",
+       "Error in line 8 of mesh file in: the node id 3 of element 1 of TYPE=C3D4 is "
+       "99999999999999999999, above the largest id this program reads, 2147483647.\n Job "
+       "stops.\n"},
+      {"a node line of id 2^31", "h\n*NODE\n2147483648,0,0,0\n",
+       "Error in line 3 of mesh file in: the node id is 2147483648, above the largest id this "
+       "program reads, 2147483647.\n Job stops.\n"},
+      // A file cut inside the last id of its last record keeps the record's count.
+      {"a last record without its line end", nodes + block + "1, 1, 2, 3, 4\n2, 1, 2, 3, 4",
+       "Error in line 9 of mesh file in: the file ends inside this line, which has no line end: "
+       "the file is cut short, and the last number of the line may be cut too.\n Job stops.\n"},
+      {"a last node line without its line end", "h\n*NODE\n1,0,0,0\n2,1,0,0",
+       "Error in line 4 of mesh file in: the file ends inside this line, which has no line end: "
+       "the file is cut short, and the last number of the line may be cut too.\n Job stops.\n"},
+      {"a last comment without its line end",
+       nodes + block + "1, 1, 2, 3, 4\n2, 1, 2, 3, 4\n" + sets + "** end", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1218,9 +1283,35 @@ TEST_F(RecordConverterTest, MirvoFilesThatCannotBeRead) {
            "       1       1\n",
        "^Error in line 6 of mesh file in: element 4 has the Mirvo element code 3200, which "
        "takes 20 node ids \\(9 on this line\\), but the line gives 8\\."},
+      // The last line of a file cut inside it, whatever the count of ids it kept.
       {one + "       1    3040       1\n       1       1",
-       "^Error in line 5 of mesh file in: element 1 has the Mirvo element code 3040, which "
-       "takes 4 node ids \\(4 on this line\\), but the line gives 2\\."},
+       "^Error in line 5 of mesh file in: the file ends inside this line, which has no line "
+       "end: the file is cut short, and the last number of the line may be cut too\\.\n Job "
+       "stops\\.\n$"},
+      {one + "       1    3040       1\n       1       1       1       3",
+       "^Error in line 5 of mesh file in: the file ends inside this line, which has no line "
+       "end"},
+      {mirvo_head("EXPA", 1, 0) + node.substr(0, node.size() - 1),
+       "^Error in line 3 of mesh file in: the file ends inside this line, which has no line "
+       "end"},
+      {one + "       0    3040       1\n       1       1       1       1\n",
+       "^Error in line 4 of mesh file in: the element id in columns 1-8 is 0, which is no "
+       "element id: element ids are whole numbers from 1\\."},
+      {one + "      -1    3040       1\n       1       1       1       1\n",
+       "^Error in line 4 of mesh file in: the element id in columns 1-8 is -1, which is no "
+       "element id"},
+      {mirvo_head("EXPA", 1, 1) + "       0" + node.substr(8) + tetra,
+       "^Error in line 3 of mesh file in: the node id in columns 1-8 is 0, which is no node id"},
+      // A code that is no positive number gives no count of node ids: the lines of its
+      // ids would be read as the next records.
+      {one + "       1   -3080       1\n       1       1       1       1       1       1       1"
+             "       1\n",
+       "^Error in line 4 of mesh file in: element 1 has the Mirvo element code -3080 in "
+       "columns 9-16, which is no element code: codes are whole numbers from 1\\.\n Job "
+       "stops\\.\n$"},
+      {one + "       1       0       1\n",
+       "^Error in line 4 of mesh file in: element 1 has the Mirvo element code 0 in columns "
+       "9-16, which is no element code"},
       {one + "       1    3040       1\n       1      1x       1       1\n",
        "^Error in line 5 of mesh file in: the node id 2 of element 1 in columns 9-16 is \"1x\", "
        "which is no whole number\\.\n Job stops\\.\n$"},
@@ -1380,11 +1471,16 @@ TEST_F(RecordConverterTest, PeltoBlocks) {
        "^Error in line 7 of mesh file in: the node id 2 of element 6 in columns 41-48 is 0, which "
        "is no node id: node ids are whole numbers from 1\\."},
       {"a record without its continuation line", head + hexa,
-       "^Error in mesh file in: the file ends without the -1 line that closes its element "
-       "block; the last record read is\n" +
+       "^Error in line 7 of mesh file in: the file ends with this line, without the -1 line "
+       "that closes its element block; the last record read is\n" +
            hexa + " Job stops\\.\n$"},
+      {"a last record cut inside its last id",
+       head + hexa + "               1       2",
+       "^Error in line 8 of mesh file in: the file ends with this line, without the -1 line "
+       "that closes its element block"},
       {"a node block without its -1 line", "12\n" + node(1, 0, 0, 0),
-       "^Error in mesh file in: the file ends without the -1 line that closes its node block"},
+       "^Error in line 2 of mesh file in: the file ends with this line, without the -1 line "
+       "that closes its node block"},
       {"a node line cut short", "12\n" + node(1, 0, 0, 0).substr(0, 60) + "\n-1\n",
        "^Error in line 2 of mesh file in: node 1 has no z coordinate in columns 68-80\\."},
       {"a stray line between blocks", "12\n" + node(1, 0, 0, 0) + "-1\n\ngarbage\n13\n",
@@ -1539,16 +1635,17 @@ TEST_F(MeshConversionTest, FilesCutOffAtARecordBoundaryStop) {
     std::string text;
     const char* marker;
     std::string lastRecord;
+    long line;  // that the message names; 0 for none
   };
   const Case cases[] = {
       {"I-DEAS elements without their closing delimiter", &convert_ideas_mesh, ideasElements,
-       "the delimiter \"    -1\" that closes a dataset", ideas_ids({1, 1, 1, 1})},
+       "the delimiter \"    -1\" that closes a dataset", ideas_ids({1, 1, 1, 1}), 8},
       {"I-DEAS nodes without their closing delimiter", &convert_ideas_mesh, ideasNodes,
-       "the delimiter \"    -1\" that closes a dataset", "   0.0   0.0   0.0\n"},
+       "the delimiter \"    -1\" that closes a dataset", "   0.0   0.0   0.0\n", 4},
       {"FEMAP elements without their closing delimiter", &convert_femap_mesh,
        femap_header + "   -1\n   404\n" + femapTetra,
-       "the delimiter \"   -1\" that closes its block 404",
-       "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"},
+       "the delimiter \"   -1\" that closes its block 404", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n",
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1558,9 +1655,12 @@ TEST_F(MeshConversionTest, FilesCutOffAtARecordBoundaryStop) {
       ADD_FAILURE() << "no stop";
     } catch (const VX_JobStop& stop) {
       EXPECT_EQ(stop.code, 1);
-      EXPECT_EQ(stop.what(), std::string("Error in mesh file in: the file ends without ") +
-                                  c.marker + "; the last record read is\n" + c.lastRecord +
-                                  " Job stops.\n");
+      const std::string ends =
+          c.line > 0 ? "Error in line " + std::to_string(c.line) +
+                           " of mesh file in: the file ends with this line, without "
+                     : std::string("Error in mesh file in: the file ends without ");
+      EXPECT_EQ(stop.what(),
+                ends + c.marker + "; the last record read is\n" + c.lastRecord + " Job stops.\n");
     }
     testing::internal::GetCapturedStdout();
   }
@@ -1744,6 +1844,75 @@ TEST_F(MeshConversionTest, FaultsOfConvertedFilesNameTheForeignFileAndLine) {
     vxtest::FakeMeshPreprocessing input;
     EXPECT_STOP(make_domain_mesh(0, input, nullptr, settings, conversion, VX_DeformationInput{}), 1,
                 c.message);
+  }
+}
+
+// With NODE_ORDER 1 a second-order element is read as the first-order element of its
+// corners: its mid-side nodes are still the element's, and a whole file warns of no
+// unused node, whether converted or native. A node that no element names is still
+// reported.
+TEST_F(MeshConversionTest, MidSideNodesOfElementsReadAsFirstOrderAreNotUnused) {
+  // The unit cube's corners (1-8) and the mid-points of its edges 1-2, 2-3, 3-4, 4-1,
+  // 5-6, 6-7, 7-8, 8-5, 1-5, 2-6, 3-7, 4-8 (9-20): the twenty-node brick's order.
+  const double corners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                            {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+  std::string abaqus = "*Heading\n*NODE\n";
+  std::string native = "GRID\n";
+  for (int n = 0; n < 20; ++n) {
+    double xyz[3];
+    for (int k = 0; k < 3; ++k) {
+      xyz[k] = n < 8 ? corners[n][k]
+                     : 0.5 * (corners[edges[n - 8][0]][k] + corners[edges[n - 8][1]][k]);
+    }
+    char text[80];
+    std::snprintf(text, sizeof text, "%d, %g, %g, %g\n", n + 1, xyz[0], xyz[1], xyz[2]);
+    abaqus += text;
+    std::snprintf(text, sizeof text, "%d %g %g %g\n", n + 1, xyz[0], xyz[1], xyz[2]);
+    native += text;
+  }
+  const std::string stray = "21, 5.0, 5.0, 5.0\n";
+  const std::string brick =
+      "*ELEMENT, TYPE=C3D20, ELSET=A\n1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,\n"
+      "16, 17, 18, 19, 20\n";
+  // The native entry lists each corner followed by the mid-side node after it.
+  const std::string entry =
+      "-1\nCONC\n1 320 1 1 9 2 10 3 11 4 12 17 18 19 20 5 13 6 14 7 15 8 16\n-1\n";
+  struct Case {
+    const char* what;
+    int code;  // INPUT_MESH_FILE
+    std::string text;
+    std::string warning;  // "" for none
+  };
+  const std::string unused = "**** Warning: 1 of the 21 nodes of mesh file ";
+  const Case cases[] = {
+      {"ABAQUS twenty-node brick", 7, abaqus + brick, ""},
+      {"ABAQUS brick and a node of no element", 7, abaqus + stray + brick,
+       unused + "pre_geom.inp are used by no element"},
+      {"native twenty-node brick", 2, native + entry, ""},
+      {"native brick and a node of no element", 2, native + "21 5.0 5.0 5.0\n" + entry,
+       unused + "pre_geom are used by no element"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vxtest::CapturedStream check;
+    check_stream = check.Stream();
+    settings.inputMeshFile = c.code;
+    if (c.code != 2) set_mesh_conversion(conversion, c.code, 0);
+    dir.Write(std::string("pre_geom") + (c.code == 2 ? "" : conversion.extension), c.text);
+    vxtest::FakeMeshPreprocessing input;
+    const std::unique_ptr<VX_Mesh> mesh =
+        make_domain_mesh(0, input, nullptr, settings, conversion, VX_DeformationInput{});
+    ASSERT_EQ(mesh->solids->Count(), 1);
+    EXPECT_EQ(mesh->solids->nodeList.Count(), 8);
+    const std::string text = check.Text();
+    if (c.warning.empty()) {
+      EXPECT_EQ(text.find("used by no element"), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(vxtest::count_of(text, c.warning), 1) << text;
+    }
+    check_stream = nullptr;
   }
 }
 

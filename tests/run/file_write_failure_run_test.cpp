@@ -162,6 +162,9 @@ TEST(FileWriteFailureRun, AForeignMeshThatIsRefusedLeavesTheNativeMeshAsItWas) {
   const std::string own = section_mesh(4);
   const std::string abaqus = "** the cube\n*NODE\n" + cube_corners("%d, %.1f, %.1f, %.1f\n") +
                              "*ELEMENT, TYPE=C3D5, ELSET=MAGNET\n1, 1, 2, 4, 3, 5\n";
+  // The cube's hexahedron in ABAQUS input: its record at line 12.
+  const std::string abaqusHexa = vxtest::replaced(
+      vxtest::replaced(abaqus, "C3D5", "C3D8"), "1, 1, 2, 4, 3, 5\n", "1, 1, 2, 4, 3, 5, 6, 8, 7\n");
   std::string mirvo = "the cube";
   mirvo.resize(76, ' ');
   mirvo += "EXPA\n       8       1\n" + cube_corners("%8d%13.6f%13.6f%13.6f\n") +
@@ -220,6 +223,19 @@ TEST(FileWriteFailureRun, AForeignMeshThatIsRefusedLeavesTheNativeMeshAsItWas) {
   const std::vector<Case> cases = {
       {"ABAQUS C3D5", 7, "pre_geom.inp", abaqus, 1, typeRefused},
       {"ABAQUS C3D5, 2 processes", 7, "pre_geom.inp", abaqus, 2, typeRefused},
+      {"ABAQUS cut inside its last id", 7, "pre_geom.inp",
+       abaqusHexa.substr(0, abaqusHexa.size() - 1), 1,
+       "Error in line 12 of mesh file pre_geom.inp: the file ends inside this line, which has no "
+       "line end: the file is cut short, and the last number of the line may be cut too.\n"},
+      {"ABAQUS node id 2^32 + 3, 2 processes", 7, "pre_geom.inp",
+       vxtest::replaced(abaqusHexa, ", 3, 5,", ", 4294967299, 5,"), 2,
+       "Error in line 12 of mesh file pre_geom.inp: the node id 4 of element 1 of TYPE=C3D8 is "
+       "4294967299, above the largest id this program reads, 2147483647.\n"},
+      {"ABAQUS element id 0", 7, "pre_geom.inp", vxtest::replaced(abaqusHexa, "\n1, 1,", "\n0, 1,"),
+       1,
+       "Error in line 12 of mesh file pre_geom.inp: the element id is 0, which is no element id: "
+       "element ids are whole numbers from 1.\n"},
+      {"ABAQUS that converts", 7, "pre_geom.inp", abaqusHexa, 1, ""},
       {"Mirvo 3070", 6, "pre_geom.mvo", mirvo, 1, codeRefused},
       {"Mirvo 3070, 2 processes", 6, "pre_geom.mvo", mirvo, 2, codeRefused},
       {"NASTRAN without ENDDATA", 3, "pre_geom.nas", bulk, 1, unended},
@@ -249,8 +265,27 @@ TEST(FileWriteFailureRun, AForeignMeshThatIsRefusedLeavesTheNativeMeshAsItWas) {
        "is \"4x\", which is no whole number.\n"},
       {"Mirvo cut inside its last record", 6, "pre_geom.mvo",
        mirvoHexa.substr(0, mirvoHexa.size() - 17), 1,
-       "Error in line 12 of mesh file pre_geom.mvo: element 1 has the Mirvo element code 3080, "
-       "which takes 8 node ids (8 on this line), but the line gives 6.\n"},
+       "Error in line 12 of mesh file pre_geom.mvo: the file ends inside this line, which has no "
+       "line end: the file is cut short, and the last number of the line may be cut too.\n"},
+      {"Mirvo cut inside its last id, 2 processes", 6, "pre_geom.mvo",
+       mirvoHexa.substr(0, mirvoHexa.size() - 2), 2,
+       "Error in line 12 of mesh file pre_geom.mvo: the file ends inside this line"},
+      {"Mirvo code -3080", 6, "pre_geom.mvo",
+       vxtest::replaced(mirvoHexa, "    3080", "   -3080"), 1,
+       "Error in line 11 of mesh file pre_geom.mvo: element 1 has the Mirvo element code -3080 "
+       "in columns 9-16, which is no element code"},
+      {"I-DEAS element id -13070, 2 processes", 1, "pre_geom.ids",
+       vxtest::replaced(ideas, "         1       115", "    -13070       115"), 2,
+       "Error in line 22 of mesh file pre_geom.ids: the element id in columns 1-10 is -13070, "
+       "which is no element id: element ids are whole numbers from 1.\n"},
+      {"I-DEAS node id 2^32 + 4", 1, "pre_geom.ids",
+       vxtest::replaced(ideas, "         4         3", "4294967300         3"), 1,
+       "Error in line 23 of mesh file pre_geom.ids: the node id 3 of element 1 in columns 21-30 "
+       "is 4294967300, above the largest id this program reads, 2147483647.\n"},
+      {"Pelto cut inside its last record", 4, "pre_geom.pto",
+       pelto.substr(0, pelto.rfind("       7\n-1\n") + 8), 1,
+       "Error in line 15 of mesh file pre_geom.pto: the file ends with this line, without the -1 "
+       "line that closes its element block"},
       {"I-DEAS 115 with 9 node ids", 1, "pre_geom.ids",
        vxtest::replaced(ideas, ideasIds, ideasIds + "         9"), 1,
        "Error in line 23 of mesh file pre_geom.ids: element 1 has the FE descriptor 115, which "

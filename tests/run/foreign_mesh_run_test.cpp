@@ -41,17 +41,54 @@ std::vector<std::string> block(const std::string& text, const std::string& word)
   return lines;
 }
 
+// gmsh's I-DEAS export writes each element's physical group in the column of the
+// physical property table (21-30) and leaves the material column (31-40) 0: the group is
+// copied there, as a user gives the regions their materials.
+std::string ideas_materials_from_groups(const std::string& text) {
+  const std::map<int, int> nodes = {{11, 2}, {21, 2}, {22, 3}, {24, 3}, {41, 3}, {42, 6},
+                                    {44, 4}, {45, 8}, {91, 3}, {92, 6}, {94, 4}, {95, 8},
+                                    {111, 4}, {112, 6}, {113, 15}, {115, 8}, {116, 20},
+                                    {118, 10}, {161, 1}};
+  std::istringstream in(text);
+  std::string out, line, previous;
+  bool elements = false;
+  while (std::getline(in, line)) {
+    if (line == "    -1") {
+      elements = false;
+    } else if (elements) {
+      const int descriptor = std::atoi(line.substr(10, 10).c_str());
+      line.replace(30, 10, line.substr(20, 10));
+      out += line + "\n";
+      const int extra = descriptor == 11 || descriptor == 21 || descriptor == 22 ||
+                        descriptor == 24;
+      for (int k = 0; k < extra + (nodes.at(descriptor) + 7) / 8; ++k) {
+        std::getline(in, line);
+        out += line + "\n";
+      }
+      continue;
+    } else if (line == "  2412" && previous == "    -1") {
+      elements = true;
+    }
+    previous = line;
+    out += line + "\n";
+  }
+  return out;
+}
+
 // A user's model from gmsh: the example's magnetised cube inside its air box as two
 // gmsh volumes (1 the magnet, 2 air: NASTRAN's property is the volume number, ABAQUS's
-// element sets Volume1 and Volume2 are numbered in that order), exported as NASTRAN
-// bulk data and as ABAQUS input, runs with the example's cards to its result files, and
-// B at the centre of the cube is 2/3 T along z.
-void expect_gmsh_model_solves(const char* format, const char* file, const char* meshCard) {
+// element sets Volume1 and Volume2 are numbered in that order, I-DEAS's material the
+// group copied), exported with first- or second-order elements (`options`), runs with
+// the example's cards (NODE_ORDER 1) to its result files without a warning, and B at
+// the centre of the cube is 2/3 T along z.
+void expect_gmsh_model_solves(const char* format, const char* file, const char* meshCard,
+                              const char* options = "") {
   RunDirectory dir;
   const std::string geo = vxtest::source_path("tests/postfile/meshes/cube_in_air.geo");
-  const std::string command =
-      "gmsh -3 " + geo + " -format " + format + " -o " + dir.File(file) + " > /dev/null 2>&1";
+  const std::string command = "gmsh -3 " + std::string(options) + " " + geo + " -format " +
+                              format + " -o " + dir.File(file) + " > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << "gmsh (Debian's package gmsh): " << command;
+  if (std::string(format) == "unv") dir.Write(file, ideas_materials_from_groups(dir.Read(file)));
   dir.Write("input", foreign_mesh_input(meshCard));
   const auto result = run_program(dir.Dir(), 1, {});
   ASSERT_EQ(result.exitCode, 0) << dir.Read("stderr");
@@ -88,6 +125,12 @@ TEST(ForeignMeshRun, GmshModelSolves) {
   {
     SCOPED_TRACE("ABAQUS input");
     expect_gmsh_model_solves("inp", "pre_geom.inp", "7 0 1 0 0 0 0 0 0");
+  }
+  // NODE_ORDER 1 reads the corners of second-order elements: their mid-side nodes are
+  // the elements' own, and no warning of unused nodes is given.
+  for (const char* options : {"", "-order 2"}) {
+    SCOPED_TRACE(std::string("I-DEAS universal file ") + options);
+    expect_gmsh_model_solves("unv", "pre_geom.ids", "1 0 1 0 0 0 0 0 0", options);
   }
 }
 
@@ -414,15 +457,15 @@ TEST(ForeignMeshRun, AMeshFileCutOffAtARecordBoundaryStops) {
     ASSERT_NE(cut, std::string::npos);
     const std::string kept = geometry.substr(0, cut + 1);
     const size_t lastLine = kept.rfind('\n', kept.size() - 2) + 1;
-    // The NASTRAN stop names the last line read.
-    const std::string where =
-        f.postCode == 8
-            ? "line " + std::to_string(std::count(kept.begin(), kept.end(), '\n')) + " of "
-            : "";
-    const std::string message = "Error in " + where + "mesh file " + f.file +
-                                ": the file ends without " + f.marker +
-                                "; the last record read is\n" + kept.substr(lastLine) +
-                                " Job stops.\n";
+    // The NASTRAN and I-DEAS stops name the line the file ends with.
+    const std::string line = "Error in line " + std::to_string(vxtest::count_of(kept, "\n")) +
+                             " of mesh file " + f.file;
+    const std::string ends =
+        f.postCode == 1   ? line + ": the file ends with this line, without "
+        : f.postCode == 8 ? line + ": the file ends without "
+                          : std::string("Error in mesh file ") + f.file + ": the file ends without ";
+    const std::string message =
+        ends + f.marker + "; the last record read is\n" + kept.substr(lastLine) + " Job stops.\n";
     for (const int processes : {1, 2}) {
       SCOPED_TRACE(processes);
       RunDirectory dir;

@@ -614,8 +614,9 @@ TEST(MeshReaderStopRun, ForeignRecordsThatWouldBeLostStopNamingTheLine) {
        peltoWhole,
        3,
        1,
-       {"Error in mesh file pre_geom.pto: the file ends without the -1 line that closes its "
-        "element block; the last record read is\n"}},
+       {error(vxtest::count_of(peltoWhole, "\n"), "pre_geom.pto") +
+        "the file ends with this line, without the -1 line that closes its element block; the "
+        "last record read is\n"}},
       {"a Pelto file cut inside a node line",
        4,
        cut_in_line(pelto, peltoNode97, 50),

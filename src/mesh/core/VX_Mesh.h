@@ -159,11 +159,13 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // origin (null: the file is the user's own). A file from which no element of the kept kinds is
   // read (empty, binary, without an element block) stops the job with "Error in mesh file %s: no
   // elements read." (code 1); a node id defined twice or that no node carries stops it (MESH-1), a
-  // solid id entered twice too (MESH-6).
+  // solid id entered twice too (MESH-6). droppedNodeIds (null: not wanted) receives the
+  // node ids that NODE_ORDER 1 left out of second-order entries, some more than once.
   virtual void ReadFile(VX_TextFile* file, int meshUnit, int keepNodes, bool keepSolids,
                         bool keepFacets, bool keepLines, bool keepPoints,
                         const VX_DeformationInput* deformation = nullptr,
-                        const VX_ConvertedMeshOrigin* origin = nullptr);
+                        const VX_ConvertedMeshOrigin* origin = nullptr,
+                        std::vector<int>* droppedNodeIds = nullptr);
   // The checks of ReadFile on what reader has just read into this mesh, each stop naming
   // the file (the foreign file of a converted one) and the lines: a node id that two node
   // lines give or that no node line gives (MESH-1), a cell id that two entries give

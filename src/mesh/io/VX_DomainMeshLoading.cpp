@@ -43,14 +43,22 @@ void mark_used_nodes(const VX_ElementArray<T>& array, std::vector<char>& used) {
 // (a foreign file cut short at a record boundary, elements of a kind without a native
 // form): the model solved is then not the one meant, so the user is told on the terminal,
 // in "stderr" and in "check". The mesh is the whole file's, so the count does not depend
-// on how the model is cut afterwards.
-void warn_unused_nodes(const VX_Mesh& mesh, const std::string& shown) {
+// on how the model is cut afterwards. The mid-side nodes that NODE_ORDER 1 left out of
+// the file's second-order elements (droppedIds, node ids) are named by elements of the
+// file and count as used.
+void warn_unused_nodes(const VX_Mesh& mesh, const std::string& shown,
+                       std::vector<int> droppedIds) {
   std::vector<char> used(static_cast<size_t>(mesh.nodes->Count()), 0);
   mark_used_nodes(*mesh.solids, used);
   mark_used_nodes(*mesh.facets, used);
   mark_used_nodes(*mesh.lines, used);
   mark_used_nodes(*mesh.points, used);
   if (mesh.controlVolumes) mark_used_nodes(*mesh.controlVolumes, used);
+  std::sort(droppedIds.begin(), droppedIds.end());
+  for (size_t k = 0; k < used.size() && !droppedIds.empty(); ++k) {
+    const int id = (*mesh.nodes)[static_cast<int>(k)].id;
+    if (std::binary_search(droppedIds.begin(), droppedIds.end(), id)) used[k] = 1;
+  }
   const long unused = std::count(used.begin(), used.end(), 0);
   if (unused == 0) return;
   char message[600];
@@ -85,7 +93,9 @@ void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input, VX_MeshSettings
   VX_TextFile file(native.c_str());
   const char* foreign = origin.ForeignName(native);
   const std::string shown = foreign ? foreign : native;
-  mesh.ReadFile(&file, settings.meshUnit, 1, true, true, true, true, &deformation, &origin);
+  std::vector<int> droppedIds;
+  mesh.ReadFile(&file, settings.meshUnit, 1, true, true, true, true, &deformation, &origin,
+                &droppedIds);
   // The stops met in the swept mesh name the two-dimensional file the user wrote.
   if (twoDimensional) mesh.places = std::move(swept);
   // Facets, lines and points alone leave nothing to solve in.
@@ -93,7 +103,7 @@ void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input, VX_MeshSettings
     stop_runf(1, StopLog::errors_and_check,
               "Error in mesh file %s: no solid elements read.\n Job stops.\n", shown.c_str());
   }
-  warn_unused_nodes(mesh, shown);
+  warn_unused_nodes(mesh, shown, std::move(droppedIds));
 }
 
 std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensional) {

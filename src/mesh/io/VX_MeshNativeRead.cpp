@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "basic/VX_Check.h"
@@ -229,7 +230,7 @@ std::vector<VX_MeshFilePlaces::Entry> entries(const VX_ElementArray<T>& array,
 void VX_Mesh::ReadFile(VX_TextFile* file, int meshUnit, int keepNodes, bool keepSolids,
                        bool keepFacets, bool keepLines, bool keepPoints,
                        const VX_DeformationInput* deformation,
-                       const VX_ConvertedMeshOrigin* origin) {
+                       const VX_ConvertedMeshOrigin* origin, std::vector<int>* droppedNodeIds) {
   VX_NoryxMeshReader reader(file, meshUnit, deformation, origin);
   reader.ReadCards(this, keepNodes, keepSolids, keepFacets, keepLines, keepPoints);
   const char* name = file->Name().c_str();
@@ -250,6 +251,7 @@ void VX_Mesh::ReadFile(VX_TextFile* file, int meshUnit, int keepNodes, bool keep
   ResolveRead(reader);
   UpdateIdRanges();
   PrintReadSummary(check_stream, name, this);
+  if (droppedNodeIds) *droppedNodeIds = std::move(reader.droppedNodeIds);
 }
 
 void VX_Mesh::ResolveRead(const VX_NoryxMeshReader& reader) {

@@ -112,13 +112,28 @@ const VX_NoryxElementType* second_order_type(int code) {
 // With NODE_ORDER 1 the type of a second-order code is the first-order type of its
 // shape, which takes fewer ids than the entry holds: the entry becomes the first-order
 // entry of its corner ids (rewritten in place), so the element spans the same corners
-// rather than a mix of corners and mid-side nodes. Returns the code to read the entry
-// as.
-int first_order_entry(int code, int* ids) {
+// rather than a mix of corners and mid-side nodes. The ids left out go to `dropped`.
+// Returns the code to read the entry as.
+int first_order_entry(int code, int* ids, std::vector<int>& dropped) {
   const VX_NoryxElementType* type = second_order_type(code);
   if (!type || type->registryIndex < 0 || type->fileNodeCount >= code % 100) return code;
   for (const CornerPositions& c : kCornerPositions) {
     if (c.code != code) continue;
+    // Each mid-side node stands in several entries: the list is cut to its distinct ids
+    // before it would grow.
+    if (dropped.size() >= 4096 &&
+        dropped.size() + VX_NoryxElementType::kMaxIds > dropped.capacity()) {
+      std::sort(dropped.begin(), dropped.end());
+      dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
+      if (dropped.size() > dropped.capacity() / 2) dropped.reserve(2 * dropped.capacity());
+    }
+    for (int k = 0, corner = 0; k < code % 100; ++k) {
+      if (corner < c.count && c.at[corner] == k) {
+        ++corner;
+      } else {
+        dropped.push_back(ids[k]);
+      }
+    }
     int corners[8];
     for (int k = 0; k < c.count; ++k) corners[k] = ids[c.at[k]];
     for (int k = 0; k < c.count; ++k) ids[k] = corners[k];
@@ -445,7 +460,7 @@ void VX_NoryxMeshReader::ReadElements(bool keepSolids, bool keepFacets, bool kee
       const int v = next();
       if (k < VX_NoryxElementType::kMaxIds) ids[k] = v;
     }
-    const int code = first_order_entry(fileCode, ids);
+    const int code = first_order_entry(fileCode, ids, droppedNodeIds);
     const int32_t line = RecordLine(entryLine, false, elementRecords - 1);
     switch (code) {
       case 101:

@@ -159,6 +159,10 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
   struct EntryLines {
     std::vector<int32_t> nodes, solids, facets, lines, points, controls;
   } entryLines;
+  // The node ids that NODE_ORDER 1 left out of second-order entries (their mid-side
+  // nodes), some of them more than once: nodes that the file's elements name although
+  // no element stored holds them.
+  std::vector<int> droppedNodeIds;
 
   // The file holds a two-dimensional mesh (GEOMETRY 1 to 4), whose facets the run
   // sweeps into the solids: a solid entry stops the job, since it would be left out.

@@ -1,4 +1,5 @@
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,6 +150,7 @@ class AbaqusConverter {
     text = chunk;
     ++lineNumber;
     while (text.back() != '\n' && std::fgets(chunk, sizeof chunk, in)) text += chunk;
+    lineEnded = text.back() == '\n';
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     for (char& c : text) {
       if (c == '\t') c = ' ';
@@ -241,6 +243,25 @@ class AbaqusConverter {
     return token.size() > digits &&
            token.find_first_not_of("0123456789", digits) == std::string::npos;
   }
+  // The value of a token that IsNumber, for the survey's lists: one beyond the int range
+  // keeps its size (limited to 18 digits), so that it matches no id and is reported as it
+  // stands.
+  static long long NumberValue(const std::string& token) {
+    const long long value = std::strtoll(token.c_str(), nullptr, 10);
+    const long long limit = 999999999999999999LL;
+    return value > limit ? limit : value < -limit ? -limit : value;
+  }
+  // The id of a token that IsNumber (`what`: "node id", "node id 2 of element 5"): one
+  // outside the int range or below 1 stops the job naming the current line.
+  int Id(const std::string& token, const std::string& what) const {
+    int id = 0;
+    const WholeNumberText kind = parse_whole_number(token, id);
+    if (kind == WholeNumberText::kAbove || kind == WholeNumberText::kBelow) {
+      stop_out_of_range(name, lineNumber, what, "", token, kind == WholeNumberText::kAbove);
+    }
+    if (id < 1) stop_not_an_id(name, lineNumber, what, "", token);
+    return id;
+  }
 
   // A three-dimensional continuum type (C3D..., DC3D..., AC3D..., DCC3D...), which fills
   // the volume of the model: one the conversion does not take would leave a hole.
@@ -258,7 +279,7 @@ class AbaqusConverter {
   struct Reference {
     long line;
     char kind;  // 'n' node, 'e' element, 'N' node set, 'E' element set, 'M' material
-    int first = 0, last = 0, step = 1;  // ids first..last by step (one id: first == last)
+    long long first = 0, last = 0, step = 1;  // ids first..last by step (one id: first == last)
     std::string name;                   // of a set or material
     std::string by;                     // the keyword (and set) that refers
   };
@@ -371,28 +392,30 @@ class AbaqusConverter {
       blockData = true;
       const std::vector<std::string> tokens = Tokens();
       if (block == 'n') {
-        if (IsNumber(tokens[0])) d.nodes.insert(std::atoi(tokens[0].c_str()));
+        int id = 0;
+        if (parse_whole_number(tokens[0], id) == WholeNumberText::kWhole) d.nodes.insert(id);
       } else if (block == 'e') {
         // An element's record begins on a line of its own and goes on to the next line
         // while its line ends with a comma and (for a converted type) it lacks tokens, as
         // the conversion reads it.
-        if (!continued && IsNumber(tokens[0])) d.elements.insert(std::atoi(tokens[0].c_str()));
+        int id = 0;
+        if (!continued && parse_whole_number(tokens[0], id) == WholeNumberText::kWhole) {
+          d.elements.insert(id);
+        }
         recordTokens = (continued ? recordTokens : 0) + static_cast<int>(tokens.size());
         continued = line[line.find_last_not_of(' ')] == ',' &&
                     (perElement == 0 || recordTokens < perElement);
       } else {
         const char member = block == 'N' ? 'n' : 'e';
         if (generate && tokens.size() >= 2 && IsNumber(tokens[0]) && IsNumber(tokens[1])) {
-          const int step =
-              tokens.size() >= 3 && IsNumber(tokens[2]) ? std::atoi(tokens[2].c_str()) : 1;
-          d.references.push_back({lineNumber, member, std::atoi(tokens[0].c_str()),
-                                  std::atoi(tokens[1].c_str()), step > 0 ? step : 1, "",
-                                  blockText});
+          const long long step = tokens.size() >= 3 && IsNumber(tokens[2]) ? NumberValue(tokens[2]) : 1;
+          d.references.push_back({lineNumber, member, NumberValue(tokens[0]),
+                                  NumberValue(tokens[1]), step > 0 ? step : 1, "", blockText});
           continue;
         }
         for (const std::string& token : tokens) {
           if (IsNumber(token)) {
-            const int id = std::atoi(token.c_str());
+            const long long id = NumberValue(token);
             d.references.push_back({lineNumber, member, id, id, 1, "", blockText});
           } else {
             d.references.push_back(
@@ -423,7 +446,7 @@ class AbaqusConverter {
         const std::unordered_set<int>& ids = r.kind == 'n' ? d.nodes : d.elements;
         // Stops at the first missing id: the range is walked no further than the ids given.
         for (long long id = r.first; id <= r.last; id += r.step) {
-          if (ids.count(static_cast<int>(id))) continue;
+          if (id >= INT_MIN && id <= INT_MAX && ids.count(static_cast<int>(id))) continue;
           Incomplete(r.line, r.by + " lists " + (r.kind == 'n' ? "node " : "element ") +
                                  std::to_string(id) + ", which no " +
                                  (r.kind == 'n' ? "*NODE" : "*ELEMENT") +
@@ -482,6 +505,8 @@ class AbaqusConverter {
       if (line.find_first_not_of(" ,") == std::string::npos) continue;
       const std::vector<std::string> tokens = Tokens();
       if (!IsNumber(tokens[0])) StopAtLine("the node id " + tokens[0] + " is no whole number");
+      if (!lineEnded) stop_cut_mesh_line(name, lineNumber);
+      const int id = Id(tokens[0], "node id");
       const std::string node = "node " + tokens[0];
       if (tokens.size() < 4) {
         StopAtLine(node + " gives " + std::to_string(tokens.size() - 1) +
@@ -495,7 +520,7 @@ class AbaqusConverter {
         if (*end != '\0') StopAtLine(node + " gives the coordinate " + token + ", which is no number");
       }
       origin.Node(lineNumber);
-      VX_NoryxText::WriteNode(out, layout, std::atoi(tokens[0].c_str()), xyz);
+      VX_NoryxText::WriteNode(out, layout, id, xyz);
     }
     VX_NoryxText::EndNodeBlock(out);
     VX_NoryxText::BeginElementBlock(out, layout);
@@ -549,6 +574,9 @@ class AbaqusConverter {
       RefuseEmptyField(element);
       for (const std::string& token : Tokens()) tokens.push_back(token);
     }
+    // A record on the last line of a file cut inside it may keep its count with a
+    // shorter last id.
+    if (!lineEnded) stop_cut_mesh_line(name, lineNumber);
     if (static_cast<int>(tokens.size()) != nodes + 1) {
       StopAtLine(element + " lists " + std::to_string(tokens.size() - 1) +
                  " node ids, but the type takes " + std::to_string(nodes));
@@ -559,8 +587,11 @@ class AbaqusConverter {
                                       : element + " lists the node id " + token +
                                             ", which is no whole number");
     }
-    id = std::atoi(tokens[0].c_str());
-    for (int k = 0; k < nodes; ++k) ids[k] = std::atoi(tokens[static_cast<size_t>(k) + 1].c_str());
+    id = Id(tokens[0], "element id");
+    for (int k = 0; k < nodes; ++k) {
+      ids[k] = Id(tokens[static_cast<size_t>(k) + 1],
+                  "node id " + std::to_string(k + 1) + " of " + element);
+    }
   }
 
   bool ReadElements() {
@@ -615,7 +646,8 @@ class AbaqusConverter {
   const char* name;
   VX_ConvertedMeshOrigin& origin;  // notes the foreign line of every record written
   std::string line;
-  long lineNumber = 0;  // of the current line, from 1
+  long lineNumber = 0;     // of the current line, from 1
+  bool lineEnded = true;   // the current line has its line end
   std::vector<std::string> sets;
   Declared declared;  // by the whole file, from the first pass
   Fault fault;        // of the blocks, from the first pass

@@ -1,5 +1,6 @@
 #include "mesh/io/convert/VX_ConverterLines.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,13 +13,15 @@ bool VX_ConverterLines::Next() {
   char work[kLineLength + 2];
   if (!std::fgets(work, sizeof work, stream)) return false;
   int n = static_cast<int>(std::strlen(work));
-  if (n > 0 && work[n - 1] == '\n') {
+  ended = n > 0 && work[n - 1] == '\n';
+  if (ended) {
     --n;
   } else if (n > kLineLength) {
     // A longer line: its rest up to the line end is passed over.
     --n;
-    for (int c = std::getc(stream); c != EOF && c != '\n'; c = std::getc(stream)) {
-    }
+    int c = std::getc(stream);
+    while (c != EOF && c != '\n') c = std::getc(stream);
+    ended = c == '\n';
   }
   if (n > 0 && work[n - 1] == '\r') --n;
   std::memcpy(line, work, static_cast<size_t>(n));
@@ -26,6 +29,10 @@ bool VX_ConverterLines::Next() {
   length = n;
   ++count;
   return true;
+}
+
+void VX_ConverterLines::RefuseCutLine() const {
+  if (!ended) stop_cut_mesh_line(file, count);
 }
 
 void VX_ConverterLines::Rewind() {
@@ -53,12 +60,29 @@ int VX_ConverterLines::FieldsGiven(int first, int width) const {
 }
 
 int VX_ConverterLines::WholeNumber(int first, int width, const std::string& what) const {
-  if (!HoldsInt(first, width)) {
-    char field[kLineLength + 1];
-    Field(first, width, field);
-    stop_not_whole_number(file, count, what, first, width, field);
+  char field[kLineLength + 1];
+  Field(first, width, field);
+  int value = 0;
+  const WholeNumberText kind = parse_whole_number(field, value);
+  if (kind == WholeNumberText::kNotWhole) stop_not_whole_number(file, count, what, first, width, field);
+  if (kind != WholeNumberText::kWhole) {
+    const std::string text = field;
+    const size_t from = text.find_first_not_of(' ');
+    stop_out_of_range(file, count, what, Columns(first, width),
+                      text.substr(from, text.find_last_not_of(' ') + 1 - from),
+                      kind == WholeNumberText::kAbove);
   }
-  return Int(first, width);
+  return value;
+}
+
+int VX_ConverterLines::Id(int first, int width, const std::string& what) const {
+  const int id = WholeNumber(first, width, what);
+  if (id < 1) stop_not_an_id(file, count, what, Columns(first, width), std::to_string(id));
+  return id;
+}
+
+std::string VX_ConverterLines::Columns(int first, int width) {
+  return " in columns " + std::to_string(first) + "-" + std::to_string(first + width - 1);
 }
 
 void VX_ConverterLines::ReadIds(int first, int width, int count, int before, int* ids,
@@ -71,13 +95,7 @@ void VX_ConverterLines::ReadIds(int first, int width, int count, int before, int
   }
   for (int k = 0; k < count; ++k) {
     const int column = first + width * k;
-    const std::string what = "node id " + std::to_string(before + k + 1) + " of " + element;
-    ids[k] = WholeNumber(column, width, what);
-    if (ids[k] < 1) {
-      Stop("the " + what + " in columns " + std::to_string(column) + "-" +
-           std::to_string(column + width - 1) + " is " + std::to_string(ids[k]) +
-           ", which is no node id: node ids are whole numbers from 1");
-    }
+    ids[k] = Id(column, width, "node id " + std::to_string(before + k + 1) + " of " + element);
   }
 }
 
@@ -149,6 +167,12 @@ void stop_at_mesh_line(const char* file, long line, const std::string& why) {
             line, slash ? slash + 1 : file, why.c_str());
 }
 
+void stop_cut_mesh_line(const char* file, long line) {
+  stop_at_mesh_line(file, line,
+                    "the file ends inside this line, which has no line end: the file is cut "
+                    "short, and the last number of the line may be cut too");
+}
+
 void stop_not_whole_number(const char* file, long line, const std::string& what, int first,
                            int width, const std::string& text) {
   const size_t from = text.find_first_not_of(' ');
@@ -162,6 +186,61 @@ void stop_not_whole_number(const char* file, long line, const std::string& what,
   stop_at_mesh_line(
       file, line,
       "the " + what + " in columns " + columns + " is \"" + token + "\", which is no whole number");
+}
+
+void stop_unended_mesh_file(const char* file, long line, const char* marker,
+                            const char* lastRecord) {
+  const char* slash = std::strrchr(file, '/');
+  stop_runf(1, StopLog::errors_and_check,
+            "Error in line %ld of mesh file %s: the file ends with this line, without %s; the "
+            "last record read is\n%s\n Job stops.\n",
+            line, slash ? slash + 1 : file, marker, lastRecord);
+}
+
+WholeNumberText parse_whole_number(const std::string& text, int& value) {
+  size_t c = text.find_first_not_of(' ');
+  if (c == std::string::npos) return WholeNumberText::kNotWhole;
+  const bool negative = text[c] == '-';
+  if (text[c] == '-' || text[c] == '+') ++c;
+  const size_t digits = c;
+  long long number = 0;
+  bool outside = false;
+  for (; c < text.size() && text[c] >= '0' && text[c] <= '9'; ++c) {
+    number = number * 10 + (text[c] - '0');
+    // Beyond any int: further digits only make it larger.
+    if (number > 2147483648LL) {
+      outside = true;
+      number = 2147483648LL;
+    }
+  }
+  if (c == digits || text.find_first_not_of(' ', c) != std::string::npos) {
+    return WholeNumberText::kNotWhole;
+  }
+  if (outside || number > (negative ? -static_cast<long long>(INT_MIN) : INT_MAX)) {
+    return negative ? WholeNumberText::kBelow : WholeNumberText::kAbove;
+  }
+  value = static_cast<int>(negative ? -number : number);
+  return WholeNumberText::kWhole;
+}
+
+void stop_out_of_range(const char* file, long line, const std::string& what,
+                       const std::string& place, const std::string& number, bool above) {
+  const bool id = what.compare(0, 3, "id ") == 0 || what.find(" id") != std::string::npos;
+  stop_at_mesh_line(file, line,
+                    "the " + what + place + " is " + number +
+                        (above ? std::string(", above the largest ") + (id ? "id" : "whole number") +
+                                     " this program reads, 2147483647"
+                               : std::string(", below the smallest whole number this program "
+                                             "reads, -2147483648")));
+}
+
+void stop_not_an_id(const char* file, long line, const std::string& what,
+                    const std::string& place, const std::string& number) {
+  const size_t id = what.find(" id");
+  const std::string kind = id == std::string::npos ? what : what.substr(0, id + 3);
+  stop_at_mesh_line(file, line,
+                    "the " + what + place + " is " + number + ", which is no " + kind + ": " +
+                        kind + "s are whole numbers from 1");
 }
 
 void stop_unended_mesh_file(const char* file, const char* marker, const char* lastRecord) {

@@ -21,6 +21,10 @@ class VX_ConverterLines {
   // Reads the next line into the buffer; false at the end of the file, with the buffer
   // as it was.
   bool Next();
+  // Stops the job when the line read last ends the file without its line end: every
+  // writer ends its lines, so the file was cut inside that line, and a record on it may
+  // keep its field count with a shorter last number that names another node.
+  void RefuseCutLine() const;
   void Rewind();
 
   const char* Line() const { return line; }
@@ -49,9 +53,12 @@ class VX_ConverterLines {
   int FieldsGiven(int first, int width) const;
 
   // The whole number of the field (HoldsInt). A field that holds anything else, a blank
-  // one included, stops the job naming the file, this line, `what` the field gives
-  // ("element id"), its columns and its text.
+  // one included, or a number outside the int range stops the job naming the file, this
+  // line, `what` the field gives ("element id"), its columns and its text.
   int WholeNumber(int first, int width, const std::string& what) const;
+  // The whole number of the field as an id (`what`: "element id", "node id 3 of element
+  // 5"): as WholeNumber, and a number below 1 stops the job too.
+  int Id(int first, int width, const std::string& what) const;
   // Reads the node ids that this line of an element record gives, in fields of `width`
   // columns from column `first`: exactly `count` of them, each a whole number from 1,
   // and nothing after them. Ids `before` of the record stand on its earlier lines.
@@ -63,6 +70,8 @@ class VX_ConverterLines {
                const std::string& takes) const;
   // Stops the job: "Error in line <this line> of mesh file <file>: <why>."
   [[noreturn]] void Stop(const std::string& why) const;
+  // " in columns <first>-<last>" of a field, for messages.
+  static std::string Columns(int first, int width);
 
  private:
   FILE* stream;
@@ -70,11 +79,16 @@ class VX_ConverterLines {
   const char* file;
   int length = 0;
   long count = 0;
+  bool ended = true;  // the line read last has its line end
 };
 
 // Stops the job for a fault of line `line` of a foreign mesh file: "Error in line <line>
 // of mesh file <file without its directory>: <why>.", the form of every record fault.
 [[noreturn]] void stop_at_mesh_line(const char* file, long line, const std::string& why);
+
+// Stops the job for a record line that ends the file without its line end (see
+// VX_ConverterLines::RefuseCutLine).
+[[noreturn]] void stop_cut_mesh_line(const char* file, long line);
 
 // Stops the job for a field that is no whole number where one is needed: `what` the
 // field gives ("grid id 5 of the CTETRA card of element 2"), its columns (1-based,
@@ -85,9 +99,31 @@ class VX_ConverterLines {
 // Stops the job for a foreign mesh file that ends before the marker that closes what
 // was being read. Every writer closes its blocks, so such a file was cut off at a
 // record boundary and would convert to part of the mesh. Names the file (without its
-// directory), the missing marker and the last record read.
+// directory), the missing marker and the last record read; the second form also the
+// line of that record ("Error in line <line> of mesh file ...").
 [[noreturn]] void stop_unended_mesh_file(const char* file, const char* marker,
                                          const char* lastRecord);
+[[noreturn]] void stop_unended_mesh_file(const char* file, long line, const char* marker,
+                                         const char* lastRecord);
+
+// The value of a whole number written as text (blanks around it, a sign, digits),
+// for ids and counts of the int type: kWhole with the value, kNotWhole for other text,
+// kAbove / kBelow for a number outside the int range (value then unset).
+enum class WholeNumberText { kWhole, kNotWhole, kAbove, kBelow };
+WholeNumberText parse_whole_number(const std::string& text, int& value);
+
+// Stops the job for a field whose whole number lies outside the int range: names `what`
+// the field gives, its place (" in columns 1-10", or "" where the format has no columns)
+// and the number as the file writes it; above the range "... above the largest id (or
+// whole number) this program reads, 2147483647".
+[[noreturn]] void stop_out_of_range(const char* file, long line, const std::string& what,
+                                    const std::string& place, const std::string& number,
+                                    bool above);
+// Stops the job for an id below 1. `what` begins with the kind of id ("node id 3 of
+// element 5"), which the message names: "the <what><place> is 0, which is no node id:
+// node ids are whole numbers from 1".
+[[noreturn]] void stop_not_an_id(const char* file, long line, const std::string& what,
+                                 const std::string& place, const std::string& number);
 
 // Runs a converter on run files: sets the status to 0, opens the input for reading and
 // the output for writing (a file that cannot be opened stops the job), calls

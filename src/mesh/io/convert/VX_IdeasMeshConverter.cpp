@@ -33,7 +33,15 @@ const Descriptor* find_descriptor(int descriptor) {
   return nullptr;
 }
 
-constexpr const char* kDelimiter = "    -1";
+// The delimiter that opens and closes a dataset: a line that holds -1 alone (written
+// "    -1"). A record line that begins with those six columns (an id from -10000 to
+// -19999 in ten columns) is no delimiter.
+bool is_delimiter(const VX_ConverterLines& lines) {
+  const std::string line(lines.Line(), static_cast<size_t>(lines.Length()));
+  const size_t from = line.find_first_not_of(' ');
+  return from != std::string::npos && line.compare(from, 2, "-1") == 0 &&
+         line.find_first_not_of(' ', from + 2) == std::string::npos;
+}
 
 class IdeasConverter {
  public:
@@ -61,10 +69,10 @@ class IdeasConverter {
   void Scan(bool nodePass) {
     lines.Rewind();
     while (lines.Next()) {
-      if (!lines.StartsWith(kDelimiter)) continue;
+      if (!is_delimiter(lines)) continue;
       if (!lines.Next()) return;
       // An end delimiter followed by the next start delimiter.
-      if (lines.StartsWith(kDelimiter) && !lines.Next()) return;
+      if (is_delimiter(lines) && !lines.Next()) return;
       if (nodePass) {
         if (lines.StartsWith("    15")) {
           ReadNodes(false);
@@ -93,9 +101,9 @@ class IdeasConverter {
   // Node records up to the closing delimiter: one line each (dataset 15) or two.
   void ReadNodes(bool twoLines) {
     while (lines.Next()) {
-      if (lines.StartsWith(kDelimiter)) return;
+      if (is_delimiter(lines)) return;
       long at = lines.Count();
-      const int id = lines.WholeNumber(1, 10, "node id");
+      const int id = lines.Id(1, 10, "node id");
       double xyz[3];
       if (twoLines) {
         NextRecordLine("node " + std::to_string(id), at);
@@ -111,18 +119,19 @@ class IdeasConverter {
     StopUnended();
   }
 
-  // A dataset that the end of the file cuts off after a whole record.
+  // A dataset that the end of the file cuts off after the record on its last line.
   [[noreturn]] void StopUnended() const {
-    stop_unended_mesh_file(name, "the delimiter \"    -1\" that closes a dataset", lines.Line());
+    stop_unended_mesh_file(name, lines.Count(), "the delimiter \"    -1\" that closes a dataset",
+                           lines.Line());
   }
 
   // Element records up to the closing delimiter (dataset 2412, or 780 when not).
   void ReadElements(bool dataset2412) {
     int ids[20];
     while (lines.Next()) {
-      if (lines.StartsWith(kDelimiter)) return;
+      if (is_delimiter(lines)) return;
       const long at = lines.Count();
-      const int id = lines.WholeNumber(1, 10, "element id");
+      const int id = lines.Id(1, 10, "element id");
       const std::string element = "element " + std::to_string(id);
       const int descriptor = lines.WholeNumber(11, 10, "FE descriptor of " + element);
       // The material and the node count may be left blank (0).

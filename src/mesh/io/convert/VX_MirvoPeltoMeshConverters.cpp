@@ -179,10 +179,11 @@ void convert_mirvo(FILE* in, FILE* out, int* status, char* report, const char* n
                         "the element records would be read as nodes. Give the number of node "
                         "records on line 2");
     }
+    lines.RefuseCutLine();
     double xyz[3];
     for (int k = 0; k < 3; ++k) xyz[k] = lines.Real(9 + width * k, width);
     origin.Node(lines.Count());
-    text.Node(lines.WholeNumber(1, 8, "node id"), xyz, wide);
+    text.Node(lines.Id(1, 8, "node id"), xyz, wide);
   }
   // A node line after the announced nodes means more node records.
   held = lines.Next();
@@ -204,13 +205,19 @@ void convert_mirvo(FILE* in, FILE* out, int* status, char* report, const char* n
       stop_record_count(lines.Count(), name, elements, "element", "the file ends on this line", e,
                         "the file is cut short, or the count is wrong");
     }
+    lines.RefuseCutLine();
     const long recordLine = lines.Count();
-    const int id = lines.WholeNumber(1, 8, "element id");
+    const int id = lines.Id(1, 8, "element id");
     const std::string element = "element " + std::to_string(id);
     const int code = lines.WholeNumber(9, 8, "element code of " + element);
     const int property = lines.WholeNumber(17, 8, "property of " + element);
-    int count = (code / 10) % 100;
-    if (count < 0) count = 0;
+    // The code tells how many node ids follow: without one, the lines after the record
+    // would be read as the next records.
+    if (code < 1) {
+      lines.Stop(element + " has the Mirvo element code " + std::to_string(code) +
+                 " in columns 9-16, which is no element code: codes are whole numbers from 1");
+    }
+    const int count = (code / 10) % 100;
     // A solid left out would leave a hole in the mesh; other elements are counted for
     // one warning, their records read all the same.
     const MirvoOrder* order = find_mirvo_order(code / 10);
@@ -229,6 +236,7 @@ void convert_mirvo(FILE* in, FILE* out, int* status, char* report, const char* n
                   "file ends after %d of them.\n Job stops.\n",
                   lines.Count(), file_name(name), id, recordLine, code, count, k);
       }
+      lines.RefuseCutLine();
       lines.ReadIds(1, 8, count - k < 9 ? count - k : 9, k, ids + k, element, takes);
     }
     if (!order) {
@@ -349,7 +357,7 @@ class PeltoConverter {
   void NextInBlock(const char* block) {
     if (lines.Next()) return;
     const std::string marker = std::string("the -1 line that closes its ") + block + " block";
-    stop_unended_mesh_file(name, marker.c_str(), lines.Line());
+    stop_unended_mesh_file(name, lines.Count(), marker.c_str(), lines.Line());
   }
 
   // The block's next record line; false at its -1 line. A line that holds no id in
