@@ -185,6 +185,10 @@ std::string ideas_ids(std::initializer_list<int> ids) {
   return text;
 }
 const std::string delimiter = "    -1\n";
+// The coordinates of an I-DEAS node at the origin, in their three fields of 25 columns.
+const std::string ideasOrigin =
+    std::string(22, ' ') + "0.0" + std::string(22, ' ') + "0.0" + std::string(22, ' ') + "0.0\n";
+
 
 std::string node_line(int id, double x, double y, double z) {
   char line[80];
@@ -251,8 +255,8 @@ TEST_F(MeshConversionTest, IdeasDatasets) {
 // the fault.
 TEST_F(MeshConversionTest, IdeasRecordsThatCannotBeRead) {
   const std::string head = delimiter +
-                           "  2411\n         1         1         1        11\n"
-                           "   0.0   0.0   0.0\n" +
+                           "  2411\n         1         1         1        11\n" +
+                           ideasOrigin +
                            delimiter + delimiter + "  2412\n";
   struct Case {
     const char* what;
@@ -299,8 +303,13 @@ TEST_F(MeshConversionTest, IdeasRecordsThatCannotBeRead) {
        head + "         3       111         1        2x         7         4\n" +
            ideas_ids({1, 1, 1, 1}),
        "^Error in line 8 of mesh file in: the material of element 3 in columns 31-40 is \"2x\""},
+      {"a coordinate with letters after its exponent",
+       delimiter + "  2411\n         1         1         1        11\n" +
+           "   1.50000000000000D-02xx" + ideasOrigin.substr(25),
+       "^Error in line 4 of mesh file in: the x coordinate of node 1 in columns 1-25 is "
+       "\"1.50000000000000D-02xx\", which is no number\\."},
       {"a node id with a letter in a node record",
-       delimiter + "  2411\n        1x         1         1        11\n   0.0   0.0   0.0\n",
+       delimiter + "  2411\n        1x         1         1        11\n" + ideasOrigin,
        "^Error in line 3 of mesh file in: the node id in columns 1-10 is \"1x\", which is no "
        "whole number\\."},
       // Ten columns hold ids that no int holds, and negative ids whose first six columns
@@ -313,11 +322,11 @@ TEST_F(MeshConversionTest, IdeasRecordsThatCannotBeRead) {
        "^Error in line 8 of mesh file in: the element id in columns 1-10 is 0, which is no "
        "element id"},
       {"a node id of zero in a node record",
-       delimiter + "  2411\n         0         1         1        11\n   0.0   0.0   0.0\n",
+       delimiter + "  2411\n         0         1         1        11\n" + ideasOrigin,
        "^Error in line 3 of mesh file in: the node id in columns 1-10 is 0, which is no node id: "
        "node ids are whole numbers from 1\\."},
       {"a node id of 2^32 + 105 in a node record",
-       delimiter + "  2411\n4294967401         1         1        11\n   0.0   0.0   0.0\n",
+       delimiter + "  2411\n4294967401         1         1        11\n" + ideasOrigin,
        "^Error in line 3 of mesh file in: the node id in columns 1-10 is 4294967401, above the "
        "largest id this program reads, 2147483647\\.\n Job stops\\.\n$"},
       {"a node id of 2^31 in an element record",
@@ -655,6 +664,17 @@ TEST_F(MeshConversionTest, NastranCardsGiveTheGridIdsOfTheirType) {
                             bulk_line({"*", "0.0"}, "", 16),
        "2 of mesh file in: the grid id in columns 9-24 is -3, which is no grid id: grid ids are "
        "whole numbers from 1.\n"},
+      {"a GRID coordinate with a letter inside",
+       bulk_line({"GRID", "3", "", "0.0", "0.0", "0.01x000"}),
+       "2 of mesh file in: the third coordinate of grid 3 in columns 41-48 is \"0.01x000\", "
+       "which is no number.\n"},
+      {"a GRID coordinate with an exponent cut short",
+       bulk_line({"GRID", "3", "", "0.02E+", "0.0", "0.0"}),
+       "2 of mesh file in: the first coordinate of grid 3 in columns 25-32 is \"0.02E+\", "
+       "which is no number.\n"},
+      {"a GRID coordinate in the short exponent form",
+       bulk_line({"GRID", "3", "", "1.5-3", "0.0", "0.0"}) + bulk_line({"CONM2", "4", "3"}),
+       "       4     101       3       3\n"},
       {"a GRID id with a letter", bulk_line({"GRID", "3x", "", "0.0", "0.0", "0.0"}),
        "2 of mesh file in: the grid id in columns 9-16 is \"3x\", which is no whole number.\n"},
       {"a GRID coordinate system with a letter",
@@ -1623,8 +1643,8 @@ TEST_F(MeshConversionTest, FemapRecordsThatCannotBeRead) {
 // marker and the last record read.
 TEST_F(MeshConversionTest, FilesCutOffAtARecordBoundaryStop) {
   const std::string ideasNodes = delimiter +
-                                 "  2411\n         1         1         1        11\n"
-                                 "   0.0   0.0   0.0\n";
+                                 "  2411\n         1         1         1        11\n" +
+                                 ideasOrigin;
   const std::string ideasElements =
       ideasNodes + delimiter + "  2412\n" + ideas_record(5, 111, 1, 4) + ideas_ids({1, 1, 1, 1});
   const std::string femapTetra =
@@ -1641,7 +1661,7 @@ TEST_F(MeshConversionTest, FilesCutOffAtARecordBoundaryStop) {
       {"I-DEAS elements without their closing delimiter", &convert_ideas_mesh, ideasElements,
        "the delimiter \"    -1\" that closes a dataset", ideas_ids({1, 1, 1, 1}), 8},
       {"I-DEAS nodes without their closing delimiter", &convert_ideas_mesh, ideasNodes,
-       "the delimiter \"    -1\" that closes a dataset", "   0.0   0.0   0.0\n", 4},
+       "the delimiter \"    -1\" that closes a dataset", ideasOrigin, 4},
       {"FEMAP elements without their closing delimiter", &convert_femap_mesh,
        femap_header + "   -1\n   404\n" + femapTetra,
        "the delimiter \"   -1\" that closes its block 404", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n",

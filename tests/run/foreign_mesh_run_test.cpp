@@ -206,7 +206,7 @@ TEST(ForeignMeshRun, AGmshAbaqusFileCutAtARecordWarnsOfItsUnusedNodes) {
 // 1, also when the other process waits for its domain mesh.
 TEST(ForeignMeshRun, FailedConversionReportsTheCardAndEndsTheJob) {
   const std::string bulk =
-      "GRID           1               0.0     0.0     0.0\n"
+      "GRID           1             0.0     0.0     0.0\n"
       "CHEXA          1       1       1       2       3       4       5       6+H1\n"
       "+H2             7       8\n";
   const std::string report =

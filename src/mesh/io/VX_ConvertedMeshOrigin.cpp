@@ -15,6 +15,7 @@ void VX_ConvertedMeshOrigin::Begin(const std::string& native, const std::string&
   foreignName = base_name(foreign);
   std::vector<int32_t>().swap(nodeLines);
   std::vector<int32_t>().swap(elementLines);
+  std::vector<int>().swap(passedOverIds);
 }
 
 const char* VX_ConvertedMeshOrigin::ForeignName(const std::string& native) const {

@@ -31,6 +31,10 @@ class VX_ConvertedMeshOrigin {
   // The node lines and element entries noted since Begin.
   long NodeCount() const { return static_cast<long>(nodeLines.size()); }
   long ElementCount() const { return static_cast<long>(elementLines.size()); }
+  // Node ids that the foreign file's elements name but the converted elements leave out
+  // (mid-side points of elements converted by their corners): these nodes are used.
+  void PassOver(int nodeId) { passedOverIds.push_back(nodeId); }
+  const std::vector<int>& PassedOverIds() const { return passedOverIds; }
 
  private:
   static int32_t Narrow(long line) {
@@ -45,4 +49,5 @@ class VX_ConvertedMeshOrigin {
   std::string foreignName;
   std::vector<int32_t> nodeLines;
   std::vector<int32_t> elementLines;
+  std::vector<int> passedOverIds;
 };

@@ -103,6 +103,10 @@ void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input, VX_MeshSettings
     stop_runf(1, StopLog::errors_and_check,
               "Error in mesh file %s: no solid elements read.\n Job stops.\n", shown.c_str());
   }
+  if (foreign) {
+    const std::vector<int>& passedOver = origin.PassedOverIds();
+    droppedIds.insert(droppedIds.end(), passedOver.begin(), passedOver.end());
+  }
   warn_unused_nodes(mesh, shown, std::move(droppedIds));
 }
 

@@ -1,6 +1,7 @@
 #include "mesh/io/convert/VX_ConverterLines.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -136,23 +137,57 @@ bool VX_ConverterLines::HoldsInt(int first, int width) const {
   return c == end;
 }
 
-bool VX_ConverterLines::HoldsReal(int first, int width) const {
-  bool digit = false;
-  bool other = false;
-  for (int c = first - 1; c < first - 1 + width && c < length; ++c) {
-    if (line[c] >= '0' && line[c] <= '9') {
-      digit = true;
-    } else if (!std::strchr(" +-.EeDd", line[c])) {
-      other = true;
-    }
+namespace {
+
+bool digit_at(const char* p) { return *p >= '0' && *p <= '9'; }
+
+// A number as fixed fields give it: an optional sign, digits with an optional point
+// (or a point and digits), then an optional exponent written with E or D, or with its
+// sign alone (1.5-3), blanks before and after and nowhere else.
+bool fixed_field_number(const char* text) {
+  const char* p = text + std::strspn(text, " ");
+  if (*p == '+' || *p == '-') ++p;
+  bool digits = false;
+  while (digit_at(p)) ++p, digits = true;
+  if (*p == '.') {
+    ++p;
+    while (digit_at(p)) ++p, digits = true;
   }
-  if (!other) return digit;
-  // "nan" or "inf" is a number too, which the checks of the mesh then refuse by name.
+  if (!digits) return false;
+  if (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd' || *p == '+' || *p == '-') {
+    if (*p != '+' && *p != '-') ++p;
+    if (*p == '+' || *p == '-') ++p;
+    if (!digit_at(p)) return false;
+    while (digit_at(p)) ++p;
+  }
+  return std::strspn(p, " ") == std::strlen(p);
+}
+
+}  // namespace
+
+bool VX_ConverterLines::HoldsReal(int first, int width) const {
   char field[64];
   Field(first, width < 63 ? width : 63, field);
+  if (fixed_field_number(field)) return true;
+  // "nan" or "inf" is a number too, which the checks of the mesh then refuse by name.
+  const char* start = field + std::strspn(field, " ");
   char* end = nullptr;
-  std::strtod(field, &end);
-  return end != field && std::strspn(end, " ") == std::strlen(end);
+  std::strtod(start, &end);
+  return end != start && (std::isnan(std::strtod(start, nullptr)) ||
+                          std::isinf(std::strtod(start, nullptr))) &&
+         std::strspn(end, " ") == std::strlen(end);
+}
+
+double VX_ConverterLines::Number(int first, int width, const std::string& what) const {
+  if (!Blank(first, width) && !HoldsReal(first, width)) {
+    char field[kLineLength + 1];
+    Field(first, width, field);
+    const std::string text = field;
+    const size_t from = text.find_first_not_of(' ');
+    Stop("the " + what + Columns(first, width) + " is \"" +
+         text.substr(from, text.find_last_not_of(' ') + 1 - from) + "\", which is no number");
+  }
+  return Real(first, width);
 }
 
 double VX_ConverterLines::Real(int first, int width) const {

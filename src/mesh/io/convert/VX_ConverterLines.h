@@ -40,6 +40,11 @@ class VX_ConverterLines {
   // the compact 1.5-3 form).
   int Int(int first, int width) const;
   double Real(int first, int width) const;
+  // The real number of the field (HoldsReal; a blank field is 0). A field that holds
+  // anything else, "0.01x" or "2.0E+" as much as a word, stops the job naming the
+  // line, the columns, `what` and the text: read by its leading digits it would put the
+  // node elsewhere.
+  double Number(int first, int width, const std::string& what) const;
   // Whether the field (the part of it inside the line) is blank, holds one integer
   // (blanks, a sign, digits, blanks), or holds one fixed-field real (digits, signs, a
   // point, an E or D exponent, blanks): what Int and Real read without guessing.

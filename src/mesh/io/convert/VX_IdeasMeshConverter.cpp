@@ -109,9 +109,13 @@ class IdeasConverter {
         NextRecordLine("node " + std::to_string(id), at);
         // Messages about the node's values point at the line that holds them.
         at = lines.Count();
-        for (int k = 0; k < 3; ++k) xyz[k] = lines.Real(1 + 25 * k, 25);
+        for (int k = 0; k < 3; ++k) {
+          xyz[k] = lines.Number(1 + 25 * k, 25, std::string("xyz").substr(k, 1) + " coordinate of node " + std::to_string(id));
+        }
       } else {
-        for (int k = 0; k < 3; ++k) xyz[k] = lines.Real(41 + 13 * k, 13);
+        for (int k = 0; k < 3; ++k) {
+          xyz[k] = lines.Number(41 + 13 * k, 13, std::string("xyz").substr(k, 1) + " coordinate of node " + std::to_string(id));
+        }
       }
       origin.Node(at);
       VX_NoryxText::WriteNode(out, layout, id, xyz);

@@ -180,10 +180,15 @@ void convert_mirvo(FILE* in, FILE* out, int* status, char* report, const char* n
                         "records on line 2");
     }
     lines.RefuseCutLine();
+    const int id = lines.Id(1, 8, "node id");
     double xyz[3];
-    for (int k = 0; k < 3; ++k) xyz[k] = lines.Real(9 + width * k, width);
+    for (int k = 0; k < 3; ++k) {
+      xyz[k] = lines.Number(9 + width * k, width,
+                            std::string("xyz").substr(k, 1) + " coordinate of node " +
+                                std::to_string(id));
+    }
     origin.Node(lines.Count());
-    text.Node(lines.Id(1, 8, "node id"), xyz, wide);
+    text.Node(id, xyz, wide);
   }
   // A node line after the announced nodes means more node records.
   held = lines.Next();

@@ -255,9 +255,9 @@ class NastranConverter {
       const int column = Next();
       return column ? owner.PositiveId(column, width, what, kind) : 0;
     }
-    double NextReal() {
+    double NextReal(const std::string& what) {
       const int column = Next();
-      return column ? owner.lines.Real(column, width) : 0.0;
+      return column ? owner.lines.Number(column, width, what) : 0.0;
     }
     int Width() const { return width; }
     bool LineUsed() const { return taken == 64 / width; }
@@ -357,9 +357,10 @@ class NastranConverter {
     Fields fields(*this, large ? 16 : 8);
     const int id = fields.NextPositiveId("grid id", "grid");
     const int cp = fields.NextId("coordinate system of grid " + std::to_string(id), true);
-    const double x1 = fields.NextReal();
-    const double x2 = fields.NextReal();
-    const double x3 = fields.NextReal();
+    const std::string of = " of grid " + std::to_string(id);
+    const double x1 = fields.NextReal("first coordinate" + of);
+    const double x2 = fields.NextReal("second coordinate" + of);
+    const double x3 = fields.NextReal("third coordinate" + of);
     if (fields.Failed()) {
       StopBrokenContinuation(std::string(word) + " card of grid " + std::to_string(id), fields);
     }
@@ -495,6 +496,9 @@ class NastranConverter {
     } else if (given > form.corners) {
       // The mid-side grid points of a CTETRA or CPENTA: only the corners are converted.
       ++midSide;
+      for (int k = form.corners; k < given && k < 20; ++k) {
+        if (g[k] > 0) origin.PassOver(g[k]);
+      }
     }
     if (block == 1) VX_NoryxText::EndNodeBlock(out);
     if (block != 2) VX_NoryxText::BeginElementBlock(out, layout);
