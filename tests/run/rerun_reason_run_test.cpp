@@ -210,8 +210,11 @@ TEST_P(StoredSolution, AChangedModelStopsBeforeAnyResultOnOneAndTwoProcesses) {
     SCOPED_TRACE(std::to_string(processes) + " processes");
     RunDirectory dir;
     std::string second = post_only(solve_example(dir, processes), c.phases);
-    std::vector<std::string> fields;
-    for (int p = 0; p < processes; ++p) fields.push_back(dir.Read("magnetic", p));
+    std::vector<std::string> fields, geometries;
+    for (int p = 0; p < processes; ++p) {
+      fields.push_back(dir.Read("magnetic", p));
+      geometries.push_back(dir.Read("post_geom", p));
+    }
     const std::string energy = energy_table(dir.Read("output"));
     ASSERT_NE(energy, "");
 
@@ -237,8 +240,9 @@ TEST_P(StoredSolution, AChangedModelStopsBeforeAnyResultOnOneAndTwoProcesses) {
                 std::string::npos)
           << text;
       EXPECT_NE(text.find("solve it again (SOLVE_EQUATION 1). Job stops."), std::string::npos);
-      // The result files of the first run are whole.
+      // The result files of the first run are whole, its geometry too.
       EXPECT_EQ(dir.Read("magnetic", p), fields[p]) << p;
+      EXPECT_EQ(dir.Read("post_geom", p), geometries[p]) << p;
     }
   }
 }
@@ -269,6 +273,10 @@ INSTANTIATE_TEST_SUITE_P(
                            {{"* J_Q *\n0 0 0 0 0 0\n", "* J_Q *\n0 0 0 1 0 0\n"}},
                            StoredRun::sameFigures, nullptr},
         StoredSolutionCase{"SamePreprocessingAgain", "1 1", {}, StoredRun::sameFigures, nullptr},
+        StoredSolutionCase{"CardsWrittenOtherwisePreprocessedAgain", "1 1",
+                           {{box_x, "X_AIR_UPPER *\n-0.16 -2e-2 0.02 0.16\n"},
+                            {"\n1.0e-6\n", "\n1e-6\n"}},
+                           StoredRun::sameFigures, nullptr},
         StoredSolutionCase{"AirPermeability", "0 1",
                            {{"\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 0 0 0.0 2.0 1.0 0 0\n"}},
                            StoredRun::runs, nullptr}),
@@ -278,8 +286,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A stored solution without a whole stamp of its model (the records alone, as an older
 // release wrote them; one cut inside its stamp; a stamp of another format version), the
-// file of another process, or none at all: every process stops, naming the process whose
-// file fails, and the first run's results stay whole.
+// file of another process, one without the steps of its time table (cut after its stamp
+// or inside its record, or holding another step) or one of another solve of the same
+// model, or none at all: every process stops, naming the process whose file fails, and
+// the first run's results stay whole.
 TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
   RunDirectory dir;
   const std::string second = post_only(solve_example(dir, 2), "0 1");
@@ -290,6 +300,18 @@ TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
   std::string otherVersion = sound;
   const int32_t version = 99;
   std::memcpy(&otherVersion[8], &version, sizeof version);
+  std::string renumbered = sound;
+  const int32_t step = 7;
+  std::memcpy(&renumbered[stamp], &step, sizeof step);
+  // Process 1's file of a solve of the same model with a stronger magnet.
+  RunDirectory other;
+  std::string stronger = vxtest::example();
+  vxtest::divide_example_box(stronger, 2);
+  stronger = vxtest::replaced(stronger, "\n1 0 0 0 1.0\n", "\n1 0 0 0 2.0\n");
+  other.Write("input", stronger);
+  other.PrepareSiblings(2, {"input"});
+  ASSERT_EQ(vxtest::run_program(other.Dir(), 2, {}).exitCode, 0) << other.Read("stderr");
+  const std::string otherSolve = other.Read("solution", 1);
   for (int p = 0; p < 2; ++p) dir.Write("input", second, p);
   const std::string fields[2] = {dir.Read("magnetic", 0), dir.Read("magnetic", 1)};
   const struct {
@@ -302,8 +324,15 @@ TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
       {"cut in the cards", sound.substr(0, stamp - 5),
        "its stamp of the model it was solved for is cut short or broken"},
       {"other version", otherVersion,
-       "its stamp is of format version 99 and this program reads version 1"},
+       "its stamp is of format version 99 and this program reads version 2"},
       {"process 0's file", dir.Read("solution", 0), "it holds the domain of process 0"},
+      {"the stamp alone", sound.substr(0, stamp),
+       "it holds no whole step, and its time table has 1 step"},
+      {"cut in its record", sound.substr(0, sound.size() - 100),
+       "it holds no whole step, and its time table has 1 step"},
+      {"another step", renumbered, "it holds step 7, beyond the 1 step of its time table"},
+      {"another solve", otherSolve,
+       "it was written by another solving run than the file of process 0"},
       {"none", "", "file solution cannot be opened"},
   };
   for (const auto& c : cases) {
