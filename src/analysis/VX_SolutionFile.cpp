@@ -103,6 +103,11 @@ std::string stamp_difference(const VX_SolutionStamp& here, const VX_SolutionStam
       a.displacement != b.displacement) {
     return "it holds the solution of " + kind_text(b) + " and this run is " + kind_text(a);
   }
+  // Its records hold the slide unknowns of the sliding boundaries in the layout the solve
+  // set up for them; a run without the solve has no such layout to read them into.
+  if (a.displacement == 2) {
+    return "a sliding model (DISPLACEMENT 2) is post-processed only by the run that solves it";
+  }
   const std::string card = changed_card_field(here.meshCards, there.meshCards,
                                               "the run that solved it");
   if (!card.empty()) return card;

@@ -77,7 +77,8 @@ class VX_SolutionFile : public VX_BinaryFile {
 // fails, what differs on the first of them (the card and both values of a changed mesh
 // card) and that SOLVE_EQUATION 1 is needed. Output cards, material values, sources and
 // solver cards may differ. Before this run's unknowns are known (0 in its stamp), they
-// are not compared.
+// are not compared. A sliding model (DISPLACEMENT 2) always stops: only the run that
+// solves it sets up the layout of its slide unknowns.
 void refuse_stored_solution_of_another_model(VX_Analysis& analysis);
 
 // Collective: reason is why this process's file cannot be post-processed, "" when it

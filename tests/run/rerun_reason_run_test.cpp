@@ -358,6 +358,35 @@ TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
   for (int p = 0; p < 2; ++p) EXPECT_EQ(dir.Read("magnetic", p), fields[p]) << p;
 }
 
+// A sliding model (the rotor sector on two processes) stores its slide unknowns in the
+// layout its solve set up: a run that pre-processes again without solving stops on every
+// process before it writes a result, where it ended with exit 0 and nothing written.
+TEST(StoredSolution, ASlidingModelIsPostProcessedOnlyByItsSolve) {
+  RunDirectory dir;
+  for (const char* name : {"input", "pre_geom", "rotor_mesh"}) {
+    dir.Write(name, vxtest::read_file(vxtest::source_path(std::string("examples/rotor_sector/") +
+                                                          name)));
+  }
+  dir.PrepareSiblings(2, {"input", "rotor_mesh"});
+  ASSERT_EQ(vxtest::run_program(dir.Dir(), 2, {}, 300).exitCode, 0) << dir.Read("stderr");
+  const std::string fields[2] = {dir.Read("magnetic", 0), dir.Read("magnetic", 1)};
+  ASSERT_NE(fields[0], "");
+  const std::string second =
+      vxtest::replaced(dir.Read("input"), "* SOLVE_EQUATION * POST_PROCESSING *\n1 1 0\n",
+                       "* SOLVE_EQUATION * POST_PROCESSING *\n0 1 0\n");
+  for (int p = 0; p < 2; ++p) dir.Write("input", second, p);
+  EXPECT_EQ(vxtest::run_program(dir.Dir(), 2, {}, 300).exitCode, 1);
+  for (int p = 0; p < 2; ++p) {
+    const std::string text = dir.Read("stderr", p);
+    EXPECT_NE(text.find("**** The stored solution in file solution of processes 0, 1 cannot be "
+                        "post-processed by this run: a sliding model (DISPLACEMENT 2) is "
+                        "post-processed only by the run that solves it"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(dir.Read("magnetic", p), fields[p]) << p;
+  }
+}
+
 // The example's cards with the mesh card `meshCard` and without the box division.
 std::string foreign_mesh_input(const std::string& meshCard) {
   std::string input = vxtest::replaced(vxtest::example(), "\n0 0 1 0 0 0 0 0 0\n",
