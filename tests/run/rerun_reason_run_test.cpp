@@ -363,11 +363,7 @@ TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
 // process before it writes a result, where it ended with exit 0 and nothing written.
 TEST(StoredSolution, ASlidingModelIsPostProcessedOnlyByItsSolve) {
   RunDirectory dir;
-  for (const char* name : {"input", "pre_geom", "rotor_mesh"}) {
-    dir.Write(name, vxtest::read_file(vxtest::source_path(std::string("examples/rotor_sector/") +
-                                                          name)));
-  }
-  dir.PrepareSiblings(2, {"input", "rotor_mesh"});
+  vxtest::write_rotor_sector(dir);
   ASSERT_EQ(vxtest::run_program(dir.Dir(), 2, {}, 300).exitCode, 0) << dir.Read("stderr");
   const std::string fields[2] = {dir.Read("magnetic", 0), dir.Read("magnetic", 1)};
   ASSERT_NE(fields[0], "");
