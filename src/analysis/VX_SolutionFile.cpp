@@ -129,7 +129,7 @@ std::string stamp_difference(const VX_SolutionStamp& here, const VX_SolutionStam
   if (k < here.times.size()) {
     char text[200];
     std::snprintf(text, sizeof text,
-                  "step %zu of this run's time table is at %.17g s and was at %.17g s in the "
+                  "step %zu of this run's time table is at %.15g s and was at %.15g s in the "
                   "run that solved it",
                   k, here.times[k], there.times[k]);
     return text;
@@ -137,7 +137,7 @@ std::string stamp_difference(const VX_SolutionStamp& here, const VX_SolutionStam
   if (a.frequency != b.frequency) {
     char text[160];
     std::snprintf(text, sizeof text,
-                  "FREQUENCY is %.17g Hz in this run and was %.17g Hz in the run that solved it",
+                  "FREQUENCY is %.15g Hz in this run and was %.15g Hz in the run that solved it",
                   a.frequency, b.frequency);
     return text;
   }

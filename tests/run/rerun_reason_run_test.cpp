@@ -358,6 +358,37 @@ TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
   for (int p = 0; p < 2; ++p) EXPECT_EQ(dir.Read("magnetic", p), fields[p]) << p;
 }
 
+// The transient slab's 100 steps of 5e-7 s written as two groups of 50 sum the step times
+// in another order (step 51 at 2.55e-05 s or 2.5499999999999996e-05 s): the same table,
+// post-processed with the solving run's figures. Moving the steps in between (50 steps of
+// 4e-7 s, then 50 of 6e-7 s) stops naming the first step that moved.
+TEST(StoredSolution, StepTimesThatDifferByARoundingAreTheSameTable) {
+  RunDirectory dir;
+  const std::string input = vxtest::read_file(vxtest::source_path("examples/slab_transient"));
+  dir.Write("input", input);
+  ASSERT_EQ(vxtest::run_program(dir.Dir(), 1, {}).exitCode, 0) << dir.Read("stderr");
+  const std::string field = dir.Read("magnetic");
+  ASSERT_NE(field, "");
+  const auto groups = [&input](const char* first, const char* second) {
+    return vxtest::replaced(post_only(input, "0 1"), "\n100 0.0 5.0e-7 1 0 0 0 0\n",
+                            std::string("\n50 0.0 ") + first +
+                                " 2 0 0 0 0\n* NO_STEPS * DELTA_TIME(s) *\n50 " + second + "\n");
+  };
+  dir.Write("input", groups("5.0e-7", "5.0e-7"));
+  EXPECT_EQ(vxtest::run_program(dir.Dir(), 1, {}).exitCode, 0) << dir.Read("stderr");
+  EXPECT_EQ(dir.Read("stderr"), "");
+  EXPECT_EQ(dir.Read("magnetic"), field);
+
+  dir.Write("input", groups("4.0e-7", "6.0e-7"));
+  EXPECT_EQ(vxtest::run_program(dir.Dir(), 1, {}).exitCode, 1);
+  EXPECT_NE(dir.Read("stderr").find("cannot be post-processed by this run: step 1 of this run's "
+                                    "time table is at 4e-07 s and was at 5e-07 s in the run that "
+                                    "solved it"),
+            std::string::npos)
+      << dir.Read("stderr");
+  EXPECT_EQ(dir.Read("magnetic"), field);
+}
+
 // A sliding model (the rotor sector on two processes) stores its slide unknowns in the
 // layout its solve set up: a run that pre-processes again without solving stops on every
 // process before it writes a result, where it ended with exit 0 and nothing written.
