@@ -118,8 +118,9 @@ bool read_solution_record(VX_AnalysisServices& services, const VX_AnalysisType& 
 namespace {
 
 // Collective: reads every record of the opened file once, before any result file is
-// opened, and stops every process unless each holds the steps of its time table up to
-// its last step (lastStep), in order; the file is opened again at its first record.
+// opened, and stops every process unless all hold the same steps, those of the time
+// table up to its last step (lastStep), in order; the file is opened again at its first
+// record.
 void refuse_missing_stored_steps(VX_AnalysisServices& services, const VX_AnalysisType& type,
                                  VX_SolutionFile& file, VX_Vector<double>& scratch,
                                  int lastStep) {
@@ -129,7 +130,8 @@ void refuse_missing_stored_steps(VX_AnalysisServices& services, const VX_Analysi
   for (;;) {
     int step = 0;
     double time = 0.0;
-    if (!read_solution_record(services, type, &file, &step, &time, scratch, nullptr)) break;
+    const bool read = read_solution_record(services, type, &file, &step, &time, scratch, nullptr);
+    if (!agree_stored_step(file, read, step)) break;
     if (count > 0 && step <= last) {
       reason = "its record of step " + std::to_string(step) + " follows that of step " +
                std::to_string(last);

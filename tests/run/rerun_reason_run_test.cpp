@@ -286,10 +286,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A stored solution without a whole stamp of its model (the records alone, as an older
 // release wrote them; one cut inside its stamp; a stamp of another format version), the
-// file of another process, one without the steps of its time table (cut after its stamp
-// or inside its record, or holding another step) or one of another solve of the same
-// model, or none at all: every process stops, naming the process whose file fails, and
-// the first run's results stay whole.
+// file of another process, one of another solve of the same model, or none at all; or one
+// whose steps are not process 0's (cut after its stamp or inside its record, or holding
+// another step): every process stops, naming the process whose file fails, and the first
+// run's results stay whole.
 TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
   RunDirectory dir;
   const std::string second = post_only(solve_example(dir, 2), "0 1");
@@ -312,28 +312,36 @@ TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
   other.PrepareSiblings(2, {"input"});
   ASSERT_EQ(vxtest::run_program(other.Dir(), 2, {}).exitCode, 0) << other.Read("stderr");
   const std::string otherSolve = other.Read("solution", 1);
+  const auto refused = [](const std::string& reason) {
+    return "**** The stored solution in file solution of process 1 cannot be post-processed by "
+           "this run: " + reason;
+  };
+  const auto differs = [](const std::string& process1) {
+    return "**** The stored solution in file solution differs between the processes: process 1 " +
+           process1 + " where process 0 holds step 1";
+  };
   for (int p = 0; p < 2; ++p) dir.Write("input", second, p);
   const std::string fields[2] = {dir.Read("magnetic", 0), dir.Read("magnetic", 1)};
   const struct {
     const char* name;
     std::string file;  // process 1's "solution"; empty: none
-    const char* reason;
+    std::string text;  // what both processes' stop says
   } cases[] = {
-      {"records alone", records, "it has no stamp of the model it was solved for"},
-      {"cut in the head", sound.substr(0, 40), "it has no stamp of the model it was solved for"},
+      {"records alone", records, refused("it has no stamp of the model it was solved for")},
+      {"cut in the head", sound.substr(0, 40),
+       refused("it has no stamp of the model it was solved for")},
       {"cut in the cards", sound.substr(0, stamp - 5),
-       "its stamp of the model it was solved for is cut short or broken"},
+       refused("its stamp of the model it was solved for is cut short or broken")},
       {"other version", otherVersion,
-       "its stamp is of format version 99 and this program reads version 2"},
-      {"process 0's file", dir.Read("solution", 0), "it holds the domain of process 0"},
-      {"the stamp alone", sound.substr(0, stamp),
-       "it holds no whole step, and its time table has 1 step"},
-      {"cut in its record", sound.substr(0, sound.size() - 100),
-       "it holds no whole step, and its time table has 1 step"},
-      {"another step", renumbered, "it holds step 7, beyond the 1 step of its time table"},
+       refused("its stamp is of format version 99 and this program reads version 2")},
+      {"process 0's file", dir.Read("solution", 0), refused("it holds the domain of process 0")},
       {"another solve", otherSolve,
-       "it was written by another solving run than the file of process 0"},
-      {"none", "", "file solution cannot be opened"},
+       refused("it was written by another solving run than the file of process 0")},
+      {"none", "", refused("file solution cannot be opened")},
+      {"the stamp alone", sound.substr(0, stamp), differs("has no further whole record")},
+      {"cut in its record", sound.substr(0, sound.size() - 100),
+       differs("has no further whole record")},
+      {"another step", renumbered, differs("holds step 7")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -345,11 +353,8 @@ TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
     EXPECT_EQ(vxtest::run_program(dir.Dir(), 2, {}).exitCode, 1);
     for (int p = 0; p < 2; ++p) {
       const std::string text = dir.Read("stderr", p);
-      EXPECT_NE(text.find("**** The stored solution in file solution of process 1 cannot be "
-                          "post-processed by this run: " +
-                          std::string(c.reason)),
-                std::string::npos)
-          << text;
+      EXPECT_NE(text.find(c.text), std::string::npos) << text;
+      EXPECT_NE(text.find("olve it again (SOLVE_EQUATION 1). Job stops."), std::string::npos);
       EXPECT_EQ(dir.Read("magnetic", p), fields[p]) << p;
     }
   }
@@ -387,6 +392,35 @@ TEST(StoredSolution, StepTimesThatDifferByARoundingAreTheSameTable) {
             std::string::npos)
       << dir.Read("stderr");
   EXPECT_EQ(dir.Read("magnetic"), field);
+}
+
+// The transient slab cut by METIS into two domains, process 1's first record renumbered
+// (step -1 for step 0, its steps still in order up to the last): each process reads
+// another step, and both stop naming process 1's step where they waited for each other.
+TEST(StoredSolution, ProcessesReadingOtherStepsStopTogether) {
+  RunDirectory dir;
+  const std::string input =
+      vxtest::replaced(vxtest::read_file(vxtest::source_path("examples/slab_transient")),
+                       "\n0 0 1 0 0 0 0 0 0\n", "\n0 0 2 0 1 0 0 0 0\n");
+  dir.Write("input", input);
+  dir.PrepareSiblings(2, {"input"});
+  ASSERT_EQ(vxtest::run_program(dir.Dir(), 2, {}).exitCode, 0) << dir.Read("stderr");
+  const std::string fields[2] = {dir.Read("magnetic", 0), dir.Read("magnetic", 1)};
+  std::string solution = dir.Read("solution", 1);
+  const size_t stamp = solution.size() - vxtest::stored_records(solution).size();
+  const int32_t step = -1;
+  std::memcpy(&solution[stamp], &step, sizeof step);
+  dir.Write("solution", solution, 1);
+  for (int p = 0; p < 2; ++p) dir.Write("input", post_only(input, "0 1"), p);
+  EXPECT_EQ(vxtest::run_program(dir.Dir(), 2, {}, 60).exitCode, 1);
+  for (int p = 0; p < 2; ++p) {
+    const std::string text = dir.Read("stderr", p);
+    EXPECT_NE(text.find("**** The stored solution in file solution differs between the "
+                        "processes: process 1 holds step -1 where process 0 holds step 0"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(dir.Read("magnetic", p), fields[p]) << p;
+  }
 }
 
 // A sliding model (the rotor sector on two processes) stores its slide unknowns in the
