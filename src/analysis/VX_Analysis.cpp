@@ -23,6 +23,7 @@
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
 #include "io/VX_File.h"
+#include "io/VX_FrameHash.h"
 #include "io/VX_FramedFile.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
@@ -38,6 +39,25 @@
 VX_Analysis* current_analysis = nullptr;
 
 namespace {
+
+// The hash (VX_FrameHash) of the file's bytes from offset `from` up to where its stream
+// stands; 0 when `from` is not before it or the bytes cannot be read again.
+uint64_t hash_up_to_position(VX_BinaryFile& file, int64_t from) {
+  FILE* stream = file.Stream();
+  const int64_t end = stream ? std::ftell(stream) : -1;
+  if (from < 0 || end <= from || std::fseek(stream, static_cast<long>(from), SEEK_SET) != 0) {
+    return 0;
+  }
+  VX_FrameHash hash;
+  std::vector<unsigned char> buffer(size_t{1} << 20);
+  for (int64_t left = end - from; left > 0;) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size())));
+    if (std::fread(buffer.data(), 1, want, stream) != want) return 0;
+    hash.Add(buffer.data(), want);
+    left -= static_cast<int64_t>(want);
+  }
+  return hash.Value();
+}
 
 void start_watch(int position) {
   if (StopWatch* watch = stop_watch_at(position)) watch->Start();
@@ -238,7 +258,6 @@ void VX_Analysis::Preprocessing() {
     // broken count of a file changed meanwhile has stopped its process (and so the job)
     // already.
     end_framed_read(*ffile_mesh_data, seal);
-    meshDataHash = seal.hash;
     // The file stores no settings: bytes left over mean it was written for other mesh
     // cards (more domains, interfaces or boundaries than this run reads).
     if (!ffile_mesh_data->AtDataEnd()) {
@@ -247,8 +266,16 @@ void VX_Analysis::Preprocessing() {
                 "this run reads. Job stops. ****\n",
                 ffile_mesh_data->Name().c_str());
     }
+    meshDataHash = hash_up_to_position(*ffile_mesh_data, meshSet->meshesStart);
+    runIdentity = draw_run_identity();
     ffile_mesh_data->Close();
     stop_watch(watch_rw_mesh_data);
+    // A run that post-processes a stored solution checks it before it writes a file of
+    // its meshes (post_geom) beside the earlier run's results; the unknowns, not known
+    // yet, are compared again before the post-processing.
+    if (settings.analysis.solve_equation == 0 && settings.analysis.post_processing != 0) {
+      refuse_stored_solution_of_another_model(*this);
+    }
     refuse_nodal_forces_with_gap_elements(*meshSet, Settings());
     refuse_phicoils_without_input_face(this, *meshSet);
     services.print_mesh_report(meshSet.get());

@@ -150,9 +150,14 @@ class VX_Analysis {
   // The stored steps whose difference solutionDerivative is (levels 0: none).
   VX_StepDifference solutionSteps;
   std::unique_ptr<VX_SolutionFile> solutionFile;
-  // The payload hash of this process's "mesh_data" that Preprocessing read the meshes
-  // from (0 before, or without meshes): part of the stamp of the stored solution.
+  // The hash of the meshes in this process's "mesh_data" that Preprocessing read them
+  // from, the record of the mesh cards left out (0 before, or without meshes): part of
+  // the stamp of the stored solution, whose cards compare by value.
   uint64_t meshDataHash = 0;
+  // The run's identity, the same on all its processes (draw_run_identity, drawn by
+  // Preprocessing; 0 before, or without meshes): the stamp of a solution it stores
+  // carries it, so that the files of two solving runs are not taken for one.
+  uint64_t runIdentity = 0;
   // The process's stop-watch list, which stop_watches points to while the analysis
   // lives.
   std::unique_ptr<VX_StopWatches> stopWatches;

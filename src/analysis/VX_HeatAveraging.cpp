@@ -147,12 +147,12 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
 
   if (!analysis->solutionFile) analysis->solutionFile = std::make_unique<VX_SolutionFile>("solution");
   VX_SolutionFile* file = analysis->solutionFile.get();
-  // A step counts as read only when every process has it, so that all of them leave
-  // the loop together (the heat of a step is collective).
+  // A step counts as read only when every process has read the same one, so that all of
+  // them leave the loop together (the heat of a step is collective).
   auto read = [&services, &type, file](StoredStep& b) {
     const bool own =
         read_solution_record(services, type, file, &b.step, &b.time, *b.vector, &b.slideState);
-    return mpi_largest_int(own ? 0 : 1) == 0;
+    return agree_stored_step(*file, own, b.step);
   };
   const double startTime = table ? table->initialTime : 0.0;
   double previousTime = startTime;

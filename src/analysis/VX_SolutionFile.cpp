@@ -1,10 +1,16 @@
 #include "analysis/VX_SolutionFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
@@ -15,13 +21,12 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
-#include "io/VX_FrameHash.h"
 #include "io/VX_RunFiles.h"
 
 namespace {
 
 constexpr char stamp_tag[8] = {'V', 'X', 'S', 'O', 'L', 'V', 'E', 'D'};
-constexpr int32_t stamp_version = 1;
+constexpr int32_t stamp_version = 2;
 
 void write_text(FILE* stream, const std::string& text) {
   const auto length = static_cast<int32_t>(text.size());
@@ -69,6 +74,22 @@ std::string table_text(const VX_SolutionStampHead& h) {
   return text;
 }
 
+// The first step whose time differs between the tables by more than 1e-9 of the
+// longest step (or of the largest time with a single one): times summed in another
+// order round otherwise. The size of a when none does.
+size_t first_other_time(const std::vector<double>& a, const std::vector<double>& b) {
+  double step = 0.0;
+  for (size_t k = 1; k < a.size(); ++k) step = std::max(step, std::fabs(a[k] - a[k - 1]));
+  if (step == 0.0) {
+    for (double t : a) step = std::max(step, std::fabs(t));
+  }
+  const double tolerance = 1e-9 * step;
+  for (size_t k = 0; k < a.size() && k < b.size(); ++k) {
+    if (!(std::fabs(a[k] - b[k]) <= tolerance)) return k;
+  }
+  return a.size();
+}
+
 // What differs between this run's model and the one the stored solution was solved for,
 // the first difference in the order a user would look for it; "" for none.
 std::string stamp_difference(const VX_SolutionStamp& here, const VX_SolutionStamp& there) {
@@ -82,25 +103,43 @@ std::string stamp_difference(const VX_SolutionStamp& here, const VX_SolutionStam
       a.displacement != b.displacement) {
     return "it holds the solution of " + kind_text(b) + " and this run is " + kind_text(a);
   }
+  // Its records hold the slide unknowns of the sliding boundaries in the layout the solve
+  // set up for them; a run without the solve has no such layout to read them into.
+  if (a.displacement == 2) {
+    return "a sliding model (DISPLACEMENT 2) is post-processed only by the run that solves it";
+  }
   const std::string card = changed_card_field(here.meshCards, there.meshCards,
                                               "the run that solved it");
   if (!card.empty()) return card;
   if (a.meshHash != b.meshHash) {
     return "it was solved on other meshes than those of file mesh_data of this run (the mesh "
-           "cards are the same: the mesh files, the material settings of the pre-processing "
-           "or the way the cards are written changed)";
+           "cards are the same: the mesh files or the material settings of the "
+           "pre-processing changed)";
   }
-  if (a.unknowns != b.unknowns) {
+  if (a.unknowns != 0 && a.unknowns != b.unknowns) {
     return "it holds " + std::to_string(b.unknowns) + " unknowns and the model of this run has " +
            std::to_string(a.unknowns);
   }
-  if (a.steps != b.steps || a.firstTime != b.firstTime || a.lastTime != b.lastTime) {
+  const size_t k = first_other_time(here.times, there.times);
+  if (a.steps != b.steps || here.times.size() != there.times.size() ||
+      (k < here.times.size() && (k == 0 || k + 1 == here.times.size()))) {
     return "the time table of this run has " + table_text(a) + ", the run that solved it had " +
            table_text(b);
   }
-  if (a.timesHash != b.timesHash) {
-    return "the times of the steps of this run's time table differ from those it was solved at "
-           "(both have " + table_text(a) + ")";
+  if (k < here.times.size()) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "step %zu of this run's time table is at %.15g s and was at %.15g s in the "
+                  "run that solved it",
+                  k, here.times[k], there.times[k]);
+    return text;
+  }
+  if (a.frequency != b.frequency) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "FREQUENCY is %.15g Hz in this run and was %.15g Hz in the run that solved it",
+                  a.frequency, b.frequency);
+    return text;
   }
   return std::string();
 }
@@ -124,15 +163,14 @@ VX_SolutionStamp solution_stamp(VX_Analysis& analysis) {
       h.unknowns = analysis.AnalysisServices().mesh_set_unknown_count(potentials);
     }
   }
+  h.solveId = analysis.runIdentity;
+  if (type.ac) h.frequency = analysis.Settings().analysis.ac.frequency;
   const TimeSteps* table = analysis.timeSteps ? analysis.timeSteps : time_steps;
   if (table) {
-    const std::vector<double> times = step_times(*table);
-    VX_FrameHash hash;
-    hash.Add(times.data(), times.size() * sizeof(double));
-    h.timesHash = hash.Value();
-    h.firstTime = times.front();
-    h.lastTime = times.back();
-    h.steps = static_cast<int32_t>(times.size()) - 1;
+    stamp.times = step_times(*table);
+    h.firstTime = stamp.times.front();
+    h.lastTime = stamp.times.back();
+    h.steps = static_cast<int32_t>(stamp.times.size()) - 1;
   }
   stamp.meshCards = analysis.Settings().mesh.meshCards;
   return stamp;
@@ -148,6 +186,7 @@ void VX_SolutionFile::Create(const VX_SolutionStamp& stamp) {
     bytes += 16 + static_cast<int64_t>(field.title.size() + field.name.size() +
                                        field.value.size() + field.written.size());
   }
+  bytes += 4 + static_cast<int64_t>(stamp.times.size() * sizeof(double));
   head.bytes = bytes;
   std::fwrite(&head, sizeof head, 1, stream);
   const auto count = static_cast<int32_t>(stamp.meshCards.size());
@@ -158,6 +197,9 @@ void VX_SolutionFile::Create(const VX_SolutionStamp& stamp) {
     write_text(stream, field.value);
     write_text(stream, field.written);
   }
+  const auto times = static_cast<int32_t>(stamp.times.size());
+  std::fwrite(&times, sizeof times, 1, stream);
+  if (times > 0) std::fwrite(stamp.times.data(), sizeof(double), stamp.times.size(), stream);
 }
 
 void VX_SolutionFile::OpenRecords() {
@@ -210,6 +252,12 @@ std::string VX_SolutionFile::ReadStamp(VX_SolutionStamp* stamp) {
       whole = in.Text(&field.title) && in.Text(&field.name) && in.Text(&field.value) &&
               in.Text(&field.written);
     }
+    int32_t times = 0;
+    whole = whole && in.Int(&times) && times >= 0 &&
+            int64_t{times} * static_cast<int64_t>(sizeof(double)) <= in.Left();
+    if (whole) stamp->times.resize(static_cast<size_t>(times));
+    whole = whole && in.Bytes(stamp->times.data(),
+                              static_cast<int64_t>(stamp->times.size() * sizeof(double)));
     if (!whole || in.Left() != 0) reason = "its stamp of the model it was solved for is cut short or broken";
   }
   Close();
@@ -222,7 +270,31 @@ void refuse_stored_solution_of_another_model(VX_Analysis& analysis) {
   VX_SolutionStamp stored;
   std::string reason = file.ReadStamp(&stored);
   if (reason.empty()) reason = stamp_difference(solution_stamp(analysis), stored);
+  // The files of all processes must come from one solving run: the first process whose
+  // stamp was read names the identity the others must carry.
+  const std::vector<int64_t> ids = mpi_allgather_int64s(
+      {reason.empty() ? static_cast<int64_t>(stored.head.solveId) : int64_t{0}});
+  const auto named = std::find_if(ids.begin(), ids.end(), [](int64_t id) { return id != 0; });
+  if (reason.empty() && named != ids.end() && ids[static_cast<size_t>(process_rank)] != *named) {
+    reason = "it was written by another solving run than the file of process " +
+             std::to_string(named - ids.begin());
+  }
+  refuse_stored_solution(file, reason);
+}
 
+uint64_t draw_run_identity() {
+  uint64_t id = 0;
+  if (process_rank == 0) {
+    std::random_device device;
+    const auto now = static_cast<uint64_t>(
+        std::chrono::system_clock::now().time_since_epoch().count());
+    id = (uint64_t{device()} << 32 | device()) ^ now ^ (static_cast<uint64_t>(getpid()) << 16);
+    if (id == 0) id = 1;
+  }
+  return static_cast<uint64_t>(mpi_allgather_int64s({static_cast<int64_t>(id)}).front());
+}
+
+void refuse_stored_solution(const VX_SolutionFile& file, std::string reason) {
   const int processes = mpi_running() ? mpi_size() : 1;
   std::vector<int> fails(static_cast<size_t>(processes));
   mpi_allgather_int(reason.empty() ? 0 : 1, fails.data());
@@ -244,4 +316,26 @@ void refuse_stored_solution_of_another_model(VX_Analysis& analysis) {
              ". A run with SOLVE_EQUATION 0 post-processes the solution that an earlier run "
              "solved for the same model: solve it again (SOLVE_EQUATION 1). Job stops. ****\n";
   stop_run_together(1, StopLog::errors_and_check, message);
+}
+
+bool agree_stored_step(const VX_SolutionFile& file, bool read, int32_t step) {
+  const int processes = mpi_running() ? mpi_size() : 1;
+  std::vector<int> steps(static_cast<size_t>(processes));
+  mpi_allgather_int(read ? step : INT_MIN, steps.data());
+  int odd = -1;
+  for (int p = 1; p < processes && odd < 0; ++p) {
+    if (steps[static_cast<size_t>(p)] != steps[0]) odd = p;
+  }
+  if (odd < 0) return steps[0] != INT_MIN;
+  auto holds = [&](int p) {
+    const int s = steps[static_cast<size_t>(p)];
+    return "process " + std::to_string(p) +
+           (s == INT_MIN ? std::string(" has no further whole record")
+                         : " holds step " + std::to_string(s));
+  };
+  stop_run_together(1, StopLog::errors_and_check,
+                    "**** The stored solution in file " + file.Name() +
+                        " differs between the processes: " + holds(odd) + " where " + holds(0) +
+                        ", so the files are not of one solve or one of them was cut short. "
+                        "Solve it again (SOLVE_EQUATION 1). Job stops. ****\n");
 }

@@ -15,16 +15,18 @@ class VX_Analysis;
 // stored solution without solving (SOLVE_EQUATION 0) compares it with its own model
 // before it writes any result. In the file the head is followed by the mesh cards, an
 // int32 count, then per field its title, name, value and written form, each an int32
-// length and its bytes; the records of the steps follow the stamp.
+// length and its bytes; then the times of the time table, an int32 count and the
+// doubles; the records of the steps follow the stamp.
 struct VX_SolutionStampHead {
   char tag[8];           // "VXSOLVED", not NUL-terminated
   int32_t version;       // raised whenever the layout of the stamp or of the records changes
   int32_t domain;        // the process that solved (each process stores its own domain)
-  int64_t bytes;         // of the whole stamp, its mesh cards included
-  uint64_t meshHash;     // payload hash of the process's "mesh_data" (VX_FramedFile.h), 0 without
-  uint64_t timesHash;    // hash of the times of the time table (step_times), bit for bit
+  int64_t bytes;         // of the whole stamp, its mesh cards and times included
+  uint64_t meshHash;     // hash of the meshes in the process's "mesh_data", 0 without
+  uint64_t solveId;      // the solving run's identity, the same on all its processes
   double firstTime;      // the start of the time table (s)
   double lastTime;       // the time of its last step (s)
+  double frequency;      // FREQUENCY of an AC analysis (Hz), 0 otherwise
   int32_t steps;         // steps of the time table
   int32_t unknowns;      // distinct unknowns of the mesh set (VX_MeshSetPotentials::TotalUnknowns)
   int32_t staticKind;    // the analysis kind, as VX_AnalysisType holds it
@@ -32,18 +34,22 @@ struct VX_SolutionStampHead {
   int32_t transient;
   int32_t displacement;  // DISPLACEMENT: 0 to 3
 };
-static_assert(sizeof(VX_SolutionStampHead) == 80, "the stamp's head is 80 bytes in the file");
+static_assert(sizeof(VX_SolutionStampHead) == 88, "the stamp's head is 88 bytes in the file");
 static_assert(offsetof(VX_SolutionStampHead, bytes) == 16, "the stamp's length follows its tag");
+static_assert(offsetof(VX_SolutionStampHead, solveId) == 32, "the run identity follows the hash");
 
-// The stamp in memory: the head and the cards the run's meshes were made from
-// (VX_MeshSettings::meshCards), which name the card that changed between the runs.
+// The stamp in memory: the head, the cards the run's meshes were made from
+// (VX_MeshSettings::meshCards), which name the card that changed between the runs, and
+// the times of the time table (s; steps + 1 of them, none without a table).
 struct VX_SolutionStamp {
   VX_SolutionStampHead head{};
   std::vector<VX_CardField> meshCards;
+  std::vector<double> times;
 };
 
 // The stamp of the analysis's model: its "mesh_data", its mesh cards, the unknowns of its
-// mesh set (0 before MakeSystemMatrices), its kind and its time table. Not collective.
+// mesh set (0 before MakeSystemMatrices), its kind, its time table, its AC frequency and
+// the run's identity (VX_Analysis::runIdentity). Not collective.
 VX_SolutionStamp solution_stamp(VX_Analysis& analysis);
 
 // The analyses' binary solution file: the stamp, then one record per stored step.
@@ -63,10 +69,32 @@ class VX_SolutionFile : public VX_BinaryFile {
 
 // Collective: a run that post-processes a stored solution without solving
 // (SOLVE_EQUATION 0) checks, on every process, that its "solution" was solved for this
-// run's model. When any process's file is missing, has no stamp, or holds the solution
-// of another mesh, mesh cards, number of unknowns, analysis kind or time table, every
+// run's model. When any process's file is missing, has no stamp, holds the solution
+// of another mesh, mesh cards, number of unknowns, analysis kind, time table (step
+// times compare within 1e-9 of the step length) or AC frequency, or was written by
+// another solving run than the files of the other processes, every
 // process stops with code 1 and one message naming the file, the processes whose file
 // fails, what differs on the first of them (the card and both values of a changed mesh
 // card) and that SOLVE_EQUATION 1 is needed. Output cards, material values, sources and
-// solver cards may differ.
+// solver cards may differ. Before this run's unknowns are known (0 in its stamp), they
+// are not compared. A sliding model (DISPLACEMENT 2) always stops: only the run that
+// solves it sets up the layout of its slide unknowns.
 void refuse_stored_solution_of_another_model(VX_Analysis& analysis);
+
+// Collective: reason is why this process's file cannot be post-processed, "" when it
+// can. When it is not "" on some process, every process stops with code 1 and one
+// message naming the file, the processes whose file fails, the reason of the first of
+// them and that SOLVE_EQUATION 1 is needed.
+void refuse_stored_solution(const VX_SolutionFile& file, std::string reason);
+
+// Collective: every process has read (read true) or failed to read the next record of
+// its own file, whose step number is step. True when all read the same step, false
+// when none read one (the records end on every process). When one process read
+// another step than the others, or one found no record where another read one, every
+// process stops with code 1 naming the file, the process and the step, so that no
+// process waits for the others in a step they do not post-process.
+bool agree_stored_step(const VX_SolutionFile& file, bool read, int32_t step);
+
+// Collective: a number drawn on process 0 (from the random device, the clock and the
+// process id) and handed to every process: the identity of a run.
+uint64_t draw_run_identity();

@@ -115,6 +115,47 @@ bool read_solution_record(VX_AnalysisServices& services, const VX_AnalysisType& 
   return read;
 }
 
+namespace {
+
+// Collective: reads every record of the opened file once, before any result file is
+// opened, and stops every process unless all hold the same steps, those of the time
+// table up to its last step (lastStep), in order; the file is opened again at its first
+// record.
+void refuse_missing_stored_steps(VX_AnalysisServices& services, const VX_AnalysisType& type,
+                                 VX_SolutionFile& file, VX_Vector<double>& scratch,
+                                 int lastStep) {
+  int count = 0;
+  int last = 0;
+  std::string reason;
+  for (;;) {
+    int step = 0;
+    double time = 0.0;
+    const bool read = read_solution_record(services, type, &file, &step, &time, scratch, nullptr);
+    if (!agree_stored_step(file, read, step)) break;
+    if (count > 0 && step <= last) {
+      reason = "its record of step " + std::to_string(step) + " follows that of step " +
+               std::to_string(last);
+      break;
+    }
+    last = step;
+    ++count;
+  }
+  const std::string table = std::to_string(lastStep) + (lastStep == 1 ? " step" : " steps");
+  if (reason.empty() && count == 0) {
+    reason = "it holds no whole step, and its time table has " + table;
+  } else if (reason.empty() && last < lastStep) {
+    reason = "its whole records end at step " + std::to_string(last) + " of the " + table +
+             " of its time table (the rest is missing or cut short)";
+  } else if (reason.empty() && last > lastStep) {
+    reason = "it holds step " + std::to_string(last) + ", beyond the " + table +
+             " of its time table";
+  }
+  refuse_stored_solution(file, reason);
+  file.OpenRecords();
+}
+
+}  // namespace
+
 VX_StaticAnalysis::~VX_StaticAnalysis() = default;
 
 void VX_StaticAnalysis::CreateSystemEquation(VX_DomainSymmetricMatrixProfile* profile) {
@@ -286,10 +327,14 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
   VX_MeshSetPotentials* potentials = MeshSetPotentials();
   // The stored steps are opened before the post calculation opens its result files, so
   // a run without a usable "solution" (one that skips the solve and finds no file of an
-  // earlier run) stops while the results of that earlier run are still whole.
-  if (!Settings().postFileOut.average) {
-    if (!solutionFile) solutionFile = std::make_unique<VX_SolutionFile>("solution");
-    solutionFile->OpenRecords();
+  // earlier run, or one cut short) stops while the results of that earlier run are
+  // still whole.
+  if (!solutionFile) solutionFile = std::make_unique<VX_SolutionFile>("solution");
+  solutionFile->OpenRecords();
+  if (Settings().analysis.analysis.solve_equation == 0) {
+    VX_ServiceOwned<VX_DomainVectors<double>> scratch = services.new_solution_vector(potentials);
+    refuse_missing_stored_steps(services, AnalysisType(), *solutionFile, *scratch,
+                                solution_stamp(*this).head.steps);
   }
   VX_ServiceOwned<VX_PostCalculation> post = services.new_post_calculation(set, potentials);
   const MULTI_OUTPUT_STEPS& outputSteps = Settings().analysis.outputSteps;
@@ -316,13 +361,13 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
   if (AnalysisType().displacement3) prepare_deformed_mesh(set, Settings().mesh.meshUnit);
 
   // Each process reads its own file; a step counts as read only when every process has
-  // it, so that all of them leave the step loop together.
+  // read the same one, so that all of them leave the step loop together.
   auto read = [this, &services](StoredStep* slot) {
-    FILE* stream = solutionFile ? solutionFile->Stream() : nullptr;
+    FILE* stream = solutionFile->Stream();
     slot->sourceState = stream ? std::ftell(stream) : -1;
     const bool own = read_solution_record(services, AnalysisType(), solutionFile.get(), &slot->step,
                                           &slot->time, *slot->vector, &slot->slideState);
-    return mpi_largest_int(own ? 0 : 1) == 0;
+    return agree_stored_step(*solutionFile, own, slot->step);
   };
   auto unreadable = [](int slot) {
     stop_runf(1, StopLog::errors, "****  time step %d cannot be read from file_solutions ****\n",

@@ -155,7 +155,8 @@ TEST(PeriodAverageRun, AWindowEndingAtTheLastStoredStepIsAveraged) {
 }
 
 // A "solution" that ends inside the first TIME_DIFF - 1 records (a run that only
-// post-processes the stored steps of an earlier one) stops the job.
+// post-processes the stored steps of an earlier one) stops the job before any result,
+// naming the file and the steps missing.
 TEST(PeriodAverageRun, AFileShorterThanTheDifferenceLevelsStopsTheJob) {
   vxtest::SlabModel model;
   model.nx = 2;
@@ -169,7 +170,12 @@ TEST(PeriodAverageRun, AFileShorterThanTheDifferenceLevelsStopsTheJob) {
   dir.Write("input", replaced(input, "\n1 1\n1 1 0\n", "\n1 1\n0 1 0\n"));
   const auto result = run_program(dir.Dir(), 1, {});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(dir.Read("stderr"), "****  time step 1 cannot be read from file_solutions ****\n");
+  EXPECT_EQ(dir.Read("stderr"),
+            "**** The stored solution in file solution cannot be post-processed by this run: "
+            "its whole records end at step 0 of the 1 step of its time table (the rest is "
+            "missing or cut short). A run with SOLVE_EQUATION 0 post-processes the solution "
+            "that an earlier run solved for the same model: solve it again (SOLVE_EQUATION 1). "
+            "Job stops. ****\n");
 }
 
 // A stepped magnetostatic analysis that keeps the element fields of every step.

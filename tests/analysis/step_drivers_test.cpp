@@ -487,6 +487,8 @@ class StoredOutputTest : public StepDriverTest {
     profile->SetOwnProfile(own);
     fakes.storedProfile = profile.get();
     time_steps = time_table({{0, 10, 1.0}});
+    // The output after a solve reads the records the run wrote, as many as there are.
+    Settings().analysis.analysis.solve_equation = 1;
   }
   void TearDown() override {
     analysis.reset();
@@ -608,15 +610,25 @@ TEST_F(StoredOutputTest, TooFewRecordsForTheFirstWindowStopAndAveragingDoesTheWh
 }
 
 // A run that skips the solve has no solution file of its own: it reads the steps an
-// earlier run stored in "solution", and without that file it stops before the post
-// calculation opens (and so truncates) any result file.
+// earlier run stored in "solution", and without that file, or with fewer steps than its
+// time table, it stops before the post calculation opens (and so truncates) any result
+// file.
 TEST_F(StoredOutputTest, ARunWithoutTheSolveReadsTheStoredStepsOrStopsBeforeTheResults) {
+  Settings().analysis.analysis.solve_equation = 0;
   vxtest::test_run().Settings().analysisType.staticKind = 1;
+  time_steps = time_table({{0, 3, 1.0}});
   Ranges({{1, 3, 1}});
   Store(3);
   stepping->solutionFile.reset();
   stepping->transient_output_control(fake<VX_MeshSet>());
   EXPECT_EQ(Results(), "1:1:1:-,2:2:4:-,3:3:9:-");
+
+  Store(2);
+  stepping->solutionFile.reset();
+  FreshResults();
+  EXPECT_STOP(stepping->transient_output_control(fake<VX_MeshSet>()), 1,
+              "its whole records end at step 2 of the 3 steps of its time table");
+  EXPECT_EQ(fakes.postCalculationsBuilt, 0);
 
   stepping->solutionFile.reset();
   std::remove(dir.File("solution").c_str());

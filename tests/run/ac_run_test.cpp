@@ -73,8 +73,9 @@ TEST(AcRun, EveryPhaseSamplePrintsAndWritesItsJouleHeat) {
   EXPECT_EQ(blocks[0].size(), 8u);
 }
 
-// A run that only post-processes needs the record of an earlier solve: a short or a
-// missing "solution" stops it naming the file instead of writing zero fields.
+// A run that only post-processes needs the record of an earlier solve at its frequency:
+// a short or a missing "solution", or another FREQUENCY, stops it naming the file
+// instead of writing zero fields or the heats of another frequency.
 TEST(AcRun, PostProcessingWithoutAWholeSolutionRecordStops) {
   AcModel model;
   model.postProcessing = true;
@@ -92,10 +93,22 @@ TEST(AcRun, PostProcessingWithoutAWholeSolutionRecordStops) {
     const auto result = run_program(dir.Dir(), 1, {});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(vxtest::count_of(dir.Read("stderr"),
-                               "File solution holds no complete AC solution "
-                               "record"),
+                               "**** The stored solution in file solution cannot be "
+                               "post-processed by this run: it holds no whole AC solution "
+                               "record after its stamp"),
               1);
   }
+  dir.Write("solution", solution);
+  model.frequency = 60.0;
+  dir.Write("input", model.Input());
+  EXPECT_EQ(run_program(dir.Dir(), 1, {}).exitCode, 1);
+  EXPECT_NE(dir.Read("stderr").find("FREQUENCY is 60 Hz in this run and was 50 Hz in the run "
+                                    "that solved it"),
+            std::string::npos)
+      << dir.Read("stderr");
+  model.frequency = 50.0;
+  dir.Write("input", model.Input());
+  EXPECT_EQ(run_program(dir.Dir(), 1, {}).exitCode, 0) << dir.Read("stderr");
   std::remove(dir.File("solution").c_str());
   EXPECT_EQ(run_program(dir.Dir(), 1, {}).exitCode, 1);
   EXPECT_NE(dir.Read("stderr").find("file solution cannot be opened"), std::string::npos);

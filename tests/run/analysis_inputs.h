@@ -20,6 +20,15 @@ inline void replace_once(std::string& text, const std::string& what, const std::
 // The bundled example's input.
 inline std::string example() { return read_file(source_path("examples/input")); }
 
+// examples/rotor_sector (a rotor turning in a stator sector) written into dir, ready for
+// two processes: its input and rotor mesh in both run directories.
+inline void write_rotor_sector(const RunDirectory& dir) {
+  for (const char* name : {"input", "pre_geom", "rotor_mesh"}) {
+    dir.Write(name, read_file(source_path(std::string("examples/rotor_sector/") + name)));
+  }
+  dir.PrepareSiblings(2, {"input", "rotor_mesh"});
+}
+
 // The bundled example with each (what, with) pair replaced once, in order.
 inline std::string example_with(const std::vector<std::pair<std::string, std::string>>& edits) {
   std::string input = example();

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/SolutionRecords.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -121,7 +122,8 @@ TEST(AnalysisRun, ProcessesWithoutADomainLeaveTheOneProcessResultUnchanged) {
       "2 hold no domain and solve nothing; run it with 1 process (mpiexec -n 1). ****\n";
   for (int k = 0; k < 3; ++k) EXPECT_EQ(three.Read("stderr", k), idleWarning) << k;
   EXPECT_EQ(three.Read("magnetic"), one.Read("magnetic"));
-  EXPECT_EQ(three.Read("solution"), one.Read("solution"));
+  EXPECT_EQ(vxtest::without_run_identity(three.Read("solution")),
+            vxtest::without_run_identity(one.Read("solution")));
   for (int k = 1; k < 3; ++k) {
     const std::string idle = three.Read("magnetic", k);
     EXPECT_EQ(idle.substr(idle.find("EVAL")), "EVAL   1(I8,6E14.0)\nSTRE   1(I8,6E14.0)\n") << k;
@@ -407,9 +409,13 @@ TEST(AnalysisRun, ASecondRunWorksFromTheWorkFilesOfTheFirstOrKeepsItsResults) {
 }
 
 // The work and result files of every process of a run directory.
+// The file `name` of every process; a "solution" without the identity of its solving run.
 std::vector<std::string> run_files(const RunDirectory& dir, int processes, const char* name) {
   std::vector<std::string> files;
-  for (int k = 0; k < processes; ++k) files.push_back(dir.Read(name, k));
+  for (int k = 0; k < processes; ++k) {
+    const std::string file = dir.Read(name, k);
+    files.push_back(std::string(name) == "solution" ? vxtest::without_run_identity(file) : file);
+  }
   return files;
 }
 

@@ -210,8 +210,11 @@ TEST_P(StoredSolution, AChangedModelStopsBeforeAnyResultOnOneAndTwoProcesses) {
     SCOPED_TRACE(std::to_string(processes) + " processes");
     RunDirectory dir;
     std::string second = post_only(solve_example(dir, processes), c.phases);
-    std::vector<std::string> fields;
-    for (int p = 0; p < processes; ++p) fields.push_back(dir.Read("magnetic", p));
+    std::vector<std::string> fields, geometries;
+    for (int p = 0; p < processes; ++p) {
+      fields.push_back(dir.Read("magnetic", p));
+      geometries.push_back(dir.Read("post_geom", p));
+    }
     const std::string energy = energy_table(dir.Read("output"));
     ASSERT_NE(energy, "");
 
@@ -237,8 +240,9 @@ TEST_P(StoredSolution, AChangedModelStopsBeforeAnyResultOnOneAndTwoProcesses) {
                 std::string::npos)
           << text;
       EXPECT_NE(text.find("solve it again (SOLVE_EQUATION 1). Job stops."), std::string::npos);
-      // The result files of the first run are whole.
+      // The result files of the first run are whole, its geometry too.
       EXPECT_EQ(dir.Read("magnetic", p), fields[p]) << p;
+      EXPECT_EQ(dir.Read("post_geom", p), geometries[p]) << p;
     }
   }
 }
@@ -269,6 +273,10 @@ INSTANTIATE_TEST_SUITE_P(
                            {{"* J_Q *\n0 0 0 0 0 0\n", "* J_Q *\n0 0 0 1 0 0\n"}},
                            StoredRun::sameFigures, nullptr},
         StoredSolutionCase{"SamePreprocessingAgain", "1 1", {}, StoredRun::sameFigures, nullptr},
+        StoredSolutionCase{"CardsWrittenOtherwisePreprocessedAgain", "1 1",
+                           {{box_x, "X_AIR_UPPER *\n-0.16 -2e-2 0.02 0.16\n"},
+                            {"\n1.0e-6\n", "\n1e-6\n"}},
+                           StoredRun::sameFigures, nullptr},
         StoredSolutionCase{"AirPermeability", "0 1",
                            {{"\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 0 0 0.0 2.0 1.0 0 0\n"}},
                            StoredRun::runs, nullptr}),
@@ -278,8 +286,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A stored solution without a whole stamp of its model (the records alone, as an older
 // release wrote them; one cut inside its stamp; a stamp of another format version), the
-// file of another process, or none at all: every process stops, naming the process whose
-// file fails, and the first run's results stay whole.
+// file of another process, one of another solve of the same model, or none at all; or one
+// whose steps are not process 0's (cut after its stamp or inside its record, or holding
+// another step): every process stops, naming the process whose file fails, and the first
+// run's results stay whole.
 TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
   RunDirectory dir;
   const std::string second = post_only(solve_example(dir, 2), "0 1");
@@ -290,21 +300,48 @@ TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
   std::string otherVersion = sound;
   const int32_t version = 99;
   std::memcpy(&otherVersion[8], &version, sizeof version);
+  std::string renumbered = sound;
+  const int32_t step = 7;
+  std::memcpy(&renumbered[stamp], &step, sizeof step);
+  // Process 1's file of a solve of the same model with a stronger magnet.
+  RunDirectory other;
+  std::string stronger = vxtest::example();
+  vxtest::divide_example_box(stronger, 2);
+  stronger = vxtest::replaced(stronger, "\n1 0 0 0 1.0\n", "\n1 0 0 0 2.0\n");
+  other.Write("input", stronger);
+  other.PrepareSiblings(2, {"input"});
+  ASSERT_EQ(vxtest::run_program(other.Dir(), 2, {}).exitCode, 0) << other.Read("stderr");
+  const std::string otherSolve = other.Read("solution", 1);
+  const auto refused = [](const std::string& reason) {
+    return "**** The stored solution in file solution of process 1 cannot be post-processed by "
+           "this run: " + reason;
+  };
+  const auto differs = [](const std::string& process1) {
+    return "**** The stored solution in file solution differs between the processes: process 1 " +
+           process1 + " where process 0 holds step 1";
+  };
   for (int p = 0; p < 2; ++p) dir.Write("input", second, p);
   const std::string fields[2] = {dir.Read("magnetic", 0), dir.Read("magnetic", 1)};
   const struct {
     const char* name;
     std::string file;  // process 1's "solution"; empty: none
-    const char* reason;
+    std::string text;  // what both processes' stop says
   } cases[] = {
-      {"records alone", records, "it has no stamp of the model it was solved for"},
-      {"cut in the head", sound.substr(0, 40), "it has no stamp of the model it was solved for"},
+      {"records alone", records, refused("it has no stamp of the model it was solved for")},
+      {"cut in the head", sound.substr(0, 40),
+       refused("it has no stamp of the model it was solved for")},
       {"cut in the cards", sound.substr(0, stamp - 5),
-       "its stamp of the model it was solved for is cut short or broken"},
+       refused("its stamp of the model it was solved for is cut short or broken")},
       {"other version", otherVersion,
-       "its stamp is of format version 99 and this program reads version 1"},
-      {"process 0's file", dir.Read("solution", 0), "it holds the domain of process 0"},
-      {"none", "", "file solution cannot be opened"},
+       refused("its stamp is of format version 99 and this program reads version 2")},
+      {"process 0's file", dir.Read("solution", 0), refused("it holds the domain of process 0")},
+      {"another solve", otherSolve,
+       refused("it was written by another solving run than the file of process 0")},
+      {"none", "", refused("file solution cannot be opened")},
+      {"the stamp alone", sound.substr(0, stamp), differs("has no further whole record")},
+      {"cut in its record", sound.substr(0, sound.size() - 100),
+       differs("has no further whole record")},
+      {"another step", renumbered, differs("holds step 7")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -316,17 +353,99 @@ TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
     EXPECT_EQ(vxtest::run_program(dir.Dir(), 2, {}).exitCode, 1);
     for (int p = 0; p < 2; ++p) {
       const std::string text = dir.Read("stderr", p);
-      EXPECT_NE(text.find("**** The stored solution in file solution of process 1 cannot be "
-                          "post-processed by this run: " +
-                          std::string(c.reason)),
-                std::string::npos)
-          << text;
+      EXPECT_NE(text.find(c.text), std::string::npos) << text;
+      EXPECT_NE(text.find("olve it again (SOLVE_EQUATION 1). Job stops."), std::string::npos);
       EXPECT_EQ(dir.Read("magnetic", p), fields[p]) << p;
     }
   }
   dir.Write("solution", sound, 1);
   EXPECT_EQ(vxtest::run_program(dir.Dir(), 2, {}).exitCode, 0) << dir.Read("stderr");
   for (int p = 0; p < 2; ++p) EXPECT_EQ(dir.Read("magnetic", p), fields[p]) << p;
+}
+
+// The transient slab's 100 steps of 5e-7 s written as two groups of 50 sum the step times
+// in another order (step 51 at 2.55e-05 s or 2.5499999999999996e-05 s): the same table,
+// post-processed with the solving run's figures. Moving the steps in between (50 steps of
+// 4e-7 s, then 50 of 6e-7 s) stops naming the first step that moved.
+TEST(StoredSolution, StepTimesThatDifferByARoundingAreTheSameTable) {
+  RunDirectory dir;
+  const std::string input = vxtest::read_file(vxtest::source_path("examples/slab_transient"));
+  dir.Write("input", input);
+  ASSERT_EQ(vxtest::run_program(dir.Dir(), 1, {}).exitCode, 0) << dir.Read("stderr");
+  const std::string field = dir.Read("magnetic");
+  ASSERT_NE(field, "");
+  const auto groups = [&input](const char* first, const char* second) {
+    return vxtest::replaced(post_only(input, "0 1"), "\n100 0.0 5.0e-7 1 0 0 0 0\n",
+                            std::string("\n50 0.0 ") + first +
+                                " 2 0 0 0 0\n* NO_STEPS * DELTA_TIME(s) *\n50 " + second + "\n");
+  };
+  dir.Write("input", groups("5.0e-7", "5.0e-7"));
+  EXPECT_EQ(vxtest::run_program(dir.Dir(), 1, {}).exitCode, 0) << dir.Read("stderr");
+  EXPECT_EQ(dir.Read("stderr"), "");
+  EXPECT_EQ(dir.Read("magnetic"), field);
+
+  dir.Write("input", groups("4.0e-7", "6.0e-7"));
+  EXPECT_EQ(vxtest::run_program(dir.Dir(), 1, {}).exitCode, 1);
+  EXPECT_NE(dir.Read("stderr").find("cannot be post-processed by this run: step 1 of this run's "
+                                    "time table is at 4e-07 s and was at 5e-07 s in the run that "
+                                    "solved it"),
+            std::string::npos)
+      << dir.Read("stderr");
+  EXPECT_EQ(dir.Read("magnetic"), field);
+}
+
+// The transient slab cut by METIS into two domains, process 1's first record renumbered
+// (step -1 for step 0, its steps still in order up to the last): each process reads
+// another step, and both stop naming process 1's step where they waited for each other.
+TEST(StoredSolution, ProcessesReadingOtherStepsStopTogether) {
+  RunDirectory dir;
+  const std::string input =
+      vxtest::replaced(vxtest::read_file(vxtest::source_path("examples/slab_transient")),
+                       "\n0 0 1 0 0 0 0 0 0\n", "\n0 0 2 0 1 0 0 0 0\n");
+  dir.Write("input", input);
+  dir.PrepareSiblings(2, {"input"});
+  ASSERT_EQ(vxtest::run_program(dir.Dir(), 2, {}).exitCode, 0) << dir.Read("stderr");
+  const std::string fields[2] = {dir.Read("magnetic", 0), dir.Read("magnetic", 1)};
+  std::string solution = dir.Read("solution", 1);
+  const size_t stamp = solution.size() - vxtest::stored_records(solution).size();
+  const int32_t step = -1;
+  std::memcpy(&solution[stamp], &step, sizeof step);
+  dir.Write("solution", solution, 1);
+  for (int p = 0; p < 2; ++p) dir.Write("input", post_only(input, "0 1"), p);
+  EXPECT_EQ(vxtest::run_program(dir.Dir(), 2, {}, 60).exitCode, 1);
+  for (int p = 0; p < 2; ++p) {
+    const std::string text = dir.Read("stderr", p);
+    EXPECT_NE(text.find("**** The stored solution in file solution differs between the "
+                        "processes: process 1 holds step -1 where process 0 holds step 0"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(dir.Read("magnetic", p), fields[p]) << p;
+  }
+}
+
+// A sliding model (the rotor sector on two processes) stores its slide unknowns in the
+// layout its solve set up: a run that pre-processes again without solving stops on every
+// process before it writes a result, where it ended with exit 0 and nothing written.
+TEST(StoredSolution, ASlidingModelIsPostProcessedOnlyByItsSolve) {
+  RunDirectory dir;
+  vxtest::write_rotor_sector(dir);
+  ASSERT_EQ(vxtest::run_program(dir.Dir(), 2, {}, 300).exitCode, 0) << dir.Read("stderr");
+  const std::string fields[2] = {dir.Read("magnetic", 0), dir.Read("magnetic", 1)};
+  ASSERT_NE(fields[0], "");
+  const std::string second =
+      vxtest::replaced(dir.Read("input"), "* SOLVE_EQUATION * POST_PROCESSING *\n1 1 0\n",
+                       "* SOLVE_EQUATION * POST_PROCESSING *\n0 1 0\n");
+  for (int p = 0; p < 2; ++p) dir.Write("input", second, p);
+  EXPECT_EQ(vxtest::run_program(dir.Dir(), 2, {}, 300).exitCode, 1);
+  for (int p = 0; p < 2; ++p) {
+    const std::string text = dir.Read("stderr", p);
+    EXPECT_NE(text.find("**** The stored solution in file solution of processes 0, 1 cannot be "
+                        "post-processed by this run: a sliding model (DISPLACEMENT 2) is "
+                        "post-processed only by the run that solves it"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(dir.Read("magnetic", p), fields[p]) << p;
+  }
 }
 
 // The example's cards with the mesh card `meshCard` and without the box division.

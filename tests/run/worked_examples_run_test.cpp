@@ -80,11 +80,7 @@ TEST(WorkedExamples, InductionHeatingGivesItsMeanHeatAndSkinDepth) {
 // 90-degree sector, with opposite signs on the two sides of a zero.
 TEST(WorkedExamples, RotorSectorTorqueOverTheSteps) {
   RunDirectory dir;
-  for (const char* name : {"input", "pre_geom", "rotor_mesh"}) {
-    dir.Write(name, vxtest::read_file(vxtest::source_path(std::string("examples/rotor_sector/") +
-                                                          name)));
-  }
-  dir.PrepareSiblings(2, {"input", "rotor_mesh"});
+  vxtest::write_rotor_sector(dir);
   const auto result = run_program(dir.Dir(), 2, {}, 300);
   ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
   std::string output = dir.Read("output");

@@ -22,4 +22,14 @@ inline std::string stored_records(const std::string& file) {
   return file.substr(static_cast<size_t>(bytes));
 }
 
+// A "solution" file (given whole) with the identity of the run that solved it zeroed:
+// two solves of one model write the same file but for it.
+inline std::string without_run_identity(std::string file) {
+  const size_t at = offsetof(VX_SolutionStampHead, solveId);
+  if (file.size() >= sizeof(VX_SolutionStampHead)) {
+    std::memset(&file[at], 0, sizeof(VX_SolutionStampHead::solveId));
+  }
+  return file;
+}
+
 }  // namespace vxtest

@@ -196,12 +196,8 @@ void VX_QuasiStaticMagneticAC_Analysis::transient_output_control(VX_MeshSet* set
   const bool read = stream && std::fread(&step, sizeof step, 1, stream) == 1 &&
                     std::fread(&time, sizeof time, 1, stream) == 1 && a->Read(*solutionFile);
   solutionFile->Close();
-  if (!read) {
-    stop_runf(1, StopLog::errors_and_check,
-              "**** File %s holds no complete AC solution record for this model: it is "
-              "missing or shorter than its record. Job stops. ****\n",
-              solutionFile->Name().c_str());
-  }
+  refuse_stored_solution(*solutionFile,
+                         read ? std::string() : "it holds no whole AC solution record after its stamp");
   a->SetAccumulated(true);
   time_steps->step = step;
   time_steps->time = time;

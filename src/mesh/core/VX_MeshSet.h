@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "mesh/core/VX_Mesh.h"
@@ -124,6 +125,9 @@ class VX_MeshSet {
   // exist once the domain mesh is set up, or once it is read from "mesh_data".
   void SumGapElements();
 
+  // Where, in the file that Read read, the record of the mesh cards ends and what was
+  // made of them begins (-1 before Read): a card written otherwise is no other mesh.
+  int64_t meshesStart = -1;
   // Sums over all domains, formed by the mesh-set check.
   int impedanceFacetTotal = 0;
   int thinConductorFacetTotal = 0;

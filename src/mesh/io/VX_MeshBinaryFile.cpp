@@ -607,8 +607,10 @@ void VX_MeshSet::Write(VX_BinaryFile* file) {
 void VX_MeshSet::Read(VX_BinaryFile* file) {
   {
     MeshFileReader in(file);
+    const std::vector<VX_CardField> fields = read_card_fields(in);
+    meshesStart = std::ftell(file->Stream());
     refuse_changed_cards(*file, settings ? settings->meshCards : std::vector<VX_CardField>(),
-                         read_card_fields(in));
+                         fields);
     const char* what = "the pre-processing settings are cut short or broken";
     std::vector<StoredSettingRecord> stored(
         static_cast<size_t>(in.Count(sizeof(StoredSettingRecord), what)));
