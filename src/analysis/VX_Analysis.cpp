@@ -213,7 +213,9 @@ void VX_Analysis::Preprocessing() {
   if (meshSettings.noMeshes != 0) {
     if (AnalysisType().displacement2) {
       const int parts = settings.analysis.parallel_no;
-      if (process_rank == 0) {
+      // The "* NO_STATOR_MESH * NO_ROTOR_MESH *" card, when the run reads it, gives the
+      // split; otherwise the meshes' element counts do.
+      if (process_rank == 0 && meshSettings.noStatorMeshes == 0) {
         const int stator = services.mesh_element_count(0, Services());
         const int rotor = services.mesh_element_count(1, Services());
         const StatorRotorMeshes split = split_stator_rotor_meshes(parts, stator, rotor);

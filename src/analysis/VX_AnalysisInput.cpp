@@ -474,7 +474,17 @@ void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisType& type,
   if (type.displacement2 && settings.analysis.parallel_no > 2 && metis == 0) {
     read_card(input, "* NO_STATOR_MESH * NO_ROTOR_MESH *\n", "%d %d");
     std::sscanf(CARD_INPUT.line, "%d %d", &v[0], &v[1]);
-    require_fields(input, {{1, v[0] >= 1, "1 or more"}, {2, v[1] >= 1, "1 or more"}});
+    // Without a cut each domain reads a mesh file of its own: the stator "pre_geom" on
+    // process 0, the rotor's domains "rotor_mesh", "rotor_mesh2", ... on the others.
+    const std::string rotor =
+        "PARALLEL_NO - 1 = " + std::to_string(settings.analysis.parallel_no - 1) +
+        ": the rotor's domains read \"rotor_mesh\", \"rotor_mesh2\" and so "
+        "on, one each on processes 1 to PARALLEL_NO - 1";
+    require_fields(input,
+                   {{1, v[0] == 1,
+                     "1: with METIS 0 the stator is one domain, its mesh \"pre_geom\" on process "
+                     "0; cut a larger stator with METIS 1 or 2"},
+                    {2, v[0] + v[1] == settings.analysis.parallel_no, rotor.c_str()}});
     mesh.noStatorMeshes = v[0];
     mesh.noRotorMeshes = v[1];
   }

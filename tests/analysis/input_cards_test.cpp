@@ -422,11 +422,20 @@ TEST_F(InputCardTest, MeshInputCard) {
   AnalysisInput in;
   in[AnalysisInput::kKind] = rotor;
   in[AnalysisInput::kOrder] = "1 1 0 0 0 0 4";
-  in[AnalysisInput::kMesh] = "2 0 4 0 0 0 0 0 0\n* NO_STATOR_MESH * NO_ROTOR_MESH *\n3 1";
+  in[AnalysisInput::kMesh] = "2 0 4 0 0 0 0 0 0\n* NO_STATOR_MESH * NO_ROTOR_MESH *\n1 3";
   Read(in);
-  EXPECT_EQ(Settings().mesh.noStatorMeshes, 3);
-  EXPECT_EQ(Settings().mesh.noRotorMeshes, 1);
-  EXPECT_NE(Check().find("* NO_STATOR_MESH * NO_ROTOR_MESH *\n3 1\n"), std::string::npos);
+  EXPECT_EQ(Settings().mesh.noStatorMeshes, 1);
+  EXPECT_EQ(Settings().mesh.noRotorMeshes, 3);
+  EXPECT_NE(Check().find("* NO_STATOR_MESH * NO_ROTOR_MESH *\n1 3\n"), std::string::npos);
+  // Each domain then reads a mesh file of its own: the stator is "pre_geom" alone, and the
+  // rotor takes the other domains, so other counts are refused at the card.
+  for (const auto& [counts, reason] : std::vector<std::pair<std::string, std::string>>{
+           {"3 1", "NO_STATOR_MESH 3: allowed 1: with METIS 0 the stator is one domain"},
+           {"1 2", "NO_ROTOR_MESH 2: allowed PARALLEL_NO - 1 = 3: the rotor's domains read"}}) {
+    SCOPED_TRACE(counts);
+    in[AnalysisInput::kMesh] = "2 0 4 0 0 0 0 0 0\n* NO_STATOR_MESH * NO_ROTOR_MESH *\n" + counts;
+    EXPECT_STOP(Read(in), 1, " " + reason);
+  }
   // A later input of this process without the card (METIS divides) has both counts 0
   // again: the split over the processes takes the largest value of every process.
   in[AnalysisInput::kMesh] = "2 0 4 0 1 0 0 0 0";

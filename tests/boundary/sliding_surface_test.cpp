@@ -176,14 +176,28 @@ TEST_F(SlidingSurfaceTest, CollectionOfSlidingEdges) {
   }
 }
 
-TEST_F(SlidingSurfaceTest, ACollapsedSlidingEdgeStopsNamingItsLineElement) {
+// A marker line that sweeps no surface stops the collection naming its line element: one
+// whose nodes coincide, and one round the axis, of one radius and height (only the
+// marker's surface coordinates span the sliding surface).
+TEST_F(SlidingSurfaceTest, AMarkerLineThatSweepsNoSurfaceStopsNamingItsLineElement) {
   auto list = rotation(90.0);
-  auto mesh = bare_mesh({{1, 0, 0}, {1, 0, 1}, {1, 0, 1}}, {});
-  add_line(*mesh, 0, 1, 9);
-  add_line(*mesh, 1, 2, 9);
-  auto x = Extrusion(mesh.get(), list.get());
-  EXPECT_STOP(x->CollectSlideLines(), 1,
-              "sliding edge of line element 2 has two coincident nodes at \\(1, 0, 1\\)");
+  const struct {
+    VX_3dPoint last;
+    const char* stop;
+  } cases[] = {
+      {{1, 0, 1}, "sliding edge of line element 2 has two coincident nodes at \\(1, 0, 1\\)"},
+      {{0, 1, 1},
+       "Line element [0-9]+ \\(nodes [0-9]+ and [0-9]+\\) of SURFACE_MAT_ID 9 \\(CYCLIC card\\) "
+       "runs along the sliding direction"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stop);
+    auto mesh = bare_mesh({{1, 0, 0}, {1, 0, 1}, c.last}, {});
+    add_line(*mesh, 0, 1, 9);
+    add_line(*mesh, 1, 2, 9);
+    auto x = Extrusion(mesh.get(), list.get());
+    EXPECT_STOP(x->CollectSlideLines(), 1, c.stop);
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -254,7 +268,9 @@ TEST_F(SlidingSurfaceTest, ChainOfSlidingEdges) {
   {
     SCOPED_TRACE("no sliding edges");
     auto x = chain_of(&mesh, list.get(), &data, boundary, geometry, {}, false);
-    EXPECT_STOP(x->MakeSlideEdgeChain(), 1, "No sliding edges. Job is quited");
+    EXPECT_STOP(x->MakeSlideEdgeChain(), 1,
+                "No sliding edges: no mesh holds a line element \\(code 102\\) of "
+                "SURFACE_MAT_ID 9 \\(CYCLIC card\\)");
   }
   {
     SCOPED_TRACE("edges that do not form one path");

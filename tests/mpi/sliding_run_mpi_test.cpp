@@ -120,7 +120,7 @@ TEST(SlidingRunMpi, OnesAccumulatedOverTheSlidePutGetsCountTheSharingDomains) {
     double angle;  // of the rotor per step (degrees)
     int cells;     // of each sector in the angle
     int layers;
-  } cases[] = {{1, 0.0, 3, 2}, {3, 10.0, 3, 2}, {3, -12.5, 3, 2}, {6, 15.0, 6, 2}, {2, 10.0, 2, 4}};
+  } cases[] = {{3, 0.0, 3, 2}, {3, 10.0, 3, 2}, {3, -12.5, 3, 2}, {6, 15.0, 6, 2}, {2, 10.0, 2, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE("division " + std::to_string(c.division) + ", " + std::to_string(c.angle) +
                  " degrees a step, " + std::to_string(c.layers) + " layers");

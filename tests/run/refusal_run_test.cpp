@@ -164,10 +164,12 @@ std::string between_bn0_planes(const std::string& input) {
 
 const std::string finely_divided_refusal =
     "**** DIVISION 6 of the sliding surface (CYCLIC card) is finer than the cells of the fixed "
-    "mesh along it: 3 cells over the period of 90 degrees, the longest 30 degrees, which allow "
-    "DIVISION 3 at most. The slide unknowns within a cell of the fixed mesh would follow the "
-    "moving mesh alone, and off the cells' grid the two meshes would not couple. Job stops. "
-    "****\n";
+    "mesh along it: 3 cells over the period of 90 degrees, from 30 to 30 degrees long; a cell "
+    "end lies up to 0 of a division off the multiples of 15 degrees and a cell differs up to 1 "
+    "of a division from one division. DIVISION must be the number of the fixed mesh's cells "
+    "along the sliding surface, and these cells must be equal, each end at a multiple of the "
+    "period / DIVISION (to 1e-6 of a cell, or DISTANCE_JUDGE): with other cells the meshes do "
+    "not couple as meshed. Job stops. ****\n";
 
 const std::string full_turn =
     " CYCLIC 2 with ANGLE(deg) 360: a full turn has no periodic faces, every node would be its "

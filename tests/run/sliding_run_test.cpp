@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/StatorRotorModel.h"
@@ -59,17 +61,18 @@ TEST(SlidingRun, ARunWithoutPreProcessingIsRefusedAtTheEndOfItsInput) {
 // pre-processing, where it receives the sliding edge positions of every other domain (17
 // edges of the 3 x 2 gap faces of a mesh, the seam edges of a cut mesh on both of its
 // domains), and the matrix phase. The first step then creates the slide unknowns of
-// every domain (DIVISION 1 on a chain of two edges: the middle ring and two columns of
-// one edge each, all used by every domain; the end rings lie on the top and bottom
-// faces, whose far boundary (Bn = 0) fixes their edges), links them for the rotor's
-// position of the step and pairs them with the neighbour domains, adds their block row
-// to the system and solves the step.
+// every domain (DIVISION 3 on a chain of two edges: the middle ring and two columns of
+// three edges each, of which each domain uses those its edges reach; the end rings lie
+// on the top and bottom faces, whose far boundary (Bn = 0) fixes their edges), links
+// them for the rotor's position of the step and pairs them with the neighbour domains,
+// adds their block row to the system and solves the step.
 TEST(SlidingRun, AStatorAndRotorRunLinksItsSlideUnknownsAndSolvesTheStep) {
   const struct {
     int processes;
     std::vector<int> counts;  // of the edge positions each domain sends
     std::vector<int> rotor;   // the rotor flag of each domain
-  } cases[] = {{2, {17, 17}, {0, 1}}, {4, {12, 7, 7, 12}, {0, 0, 1, 1}}};
+    std::vector<int> used;    // the slide unknowns each domain uses
+  } cases[] = {{2, {17, 17}, {0, 1}, {9, 9}}, {4, {12, 7, 7, 12}, {0, 0, 1, 1}, {8, 5, 5, 8}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.processes);
     RunDirectory dir;
@@ -91,28 +94,30 @@ TEST(SlidingRun, AStatorAndRotorRunLinksItsSlideUnknownsAndSolvesTheStep) {
       EXPECT_NE(check.find(received), std::string::npos) << check;
       EXPECT_LT(check.find(received), check.find("*******  Pre_processing is completed"));
       const std::string domain = std::to_string(p);
-      const std::string linked = "Domain " + domain + ": numDOF=3 on slide\nDomain=" + domain +
+      const std::string linked = "Domain " + domain + ": numDOF=9 on slide\nDomain=" + domain +
                                  ", fixed=" + std::to_string(c.rotor[p]) + "\nDomain=" + domain +
-                                 ", NumDOF=3\n";
+                                 ", NumDOF=" + std::to_string(c.used[p]) + "\n";
       EXPECT_NE(check.find(linked), std::string::npos) << check;
       EXPECT_LT(check.find("*******  Make_system_matrices is completed"), check.find(linked));
       stops += dir.Read("stderr", p);
     }
     if (c.processes == 2) {
-      // Both sides list the three slide unknowns they share.
+      // Both sides list the nine slide unknowns they share.
       EXPECT_NE(dir.Read("check", 1)
                     .find("neighbor from=1 to=0\n--- VariableArray from 1 to 0 "
-                          "---\n---  3  3 ---\n"),
+                          "---\n---  9  9 ---\n"),
                 std::string::npos);
       EXPECT_NE(dir.Read("check", 0)
                     .find("neighbor from=0 to=1\n--- VariableArray from 0 to 1 "
-                          "---\n---  3  3 ---\n"),
+                          "---\n---  9  9 ---\n"),
                 std::string::npos);
     }
     EXPECT_EQ(stops, "");
     // The slide block row joins the system, and the step at the rotor's 30 degrees solves.
     const std::string output = dir.Read("output", 0);
-    EXPECT_NE(output.find("       Number of added unknowns  = 3\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("       Number of added unknowns  = " + std::to_string(c.used[0]) + "\n"),
+              std::string::npos)
+        << output;
     EXPECT_NE(output.find("*** ICCG converges ***"), std::string::npos) << output;
   }
 }
@@ -979,33 +984,46 @@ vxtest::RunResult run_cells(RunDirectory& dir, int statorCells, int rotorCells, 
   return vxtest::run_program(dir.Dir(), run.processes, {}, 120);
 }
 
-// The slide unknowns follow the edges of the fixed mesh, the stator: a division as fine
-// as the stator's cells ties a coarser rotor to them, and the torques stay those of the
-// division of the rotor's cells (within 1 %; 0.2 % here). A division finer than the
-// stator's cells leaves slide unknowns between its nodes that only the rotor takes, so
-// that off the cells' grid the meshes come apart (the torques fall to a third), which a
-// finer rotor does not mend: it is refused before the matrices, with the stator's cells.
-TEST(SlidingRun, TheSlideDivisionMayBeAsFineAsTheStatorsCellsButNoFiner) {
-  TorquesAboutZ torques[2];
-  for (int fine : {0, 1}) {
+// The slide unknowns follow the edges of the fixed mesh, the stator: a division as the
+// stator's cells ties a coarser rotor to them, and its torques are action and reaction
+// (within 2 %, as at equal cells). The division of the rotor's cells, coarser than the
+// stator's, would tie the stator's gap edges to half as many unknowns (a coarser field
+// along the gap than the stator's mesh has, which moved the torque by up to half its
+// peak); one finer than the stator's cells leaves slide unknowns between its nodes that
+// only the rotor takes, so that off the cells' grid the meshes come apart, which a finer
+// rotor does not mend. Both are refused before the matrices, with the stator's cells.
+TEST(SlidingRun, TheSlideDivisionIsTheStatorsCellCountWhateverTheRotorsCells) {
+  {
     RunDirectory dir;
-    const auto result = run_cells(dir, 24, 12, fine ? 24 : 12);
+    const auto result = run_cells(dir, 24, 12, 24);
     ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
-    torques[fine] = printed_torques(dir.Read("output"));
+    const TorquesAboutZ torques = printed_torques(dir.Read("output"));
+    ASSERT_GT(std::fabs(torques.rotor), 1e-2);
+    EXPECT_NEAR(torques.rotor, -torques.stator, 0.02 * std::fabs(torques.rotor));
   }
-  ASSERT_GT(std::fabs(torques[0].rotor), 1e-2);
-  EXPECT_NEAR(torques[1].rotor, torques[0].rotor, 0.01 * std::fabs(torques[0].rotor));
-  EXPECT_NEAR(torques[1].stator, torques[0].stator, 0.01 * std::fabs(torques[0].rotor));
-
-  RunDirectory dir;
-  const auto result = run_cells(dir, 12, 24, 24);
-  EXPECT_EQ(result.exitCode, 1) << result.err;
-  const std::string refusal =
-      "**** DIVISION 24 of the sliding surface (CYCLIC card) is finer than the cells of the "
-      "fixed mesh along it: 12 cells over the period of 90 degrees, the longest 7.5 degrees, "
-      "which allow DIVISION 12 at most.";
-  EXPECT_NE(dir.Read("stderr").find(refusal), std::string::npos) << dir.Read("stderr");
-  EXPECT_EQ(dir.Read("check").find("enter MakeSystemMatrices"), std::string::npos);
+  struct Case {
+    int statorCells, rotorCells, division;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {24, 12, 12,
+       "**** DIVISION 12 of the sliding surface (CYCLIC card) is coarser than the cells of the "
+       "fixed mesh along it: 24 cells over the period of 90 degrees, from 3.75 to 3.75 degrees "
+       "long; a cell end lies up to 0.5 of a division off the multiples of 7.5 degrees"},
+      {12, 24, 24,
+       "**** DIVISION 24 of the sliding surface (CYCLIC card) is finer than the cells of the "
+       "fixed mesh along it: 12 cells over the period of 90 degrees, from 7.5 to 7.5 degrees "
+       "long; a cell end lies up to 0 of a division off the multiples of 3.75 degrees and a "
+       "cell differs up to 1 of a division from one division."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    RunDirectory dir;
+    const auto result = run_cells(dir, c.statorCells, c.rotorCells, c.division);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(dir.Read("stderr").find(c.refusal), std::string::npos) << dir.Read("stderr");
+    EXPECT_EQ(dir.Read("check").find("enter MakeSystemMatrices"), std::string::npos);
+  }
 }
 
 // The forces along x in the nodal-force table of an "output": the stator's and the
@@ -1135,6 +1153,235 @@ TEST(SlidingRun, TheMaterialRowsAndNodeValuesOfATurningRotorAreThoseOfTheTurnedM
       const std::vector<double>& m = nodes[0].at(id);
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[k], b[k], 1e-8 * largest) << id << " " << k;
     }
+  }
+}
+
+// The salient model of twelve cells in the angle (a 7.5-degree division), two across
+// each mesh's radii, the stator of tetrahedra (hexahedra_as_tetrahedra) as a mesher gives
+// it, the rotor at `degrees`, the slide divided `division` times.
+StatorRotorRun generated_sector(int processes, int division, double degrees) {
+  StatorRotorRun run = vxtest::salient_iron_rotor(processes, 12, 2);
+  run.division = division;
+  run.angle = degrees;
+  return run;
+}
+
+// The native mesh text with the nodes on the gap circle (r = 50 mm) that stand at an odd
+// multiple of `cell` radians turned by `delta` radians: the rounding of a mesher.
+std::string turn_gap_nodes(const std::string& text, double cell, double delta) {
+  std::istringstream in(text);
+  std::string out, line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    int id = 0;
+    double x = 0.0, y = 0.0, z = 0.0;
+    std::string rest;
+    if (words >> id >> x >> y >> z && !(words >> rest) &&
+        std::fabs(std::hypot(x, y) - 0.05) < 1e-12) {
+      const double theta = std::atan2(y, x);
+      if (static_cast<long>(std::lround(theta / cell)) % 2 == 1) {
+        char turned[160];
+        std::snprintf(turned, sizeof turned, "%d %.17g %.17g %.17g", id,
+                      0.05 * std::cos(theta + delta), 0.05 * std::sin(theta + delta), z);
+        line = turned;
+      }
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+// Runs the generated sector with the stator mesh `stator` (the rotor's as generated),
+// keeping the run directory in dir.
+vxtest::RunResult run_generated(RunDirectory& dir, const StatorRotorRun& run,
+                                const std::string& stator) {
+  dir.Write("input", stator_rotor_input(run));
+  dir.Write("pre_geom", stator);
+  dir.Write("rotor_mesh", sector_mesh(run, true));
+  dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
+  return vxtest::run_program(dir.Dir(), run.processes, {}, 120);
+}
+
+// The slide unknowns are the edges of the fixed mesh along the surface only when DIVISION
+// is the count of its equal cells: a coarser division ties the stator's edges to fewer
+// unknowns (DIVISION 3 of 12 turned the torque's sign), a finer one leaves unknowns that
+// only the rotor takes. At rest the run of DIVISION 12 gives every element the field of
+// the conforming mesh; every other DIVISION from 1 up is refused before the matrices,
+// naming DIVISION, the stator's cells and why.
+TEST(SlidingRun, EveryDivisionButTheStatorsCellCountIsRefused) {
+  StatorRotorRun run = generated_sector(2, 12, 0.0);
+  expect_conforming_field(run, 0.1);
+  for (int division = 1; division <= 24; ++division) {
+    if (division == 12 || (division > 13 && division < 24)) continue;
+    SCOPED_TRACE("DIVISION " + std::to_string(division));
+    run.division = division;
+    RunDirectory dir;
+    const auto result = run_generated(dir, run, sector_mesh(run, false));
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const std::string refusal = "**** DIVISION " + std::to_string(division) +
+                                " of the sliding surface (CYCLIC card) is " +
+                                (division < 12 ? "coarser" : "finer") +
+                                " than the cells of the fixed mesh along it: 12 cells over the "
+                                "period of 90 degrees, from 7.5 to 7.5 degrees long;";
+    EXPECT_NE(dir.Read("stderr").find(refusal), std::string::npos) << dir.Read("stderr");
+    EXPECT_NE(dir.Read("stderr").find("DIVISION must be the number of the fixed mesh's cells"),
+              std::string::npos);
+    EXPECT_EQ(dir.Read("check").find("enter MakeSystemMatrices"), std::string::npos);
+  }
+}
+
+// A mesher places the stator's gap nodes to its rounding: tetrahedra whose every other
+// gap node is turned by up to 1e-6 of a cell either way run as the snapped mesh and give
+// its torques off the cells' grid (2.25 degrees) to 1e-5; a node a thousandth of a cell
+// off is refused, with the cells and the deviation found.
+TEST(SlidingRun, MeshersRoundingOfTheStatorsGapNodesIsTakenWithinAMillionthOfACell) {
+  const double cell = 1.5707963267948966 / 12;
+  const StatorRotorRun run = generated_sector(2, 12, 2.25);
+  const std::string tetrahedra = vxtest::hexahedra_as_tetrahedra(sector_mesh(run, false));
+  TorquesAboutZ snapped;
+  for (double share : {0.0, -1e-6, 1e-6, 1e-3}) {
+    SCOPED_TRACE(std::to_string(share) + " of a cell");
+    RunDirectory dir;
+    const auto result = run_generated(dir, run, turn_gap_nodes(tetrahedra, cell, share * cell));
+    if (share > 1e-4) {
+      EXPECT_EQ(result.exitCode, 1) << result.err;
+      EXPECT_NE(dir.Read("stderr").find("DIVISION 12 of the sliding surface (CYCLIC card) does "
+                                        "not fall on the cells of the fixed mesh along it: 12 "
+                                        "cells over the period of 90 degrees, from 7.4925 to "
+                                        "7.5075 degrees long; a cell end lies up to 0.001 of a "
+                                        "division off the multiples of 7.5 degrees"),
+                std::string::npos)
+          << dir.Read("stderr");
+      continue;
+    }
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    const TorquesAboutZ torques = printed_torques(dir.Read("output"));
+    if (share == 0.0) {
+      ASSERT_GT(std::fabs(torques.rotor), 1e-4);
+      snapped = torques;
+      continue;
+    }
+    // The printed rows carry six digits.
+    EXPECT_NEAR(torques.rotor, snapped.rotor, 1e-5 * std::fabs(snapped.rotor));
+    EXPECT_NEAR(torques.stator, snapped.stator, 1e-5 * std::fabs(snapped.stator));
+  }
+}
+
+// The stator mesh text of run with its sliding-surface marker (the line elements of
+// property 3) replaced by the lines `lines` ("a b" node pairs; none: no marker).
+std::string with_marker(const StatorRotorRun& run, const std::vector<std::pair<int, int>>& lines) {
+  std::istringstream in(sector_mesh(run, false));
+  std::string out, line;
+  while (std::getline(in, line)) {
+    if (line.find(" 102 3 ") == std::string::npos) out += line + "\n";
+  }
+  // The element block ends the file with its "-1" line.
+  const std::string end = "      -1\n";
+  out.resize(out.size() - end.size());
+  int id = 900;
+  for (const auto& [a, b] : lines) {
+    out += std::to_string(++id) + " 102 3 " + std::to_string(a) + " " + std::to_string(b) + "\n";
+  }
+  return out + end;
+}
+
+// The sliding surface is the marker's chain swept round the axis: a marker along the arc
+// sweeps nothing (the rotor never coupled: no torque at all), one across the radii lies
+// off the gap cylinder, one over half the height leaves the rest of the gap uncoupled,
+// and none leaves no surface. Each stops the run naming the element and its nodes, or
+// the chain's end and how far the rotor reaches beyond it, or SURFACE_MAT_ID and the card.
+TEST(SlidingRun, AMarkerThatDoesNotSpanTheSlidingSurfaceIsRefused) {
+  const StatorRotorRun run = generated_sector(2, 12, 0.0);
+  // GridMesh numbering: radius first, then the angle, then z (13 x 3 nodes per layer).
+  const auto node = [](int i, int j, int k) { return 1 + i + 3 * (j + 13 * k); };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> lines;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"along the arc",
+       {{node(0, 0, 0), node(0, 1, 0)}},
+       "**** Line element 901 (nodes 1 and 4) of SURFACE_MAT_ID 3 (CYCLIC card) runs along "
+       "the sliding direction (round the axis at one radius and height), so it marks no "
+       "sliding surface."},
+      {"across the radii",
+       {{node(0, 0, 0), node(1, 0, 0)}},
+       "**** The chain of the sliding-surface marker (line elements of SURFACE_MAT_ID 3, CYCLIC "
+       "card) ends at (r, z) = (0.05, 0) m, and the moving mesh reaches 0.03 m beyond that end "
+       "along the chain:"},
+      {"over half the height",
+       {{node(0, 0, 0), node(0, 0, 1)}},
+       "**** The chain of the sliding-surface marker (line elements of SURFACE_MAT_ID 3, CYCLIC "
+       "card) ends at (r, z) = (0.05, 0.01) m, and the moving mesh reaches 0.01 m beyond that "
+       "end along the chain:"},
+      {"none",
+       {},
+       "**** No sliding edges: no mesh holds a line element (code 102) of "
+       "SURFACE_MAT_ID 3 (CYCLIC card), which marks the sliding surface."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDirectory dir;
+    const auto result = run_generated(dir, run, with_marker(run, c.lines));
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(dir.Read("stderr").find(c.refusal), std::string::npos) << dir.Read("stderr");
+  }
+}
+
+// The rotor sector of run (at rest) between its node layers `from` and `to` in z: one of
+// the rotor's meshes of a run that cuts nothing (METIS 0).
+std::string rotor_layers(const StatorRotorRun& run, int from, int to) {
+  vxtest::GridMesh mesh{run.radial, run.cells, to - from, false, nullptr, nullptr};
+  mesh.place = [&run, from](int i, int j, int k) {
+    const double r = 0.02 + 0.03 * i / run.radial;
+    const double theta = j * (1.5707963267948966 / run.cells);
+    return VX_3dPoint{r * std::cos(theta), r * std::sin(theta), 0.02 * (from + k) / run.layers};
+  };
+  mesh.material = [&run](int i, int j, int) { return vxtest::sector_material(run, true, i, j); };
+  return mesh.Text();
+}
+
+// With METIS 0 a stator/rotor run of PARALLEL_NO domains reads the counts of the stator's
+// and the rotor's domains, the stator one mesh "pre_geom" and the rotor's domains
+// "rotor_mesh", "rotor_mesh2", ... (here the rotor's layers in z), with one motion card
+// per domain after the first. On three and four processes the run gives the torques of
+// the two-process run and every element its field, the rotor turned off the cells.
+TEST(SlidingRun, TheRotorMeshesOfARunWithoutACutGiveTheFieldOfTwoDomains) {
+  StatorRotorRun run = generated_sector(2, 12, 2.25);
+  run.layers = 3;
+  std::string output;
+  const auto two = by_element(run_stator_rotor(run, 0.0, nullptr, &output));
+  const TorquesAboutZ reference = printed_torques(output);
+  ASSERT_GT(std::fabs(reference.rotor), 1e-4);
+  const double largest = largest_flux(two);
+  for (int processes : {3, 4}) {
+    SCOPED_TRACE(std::to_string(processes) + " processes");
+    run.processes = processes;
+    const int rotors = processes - 1;
+    RunDirectory dir;
+    dir.Write("input", vxtest::replaced(stator_rotor_input(run),
+                                        "\n2 0 " + std::to_string(processes) + " 0 1 0 0 0 0\n",
+                                        "\n2 0 " + std::to_string(processes) +
+                                            " 0 0 0 0 0 0\n* NO_STATOR_MESH * NO_ROTOR_MESH *\n1 " +
+                                            std::to_string(rotors) + "\n"));
+    dir.Write("pre_geom", sector_mesh(run, false));
+    std::vector<std::string> files = {"input", "pre_geom"};
+    for (int m = 1; m <= rotors; ++m) {
+      const std::string name = m == 1 ? "rotor_mesh" : "rotor_mesh" + std::to_string(m);
+      const int from = (m - 1) * run.layers / rotors, to = m * run.layers / rotors;
+      dir.Write(name, rotor_layers(run, from, to));
+      files.push_back(name);
+    }
+    dir.PrepareSiblings(processes, files);
+    const auto result = vxtest::run_program(dir.Dir(), processes, {}, 120);
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    const TorquesAboutZ torques = printed_torques(dir.Read("output"));
+    EXPECT_NEAR(torques.rotor, reference.rotor, 1e-6 * std::fabs(reference.rotor));
+    EXPECT_NEAR(torques.stator, reference.stator, 1e-6 * std::fabs(reference.rotor));
+    const auto rows = element_flux(dir, 0, processes);
+    ASSERT_EQ(rows.size(), two.size());
+    for (const auto& [id, b] : rows) EXPECT_TRUE(holds_flux(two, b, 1e-8 * largest)) << id;
   }
 }
 

@@ -17,7 +17,7 @@ struct StatorRotorRun {
   double angle = 30.0;  // of the rotor at the step (degrees)
   std::string magnet = vxtest::ring_magnet;
   int farBoundary = 0;   // 0: Bn = 0, 1: Ht = 0 on the outer faces
-  int division = 1;      // of the sliding surface over the period
+  int division = 0;      // of the sliding surface over the period; 0: as run.cells
   double sector = 90.0;  // degrees: the angle of the sectors, the rotational period
   int symmetricity = 0;  // of the periodic condition: 0 periodic, 1 antiperiodic
   double rotorMu = 1.0;  // relative permeability of the rotor (material 1)
@@ -284,7 +284,7 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
       std::to_string(run.farBoundary) +
       "\n1.0e-6\n0\n0\n0\n" +
       (run.conforming ? "2 " + symmetricity + "0 0 0.0 0 1"
-                      : (run.linear ? "1 " : "2 ") + symmetricity + std::to_string(run.division) +
+                      : (run.linear ? "1 " : "2 ") + symmetricity + std::to_string(run.division > 0 ? run.division : run.cells) +
                             " 3 0.2 0 " + (run.axialPeriod ? "2" : "0")) +
       "\n" + std::string(run.linear ? period : sector) + "\n" +
       (run.axialPeriod ? "* CYCLIC * SYMMETRICITY *\n1 0\n0 0 0.02\n" : "") +

@@ -69,50 +69,80 @@ void join_lists(SimpleMesh::NodeArray& nodes, VX_SimpleArray<SimpleMesh::Edge>& 
   }
 }
 
-// The cells of the fixed mesh along the sliding surface: the most along one ring (by its
-// edges, or between the nodes of the edges across the rings), and the longest (radians
-// or metres).
+// The cells of the fixed mesh along the sliding surface against the DIVISION cells of
+// the slide unknowns: the most cells along one ring, the longest and the shortest cell
+// (radians or metres), the largest deviation of a cell end from the multiples of the
+// pitch and the largest difference of a cell from one pitch (both in pitches), and
+// whether every ring passes within its tolerance.
 struct FixedCells {
   int count = 0;
   double longest = 0.0;
+  double shortest = 0.0;
+  double offGrid = 0.0;
+  double offPitch = 0.0;
+  bool match = true;
 };
 
-// The cells from the records of VX_SlidingMeshExtruction::AppendFixedEdges of every
-// domain. Edges along a ring are cells themselves; the end nodes of the edges across
-// the rings stand at the cells' ends on their rings, and the cells of a ring are the gaps
-// between them (for a turn, all but the gap outside the sector, the largest): a
-// tetrahedral mesh's diagonals across a cell add no end. A seam edge or node of a cut
-// mesh comes from both of its domains and counts once.
-FixedCells fixed_cells(const std::vector<double>& records, double period, bool turning) {
+// A node of the fixed mesh on the sliding surface off a multiple of the pitch, or a
+// cell of another length than the pitch, ties the fixed mesh's edges along the surface
+// to fewer slide unknowns than it has edges (the slide's trace is coarser than the
+// mesh's) or leaves slide unknowns that only the moving mesh takes; either way the
+// meshes couple wrongly. Mesher rounding is allowed: the tolerance of a ring is 1e-6 of
+// a pitch, or DISTANCE_JUDGE along the ring when that is more.
+// records: pairs of ring and periodic coordinate (VX_SlidingMeshExtruction::
+// AppendFixedNodes) of every domain; radius(ring): the ring's distance from the axis for
+// a turn.
+template <class Radius>
+FixedCells fixed_cells(const std::vector<double>& records, double period, double pitch,
+                       bool turning, double distanceJudge, Radius radius) {
   constexpr double turn = 6.283185307179586;
-  const double same = 1e-9 * period;
-  std::map<int, std::vector<std::pair<double, double>>> byKey;  // place, length
-  for (size_t k = 0; k + 2 < records.size(); k += 3) {
-    byKey[static_cast<int>(records[k])].emplace_back(records[k + 1], records[k + 2]);
+  std::map<int, std::vector<double>> byRing;
+  for (size_t k = 0; k + 1 < records.size(); k += 2) {
+    byRing[static_cast<int>(records[k])].push_back(records[k + 1]);
   }
   FixedCells cells;
-  for (auto& [key, edges] : byKey) {
-    std::sort(edges.begin(), edges.end());
-    std::vector<double> places;
-    for (const auto& [place, length] : edges) {
-      if (places.empty() || place - places.back() > same) places.push_back(place);
-      if (key >= 0) cells.longest = std::max(cells.longest, length);
+  cells.shortest = period;
+  for (auto& [ring, places] : byRing) {
+    double along = 1.0;  // metres per unit of the periodic coordinate
+    if (turning) {
+      along = radius(ring);
+      if (along <= distanceJudge) continue;  // the axis has no cells
     }
-    if (turning && places.size() > 1 && places.back() - places.front() > turn - same) {
-      places.pop_back();
+    const double tolerance = std::max(1e-6, distanceJudge / (along * pitch));
+    for (double& place : places) {
+      const double q = place / pitch;
+      const double off = std::fabs(q - std::nearbyint(q));
+      cells.offGrid = std::max(cells.offGrid, off);
+      if (off > tolerance) cells.match = false;
+      if (turning) place -= turn * std::floor(place / turn);
     }
-    if (key >= 0) {
-      cells.count = std::max(cells.count, static_cast<int>(places.size()));
-      continue;
+    std::sort(places.begin(), places.end());
+    // A node on the seam of two domains comes from both.
+    std::vector<double> distinct;
+    for (double place : places) {
+      if (distinct.empty() || place - distinct.back() > tolerance * pitch)
+        distinct.push_back(place);
+    }
+    if (turning && distinct.size() > 1 &&
+        distinct.back() - distinct.front() > turn - tolerance * pitch) {
+      distinct.pop_back();
     }
     std::vector<double> gaps;
-    for (size_t i = 1; i < places.size(); ++i) gaps.push_back(places[i] - places[i - 1]);
+    for (size_t i = 1; i < distinct.size(); ++i) gaps.push_back(distinct[i] - distinct[i - 1]);
+    // Round a turn the gap outside the sector is no cell, unless the ring is closed.
     if (turning && !gaps.empty()) {
-      gaps.push_back(places.front() + turn - places.back());
-      gaps.erase(std::max_element(gaps.begin(), gaps.end()));
+      gaps.push_back(distinct.front() + turn - distinct.back());
+      const auto outside = std::max_element(gaps.begin(), gaps.end());
+      if (*outside > pitch * (1.0 + 2.0 * tolerance)) gaps.erase(outside);
     }
     cells.count = std::max(cells.count, static_cast<int>(gaps.size()));
-    for (double gap : gaps) cells.longest = std::max(cells.longest, gap);
+    for (double gap : gaps) {
+      cells.longest = std::max(cells.longest, gap);
+      cells.shortest = std::min(cells.shortest, gap);
+      const double off = std::fabs(gap / pitch - 1.0);
+      cells.offPitch = std::max(cells.offPitch, off);
+      if (off > 2.0 * tolerance) cells.match = false;
+    }
   }
   return cells;
 }
@@ -251,7 +281,86 @@ void SlidingBoundaryList::MakeSlideEdgeChains(const VX_GeometrySettings& geometr
   for (auto& boundary : items) {
     GatherSlideMeshes(*boundary, geometry);
     if (boundary->extrusion) boundary->extrusion->MakeSlideEdgeChain();
+    CheckChainSpan(*boundary, geometry);
   }
+}
+
+void SlidingBoundaryList::CheckChainSpan(VX_SlidingBoundary& boundary,
+                                         const VX_GeometrySettings& geometry) {
+  const VX_SlidingMeshExtruction* x = boundary.extrusion.get();
+  // Per open end of the chain, the unit direction in which the chain runs out there (in
+  // the surface coordinates) and how far along it the end lies.
+  struct End {
+    double u = 0.0, v = 0.0, du = 0.0, dv = 0.0;
+    double reach() const { return u * du + v * dv; }
+  };
+  std::vector<End> ends;
+  if (x && !x->circulating) {
+    const VX_SimpleArray<VX_2dPoint>& points = *x->chainPoints;
+    const int n = points.Count() - 1;
+    for (const auto& [at, from] : {std::pair<int, int>{0, 1}, std::pair<int, int>{n, n - 1}}) {
+      End end;
+      end.u = points[at].u;
+      end.v = points[at].v;
+      const double du = points[at].u - points[from].u, dv = points[at].v - points[from].v;
+      const double length = std::hypot(du, dv);
+      if (length > 0.0) {
+        end.du = du / length;
+        end.dv = dv / length;
+      }
+      ends.push_back(end);
+    }
+  }
+  // How far the moving mesh reaches along each end's direction.
+  std::vector<double> own;
+  if (x && x->mesh->rotorFlag != 0 && x->mesh->nodes->Count() > 0) {
+    const VX_Cyclic& first = x->conditions->Condition(0);
+    const VX_NodeArray& nodes = *x->mesh->nodes;
+    own.assign(ends.size(), -HUGE_VAL);
+    for (int i = 0; i < nodes.Count(); ++i) {
+      const double p[3] = {nodes[i].x, nodes[i].y, nodes[i].z};
+      double uv[2];
+      first.SurfaceCoordinates(p, uv);
+      for (size_t e = 0; e < ends.size(); ++e) {
+        own[e] = std::max(own[e], uv[0] * ends[e].du + uv[1] * ends[e].dv);
+      }
+    }
+  }
+  const std::vector<double> all = mpi_allgather_doubles(own);
+  int refuse = 0;
+  std::string message;
+  for (size_t e = 0; e < ends.size() && !refuse; ++e) {
+    double reach = -HUGE_VAL;
+    for (size_t k = e; k < all.size(); k += ends.size()) reach = std::max(reach, all[k]);
+    const double beyond = reach - ends[e].reach();
+    if (beyond <= geometry.distanceJudge) continue;
+    refuse = 1;
+    std::string names = "(r, z)";
+    if (x->coordinateKind != 3) {
+      static const char axes[] = "xyz";
+      names = std::string("(") + axes[(x->coordinateKind + 2) % 3] + ", " +
+              axes[(x->coordinateKind + 1) % 3] + ")";
+    }
+    const SlideSurfaceData* data = x->surfaceData;
+    char marker[160];
+    if (data && data->lineInput) {
+      std::snprintf(marker, sizeof marker,
+                    "the mesh edges on the sliding line (LINE_INPUT 1 of the CYCLIC card)");
+    } else {
+      std::snprintf(marker, sizeof marker,
+                    "the sliding-surface marker (line elements of SURFACE_MAT_ID %d, CYCLIC card)",
+                    data ? data->surfaceMaterial : 0);
+    }
+    char text[768];
+    std::snprintf(text, sizeof text,
+                  "**** The chain of %s ends at %s = (%g, %g) m, and the moving mesh reaches %g "
+                  "m beyond that end along the chain: the chain must span the whole sliding "
+                  "surface, from end to end of the moving mesh along it, or the meshes do not "
+                  "couple beyond its ends. Job stops. ****\n",
+                  marker, names.c_str(), ends[e].u, ends[e].v, beyond);
+    message = text;
+  }
+  if (mpi_largest_int(refuse) != 0) stop_run_together(1, StopLog::errors_and_check, message);
 }
 
 void SlidingBoundaryList::MakeSlideNodePositions() {
@@ -270,32 +379,46 @@ void SlidingBoundaryList::CheckDivision() {
   for (auto& boundary : items) {
     VX_SlidingMeshExtruction* x = boundary->extrusion.get();
     std::vector<double> own;
-    if (x) x->AppendFixedEdges(own);
+    if (x) x->AppendFixedNodes(own);
     const std::vector<double> all = mpi_allgather_doubles(own);
     // Every process with a domain finds the same from the same records; process 0,
     // which has one, words the message.
     int refuse = 0;
     std::string message;
-    const bool turning = x && x->coordinateKind == 3;
-    const FixedCells cells = x ? fixed_cells(all, x->period, turning) : FixedCells();
     const int division = x && x->surfaceData ? x->surfaceData->division : 0;
-    // As many divisions as the longest cells fill the period, to rounding.
-    const double fill = cells.longest > 0.0 ? x->period / cells.longest * (1.0 + 1e-9) : 0.0;
-    const int largest = static_cast<int>(std::min(std::floor(fill), 1e9));
-    if (cells.longest > 0.0 && division > largest) {
-      refuse = 1;
-      const double unit = turning ? 180.0 / M_PI : 1.0;
-      const char* units = turning ? " degrees" : " m";
-      char text[640];
-      std::snprintf(text, sizeof text,
-                    "**** DIVISION %d of the sliding surface (CYCLIC card) is finer than the "
-                    "cells of the fixed mesh along it: %d cells over the period of %g%s, the "
-                    "longest %g%s, which allow DIVISION %d at most. The slide unknowns within "
-                    "a cell of the fixed mesh would follow the moving mesh alone, and off the "
-                    "cells' grid the two meshes would not couple. Job stops. ****\n",
-                    division, cells.count, x->period * unit, units, cells.longest * unit, units,
-                    largest);
-      message = text;
+    if (x && division > 0 && !all.empty()) {
+      const bool turning = x->coordinateKind == 3;
+      const VX_SimpleArray<VX_2dPoint>& points = *x->chainPoints;
+      const auto radius = [&points](int ring) {
+        return ring >= 0 && ring < points.Count() ? points[ring].u : 0.0;
+      };
+      const FixedCells cells =
+          fixed_cells(all, x->period, x->pitch, turning, x->geometry.distanceJudge, radius);
+      if (!cells.match) {
+        refuse = 1;
+        const double unit = turning ? 180.0 / M_PI : 1.0;
+        const char* units = turning ? " degrees" : " m";
+        const char* how = cells.count < division   ? "is finer than"
+                          : cells.count > division ? "is coarser than"
+                                                   : "does not fall on";
+        // Rounding's traces of exact cells read as none.
+        const auto shown = [](double share) { return share < 1e-12 ? 0.0 : share; };
+        char text[1024];
+        std::snprintf(
+            text, sizeof text,
+            "**** DIVISION %d of the sliding surface (CYCLIC card) %s the cells of the fixed "
+            "mesh along it: %d cells over the period of %g%s, from %g to %g%s long; a cell "
+            "end lies up to %.3g of a division off the multiples of %g%s and a cell differs "
+            "up to %.3g of a division from one division. DIVISION must be the number of "
+            "the fixed mesh's cells along the sliding surface, and these cells must be "
+            "equal, each end at a multiple of the period / DIVISION (to 1e-6 of a cell, or "
+            "DISTANCE_JUDGE): with other cells the meshes do not couple as meshed. Job "
+            "stops. ****\n",
+            division, how, cells.count, x->period * unit, units, cells.shortest * unit,
+            cells.longest * unit, units, shown(cells.offGrid), x->pitch * unit, units,
+            shown(cells.offPitch));
+        message = text;
+      }
     }
     if (mpi_largest_int(refuse) != 0) stop_run_together(1, StopLog::errors_and_check, message);
   }

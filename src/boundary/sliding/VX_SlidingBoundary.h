@@ -53,19 +53,20 @@ class SlidingBoundaryList {
   // Collects the sliding edges of the own domain; returns the number of line elements
   // taken (0 in LINE_INPUT mode).
   int CollectSlideFaces();
-  // Collective: gathers the sliding edges of all domains, then builds the chain.
+  // Collective: gathers the sliding edges of all domains, then builds the chain, which
+  // must span the moving mesh's extent along it (CheckChainSpan).
   void MakeSlideEdgeChains(const VX_GeometrySettings& geometry);
   // Marks the own domain's facets, nodes and edges on the sliding surface.
   void MakeSlideNodePositions();
   // The own domain's edge positions.
   void MarkSlideEdges();
-  // Collective, once the edge positions are known: the slide unknowns of a division
-  // that lies within a cell of the fixed mesh (the stator) would follow the moving mesh
-  // alone, and off the cells' grid the meshes would not couple. Stops every process
-  // together when DIVISION exceeds the number of the fixed mesh's longest cells along
-  // the sliding surface (its edges along the rings, or the gaps between the nodes of its
-  // edges across them along each ring) that fill one period, naming DIVISION, the cells
-  // and the largest DIVISION allowed.
+  // Collective, once the edge positions are known: stops every process together unless
+  // the fixed mesh's cells along the sliding surface (the stator's) are the DIVISION
+  // cells of the slide unknowns: as many, each one pitch long and each end at a
+  // multiple of the pitch, within 1e-6 of a pitch or DISTANCE_JUDGE along the ring. A
+  // finer division leaves slide unknowns that only the moving mesh takes, a coarser or
+  // shifted one ties the fixed mesh's edges along the surface to fewer unknowns than it
+  // has. The message names DIVISION, the cells and the largest deviations found.
   void CheckDivision();
   // Collective: marks the elements touching the surface and exchanges the edge positions
   // with every other domain, which become the connection meshes (ascending neighbour).
@@ -77,6 +78,12 @@ class SlidingBoundaryList {
   // The pairwise exchanges run the ring schedule of partner stages. Nodes coincide
   // within the tolerance of geometry.
   static void GatherSlideMeshes(VX_SlidingBoundary& boundary, const VX_GeometrySettings& geometry);
+  // Collective, once the chain is built: the sliding surface is the chain swept along
+  // the sliding direction, and the moving mesh meets the fixed one only there, so at each
+  // open end of the chain the moving mesh reaches no further (within DISTANCE_JUDGE) in
+  // the direction in which the chain runs out. Stops every process together naming the
+  // end and how far beyond it the moving mesh reaches otherwise.
+  static void CheckChainSpan(VX_SlidingBoundary& boundary, const VX_GeometrySettings& geometry);
 
   std::vector<std::unique_ptr<VX_SlidingBoundary>> items;
   int mode = 0;

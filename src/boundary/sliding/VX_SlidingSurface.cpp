@@ -129,10 +129,39 @@ int VX_SlidingMeshExtruction::CollectSlideLines() {
   const VX_LineElementArray& lines = *mesh->lines;
   const VX_NodeArray& nodes = *mesh->nodes;
   int count = 0;
+  VX_CHECK(conditions != nullptr && conditions->Count() > 0);
+  const VX_Cyclic& first = conditions->Condition(0);
   for (int i = 0; i < lines.Count(); ++i) {
     if (lines[i].property != surfaceData->surfaceMaterial) continue;
     const int a = lines.nodeList[lines[i].nodeStart];
     const int b = lines.nodeList[lines[i].nodeStart + 1];
+    // Only the surface coordinates of the marker matter: a line along the sliding
+    // direction sweeps no surface, and the meshes would not couple at all. (A line whose
+    // nodes coincide is reported as collapsed when it is added.)
+    const double pa[3] = {nodes[a].x, nodes[a].y, nodes[a].z};
+    const double pb[3] = {nodes[b].x, nodes[b].y, nodes[b].z};
+    double ua[2], ub[2];
+    first.SurfaceCoordinates(pa, ua);
+    first.SurfaceCoordinates(pb, ub);
+    if (std::hypot(ua[0] - ub[0], ua[1] - ub[1]) <= geometry.distanceJudge &&
+        std::hypot(pa[0] - pb[0], pa[1] - pb[1], pa[2] - pb[2]) > geometry.distanceJudge) {
+      int kind = 0;
+      double length = 0.0;
+      first.PeriodicKind(kind, length);
+      const bool turning = kind == 3;
+      stop_runf(1, StopLog::errors_and_check,
+                "**** Line element %d (nodes %d and %d) of SURFACE_MAT_ID %d (CYCLIC card) runs "
+                "along the sliding direction (%s), so it marks no sliding surface. The "
+                "sliding-surface marker is a chain of line elements (code 102) across it: %s, "
+                "spanning the whole sliding surface, at one %s (a two-dimensional mesh gives "
+                "it as a point element, code 101, of that property, which the sweep turns "
+                "into the line). Job stops. ****\n",
+                lines[i].id, nodes[a].id, nodes[b].id, surfaceData->surfaceMaterial,
+                turning ? "round the axis at one radius and height" : "along the period",
+                turning ? "along the axial edges at the sliding radius"
+                        : "along the edges of the sliding surface across the period",
+                turning ? "angle" : "place along the period");
+    }
     AddSurfaceEdge(SimpleMesh::Node(nodes[a].x, nodes[a].y, nodes[a].z, a),
                    SimpleMesh::Node(nodes[b].x, nodes[b].y, nodes[b].z, b), "line element",
                    lines[i].id);
@@ -294,7 +323,19 @@ void VX_SlidingMeshExtruction::MakeSlideEdgeChain() {
   SortChain();
   VX_SimpleArray<SimpleMesh::Edge>& edges = *surfaceEdges;
   const int n = edges.Count();
-  if (n == 0) stop_run(1, StopLog::errors_and_check, "No sliding edges. Job is quited \n");
+  if (n == 0 && surfaceData && surfaceData->lineInput) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** No sliding edges: no mesh edge lies on the sliding line of the card after "
+             "the CYCLIC card (LINE_INPUT 1), which gives the sliding surface. Job stops. ****\n");
+  }
+  if (n == 0) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** No sliding edges: no mesh holds a line element (code 102) of SURFACE_MAT_ID "
+              "%d (CYCLIC card), which marks the sliding surface. The stator mesh needs a "
+              "chain of them along the axial edges at the sliding radius, at one angle, from "
+              "end to end of the sliding surface (section 9.3 of the manual). Job stops. ****\n",
+              surfaceData ? surfaceData->surfaceMaterial : 0);
+  }
   OrderAlongChain();
   const SimpleMesh::NodeArray& nodes = *surfaceNodes;
   if (edges[0].start == edges[n - 1].end) {
@@ -505,30 +546,13 @@ void VX_SlidingMeshExtruction::DropFixedEndRings() {
   list.SetCount(kept);
 }
 
-void VX_SlidingMeshExtruction::AppendFixedEdges(std::vector<double>& out) const {
+void VX_SlidingMeshExtruction::AppendFixedNodes(std::vector<double>& out) const {
   if (!edgePositions || edgePositions->fixed != 0) return;
-  constexpr double turn = 6.283185307179586;
   const EdgePositionArray& list = *edgePositions;
   for (int i = 0; i < list.Count(); ++i) {
     const EDGE_POSITION& p = list[i];
-    double length = p.endCoordinate - p.startCoordinate;
-    // Angles run over (-pi, pi]: an edge across pi takes the short way round.
-    if (coordinateKind == 3) length = std::remainder(length, turn);
-    // The periodic coordinate within one turn for a rotation.
-    const auto place = [this](double coordinate) {
-      return coordinateKind == 3 ? coordinate - turn * std::floor(coordinate / turn) : coordinate;
-    };
-    if (p.startRing == p.endRing) {
-      out.insert(out.end(), {static_cast<double>(p.startRing),
-                             place(p.startCoordinate + 0.5 * length), std::fabs(length)});
-      continue;
-    }
-    // An edge across the rings stands at the places of its end nodes on their rings:
-    // straight across (a hexahedron's) at one place, or slanting across a cell (a
-    // tetrahedron's diagonal) from one end of the cell to the other, so that its middle
-    // marks no end of a cell.
-    out.insert(out.end(), {static_cast<double>(-1 - p.startRing), place(p.startCoordinate), 0.0,
-                           static_cast<double>(-1 - p.endRing), place(p.endCoordinate), 0.0});
+    out.insert(out.end(), {static_cast<double>(p.startRing), p.startCoordinate,
+                           static_cast<double>(p.endRing), p.endCoordinate});
   }
 }
 

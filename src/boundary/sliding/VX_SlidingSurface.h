@@ -193,13 +193,11 @@ class VX_SlidingMeshExtruction {
   // and its fixed edge positions are dropped, so those edges keep their fixed potential.
   // The domains then agree on the end rings (VX_SlidingBoundary::AgreeEndRings).
   void DropFixedEndRings();
-  // Appends, for every own free sliding edge when the mesh does not move (a stator's),
-  // records of three values: a key, a periodic coordinate (within one turn for a
-  // rotation) and a length along the sliding direction (radians or metres). An edge
-  // along ring r gives one record: r, its middle and its length; an edge across the
-  // rings one per end node: -1 - r for the node's ring r, the node's coordinate and 0.
-  // A moving mesh appends nothing.
-  void AppendFixedEdges(std::vector<double>& out) const;
+  // Appends, for both end nodes of every own free sliding edge when the mesh does not
+  // move (a stator's), a record of two values: the node's ring and its periodic
+  // coordinate (radians or metres, as PeriodicCoordinate gives it). A moving mesh appends
+  // nothing.
+  void AppendFixedNodes(std::vector<double>& out) const;
   // Sets bit 0 of the flag byte of every solid with a sliding edge, clears it elsewhere.
   void MarkContactingElements();
   // Adds the coupling with a neighbour domain, which owns the neighbour's positions.
