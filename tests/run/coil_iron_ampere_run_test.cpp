@@ -115,7 +115,24 @@ FieldRun run_model(const std::string& mesh, const std::string& input, int proces
   for (int p = 0; p < processes; ++p) run.log += dir.Read("stderr", p);
   if (run.exitCode != 0) return run;
   const double mu0 = 4e-7 * M_PI;
+  const auto meshCentres = vxtest::element_centres(mesh);
   for (int p = 0; p < processes; ++p) {
+    // A domain's result files number its elements with the mesh file's ids raised by
+    // the whole thousands its "check" names: taken back, each is the mesh file's element.
+    const std::string check = dir.Read("check", p);
+    const std::string raised = "element ids by ";
+    const size_t at = check.find(raised);
+    const int shift = at == std::string::npos ? 0 : std::stoi(check.substr(at + raised.size()));
+    EXPECT_EQ(shift % 1000, 0);
+    EXPECT_EQ(shift != 0, p > 0) << "process " << p;
+    for (const auto& [id, c] : vxtest::element_centres(dir.Read("post_geom", p))) {
+      const auto original = meshCentres.find(id - shift);
+      if (original == meshCentres.end()) {
+        ADD_FAILURE() << "process " << p << ": element " << id << " less " << shift;
+        continue;
+      }
+      for (size_t m = 0; m < 3; ++m) EXPECT_NEAR(c[m], original->second[m], 1e-9);
+    }
     std::map<int, std::vector<double>> B;
     vxtest::read_element_B(dir.Read("magnetic", p), &B);
     for (const auto& [id, c] : vxtest::element_centres(dir.Read("post_geom", p))) {
