@@ -382,15 +382,29 @@ void VX_Analysis::PostProcessing(VX_MeshSet* set) {
 }
 
 void VX_Analysis::NoteFieldSolve(int step, const cg_iteration& record) {
-  if (AnalysisType().effectiveNonLinear == 0 && record.status == cg_not_converged) {
-    unconvergedSteps.push_back(step);
+  const int iterations = record.totalIterations - notedIterations;
+  notedIterations = record.totalIterations;
+  if (AnalysisType().effectiveNonLinear != 0) return;
+  if (record.status == cg_not_converged) unconvergedSteps.push_back(step);
+  const bool eddyCurrents = AnalysisType().ac || AnalysisType().transient;
+  if (slowSolveNoted || record.status != cg_converged || iterations < slow_solve_iterations ||
+      !eddyCurrents || !Settings().potential.edge_only_option ||
+      !any_conducting_material(properties.get())) {
+    return;
+  }
+  slowSolveNoted = true;
+  if (FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr) {
+    std::fprintf(output,
+                 "**** Note: the solve of step %d took %d iterations. Its conductors carry "
+                 "edge unknowns alone (formulation POTENTIAL 0); with POTENTIAL 2 (edge and "
+                 "node unknowns), the formulation for conductors in AC and transient runs, "
+                 "such solves take far fewer iterations (a coil over iron at low frequency: "
+                 "145 against 11987) and give the same results. (Said once per run.) ****\n",
+                 step, iterations);
+    std::fflush(output);
   }
 }
 
-namespace {
-
-// Whether a material of the run conducts: a solid with a conductivity or a conducting
-// surface material. The tables are alike on every process.
 bool any_conducting_material(const VX_PropertiesSet* properties) {
   if (!properties) return false;
   if (const VX_SolidProperties* solids = properties->solids.get()) {
@@ -405,8 +419,6 @@ bool any_conducting_material(const VX_PropertiesSet* properties) {
   }
   return false;
 }
-
-}  // namespace
 
 int start_record_left_out(const VX_Analysis& analysis, int step, double t0) {
   if (any_conducting_material(analysis.properties.get())) return -1;

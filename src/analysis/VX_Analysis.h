@@ -129,7 +129,10 @@ class VX_Analysis {
   VX_MeshSet* MeshSet() const { return meshSet.get(); }
   // Called by the step drivers after the field solve of a step with the solve's record:
   // a linear solve that ended without converging puts the step in UnconvergedSteps.
-  // The record's status is the same on every process (the solve is collective).
+  // The first linear solve of an AC or transient run with conductors in formulation
+  // POTENTIAL 0 that converges after slow_solve_iterations or more iterations writes to
+  // "output" that POTENTIAL 2 solves such a model in far fewer. The record is the same
+  // on every process (the solve is collective).
   void NoteFieldSolve(int step, const cg_iteration& record);
   // The steps whose field solve did not converge, in the order they ran. The run still
   // writes its files, then ends with a non-zero code naming them.
@@ -170,7 +173,20 @@ class VX_Analysis {
 
  private:
   std::vector<int> unconvergedSteps;
+  // The record's totalIterations after the last noted solve, and whether the note on
+  // POTENTIAL 0 was written.
+  int notedIterations = 0;
+  bool slowSolveNoted = false;
 };
+
+// A linear solve of conductors in POTENTIAL 0 that takes this many iterations or more
+// is slow against POTENTIAL 2, whose solves of the same models take far fewer (a coil
+// over iron at low frequency: 145 against 11987).
+constexpr int slow_solve_iterations = 1000;
+
+// Whether a material of the run conducts: a solid with a conductivity or a conducting
+// surface material. The tables are alike on every process.
+bool any_conducting_material(const VX_PropertiesSet* properties);
 
 // Dimension of the system equation, set at the initial step of the step drivers.
 extern int number_of_unknowns;

@@ -231,12 +231,7 @@ void VX_NonlinearEquation<double>::Iterate() {
       break;
     }
   }
-  if (!stopped && newton.maxIterations > 1) {
-    warn(
-        " *** warning *** Newton iteration of step %d ended at its limit of %d iterations "
-        "without convergence. \n",
-        CurrentStep(), newton.maxIterations);
-  }
+  if (!stopped && newton.maxIterations > 1) ReportIterationLimit();
 
   CommitHysteresisStates(*iterate);
   // The post calculations of the stored steps run after the step loop: they need the
@@ -251,6 +246,40 @@ void VX_NonlinearEquation<double>::Iterate() {
   dx = *iterate;
   if (FILE* output = output_stream()) std::fflush(output);
   if (check_stream) std::fflush(check_stream);
+}
+
+void VX_NonlinearEquation<double>::ReportIterationLimit() const {
+  const non_linear_iteration& newton = *non_linear_iteration_record;
+  char reached[160];
+  if (newton.checkBStop == 1) {
+    std::snprintf(reached, sizeof reached,
+                  "the largest change of B of its last iteration is %.5e T, CHECK_B asks "
+                  "below %.5e T",
+                  deltaBCheck ? deltaBCheck->maxDeltaB : 0.0, std::fabs(newton.checkB));
+  } else {
+    std::snprintf(reached, sizeof reached,
+                  "the error of its last iteration is %.5e, NON_LINERAR_CONV asks below %.5e",
+                  error, newton.convergence);
+  }
+  // The run goes on with the last iterate, so the warning goes where its results are
+  // read as well (the terminal and "output"), with what the step reached and what lets
+  // the iteration converge.
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                " *** warning *** Newton iteration of step %d ended at its limit of %d "
+                "iterations without convergence. \n"
+                " *** warning *** The results of step %d are those of its last iterate: %s. "
+                "MAT_POINTS 1 (the material at every integration point) lets an iteration "
+                "converge that MAT_POINTS 0 sends round a cycle; a RELAXATION below 1 or "
+                "LINE_SERACH 1 damps one that oscillates; a larger NO_ITERATIONS (up to 100) "
+                "gives a slow one the iterations it needs. \n",
+                CurrentStep(), newton.maxIterations, CurrentStep(), reached);
+  FILE* terminal = process_rank == 0 && error_log() != stderr ? stderr : nullptr;
+  for (FILE* stream : {check_stream, error_log(), output_stream(), terminal}) {
+    if (!stream) continue;
+    std::fputs(text, stream);
+    std::fflush(stream);
+  }
 }
 
 bool VX_NonlinearEquation<double>::StopTest(double h) const {

@@ -64,7 +64,8 @@ class VX_NonlinearEquation<double> : public VX_DomainEquations<double> {
   // material) starts from the zero field instead, which solves it. On return the
   // solution vector holds the last iterate. Reaching the iteration limit without
   // meeting the stop test is not an error: the last iterate is kept and a warning names
-  // the step in "check" and "stderr".
+  // the step, the error it reached and what to change in "check", "stderr", "output"
+  // and on the terminal.
   void Solve() override { Iterate(); }
   void Iterate();
 
@@ -136,6 +137,8 @@ class VX_NonlinearEquation<double> : public VX_DomainEquations<double> {
                             const SlidingSplit* split = nullptr);
 
  private:
+  // The warning of a step that used up NO_ITERATIONS without meeting the stop test.
+  void ReportIterationLimit() const;
   // Whether iteration i >= 1 ends the step, from the results of its solve, the error
   // of the iteration and the step factor h.
   bool StopTest(double h) const;

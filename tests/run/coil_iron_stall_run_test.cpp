@@ -67,12 +67,12 @@ struct StallCase {
 // with the reason and what to change, keeps its best iterate and the run ends with
 // code 1, on 1 and 2 processes, long before the cap of twice the unknowns. A solve
 // that converges slowly but steadily (the iron at 0.01 Hz in POTENTIAL 0, more
-// iterations than the stall test's window of half the unknowns) is left to converge,
-// and the same model in POTENTIAL 2 converges in a few dozen iterations.
+// iterations than the stall test's shortest window) is left to converge, and the same
+// model in POTENTIAL 2 converges in a few dozen iterations.
 TEST(CoilIronStallRun, AStalledSolveEndsWithItsReasonAndASlowOneConverges) {
   const std::vector<StallCase> cases = {
-      {"unregularised, POTENTIAL 0", {0, "1.0e4", 5e6, 500, true}, 1, true, 1794, 2500},
-      {"unregularised, POTENTIAL 0, 2 processes", {0, "1.0e4", 5e6, 500, true}, 2, true, 1794, 2700},
+      {"unregularised, POTENTIAL 0", {0, "1.0e4", 5e6, 500, true}, 1, true, 1001, 1500},
+      {"unregularised, POTENTIAL 0, 2 processes", {0, "1.0e4", 5e6, 500, true}, 2, true, 1001, 1500},
       {"slow at 0.01 Hz, POTENTIAL 0", {0, "0.01", 1e6, 100, false}, 1, false, 1800, 3500},
       {"slow at 0.01 Hz, POTENTIAL 0, 2 processes", {0, "0.01", 1e6, 100, false}, 2, false, 1800, 5000},
       {"0.01 Hz, POTENTIAL 2", {2, "0.01", 1e6, 100, false}, 1, false, 1, 150},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -233,6 +234,56 @@ TEST(NonlinearProgram, ATransientRunWithoutConductorsFollowsTheStaticSteps) {
     SCOPED_TRACE(k == 1 ? "THETA 1/2" : "THETA 2/3");
     for (size_t step = 0; step < 40; ++step)
       EXPECT_NEAR(fluxes[k][step], fluxes[0][step], 1e-9 * largest) << "step " << step + 1;
+  }
+}
+
+// The section of "output" from the heading of step `step` to the next heading.
+std::string step_section(const std::string& output, int step) {
+  char heading[32];
+  std::snprintf(heading, sizeof heading, "----- Time step %5d ", step);
+  const size_t from = output.find(heading);
+  if (from == std::string::npos) return "";
+  const size_t to = output.find("----- Time step ", from + 1);
+  return output.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// The bar with NO_ITERATIONS 2 and a Newton tolerance no iteration reaches: steps 1 and
+// 3 end at the limit (step 2, whose current is zero, is solved at once), the run still
+// ends with code 0, and each of those steps says so on the terminal, in "stderr" and in
+// "output" inside the step's own section, with the error of its last iteration as
+// printed there, the tolerance it missed and the settings to change.
+TEST(NonlinearProgram, AStepThatEndsAtTheIterationLimitSaysSoWhereTheUserReads) {
+  RunDirectory dir;
+  dir.Write("input", replaced(sine_driven_bar(0, 0), "\n1.0e-9 1.0 60 0 1.0e-6 0 0 0\n",
+                              "\n1.0e-14 1.0 2 0 1.0e-6 0 0 0\n"));
+  const auto result = run_program(dir.Dir(), 1, {});
+  ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+  const std::string output = dir.Read("output");
+  for (int step = 1; step <= 3; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    const std::string section = step_section(output, step);
+    ASSERT_NE(section, "");
+    char limit[96];
+    std::snprintf(limit, sizeof limit,
+                  "Newton iteration of step %d ended at its limit of 2 iterations", step);
+    const bool atLimit = step != 2;
+    for (const std::string& text : {section, result.err, dir.Read("stderr")}) {
+      EXPECT_EQ(text.find(limit) != std::string::npos, atLimit) << text;
+    }
+    if (!atLimit) continue;
+    const size_t last = section.find("Non_linear iteration No.    2   error = ");
+    ASSERT_NE(last, std::string::npos) << section;
+    const std::string error = section.substr(last + 40, 13);
+    char reached[160];
+    std::snprintf(reached, sizeof reached,
+                  "The results of step %d are those of its last iterate: the error of its last "
+                  "iteration is %s, NON_LINERAR_CONV asks below 1.00000e-14.",
+                  step, error.c_str() + error.find_first_not_of(' '));
+    for (const std::string& text : {section, result.err}) {
+      EXPECT_NE(text.find(reached), std::string::npos) << text;
+      for (const char* setting : {"MAT_POINTS 1", "RELAXATION", "LINE_SERACH 1", "NO_ITERATIONS"})
+        EXPECT_NE(text.find(setting), std::string::npos) << setting;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSliding.h"
 #include "analysis/VX_Settings.h"
@@ -28,6 +29,7 @@
 #include "mesh/data/VX_MeshRecords.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/block/VX_BlockVector.h"
+#include "matrix/solver/VX_CG_Solver.h"
 #include "matrix/solver/VX_Equation.h"
 #include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 #include "prop/VX_ElementMaterials.h"
@@ -168,6 +170,12 @@ void VX_QuasiStaticMagneticTransientAnalysis::CreateSystemEquation(
     VX_DomainSymmetricMatrixProfile* profile) {
   VX_StaticAnalysis::CreateSystemEquation(profile);
   VX_CHECK(StepMatrix() != nullptr);
+  // Conductors carry the field of the step before into each step, whose solve starts
+  // from it: its residuals are measured against that field where the load is smaller.
+  auto* linear = dynamic_cast<VX_LinearEquation<double>*>(equation.get());
+  if (VX_MatrixSolver<double>* solver = linear ? linear->GetSolver() : nullptr) {
+    solver->measureAgainstStart = any_conducting_material(properties.get());
+  }
   rMatrix = std::make_unique<VX_DomainSymmetricMatrices<double>>(profile);
   // A new profile (the first one, or a renewed slide block) needs T and R formed on it.
   formedTheta = 0.0;
@@ -373,6 +381,12 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepRHS() {
     }
   }
   if (theta != 1.0 && staticRowsAnywhere) LoadStaticRowsAtNewTime(theta, *load);
+  // The share of the last solve's residual that this load carries (THETA below 1/2,
+  // which the run warns of, counts as 1/2).
+  auto* linear = dynamic_cast<VX_LinearEquation<double>*>(equation.get());
+  if (VX_MatrixSolver<double>* solver = linear ? linear->GetSolver() : nullptr) {
+    solver->carriedShare = std::min(1.0, (1.0 - theta) / theta);
+  }
 }
 
 void VX_QuasiStaticMagneticTransientAnalysis::FindStaticRows() {

@@ -187,6 +187,15 @@ bool VX_MatrixSolver<T>::InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x)
               "a finite right-hand side and starting vector: the system matrix holds a value "
               "that is not finite or too large; the job stops. ****\n");
   }
+  // A x of the starting guess, before the zero start below may replace it. A Newton
+  // solve measures its correction against its own initial residual instead.
+  double startSquaredNorm = 0.0;
+  if (measureAgainstStart && !referenceVector && record.newtonMode != 1) {
+    VX_CHECK(z != nullptr);
+    *z = *r;
+    *z -= b;
+    startSquaredNorm = std::max(z->SquaredNorm(), carriedShare * carriedShare * carriedSquaredNorm);
+  }
   // A right-hand side that is zero up to rounding (a source passing through zero after
   // a step that left x non-zero) is far below the residual of the starting guess, whose
   // rounding alone exceeds any tolerance relative to that right-hand side: no iteration
@@ -206,7 +215,10 @@ bool VX_MatrixSolver<T>::InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x)
     x.Zero();
     initialSquaredResidual = Residual(b, x, *r);
   }
-  const double e0 = std::sqrt(initialSquaredResidual / bb);
+  // The same on every process: the norms are global.
+  rhsSquaredNorm = std::max(bb, startSquaredNorm);
+  carriedSquaredNorm = rhsSquaredNorm;
+  const double e0 = std::sqrt(initialSquaredResidual / rhsSquaredNorm);
   residual_line(solver_check_stream(), 0, e0);
   FILE* output = solver_output_stream();
   residual_line(output, 0, e0);
@@ -262,7 +274,6 @@ bool VX_MatrixSolver<T>::TakeResidual(int i, double rr, bool* improved) {
     bestError = record.initialError;
     progressError = record.initialError;
     progressIteration = 0;
-    stallWindow = std::max(min_stall_window, dimension / 2);
   }
   if (!std::isfinite(rr)) {
     stop_runf(1, StopLog::errors_and_check,
@@ -288,7 +299,7 @@ bool VX_MatrixSolver<T>::TakeResidual(int i, double rr, bool* improved) {
     ++count;
   }
   const bool progress = better && e < stall_ratio * progressError;
-  const bool stalled = !progress && i - progressIteration > stallWindow;
+  const bool stalled = !progress && i - progressIteration > stall_window(progressIteration);
   const int ending =
       threshold > e ? 1 : (count > record.divIterations ? 2 : (stalled ? 3 : 0));
   const int decision = Agreed((ending << 1) | (better ? 1 : 0));

@@ -45,13 +45,22 @@ FILE* solver_check_stream();
 constexpr double zero_rhs_ratio = 1e-13;
 
 // A solve makes progress while its best relative residual keeps halving (stall_ratio).
-// Conjugate gradients reach the solution within as many iterations as there are
-// unknowns in exact arithmetic, and a solve that converges slowly still halves its
-// best residual many times over that span; one whose best residual has not halved in
-// half that many iterations (at least min_stall_window) has lost the property that
-// makes it converge: its residual only wanders, and the solve stops as not converged.
+// The conjugate gradients shrink the residual at a rate that holds, or improves, over
+// a solve, so the span between two halvings stays well below the iterations the solve
+// took to reach the last one. A solve whose best residual has not halved in as many
+// iterations as it took to reach its last halving (and at least min_stall_window) has
+// lost the property that makes it converge: its residual only wanders, and the solve
+// stops as not converged. The judgement does not depend on the size of the system: a
+// stalled solve stops within twice the iterations at which it last made progress,
+// plus min_stall_window.
 constexpr double stall_ratio = 0.5;
 constexpr int min_stall_window = 1000;
+
+// The iterations after the last halving of the best residual, at iteration
+// `progressIteration`, that a solve may take without halving it again.
+constexpr int stall_window(int progressIteration) {
+  return progressIteration > min_stall_window ? progressIteration : min_stall_window;
+}
 
 // Base of the iterative solvers of a linear system A x = b over T = double or
 // std::complex<double>. One solver belongs to one equation, which creates it, gives it
@@ -98,7 +107,10 @@ class VX_MatrixSolver {
   // the scale of the system). Otherwise the solve starts from x, or from zero when the
   // norm of b (the zero start's residual) is below that of b - A x, so that a load far
   // below the one that left x can still be solved to the tolerance relative to it.
-  // The residual r = b - A x of that start gives e0, printed as iteration 0; the
+  // With measureAgainstStart (no reference vector, not in Newton mode) residuals are
+  // relative to the largest of |b|, |A x| of the given x and carriedShare times the
+  // measure of the solve before. The residual r = b - A x of the start gives e0,
+  // printed as iteration 0; the
   // threshold is the tolerance, or in Newton mode min(0.2, convRatio) x e0 raised to
   // the tolerance unless the change of B is tested (checkBStop); there a tolerance
   // above e0 without that test ends the solve with status -1 and x untouched. An e0
@@ -109,9 +121,9 @@ class VX_MatrixSolver {
   // After iteration i (from 1): reports the residual, keeps the best iterate, counts
   // non-improving iterations and returns true when the solve ends (converged,
   // divergent or stalled), with x = the best iterate and the record filled. A stalled
-  // solve (no halving of the best residual in max(min_stall_window, dimension / 2)
-  // iterations) also writes why, and what to change, to "output", "check", "stderr"
-  // and the terminal.
+  // solve (no halving of the best residual in stall_window(k) iterations, k the
+  // iteration of its last halving) also writes why, and what to change, to "output",
+  // "check", "stderr" and the terminal.
   virtual bool CheckConvergence(int i, VX_Vector<T>& x);
   // The bookkeeping of CheckConvergence for a residual of squared norm rr, without the
   // vectors: reports the residual, keeps the best error and its iteration (*improved
@@ -145,16 +157,28 @@ class VX_MatrixSolver {
   double bestError = 0.0;
   int bestIteration = 0;
   int divergenceCount = 0;
-  // The best error when it last halved, its iteration, and the iterations allowed
-  // without halving (set at the first iteration of a solve).
+  // The best error when it last halved and its iteration.
   double progressError = 0.0;
   int progressIteration = 0;
-  int stallWindow = min_stall_window;
   VX_Vector<T>** workVectors = nullptr;  // view of ownedWork, or null
   VX_Equation<T>* equation;
   int dimension = 0;
   VX_Vector<T>* referenceVector = nullptr;
   double rhsSquaredNorm = 0.0;
+  // Set by a transient analysis, whose solves start from the field of the step before,
+  // which its conductors carry into the step. Where the sources pass zero the step's
+  // load is a small difference of large terms, and it carries a share of the residual
+  // the step before left (its conductor rows take the old level of the sources and of
+  // the field, the rows beside them, which do not conduct, the new level alone): part
+  // of that residual lies outside the range of an A-Phi system, and measured against
+  // the small load alone it lies above the tolerance, so the solve reached it, wandered
+  // and stalled. The residual is then measured against the largest of |b|, |A x0| (the
+  // field the step carries) and carriedShare times the norm the solve before was
+  // measured against (carriedSquaredNorm): a THETA step carries (1 - theta) / theta of
+  // the residual before, so its measure keeps that share of the one before.
+  bool measureAgainstStart = false;
+  double carriedShare = 0.0;
+  double carriedSquaredNorm = 0.0;
   VX_Vector<T>* p = nullptr;
   VX_Vector<T>* z = nullptr;
   VX_Vector<T>* q = nullptr;

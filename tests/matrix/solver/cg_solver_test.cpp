@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -391,14 +392,20 @@ double slow_but_steady(int i) {
 // No progress until the best halves at the last iteration the window allows, then
 // converges.
 double halves_at_the_window(int i) { return i == 1001 ? 0.4 : (i > 1001 ? 1e-13 : 0.9); }
+// Halves its best every 500 iterations up to iteration 2500, then wanders above it: the
+// window after that last halving is as long as the 2500 iterations that led to it.
+double stalls_after_long_progress(int i) {
+  return i <= 2500 ? 0.9 * std::pow(0.45, i / 500) : 0.045 + 0.01 * std::sin(i);
+}
 
 TYPED_TEST(CgSolverTest, ASolveWhoseBestResidualStopsHalvingEndsWithItsReason) {
   using T = TypeParam;
   const std::vector<StallCase> cases = {
       {"wandering", 2, wandering, 1002, 0, 1000, 1001},
-      {"wandering, window of half the unknowns", 4000, wandering, 2002, 0, 2000, 2001},
+      {"wandering, whatever the unknowns", 400000, wandering, 1002, 0, 1000, 1001},
       {"slow but steady", 2, slow_but_steady, 7200, 1, 7200, 0},
       {"halves at the window", 2, halves_at_the_window, 1002, 1, 1002, 0},
+      {"stalls after long progress", 2, stalls_after_long_progress, 5001, 0, 2500, 2501},
   };
   for (const StallCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -601,6 +608,68 @@ TYPED_TEST(CgSolverTest, TheIterationIsTimedByTheSolverWatchesAndAllocatesNothin
   ASSERT_NE(begin, trace.end());
   ASSERT_NE(end, trace.end());
   EXPECT_EQ(end - begin, 2) << "allocations inside the solve";
+}
+
+// The 7-point graph Laplacian of an n^3 grid (each diagonal the number of the point's
+// neighbours): singular, its null space the constants. A load with a non-zero mean lies
+// partly outside its range, so the conjugate gradients take the residual down to that
+// part and then stop making progress for good.
+VX_SparseSymmetricMatrix<double>* graph_laplacian(int n) {
+  VX_SparseSymmetricMatrix<double>* a = vxtest::make_laplace_7point_matrix<double>(n);
+  const unsigned long long* heads = a->GetProfile()->RowHeadData();
+  for (int z = 0; z < n; ++z) {
+    for (int y = 0; y < n; ++y) {
+      for (int x = 0; x < n; ++x) {
+        const int u = vxtest::grid_unknown(n, x, y, z);
+        a->GetValues()[heads[u + 1] - 1] =
+            6.0 - (x == 0) - (x == n - 1) - (y == 0) - (y == n - 1) - (z == 0) - (z == n - 1);
+      }
+    }
+  }
+  return a;
+}
+
+// Unpreconditioned CG on the graph Laplacian of 10^3, 22^3 and 46^3 (97336) unknowns with
+// a load of mean 1e-6: the best residual halves for some iterations (a few to several
+// hundred) and then never again. Whatever the size, the solve stops as not progressing,
+// named in "check", within the larger of twice the iteration of its last halving and
+// that plus the minimum window; a window of half the unknowns would have let the largest
+// run about 49,000 iterations.
+TEST(CgSolverStall, AStalledSolveStopsWithinABoundedMultipleOfItsLastProgressAtAnySize) {
+  SolverFiles files;
+  for (const int n : {10, 22, 46}) {
+    SCOPED_TRACE(n);
+    const int unknowns = n * n * n;
+    VX_SparseSymmetricMatrix<double>* made = graph_laplacian(n);
+    std::unique_ptr<VX_MatrixProfile> profile(made->GetProfile());
+    std::unique_ptr<VX_SparseSymmetricMatrix<double>> a(made);
+    VX_VoidPreconditioner<double> none(nullptr);
+    VX_CG_Solver<double> solver(nullptr);
+    solver.dimension = unknowns;
+    solver.CreateWorkVectors();
+    solver.matrix = a.get();
+    solver.SetPreconditioner(&none);
+    VX_DenseVector<double> b(unknowns);
+    for (int i = 0; i < unknowns; ++i) b.At(i) = std::sin(0.7 * i + 0.3) + 1e-6;
+    VX_DenseVector<double> x(unknowns);
+    cg_iteration record = vxtest::solver_record(1e-10, 1.5, 100000);
+    const size_t before = files.Check().size();
+    solver.Solve(b, x, record);
+
+    EXPECT_EQ(record.status, cg_not_converged);
+    EXPECT_GT(record.finalError, 1e-7);
+    const std::string check = files.Check().substr(before);
+    const size_t reason = check.find("**** ICCG stops making progress at iteration ");
+    ASSERT_NE(reason, std::string::npos);
+    const int stop = std::atoi(check.c_str() + reason + 45);
+    const size_t window = check.find("has not halved in ", reason);
+    ASSERT_NE(window, std::string::npos);
+    const int lastProgress = stop - std::atoi(check.c_str() + window + 18);
+    EXPECT_EQ(stop, record.totalIterations);
+    EXPECT_GT(lastProgress, 0);
+    EXPECT_LE(stop, std::max(2 * lastProgress, lastProgress + min_stall_window) + 1);
+    EXPECT_LT(stop, 2 * unknowns);
+  }
 }
 
 }  // namespace
