@@ -197,6 +197,9 @@ class VX_AnalysisServices {
   virtual void prepare_output_sources(VX_MeshSet*) = 0;
   // Circuit currents and source vectors at a time.
   virtual void set_source_time(double) = 0;
+  // A stored step of a transient run read back (time, whether it is the zero start, its
+  // solution): the circuit's loop rates of the step.
+  virtual void take_stored_circuit_step(double, bool, const VX_DomainVectors<double>&) = 0;
   // The post calculation on the mesh set and its potentials (owned by the caller), the
   // results of one step with its solution and derivative (null in static runs), and
   // its release.

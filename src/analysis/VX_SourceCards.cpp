@@ -320,6 +320,16 @@ void set_field_source_time(double t, const VX_AnalysisType& type) {
   sources->UpdateSourceVectors();
 }
 
+void take_stored_circuit_step(double t, bool start, const VX_DomainVectors<double>& solution) {
+  VX_CHECK(current_analysis != nullptr);
+  VX_FieldSources* sources = current_analysis->fieldSources.get();
+  if (!sources || !sources->circuit) return;
+  VX_MeshSetPotentials* potentials = current_analysis->MeshSetPotentials();
+  sources->circuit->TakeStoredStep(t, start, *sources, solution,
+                                   potentials ? potentials->OwnMeshPotentials() : nullptr,
+                                   current_analysis->Settings().analysis.theta.theta_network);
+}
+
 void write_field_source_load_vectors(int unknowns, const VX_Settings& settings) {
   VX_CHECK(current_analysis && ffile_load_vector);
   const VX_FieldSources empty;

@@ -13,6 +13,8 @@ class VX_MeshSet;
 class VX_MeshSetPotentials;
 class VX_SystemPotentials;
 class VX_TextFile;
+template <class T>
+class VX_DomainVectors;
 struct SourceAnalysis;
 struct VX_AnalysisSettings;
 struct VX_AnalysisType;
@@ -73,6 +75,10 @@ void read_field_source_load_vectors(const VX_Settings& settings);
 // voltages and flux linkages at t from the analysis's solution (collective); type is the
 // run's analysis kind.
 void set_field_source_time(double t, const VX_AnalysisType& type);
+// One stored step of a transient run read back, in order from the zero start (start:
+// that record): the circuit's loop rates of the step (VX_Circuit::TakeStoredStep) with
+// the analysis's THETA_NETWOEK. Nothing without a circuit. Collective.
+void take_stored_circuit_step(double t, bool start, const VX_DomainVectors<double>& solution);
 // The start of the solution: the load-vector file read back into the current
 // analysis's sources; then, unless the formulation has total/reduced regions (POTENTIAL
 // 1 or 3), with a coil that no circuit drives (in a DISPLACEMENT 1 run: with any coil)

@@ -361,13 +361,24 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
   if (AnalysisType().displacement3) prepare_deformed_mesh(set, Settings().mesh.meshUnit);
 
   // Each process reads its own file; a step counts as read only when every process has
-  // read the same one, so that all of them leave the step loop together.
-  auto read = [this, &services](StoredStep* slot) {
+  // read the same one, so that all of them leave the step loop together. A circuit forms
+  // its loop rates over every stored step in order, from the zero start; a run whose
+  // loads follow each step's slide state or coil position keeps the difference of the
+  // derivative instead.
+  const bool loopRates =
+      transient && !stator_rotor(AnalysisType()) && !AnalysisType().displacement1;
+  bool zeroStart = true;
+  auto read = [this, &services, loopRates, &zeroStart](StoredStep* slot) {
     FILE* stream = solutionFile->Stream();
     slot->sourceState = stream ? std::ftell(stream) : -1;
     const bool own = read_solution_record(services, AnalysisType(), solutionFile.get(), &slot->step,
                                           &slot->time, *slot->vector, &slot->slideState);
-    return agree_stored_step(*solutionFile, own, slot->step);
+    const bool agreed = agree_stored_step(*solutionFile, own, slot->step);
+    if (agreed && loopRates) {
+      services.take_stored_circuit_step(slot->time, zeroStart && slot->step == 0, *slot->vector);
+      zeroStart = false;
+    }
+    return agreed;
   };
   auto unreadable = [](int slot) {
     stop_runf(1, StopLog::errors, "****  time step %d cannot be read from file_solutions ****\n",

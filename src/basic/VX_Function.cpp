@@ -30,17 +30,10 @@ double VX_TimeFunction::Rounding(double t) const {
   return (std::isfinite(change) ? change : 0.0) + 4 * DBL_EPSILON * std::fabs(value);
 }
 
-bool VX_Function::FormedDerivative(double t, double* derivative) const {
-  *derivative = Derivative(t);
-  return true;
-}
-
 void VX_Function::SetValue(double) {}
 
 double time_derivative(const VX_Function& f, double t, const VX_StepDifference* steps) {
   if (!steps || steps->levels == 0) return f.Derivative(t);
-  double derivative = 0.0;
-  if (f.FormedDerivative(t, &derivative)) return derivative;
   const double* x = steps->times;
   if (steps->levels == 1) return 0.0;
   const double first = (f.Value(x[1], 0) - f.Value(x[0], 0)) / (x[1] - x[0]);

@@ -16,11 +16,6 @@ class VX_Function {
   virtual void Read(VX_TextFile* input);
   virtual double Integral(double a, double b) const;
   virtual double Derivative(double t) const;
-  // The derivative at t into *derivative, true; or false (and 0) where the function is
-  // stepwise at t: its value jumps or is drawn anew at each evaluation, so that only a
-  // difference of its values tells how it changes (a user-defined function with floor,
-  // ceil, rand and the like). By default the derivative of Derivative.
-  virtual bool FormedDerivative(double t, double* derivative) const;
   // A value computed by the system for this function.
   virtual void SetValue(double value);
 };
@@ -55,8 +50,9 @@ struct VX_StepDifference {
   double times[3] = {0.0, 0.0, 0.0};
 };
 
-// The time derivative of f at t as the solution's derivative there is formed: the
-// derivative of f, or, where f is stepwise at t and the steps form a difference, the
-// difference of f's values (side 0) at their times. Without such steps a stepwise f fails
-// as its Derivative does.
+// The time derivative of f at t as the solution's derivative there is formed: where the
+// steps form a difference, the same difference of f's values (side 0) at their times,
+// so that a flux linkage formed from f's value and the solution is differenced as one
+// (a stepwise f or one without a slope at t takes it alike); without such steps the
+// derivative of f, which fails for a stepwise f as its Derivative does.
 double time_derivative(const VX_Function& f, double t, const VX_StepDifference* steps);

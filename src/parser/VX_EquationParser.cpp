@@ -76,14 +76,6 @@ double UD::Derivative(double t) const {
   return derivative;
 }
 
-bool UD::FormedDerivative(double t, double* derivative) const {
-  external.value[0] = &t;
-  external.value[1] = external.value[2] = external.value[3] = nullptr;
-  int derivativeUndefined = 0, noDerivative = 0, stepwise = 0;
-  Execute(*this, "t", derivative, &derivativeUndefined, &noDerivative, &stepwise);
-  return stepwise == 0;
-}
-
 double UD::Evaluate(const double* v0, const double* v1, const double* v2, const double* v3,
                     const char* derivativeName, double* derivative) const {
   external.value[0] = v0;
@@ -98,8 +90,7 @@ double UD::Evaluate(const double* v0, const double* v1, const double* v2, const 
 }
 
 double Execute(const UD& f, const char* derivativeName, double* derivative,
-               int* derivativeUndefined, int* noDerivative, int* stepwise) {
-  if (stepwise) *stepwise = 0;
+               int* derivativeUndefined, int* noDerivative) {
   clear_evaluation_flags();
   const EXT_VARS& external = f.external;
   for (int k = 0; k < 4; ++k) {
@@ -114,18 +105,11 @@ double Execute(const UD& f, const char* derivativeName, double* derivative,
   }
   reset_value_stack();
   run_actions(*f.function->at, derivativeName);
-  // A caller that takes differences of values takes them for a stepwise function, and
-  // where the formed derivative is undefined (sqrt(t1 - t) at t1, a step time).
-  const bool differenced =
-      derivativeName && stepwise &&
-      ((evaluation_flags.stepwise && !evaluation_flags.singular) ||
-       evaluation_flags.derivativeUndefined);
   *derivativeUndefined = evaluation_flags.derivativeUndefined;
   *noDerivative = evaluation_flags.noDerivative;
   VALUE result;
   pop_value(&result);
-  *derivative = differenced ? 0.0 : result.derivative;
-  if (differenced) *stepwise = 1;
+  *derivative = result.derivative;
   const double value = real_part(result);
   if (value_stack_count() != 0) {
     stop_with_pieces({"Parser error:  internal error--stack not empty for:\n\t\t", f.text,
@@ -135,7 +119,7 @@ double Execute(const UD& f, const char* derivativeName, double* derivative,
   if (evaluation_flags.undefined || !(value <= 1e37 && value >= -1e37)) {
     stop_with_text(evaluation_error(f) + " Undefined result in point: " + point_list(external));
   }
-  if (derivativeName && evaluation_flags.derivativeUndefined && !differenced) {
+  if (derivativeName && evaluation_flags.derivativeUndefined) {
     stop_with_text(evaluation_error(f) + " Undefined derivative in point: " + point_list(external));
   }
   return value;

@@ -32,8 +32,6 @@ class UD : public VX_TimeFunction {
   double Value(double t, int side) const override;
   // The derivative with respect to "t", t bound to the first variable.
   double Derivative(double t) const override;
-  // The same, or false (and 0) where the function is stepwise at t (Execute).
-  bool FormedDerivative(double t, double* derivative) const override;
   // The real part of the value with the four variables bound in order to the values
   // pointed at (null: not given); with `derivativeName` the derivative with respect to
   // that variable goes to *derivative.
@@ -46,7 +44,7 @@ class UD : public VX_TimeFunction {
 
  private:
   friend double Execute(const UD& f, const char* derivativeName, double* derivative,
-                        int* derivativeUndefined, int* noDerivative, int* stepwise);
+                        int* derivativeUndefined, int* noDerivative);
 
   std::unique_ptr<DefinitionSet> set;
   UDFT_ENTRY* function;
@@ -81,11 +79,9 @@ std::unique_ptr<UD> ParseText(const char* text, const char* n0, const char* n1 =
 
 // Runs the function with the values bound in its record: the real part of the value;
 // the derivative and the two derivative flags go to the outputs. A stepwise operation
-// (the stepwise flag of the evaluation) makes the derivative undefined, unless the
-// caller gives `stepwise`, which then receives 1 (with the derivative 0) for the caller
-// to take a difference of values instead; it receives 0 otherwise.
+// (the stepwise flag of the evaluation) makes the derivative undefined.
 double Execute(const UD& f, const char* derivativeName, double* derivative,
-               int* derivativeUndefined, int* noDerivative, int* stepwise = nullptr);
+               int* derivativeUndefined, int* noDerivative);
 
 // Releases the definition text; every function object stays usable. Called once after
 // all cards are read.

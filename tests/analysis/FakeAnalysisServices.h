@@ -197,6 +197,7 @@ class FakeAnalysisServices : public VX_AnalysisServices {
   void load_motion_time_tables() override;
   void prepare_output_sources(VX_MeshSet*) override;
   void set_source_time(double) override {}
+  void take_stored_circuit_step(double, bool, const VX_DomainVectors<double>&) override {}
   VX_ServiceOwned<VX_PostCalculation> new_post_calculation(VX_MeshSet*,
                                                            VX_MeshSetPotentials*) override;
   void calculate_post_step(VX_PostCalculation*, int step, double time,

@@ -50,19 +50,25 @@ SupplyRun run_supply(const std::string& f) {
   return run;
 }
 
-// f(t) = erf(1e5 t): the supply voltage at step n is 1 H times the derivative
-// 1e5 2/sqrt(pi) exp(-(1e5 t)^2) at t = n 5 us (8.8e4, 4.2e4, 1.2e4 and 2.1e3 V), not
-// the 1e5 V of the argument's derivative passed through.
-TEST(SupplyFunctionRun, TheVoltageOfAnErfCurrentIsItsTrueDerivative) {
+// f(t) = erf(1e5 t): the supply voltage at step n is 1 H times the same difference of
+// the currents over the stored steps as the field's derivative (TIME_DIFF 3: central,
+// at the last stored step the slope of the parabola through it and the two before), so
+// that it is the difference of the printed flux linkage (about 8.4e4, 4.5e4, 1.5e4 and
+// -3.6e3 V), not the 1e5 V of the argument's derivative passed through.
+TEST(SupplyFunctionRun, TheVoltageOfAnErfCurrentIsTheDifferenceOfItsCurrents) {
   const SupplyRun run = run_supply("f(t) = erf(1e5*t);;");
   ASSERT_EQ(run.lines.size(), 4u) << run.output;
+  const double dt = 5.0e-6;
+  const auto current = [dt](int n) { return std::erf(1e5 * n * dt); };
   for (int n = 1; n <= 4; ++n) {
     SCOPED_TRACE(n);
-    const double t = n * 5.0e-6;
     const SupplyLine& line = run.lines[static_cast<size_t>(n - 1)];
-    EXPECT_NEAR(line.current, std::erf(1e5 * t), 1e-5);
-    const double voltage = 1e5 * 2.0 / std::sqrt(pi) * std::exp(-1e10 * t * t);
-    EXPECT_NEAR(line.voltage, voltage, 1e-4 * voltage);
+    EXPECT_NEAR(line.current, current(n), 1e-5);
+    const double voltage =
+        n < 4 ? (current(n + 1) - current(n - 1)) / (2 * dt)
+              : (1.5 * current(n) - 2 * current(n - 1) + 0.5 * current(n - 2)) / dt;
+    EXPECT_NEAR(line.voltage, voltage, 1e-4 * std::fabs(voltage));
+    EXPECT_LT(line.voltage, 0.9e5);
   }
 }
 

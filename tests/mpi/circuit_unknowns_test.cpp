@@ -439,7 +439,7 @@ TEST_F(CircuitUnknowns, TransientRowsCompleteTheLoopEquations) {
     SCOPED_TRACE(w.theta);
     auto rhs = Real();
     rhs->SetAccumulated(false);
-    c.AddPreviousStepRHS(*rhs, *previous, t0, dt, w.theta, w.network);
+    c.AddPreviousStepRHS(*rhs, *previous, t0, dt, w.theta, w.network, false);
     c.AddNewStepRHS(*rhs, t, dt, w.theta, w.network);
     rhs->Accumulate();
     if (VX_Vector<double>* rows = CircuitBlock(*rhs)) {

@@ -139,19 +139,15 @@ TEST(UserFunctionEvaluation, ValuesDerivativesAndTheirStops) {
 }
 
 // A time function with floor, ceil or rand (stepwise) has no derivative: asked for one it
-// stops with "Undefined derivative" as before, but it tells a caller that can take a
-// difference of values instead (FormedDerivative); time_derivative then takes the
-// difference of the values at the stored steps, as the derivative of the solution is
-// formed: (f(t1) - f(t0)) / (t1 - t0) for 2 levels, the mean of the two quotients for 3,
-// the parabola's slope at the last of 3 backward.
+// stops with "Undefined derivative" as before; time_derivative with stored steps takes the
+// difference of the values at those steps, as the derivative of the solution is formed:
+// (f(t1) - f(t0)) / (t1 - t0) for 2 levels, the mean of the two quotients for 3, the
+// parabola's slope at the last of 3 backward.
 TEST(UserFunctionEvaluation, StepwiseFunctionsLeaveTheirDerivativeToADifferenceOfValues) {
   const auto floor = ParseText("f(t) = floor(1e5*t);;", "t");
   EXPECT_STOP(floor->Derivative(1.5e-5), 1,
               "^\n\\*\\*\\* Parser error: Evaluation error for function 'f' :\n Undefined "
               "derivative in point: t=0.000015 $");
-  double d = -1.0;
-  EXPECT_FALSE(floor->FormedDerivative(1.5e-5, &d));
-  EXPECT_EQ(d, 0.0);
   VX_StepDifference steps;
   steps.levels = 2;
   steps.times[0] = 0.5e-5;
@@ -167,13 +163,11 @@ TEST(UserFunctionEvaluation, StepwiseFunctionsLeaveTheirDerivativeToADifferenceO
   EXPECT_STOP(time_derivative(*floor, 1.5e-5, &steps), 1, "Undefined derivative in point");
 
   const auto ceil = ParseText("f(t) = 2*ceil(1e5*t) + t;;", "t");
-  EXPECT_FALSE(ceil->FormedDerivative(1.5e-5, &d));
   steps.levels = 2;
   EXPECT_NEAR(time_derivative(*ceil, 1.5e-5, &steps), 2e5 + 1, 1e-6);
   // At the last stored step, backward: the slope at t2 of the parabola through the three
   // steps, exact for t^2 at unequal steps.
   const auto square = ParseText("f(t) = t*t + floor(t);;", "t");
-  EXPECT_FALSE(square->FormedDerivative(0.4, &d));
   VX_StepDifference last;
   last.levels = 3;
   last.backward = true;
@@ -183,31 +177,31 @@ TEST(UserFunctionEvaluation, StepwiseFunctionsLeaveTheirDerivativeToADifferenceO
   EXPECT_NEAR(time_derivative(*square, 0.4, &last), 0.8, 1e-12);
   const auto random = ParseText("f(t) = 1 + rand(0);;", "t");
   EXPECT_STOP(random->Derivative(0.0), 1, "Undefined derivative in point");
-  EXPECT_FALSE(random->FormedDerivative(0.0, &d));
 
   // A slope that is infinite at a step time (a drive ending as sqrt(t1 - t)) is left to
   // the difference of values there too, where Derivative alone stops.
   const auto ending = ParseText("f(t) = sqrt(1e-7 - t);;", "t");
   EXPECT_STOP(ending->Derivative(1e-7), 1, "Undefined derivative in point");
-  EXPECT_FALSE(ending->FormedDerivative(1e-7, &d));
   VX_StepDifference end;
   end.levels = 2;
   end.times[0] = 0.0;
   end.times[1] = 1e-7;
   EXPECT_NEAR(time_derivative(*ending, 1e-7, &end), -std::sqrt(1e-7) / 1e-7, 1e-6);
-  EXPECT_TRUE(ending->FormedDerivative(0.5e-7, &d));
 
-  // A function that forms its derivative keeps it, steps or none.
+  // A smooth function takes its derivative without steps and the same difference of its
+  // values as the solution with them, so that a flux linkage L f + b . x is differenced
+  // as one: the central difference of erf over (0.5e-5, 1.5e-5, 3.5e-5), not its slope.
   const auto smooth = ParseText("f(t) = erf(1e5*t);;", "t");
-  EXPECT_TRUE(smooth->FormedDerivative(1e-5, &d));
-  EXPECT_NEAR(d, 1e5 * 2 / std::sqrt(M_PI) * std::exp(-1.0), 1e-9 * d);
-  EXPECT_EQ(time_derivative(*smooth, 1e-5, &steps), d);
-  EXPECT_EQ(time_derivative(*smooth, 1e-5, nullptr), d);
+  const double slope = 1e5 * 2 / std::sqrt(M_PI) * std::exp(-1.0);
+  EXPECT_NEAR(time_derivative(*smooth, 1e-5, nullptr), slope, 1e-9 * slope);
+  steps.levels = 3;
+  const double central =
+      ((std::erf(1.5) - std::erf(0.5)) / 1e-5 + (std::erf(3.5) - std::erf(1.5)) / 2e-5) / 2;
+  EXPECT_NEAR(time_derivative(*smooth, 1.5e-5, &steps), central, 1e-9 * central);
   // Stepwise or not, a point without derivative stops when the derivative itself is
-  // asked, and is left to the difference of values by a caller that can take one.
+  // asked.
   const auto kink = ParseText("f(t) = floor(t) + sqrt(t);;", "t");
   EXPECT_STOP(kink->Derivative(0.0), 1, "Undefined derivative in point: t=0.000000 $");
-  EXPECT_FALSE(kink->FormedDerivative(0.0, &d));
 }
 
 // A negative base with a fractional exponent: the derivative stops the job instead of

@@ -526,7 +526,7 @@ TEST_F(CircuitTest, CurrentDrivenSuppliesInAcAndTransientRightHandSides) {
   FullVector step, previous;
   previous.vector->SetAccumulated(true);
   c.AddNewStepRHS(*step.vector, 1.0, 0.1, 2.0 / 3.0, 0.5);
-  c.AddPreviousStepRHS(*step.vector, *previous.vector, 0.9, 0.1, 2.0 / 3.0, 0.5);
+  c.AddPreviousStepRHS(*step.vector, *previous.vector, 0.9, 0.1, 2.0 / 3.0, 0.5, false);
   EXPECT_NEAR(step[1], 4.0 * 2.0, 1e-14);
   EXPECT_NEAR(step[2], 4.0 * 3.0, 1e-14);
   EXPECT_EQ(step[0], 0.0);

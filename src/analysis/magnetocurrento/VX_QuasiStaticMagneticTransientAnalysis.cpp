@@ -373,6 +373,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepRHS() {
     TransientWeights weights;
     weights.theta = theta;
     weights.network = Settings().analysis.theta.theta_network;
+    weights.runStart = timeSteps->step <= 1;
     calculate_load_vector_transient(*fieldSources, timeSteps->previousTime, timeSteps->time,
                                     timeSteps->dt, weights, *previousSolution, *load);
     if (stator_rotor(AnalysisType())) {
@@ -444,6 +445,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::LoadStaticRowsAtNewTime(double the
     TransientWeights implicit;
     implicit.theta = 1.0;
     implicit.network = Settings().analysis.theta.theta_network;
+    implicit.runStart = timeSteps->step <= 1;
     calculate_load_vector_transient(*fieldSources, timeSteps->previousTime, timeSteps->time,
                                     timeSteps->dt, implicit, *previousSolution, *sources);
   }

@@ -400,6 +400,11 @@ void VX_RunAnalysisServices::set_source_time(double time) {
   set_field_source_time(time, settings.analysisType);
 }
 
+void VX_RunAnalysisServices::take_stored_circuit_step(double time, bool start,
+                                                      const VX_DomainVectors<double>& solution) {
+  ::take_stored_circuit_step(time, start, solution);
+}
+
 VX_ServiceOwned<VX_PostCalculation> VX_RunAnalysisServices::new_post_calculation(
     VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials) {
   return Own(::new_post_calculation(meshSet, potentials, settings).release());

@@ -112,6 +112,8 @@ class VX_RunAnalysisServices : public VX_AnalysisServices {
   void load_motion_time_tables() override;
   void prepare_output_sources(VX_MeshSet* meshSet) override;
   void set_source_time(double time) override;
+  void take_stored_circuit_step(double time, bool start,
+                                const VX_DomainVectors<double>& solution) override;
   VX_ServiceOwned<VX_PostCalculation> new_post_calculation(
       VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials) override;
   void calculate_post_step(VX_PostCalculation* post, int step, double time,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -136,6 +137,45 @@ std::string supply_ids(const std::vector<std::unique_ptr<VX_PowerSupply>>& suppl
     ids += "#" + std::to_string(supplies[static_cast<size_t>(k)]->PS_ID);
   }
   return ids;
+}
+
+// The block of a supply matrix over the given supplies (row-major).
+std::vector<double> supply_block(const VX_DenseSymmetricMatrix<double>& matrix,
+                                 const std::vector<int>& indices) {
+  const size_t n = indices.size();
+  std::vector<double> g(n * n, 0.0);
+  for (size_t a = 0; a < n; ++a) {
+    for (size_t b = 0; b < n; ++b) g[a * n + b] = matrix.Value(indices[a], indices[b]);
+  }
+  return g;
+}
+
+// Inverts the n x n matrix g (row-major) in place with full pivoting: false for a zero
+// matrix, a zero pivot or an inverse so large against g (1-norms, 1e13) that what it
+// gives is rounding noise.
+bool invert_determined(std::vector<double>& g, int n) {
+  const size_t count = static_cast<size_t>(n);
+  double norm = 0.0;
+  for (size_t a = 0; a < count; ++a) {
+    double row = 0.0;
+    for (size_t b = 0; b < count; ++b) row += std::fabs(g[a * count + b]);
+    norm = std::max(norm, row);
+  }
+  if (norm == 0.0) return false;
+  std::vector<int> l(count), m(count);
+  double det = 0.0;
+  invert_full_pivot(g.data(), n, det, l.data(), m.data());
+  double inverseNorm = 0.0;
+  bool finite = det != 0.0;
+  for (size_t a = 0; a < count && finite; ++a) {
+    double row = 0.0;
+    for (size_t b = 0; b < count; ++b) {
+      finite = finite && std::isfinite(g[a * count + b]);
+      row += std::fabs(g[a * count + b]);
+    }
+    inverseNorm = std::max(inverseNorm, row);
+  }
+  return finite && norm * inverseNorm <= 1e13;
 }
 
 }  // namespace
@@ -452,37 +492,10 @@ VX_CircuitMeshPotentials* VX_Circuit::Unknowns() const {
 }
 
 void VX_Circuit::InvertVoltageDrivenResistance() {
-  const int n = static_cast<int>(voltageDriven.size());
-  const size_t count = static_cast<size_t>(n);
-  std::vector<double> g(count * count, 0.0);
-  for (int a = 0; a < n; ++a) {
-    for (int b = 0; b < n; ++b) {
-      g[a * n + b] = supplyResistance->Value(voltageDriven[static_cast<size_t>(a)],
-                                             voltageDriven[static_cast<size_t>(b)]);
-    }
-  }
-  double norm = 0.0;
-  for (int a = 0; a < n; ++a) {
-    double row = 0.0;
-    for (int b = 0; b < n; ++b) row += std::fabs(g[a * n + b]);
-    norm = std::max(norm, row);
-  }
-  std::vector<int> l(count), m(count);
-  double det = 0.0;
-  invert_full_pivot(g.data(), n, det, l.data(), m.data());
+  std::vector<double> g = supply_block(*supplyResistance, voltageDriven);
   // A zero pivot, or an inverse so large against R_ps that the currents would be
   // rounding noise, means the voltage-driven loops do not fix their currents.
-  double inverseNorm = 0.0;
-  bool finite = det != 0.0;
-  for (int a = 0; a < n && finite; ++a) {
-    double row = 0.0;
-    for (int b = 0; b < n; ++b) {
-      finite = finite && std::isfinite(g[a * n + b]);
-      row += std::fabs(g[a * n + b]);
-    }
-    inverseNorm = std::max(inverseNorm, row);
-  }
-  if (!finite || norm * inverseNorm > 1e13) {
+  if (!invert_determined(g, static_cast<int>(voltageDriven.size()))) {
     stop_runf(1, StopLog::errors_and_check,
               "**** The resistance matrix of the voltage-driven power supplies %s is singular: "
               "their static currents are not determined. Job stops. ****\n",
@@ -573,16 +586,29 @@ void VX_Circuit::SetCurrents(double t, VX_FieldSources& sources,
     }
     TakeVoltageDrivenCurrents(*solution, derivative);
   }
+  const std::vector<double> zero = SupplyZeroCurrents(t, staticRun, steps);
   for (int s = 0; s < NO_SERIES; ++s) {
     const double current = SeriesCurrent(s);
-    double dIdt = 0.0;
-    for (const auto& supply : supplies) dIdt += C(s, supply->index) * supply->currentDerivative;
+    double dIdt = 0.0, zeroCurrent = 0.0;
+    for (const auto& supply : supplies) {
+      const double c = C(s, supply->index);
+      dIdt += c * supply->currentDerivative;
+      zeroCurrent += std::fabs(c) * zero[static_cast<size_t>(supply->index)];
+    }
     VX_FieldSource& source = *series[static_cast<size_t>(s)];
     source.circuit->current = current;
     source.circuit->dIdt = dIdt;
+    source.circuit->zeroCurrent = zeroCurrent;
     source.amplitude = current;
   }
   VX_CHECK_MSG(solution, "sol");
+  // The loop rates of this stored step, where they were formed.
+  const LoopLevel* level = nullptr;
+  if (!staticRun && steps && steps->levels > 0) {
+    for (const LoopLevel& l : loopLevels) {
+      if (l.time == t) level = &l;
+    }
+  }
   // A series source keeps the voltage over itself; a current-driven supply takes the
   // voltage over its series with their external elements.
   std::vector<double> branchVoltage(static_cast<size_t>(NO_SERIES), 0.0);
@@ -590,12 +616,23 @@ void VX_Circuit::SetCurrents(double t, VX_FieldSources& sources,
     VX_FieldSource& source = *series[static_cast<size_t>(s)];
     SourceLumpedTerms(sources, s, *source.circuit);
     source.circuit->fluxLinkage += source_load_dot(source, *solution, own);
+    const size_t k = static_cast<size_t>(s);
+    if (level) {
+      double resistive = 0.0;
+      for (int other = 0; other < NO_SERIES; ++other)
+        resistive += seriesResistance->Value(s, other) *
+                     series[static_cast<size_t>(other)]->circuit->current;
+      const double a = sources.resistance->Value(source.index, source.index);
+      source.circuit->voltage = a * source.circuit->current + level->rate[k];
+      branchVoltage[k] = resistive + level->rate[k] + level->externalRate[k];
+      continue;
+    }
     double induced = 0.0;
     if (!staticRun) {
       VX_CHECK_MSG(derivative, "solDot");
       induced = source_load_dot(source, *derivative, own);
     }
-    branchVoltage[static_cast<size_t>(s)] = SeriesLumpedVoltage(s) + induced;
+    branchVoltage[k] = SeriesLumpedVoltage(s) + induced;
     source.circuit->voltage += induced;
   }
   for (const auto& supply : supplies) {
@@ -609,6 +646,27 @@ void VX_Circuit::SetCurrents(double t, VX_FieldSources& sources,
     }
     supply->voltage = {v, 0.0};
   }
+}
+
+std::vector<double> VX_Circuit::SupplyZeroCurrents(double t, bool staticRun,
+                                                   const VX_StepDifference* steps) const {
+  std::vector<double> zero(supplies.size(), 0.0);
+  // The derivative of an AC output is exact: a solved current there is Re(I e^(j w t)),
+  // whose phasor has the amplitude |I| = hypot(i, (di/dt) / w) and carries the rounding
+  // of the phase, as the cosine of a phasor function does.
+  const bool exactRate = !staticRun && (!steps || steps->levels == 0);
+  for (const auto& supply : supplies) {
+    double& z = zero[static_cast<size_t>(supply->index)];
+    if (!supply->VoltageDriven()) {
+      z = time_evolution_zero_level(t, supply->timeEvolution, {});
+    } else if (exactRate && supply->timeEvolution) {
+      const double w = supply->timeEvolution->AcPhasor().angularFrequency;
+      if (w == 0.0) continue;
+      const double amplitude = std::hypot(supply->current.real(), supply->currentDerivative / w);
+      z = 4 * DBL_EPSILON * (1.0 + std::fabs(w * t)) * amplitude;
+    }
+  }
+  return zero;
 }
 
 double VX_Circuit::SeriesCurrent(int s) const {
@@ -680,33 +738,128 @@ void VX_Circuit::AddStaticRHS(double t, VX_Vector<double>& load) {
   }
 }
 
+std::vector<double> VX_Circuit::SolvedSupplyValues(const VX_DomainVectors<double>& v) const {
+  // Domain 0 holds an unknown for every voltage-driven supply.
+  std::vector<double> values(supplies.size(), 0.0);
+  if (process_rank == 0) {
+    VX_CHECK_MSG(potentials && potentials->Own(), "pots");
+    const VX_CircuitMeshPotentials& unknowns = *potentials->Own();
+    const VX_Vector<double>& x = circuit_block(own_block_vector(v), unknowns);
+    for (const auto& supply : supplies) {
+      if (!supply->VoltageDriven()) continue;
+      const int p = unknowns.SupplyPosition(supply->index);
+      VX_CHECK(p >= 0);
+      values[static_cast<size_t>(supply->index)] = x.Get(p);
+    }
+  }
+  mpi_broadcast_doubles(values, 0);
+  return values;
+}
+
 void VX_Circuit::TakeVoltageDrivenCurrents(const VX_DomainVectors<double>& solution,
                                            const VX_DomainVectors<double>* derivative) {
   bool any = false;
   for (const auto& supply : supplies) any = any || supply->VoltageDriven();
   if (!any) return;
-  // Domain 0 holds an unknown for every voltage-driven supply.
-  std::vector<double> values(2 * supplies.size(), 0.0);
-  if (process_rank == 0) {
-    VX_CHECK_MSG(potentials && potentials->Own(), "pots");
-    const VX_CircuitMeshPotentials& unknowns = *potentials->Own();
-    const VX_Vector<double>& x = circuit_block(own_block_vector(solution), unknowns);
-    VX_CHECK_MSG(derivative, "solDot");
-    const VX_Vector<double>& dx = circuit_block(own_block_vector(*derivative), unknowns);
-    for (const auto& supply : supplies) {
-      if (!supply->VoltageDriven()) continue;
-      const int p = unknowns.SupplyPosition(supply->index);
-      VX_CHECK(p >= 0);
-      values[2 * static_cast<size_t>(supply->index)] = x.Get(p);
-      values[2 * static_cast<size_t>(supply->index) + 1] = dx.Get(p);
-    }
-  }
-  mpi_broadcast_doubles(values, 0);
+  VX_CHECK_MSG(derivative, "solDot");
+  const std::vector<double> currents = SolvedSupplyValues(solution);
+  const std::vector<double> rates = SolvedSupplyValues(*derivative);
   for (const auto& supply : supplies) {
     if (!supply->VoltageDriven()) continue;
-    supply->current = {values[2 * static_cast<size_t>(supply->index)], 0.0};
-    supply->currentDerivative = values[2 * static_cast<size_t>(supply->index) + 1];
+    supply->current = {currents[static_cast<size_t>(supply->index)], 0.0};
+    supply->currentDerivative = rates[static_cast<size_t>(supply->index)];
   }
+}
+
+void VX_Circuit::TakeStoredStep(double t, bool start, const VX_FieldSources& sources,
+                                const VX_DomainVectors<double>& solution, VX_MeshPotentials* own,
+                                double thetaNetwork) {
+  std::vector<int> driven;
+  for (const auto& supply : supplies) {
+    if (supply->VoltageDriven()) driven.push_back(supply->index);
+  }
+  if (driven.empty()) return;
+  VX_CHECK(sources.inductance && thetaNetwork > 0.0);
+  if (start) loopLevels.clear();
+  if (!start && loopLevels.empty()) return;
+  // The supply currents the loop equations took at t: a current-driven supply's from its
+  // function (just after t0 at the run's start, as the first step's old level), a
+  // voltage-driven supply's solved.
+  std::vector<double> current = SolvedSupplyValues(solution);
+  for (const auto& supply : supplies) {
+    if (!supply->VoltageDriven()) {
+      current[static_cast<size_t>(supply->index)] =
+          time_evolution_value(t, supply->timeEvolution, start ? 1 : 0);
+    }
+  }
+  const size_t n = static_cast<size_t>(NO_SERIES);
+  // Per series, sum_j C(s, j) x_j over the supplies.
+  auto series_values = [&](const std::vector<double>& x) {
+    std::vector<double> y(n, 0.0);
+    for (size_t s = 0; s < n; ++s) {
+      for (const auto& supply : supplies) {
+        const size_t j = static_cast<size_t>(supply->index);
+        y[s] += C(static_cast<int>(s), supply->index) * x[j];
+      }
+    }
+    return y;
+  };
+  // Per series, sum_k L_src(s, k) y_k and the card's share, sum_k (L(s, k) - L_src(s, k)) y_k.
+  auto inductive = [&](const std::vector<double>& y, std::vector<double>& own_part,
+                       std::vector<double>& external) {
+    own_part.assign(n, 0.0);
+    external.assign(n, 0.0);
+    for (size_t s = 0; s < n; ++s) {
+      for (size_t k = 0; k < n; ++k) {
+        const double l = sources.inductance->Value(series[s]->index, series[k]->index);
+        own_part[s] += l * y[k];
+        external[s] +=
+            (seriesInductance->Value(static_cast<int>(s), static_cast<int>(k)) - l) * y[k];
+      }
+    }
+  };
+  LoopLevel level;
+  level.time = t;
+  inductive(series_values(current), level.flux, level.externalFlux);
+  for (size_t s = 0; s < n; ++s) level.flux[s] += source_load_dot(*series[s], solution, own);
+  if (start) {
+    // The zero start's rates: the voltage-driven loops' V(t0) - R_ps I(0) split over the
+    // series by the lumped inductances, dI_v = L_ps^-1 (V - R_ps I) over the
+    // voltage-driven supplies, the current-driven ones taken at rest.
+    std::vector<double> l = supply_block(*supplyInductance, driven);
+    const size_t m = driven.size();
+    if (!invert_determined(l, static_cast<int>(m))) return;
+    std::vector<double> rhs(m);
+    for (size_t a = 0; a < m; ++a) {
+      const int v = driven[a];
+      rhs[a] = time_evolution_value(t, supplies[static_cast<size_t>(v)]->timeEvolution, 1);
+      for (const auto& supply : supplies) {
+        const size_t j = static_cast<size_t>(supply->index);
+        rhs[a] -= supplyResistance->Value(v, supply->index) * current[j];
+      }
+    }
+    std::vector<double> supplyRate(supplies.size(), 0.0);
+    for (size_t a = 0; a < m; ++a) {
+      for (size_t b = 0; b < m; ++b)
+        supplyRate[static_cast<size_t>(driven[a])] += l[a * m + b] * rhs[b];
+    }
+    inductive(series_values(supplyRate), level.rate, level.externalRate);
+  } else {
+    const LoopLevel& before = loopLevels.back();
+    const double dt = t - before.time;
+    VX_CHECK(dt > 0.0);
+    const double w = 1.0 - thetaNetwork;
+    level.rate.resize(n);
+    level.externalRate.resize(n);
+    for (size_t s = 0; s < n; ++s) {
+      level.rate[s] = ((level.flux[s] - before.flux[s]) / dt - w * before.rate[s]) / thetaNetwork;
+      level.externalRate[s] =
+          ((level.externalFlux[s] - before.externalFlux[s]) / dt - w * before.externalRate[s]) /
+          thetaNetwork;
+    }
+  }
+  if (loopLevels.size() == 4) loopLevels.erase(loopLevels.begin());
+  loopLevels.push_back(std::move(level));
 }
 
 double VX_Circuit::SupplyFlux(int j, const VX_Vector<double>& v) const {
@@ -797,17 +950,19 @@ void VX_Circuit::AddAC_RHS(VX_Vector<std::complex<double>>& rhs, double omega) {
 }
 
 void VX_Circuit::AddPreviousStepRHS(VX_Vector<double>& rhs, const VX_Vector<double>& solution,
-                                    double t0, double dt, double theta, double thetaNetwork) const {
+                                    double t0, double dt, double theta, double thetaNetwork,
+                                    bool runStart) const {
   VX_CHECK_MSG(!rhs.Accumulated(), "!RHS.Accumulated()");
   VX_CHECK_MSG(solution.Accumulated(), "solution.Accumulated()");
   const VX_CircuitMeshPotentials* unknowns = Unknowns();
   const bool lumped = unknowns && unknowns->domain == 0;
+  const int side = runStart ? 1 : 0;
   for (const auto& supply : supplies) {
     const int j = supply->index;
     const int p = unknowns ? unknowns->SupplyPosition(j) : -1;
     double current = 0.0;
     if (!supply->VoltageDriven()) {
-      current = time_evolution_value(t0, supply->timeEvolution, 0);
+      current = time_evolution_value(t0, supply->timeEvolution, side);
     } else if (p >= 0) {
       current = circuit_block(own_block_vector(solution), *unknowns).Get(p);
     } else {
@@ -820,7 +975,7 @@ void VX_Circuit::AddPreviousStepRHS(VX_Vector<double>& rhs, const VX_Vector<doub
     if (supply->VoltageDriven()) {
       rows.At(p) -= theta * SupplyFlux(j, solution);
       if (lumped) {
-        const double voltage = time_evolution_value(t0, supply->timeEvolution, 0);
+        const double voltage = time_evolution_value(t0, supply->timeEvolution, side);
         rows.At(p) -= theta * (1.0 - thetaNetwork) * dt * voltage;
       }
     }

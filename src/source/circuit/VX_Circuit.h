@@ -132,13 +132,27 @@ class VX_Circuit : public VX_SourceCircuit {
   // the sliding edges, valued through own (the own domain's mesh potentials, whose
   // sliding edges hold the slide state of the solution's step; null on a process without
   // a domain or in a run without sliding edges). The vectors must be accumulated.
-  // `steps` are the stored steps whose difference `derivative` is (null: it is none);
-  // where the function of a current-driven supply is stepwise (floor, ceil, rand, ...:
-  // it forms no derivative), the supply's derivative is the same difference of the
-  // function's values.
+  // `steps` are the stored steps whose difference `derivative` is (null: it is none); a
+  // current-driven supply's derivative is then the same difference of its function's
+  // values, so that every voltage is R I plus that difference of the printed flux
+  // linkage. A transient step that TakeStoredStep read back takes the loop rates instead:
+  // a series' voltage R_src I + dPsi/dt and a current-driven supply's voltage with the
+  // rates the loop equations were solved with.
   void SetCurrents(double t, VX_FieldSources& sources, const VX_DomainVectors<double>* solution,
                    const VX_DomainVectors<double>* derivative, bool staticRun,
                    VX_MeshPotentials* own, const VX_StepDifference* steps = nullptr);
+  // The stored steps of a transient run with a voltage-driven supply, read back in order
+  // from the zero start (start: that first record, at the run's start t0): per series
+  // the rate of its own flux linkage Psi_s = sum_k L_src(s, k) I_k + b_s . solution and
+  // that of the external inductances' share, each formed as the loop equations formed
+  // them, theta_n dPsi(n) + (1 - theta_n) dPsi(n - 1) = (Psi(n) - Psi(n - 1)) / dt, from
+  // the zero start's rates (the lumped inductances' split of V(t0) - R I(0) over the
+  // series). Every loop then meets V = R I + dPsi/dt with the printed figures at every
+  // step, the first and last included. Without a voltage-driven supply, or where
+  // L_ps over the voltage-driven supplies is singular, it keeps nothing. Collective.
+  void TakeStoredStep(double t, bool start, const VX_FieldSources& sources,
+                      const VX_DomainVectors<double>& solution, VX_MeshPotentials* own,
+                      double thetaNetwork);
   // The circuit's part of an AC right-hand side at angular frequency omega (1/s, not
   // 0): every current-driven supply with a time function takes the phasor A e^(j phase)
   // of it as its current (the others 0) and rhs += I_j b_j; in domain 0 the row of each
@@ -158,9 +172,14 @@ class VX_Circuit : public VX_SourceCircuit {
   // current-driven supplies and, in domain 0, the rows of the voltage-driven supplies
   // -theta thetaNetwork dt V_k(t) + theta sum over current-driven j of (L_ps(k, j) +
   // thetaNetwork dt R_ps(k, j)) I_j(t). Together: -theta times the loop equation of the
-  // step, whose left side the step matrix holds. rhs must be distributed. Local.
+  // step, whose left side the step matrix holds. With runStart (the first step, t0 the
+  // run's start) V_j(t0) and I_j(t0) are the values just after t0, as the start of the
+  // field sources judges a drive on at t0: a supply written as a cyclic table or as a
+  // table that jumps at t0 starts from the level it has in the run, as a constant or
+  // an explicit table does. rhs must be distributed. Local.
   void AddPreviousStepRHS(VX_Vector<double>& rhs, const VX_Vector<double>& solution, double t0,
-                          double dt, double theta, double thetaNetwork) const override;
+                          double dt, double theta, double thetaNetwork,
+                          bool runStart) const override;
   void AddNewStepRHS(VX_Vector<double>& rhs, double t, double dt, double theta,
                      double thetaNetwork) const override;
   // b_j . v over the own domain's part of supply j's load vector and of v (the blocks
@@ -236,10 +255,29 @@ class VX_Circuit : public VX_SourceCircuit {
   void InvertVoltageDrivenResistance();
   // The own domain's circuit unknowns when it has any, else null.
   VX_CircuitMeshPotentials* Unknowns() const;
+  // Per supply, the current (A) at t at or below which its current is the rounding of
+  // its drive: a current-driven supply's function's zero level; a voltage-driven one's
+  // solved current at an AC phase (exact derivative) 4 eps (1 + |w t|) times its
+  // amplitude; 0 otherwise.
+  std::vector<double> SupplyZeroCurrents(double t, bool staticRun,
+                                         const VX_StepDifference* steps) const;
   // Sets the currents and derivatives of the voltage-driven supplies from domain 0's
   // circuit blocks of the solution and its derivative. Collective.
   void TakeVoltageDrivenCurrents(const VX_DomainVectors<double>& solution,
                                  const VX_DomainVectors<double>* derivative);
+
+  // The real part of every supply's value in domain 0's circuit block of v (0 for a
+  // current-driven supply), the same on every process. Collective.
+  std::vector<double> SolvedSupplyValues(const VX_DomainVectors<double>& v) const;
+
+  // One stored step read back: its time and per series its own flux linkage, that of
+  // the external inductances, and their rates as the loop equations formed them.
+  struct LoopLevel {
+    double time = 0.0;
+    std::vector<double> flux, externalFlux, rate, externalRate;
+  };
+  // The last stored steps read back (the output window reads ahead of its step).
+  std::vector<LoopLevel> loopLevels;
 
   // The voltage-driven supplies in order, and the inverse of R_ps over them (row-major),
   // made at the first static current evaluation.

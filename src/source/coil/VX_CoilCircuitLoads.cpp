@@ -100,6 +100,7 @@ void VX_FieldSources::SetCoilFluxLinkages(double t, const VX_DomainVectors<doubl
     if (derivative) voltage += source->LoadDot(*derivative, own);
     circuit_parm& record = *source->circuit;
     record.current = source->amplitude;
+    record.zeroCurrent = time_evolution_zero_level(t, source->timeEvolution, {});
     record.dIdt = rates[static_cast<size_t>(s)];
     record.fluxLinkage = flux;
     record.voltage = voltage;

@@ -33,13 +33,15 @@ enum FieldSourceKind : int {
 
 // A source as a member of a circuit: its unknown (potential index, -1 none) and the
 // flux linkage (Wb), voltage (V), current (A) and current derivative (A/s) the circuit
-// gives it.
+// gives it. A current of at most zeroCurrent (A) is the rounding of its drive (cos(pi/2)
+// of a phasor), no current: a table that divides by the current says so instead.
 struct circuit_parm {
   int potentialIndex = -1;
   double fluxLinkage = 0.0;
   double voltage = 0.0;
   double current = 0.0;
   double dIdt = 0.0;
+  double zeroCurrent = 0.0;
 };
 
 // A field source: what drives the field from outside the solved field. The kinds

@@ -1,5 +1,6 @@
 #include "source/core/VX_FieldSources.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -268,7 +269,7 @@ void VX_FieldSources::PrintCoilInductances(FILE* file) const {
   for (const auto& source : sources) {
     if (!FormsFluxLinkage(*source)) continue;
     const circuit_parm& p = *source->circuit;
-    if (p.current == 0.0) {
+    if (std::fabs(p.current) <= p.zeroCurrent) {
       std::fprintf(file, "       %5d       no current\n", source->ID);
     } else {
       std::fprintf(file, "       %5d       %13.5e (H)\n", source->ID, p.fluxLinkage / p.current);

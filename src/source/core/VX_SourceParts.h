@@ -37,8 +37,8 @@ class VX_SourceCircuit {
   // The circuit's parts of the static, transient and AC right-hand sides.
   virtual void AddStaticRHS(double t, VX_Vector<double>& load) = 0;
   virtual void AddPreviousStepRHS(VX_Vector<double>& rhs, const VX_Vector<double>& solution,
-                                  double t0, double dt, double theta,
-                                  double thetaNetwork) const = 0;
+                                  double t0, double dt, double theta, double thetaNetwork,
+                                  bool runStart) const = 0;
   virtual void AddNewStepRHS(VX_Vector<double>& rhs, double t, double dt, double theta,
                              double thetaNetwork) const = 0;
   virtual void AddAC_RHS(VX_Vector<std::complex<double>>& rhs, double omega) = 0;

@@ -482,11 +482,17 @@ double time_evolution_value(double t, const TIME_EVOLUTION* entry, int side) {
   return entry ? entry->function->Value(t, side) : 0.0;
 }
 
+double time_evolution_zero_level(double t, const TIME_EVOLUTION* entry,
+                                 const std::vector<double>& runTimes) {
+  if (!entry || !entry->function) return 0.0;
+  const VX_TimeFunction& f = *entry->function;
+  return 1e-9 * f.Magnitude(t, runTimes) + f.Rounding(t);
+}
+
 bool time_evolution_on_just_after(double t, const TIME_EVOLUTION* entry,
                                   const std::vector<double>& runTimes) {
   if (!entry || !entry->function) return false;
-  const VX_TimeFunction& f = *entry->function;
-  return std::fabs(f.Value(t, 1)) > 1e-9 * f.Magnitude(t, runTimes) + f.Rounding(t);
+  return std::fabs(entry->function->Value(t, 1)) > time_evolution_zero_level(t, entry, runTimes);
 }
 
 namespace {

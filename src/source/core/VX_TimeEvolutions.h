@@ -180,9 +180,14 @@ extern TIME_EVOLUTIONS time_evolutions;
 // 0 without an entry, else the entry's function at t.
 double time_evolution_value(double t, const TIME_EVOLUTION* entry, int side);
 
-// Whether the entry's function is not 0 just after t (side +1): its value there more than
-// 1e-9 of its Magnitude over the run's times (its start and step times, s) plus its
-// Rounding at t, so that a phase written as cos(w t + 90 deg), -sin(w t) or an
+// The size at or below which the entry's function is zero at t by its definition: 1e-9
+// of its Magnitude over the run's times (its start and step times, s; empty: t alone)
+// plus its Rounding at t, so that cos(pi/2) = 6e-17 is 0. 0 without an entry.
+double time_evolution_zero_level(double t, const TIME_EVOLUTION* entry,
+                                 const std::vector<double>& runTimes);
+
+// Whether the entry's function is not 0 just after t (side +1): its value there above its
+// zero level at t, so that a phase written as cos(w t + 90 deg), -sin(w t) or an
 // expression starts alike at any t. False without an entry.
 bool time_evolution_on_just_after(double t, const TIME_EVOLUTION* entry,
                                   const std::vector<double>& runTimes);

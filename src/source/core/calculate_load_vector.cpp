@@ -95,7 +95,8 @@ void calculate_load_vector_transient(const VX_FieldSources& sources, double t0, 
     sources.Source(i)->AddToTransientRightHandSide(load, t0, t, theta);
   }
   if (!sources.circuit) return;
-  sources.circuit.Interface()->AddPreviousStepRHS(load, previous, t0, dt, theta, weights.network);
+  sources.circuit.Interface()->AddPreviousStepRHS(load, previous, t0, dt, theta, weights.network,
+                                                  weights.runStart);
   sources.circuit.Interface()->AddNewStepRHS(load, t, dt, theta, weights.network);
 }
 

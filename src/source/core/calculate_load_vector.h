@@ -41,10 +41,12 @@ void calculate_load_vector_ac(const VX_FieldSources& sources, double omega,
                               VX_Vector<std::complex<double>>& load);
 
 // The time weights of a transient step: theta of the field and source terms, network
-// of the lumped resistances and supply voltages of a circuit.
+// of the lumped resistances and supply voltages of a circuit; runStart: the step from
+// the run's start, whose circuit supplies take their levels just after t0.
 struct TransientWeights {
   double theta = 2.0 / 3.0;
   double network = 0.5;
+  bool runStart = false;
 };
 
 // The sources' part of the right-hand side of a transient step from t0 to t (dt, the
