@@ -401,7 +401,11 @@ void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisType& type,
   // A mesh is cut by METIS (1), into blocks (2) or not at all (0); no other value names
   // a way of cutting it.
   if (v[3] == 0) require_fields(input, {{5, in_range(metis, 0, 2), "0, 1 or 2"}});
-  require_fields(input, {{6, v[5] >= 0, "0 or more"}});
+  // A pass splits each solid into 8: from REFINE 11 on even one element would give more
+  // elements than the ids of the program number (2147483647).
+  require_fields(input, {{6, in_range(v[5], 0, max_refine_passes),
+                          "0 to 10: each pass splits a solid into 8, and 8^11 solids of one "
+                          "are more than the 2147483647 element ids the program numbers"}});
   if (noMesh < 0) {
     card_error_reason(input, "NO_MESH " + std::to_string(noMesh) +
                                  " is not a number of domains (0 takes the default)");
@@ -489,6 +493,7 @@ void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisType& type,
     mesh.noRotorMeshes = v[1];
   }
   mesh.refineLevel = v[5];
+  mesh.refinePlace = card_field_text(input, 6) + ", " + card_place(input);
 }
 
 // The output materials of the post-file card: count numbers, word by word over as many

@@ -192,6 +192,7 @@ void read_output_steps(VX_TextFile* input, VX_AnalysisSettings& settings) {
   require_fields(input, {{1, v[0] >= 1 && v[0] <= total, steps.c_str()},
                          {2, v[1] >= v[0], "INITIAL_STEP or more"},
                          {3, v[2] >= 1, "1 or more"},
+                         {4, v[3] == 0 || v[3] == 2 || v[3] == 3, "2 or 3 (0 or left out: 3)"},
                          {5, is_zero_or_one(v[4]), "0 or 1"},
                          {6, v[5] >= 0, "0 or more"}});
   MULTI_OUTPUT_STEPS& outputSteps = settings.outputSteps;

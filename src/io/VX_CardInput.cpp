@@ -1,5 +1,6 @@
 #include "io/VX_CardInput.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -148,20 +149,38 @@ int first_bad_card_field(const char* format, const char* text, CardFieldKind* ki
     ++field;
     // A field left out (the text ends here) keeps the value its reader cleared.
     if (*c == '\0') return 0;
+    // A field of a given width (fixed columns, "%8d%14lf") ends after its width at the
+    // latest, as the scanner reads it: the number is taken from that many characters.
+    char limited[64];
+    const char* number = c;
+    size_t taken = 0;
+    if (width > 0) {
+      const size_t most = std::min(static_cast<size_t>(width), sizeof limited - 1);
+      while (taken < most && c[taken] != '\0') {
+        limited[taken] = c[taken];
+        ++taken;
+      }
+      limited[taken] = '\0';
+      number = limited;
+    }
+    const auto ended = [&](const char* at) {
+      return (width > 0 && static_cast<size_t>(at - number) == taken) ||
+             endsField(c + (at - number), f);
+    };
     if (conversion == 'd' || conversion == 'i') {
       if (kind) *kind = CardFieldKind::integer;
       bool in_range = true;
-      const char* end = integer_field(c, in_range);
-      if (!end || !in_range || !endsField(end, f)) return field;
-      c = end;
+      const char* end = integer_field(number, in_range);
+      if (!end || !in_range || !ended(end)) return field;
+      c += end - number;
     } else if (conversion == 'f' || conversion == 'e' || conversion == 'g') {
       if (kind) *kind = CardFieldKind::real;
       char* end = nullptr;
       const int saved = errno;
-      const double value = std::strtod(c, &end);
+      const double value = std::strtod(number, &end);
       errno = saved;
-      if (end == c || !std::isfinite(value) || !endsField(end, f)) return field;
-      c = end;
+      if (end == number || !std::isfinite(value) || !ended(end)) return field;
+      c += end - number;
     } else if (conversion == 's') {
       for (int n = 0; *c && !std::isspace(static_cast<unsigned char>(*c)) && (width == 0 || n < width);
            ++n) {
@@ -791,7 +810,49 @@ void card_file_start(VX_TextFile* file) {
   if (check_stream) std::fprintf(check_stream, "* File %s start. *\n", file->Name().c_str());
 }
 
+namespace {
+
+// Warns of the data lines after the last card of file, which no reader takes: a count
+// that asks for fewer records than the file holds (a record written twice pushes the
+// last one out), or a card appended after the end. Blank lines are no data.
+void warn_of_lines_not_read(VX_TextFile* file) {
+  FILE* stream = file->Stream();
+  if (!stream) return;
+  const long here = std::ftell(stream);
+  char line[card_line_length + 1];
+  int first = 0;
+  int count = 0;
+  std::string text;
+  for (;;) {
+    const long start = std::ftell(stream);
+    if (read_line(line, card_line_length, stream) == 0) break;
+    if (line[0] == '*' || *skip_space(line) == '\0') continue;
+    if (count++ == 0) {
+      first = line_number_at(stream, start);
+      text = line_text(line);
+    }
+  }
+  std::clearerr(stream);
+  std::fseek(stream, here, SEEK_SET);
+  if (count == 0) return;
+  const std::string more =
+      count > 1 ? " and " + std::to_string(count - 1) + " further data line" +
+                      (count > 2 ? "s" : "")
+                : std::string();
+  const std::string warning =
+      "**** Warning: file " + file->Name() + " goes on after the last card that its cards ask "
+      "for, and the rest is not read: line " + std::to_string(first) + " (" + text + ")" + more +
+      ". A count of records or functions is smaller than what the file holds, or the lines are "
+      "left over. ****\n";
+  if (process_rank == 0) std::fputs(warning.c_str(), stderr);
+  if (stderr_stream) std::fputs(warning.c_str(), stderr_stream);
+  if (check_stream) std::fputs(warning.c_str(), check_stream);
+}
+
+}  // namespace
+
 void card_file_end(VX_TextFile* file) {
+  warn_of_lines_not_read(file);
   if (!check_stream) return;
   std::fprintf(check_stream, "\n* File %s end *  %d cards are read.\n\n\n", file->Name().c_str(),
                file->cardCount);

@@ -111,7 +111,10 @@ enum class CardFieldKind { integer, real };
 // ("%lf") that is not a number ("l.0", "1,5") or not finite ("inf", "nan", a value too
 // large for a double). A number must fill its word (or end where the format's next
 // literal begins, or before the sign of the next number when the next conversion follows
-// directly: "%d%d" reads "1-2" but not "1.5"). 0 when every field is valid. Fields left out (the text ends) and
+// directly: "%d%d" reads "1-2" but not "1.5"); a field with a width ("%8d%14lf", the
+// fixed columns of a mesh file) is taken from at most that many characters, and its number
+// must fill them or end as above: "1e", "2e+" and "0.5e-" are no number in any field.
+// 0 when every field is valid. Fields left out (the text ends) and
 // fields after a literal of the format that the text does not match are not checked;
 // "%s" words are skipped. kind, when not null, receives the kind of the bad field.
 int first_bad_card_field(const char* format, const char* text, CardFieldKind* kind = nullptr);
@@ -250,7 +253,9 @@ long long remaining_card_bytes(VX_TextFile* file);
 
 // Frames a card file in "check": the start sets the file's card counter to 0 and
 // writes "* File %s start. *\n"; the end writes "\n* File %s end *  %d cards are
-// read.\n\n\n" and flushes "check".
+// read.\n\n\n" and flushes "check". Data lines after the last card (blank lines and
+// comments aside), which no reader takes, are warned of first with the line and its text
+// on the terminal (process 0), in "stderr" and in "check".
 void card_file_start(VX_TextFile* file);
 void card_file_end(VX_TextFile* file);
 

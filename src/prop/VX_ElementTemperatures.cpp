@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "prop/VX_BH_Curve.h"
@@ -18,6 +21,18 @@ namespace {
 [[noreturn]] void bad_file(const VX_File& file, const char* what) {
   stop_runf(1, StopLog::errors, "*** The file %s %s; the job stops ***\n", file.FullPath().c_str(),
             what);
+}
+
+// The next word of the file as a real, read whole as a card's real field is ("1e" is no
+// number); false at the end of the file.
+bool read_real(const VX_File& file, FILE* stream, double* value) {
+  char word[64];
+  if (std::fscanf(stream, "%63s", word) != 1) return false;
+  if (first_bad_card_field("%lf", word) != 0) {
+    bad_file(file, ("holds \"" + std::string(word) + "\" where a number is read").c_str());
+  }
+  *value = std::strtod(word, nullptr);
+  return true;
 }
 
 void skip_line(FILE* stream) {
@@ -79,15 +94,20 @@ void read_temperature(int expected, TemperatureData* record) {
   record->time.assign(static_cast<size_t>(times), 0.0);
   record->values.assign(static_cast<size_t>(times) * static_cast<size_t>(elements), 0.0);
   for (int k = 0; k < times; ++k) {
-    if (std::fscanf(stream, "%lf", &record->time[static_cast<size_t>(k)]) != 1) {
+    if (!read_real(file, stream, &record->time[static_cast<size_t>(k)])) {
       bad_file(file, "lacks a time");
     }
     for (int e = 0; e < elements; ++e) {
       const size_t at = static_cast<size_t>(k) * static_cast<size_t>(elements) + e;
-      if (std::fscanf(stream, "%lf", &record->values[at]) != 1) {
-        bad_file(file, "lacks temperatures");
-      }
+      if (!read_real(file, stream, &record->values[at])) bad_file(file, "lacks temperatures");
     }
+  }
+  char after[64];
+  if (std::fscanf(stream, "%63s", after) == 1) {
+    const std::string message = "**** Warning: file " + file.FullPath() +
+                                " goes on after the times and temperatures its counts ask for "
+                                "(from \"" + after + "\"): the rest is not read. ****\n";
+    warn_everywhere(message.c_str());
   }
   file.Close();
   record->times = times;

@@ -130,12 +130,6 @@ TEST_F(HeadCardTest, ReleaseWordsAndTheStressSwitch) {
   EXPECT_EQ(release_number(settings, nullptr), 7.9);
 }
 
-TEST_F(HeadCardTest, AMakeSystemMatricesSwitchIsCheckedOnlyAfterPreProcessingMinusOne) {
-  CreateFrom("r9.0 0\n1 5\n1 1\n1 0 0 0 0 0 0 0\n");
-  EXPECT_EQ(Settings().analysis.analysis.pre_processing, 1);
-  EXPECT_EQ(Settings().analysis.analysis.make_system_matrices, 5);
-}
-
 struct BadCard {
   const char* text;
   int number;  // the card named by the error
@@ -150,6 +144,8 @@ TEST_F(HeadCardTest, OutOfRangeValuesAreCardErrorsNamingTheirCard) {
       // A release word must fit the 15 characters of the release text.
       {"r2.5000000000000 0\n1 1\n1 1\n1 0 0 0 0 0 0 0\n", 1},
       {"r2.5 0\n-1 5\n1 1\n1 0 0 0 0 0 0 0\n", 2},
+      // MAKE_SYSTEM_MATRICES is a switch whatever PRE_PROCESSING is: 5 does not run as 1.
+      {"r2.5 0\n1 5\n1 1\n1 0 0 0 0 0 0 0\n", 2},
       {"r2.5 0\n2 0\n1 1\n1 0 0 0 0 0 0 0\n", 2},
       {"r2.5 0\n1 1\n2 1\n1 0 0 0 0 0 0 0\n", 3},
       {"r2.5 0\n1 1\n1 -1\n1 0 0 0 0 0 0 0\n", 3},

@@ -105,12 +105,12 @@ TEST_F(TimeStepCards, OutputRangesGiveTheirSteps) {
   }
   EXPECT_EQ(output, (std::vector<int>{1, 4, 7, 10, 15, 20}));
   EXPECT_EQ(last_output_step(settings.outputSteps), 20);
-  Read("20 0 1e-3 1 0 0 0 0\n1 10 4 1 1 0\n");
+  Read("20 0 1e-3 1 0 0 0 0\n1 10 4 0 1 0\n");
   EXPECT_EQ(table.numGroups, 1);
   EXPECT_EQ(last_output_step(settings.outputSteps), 9);
   EXPECT_TRUE(is_output_step(settings.outputSteps, 5));
   EXPECT_FALSE(is_output_step(settings.outputSteps, 10));
-  EXPECT_EQ(table.timeDiffLevels, 3);  // TIME_DIFF 1 gives three levels
+  EXPECT_EQ(table.timeDiffLevels, 3);  // TIME_DIFF 0 gives three levels
 }
 
 TEST_F(TimeStepCards, BadCardsAreCardErrors) {
@@ -127,6 +127,8 @@ TEST_F(TimeStepCards, BadCardsAreCardErrors) {
       "5 0 1e-3 1 0 0 0 0\n6 6 1 3 0 0\n",    // beyond the last step
       "5 0 1e-3 1 0 0 0 0\n1 5 0 3 0 0\n",    // STEP_INTERVAL 0
       "5 0 1e-3 1 0 0 0 0\n1 5 1 3 2 0\n",    // RESTART_FILE_OPTION 2
+      "5 0 1e-3 1 0 0 0 0\n1 5 1 1 0 0\n",    // TIME_DIFF 1: 2 or 3 levels only
+      "5 0 1e-3 1 0 0 0 0\n1 5 1 -1 0 0\n",   // TIME_DIFF -1
       "20 0 1e-3 1 0 0 0 0\n1 10 1 3 0 2\n9 12 1\n",  // a range starting below the last
   };
   for (const char* cards : cases) {

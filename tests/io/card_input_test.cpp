@@ -57,6 +57,42 @@ TEST_F(CardInputTest, CommentLinesAreSkippedUncountedAndCardsAreEchoedAfterTheir
             "\n* File input end *  2 cards are read.\n\n\n");
 }
 
+// The end of a card file warns of the data lines after its last card, which no reader
+// takes, naming the first by its line and text; comments and blank lines are none.
+TEST_F(CardInputTest, DataLinesAfterTheLastCardAreWarnedOfAtTheEndOfTheFile) {
+  const struct {
+    const char* text;
+    const char* warning;  // null: none
+  } cases[] = {
+      {"1\n* a comment\n\n   \r\n", nullptr},
+      {"1\n", nullptr},
+      {"1\n* a second function\n2 0.5\n", "line 3 (2 0.5). A count"},
+      {"1\n\n7\n8\n* x\n9", "line 3 (7) and 2 further data lines. A count"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    VX_TextFile* file = Open(c.text);
+    OpenErrorLog();
+    card_file_start(file);
+    read_card(file, "* NO_DATA *\n", "%d");
+    card_file_end(file);
+    const std::string errors = ErrorLog();
+    const std::string check = Check();
+    if (!c.warning) {
+      EXPECT_EQ(errors, "");
+      EXPECT_EQ(check.find("Warning"), std::string::npos) << check;
+      continue;
+    }
+    const std::string warning =
+        "**** Warning: file input goes on after the last card that its cards ask for, and the "
+        "rest is not read: " +
+        std::string(c.warning);
+    EXPECT_EQ(errors.rfind(warning, 0), 0u) << errors;
+    EXPECT_NE(check.find(warning), std::string::npos) << check;
+    EXPECT_NE(check.find("1 cards are read."), std::string::npos) << check;
+  }
+}
+
 TEST_F(CardInputTest, ALongLineIsReadAsFiveHundredCharactersThenItsRest) {
   const std::string head(500, 'a');
   const std::string rest(100, 'b');
@@ -246,6 +282,16 @@ TEST(CardText, TheFirstFieldThatIsNotANumberOfItsKindIsFound) {
       {"%lf %d", "2.5 - 4294967297\n", 2},
       {"%lf %lf", "1,5 2\n", 1},
       {"%lf", "2.5e\n", 1},
+      // An exponent cut short is no number in any reader: "1e", "2e+" and "0.5e-" are not 1,
+      // 2 and 0.5, also in the fixed columns of a mesh file's node line.
+      {"%d %lf %lf %lf", "22 -0.015 2e+ 0.0\n", 3},
+      {"%d %lf %lf %lf", "22 -0.015 0.030 0.5e-\n", 4},
+      {"%8d%14lf%14lf%14lf", "      22  -1.50000e-02            1e  -5.00000e-03\n", 3},
+      {"%8d%14lf%14lf%14lf", "      22  -1.50000e-02   3.00000e-02  -5.00000e-03\n", 0},
+      // A field with a width ends there at the latest, as the scanner takes it.
+      {"%3d%4lf", "1231e-2\n", 0},
+      {"%3d%3lf", "1231e-2\n", 2},
+      {"%8d%14lf%14lf%14lf", "123456781.00000e+00 2.0 3.0\n", 0},
       {"%d %lf", "7 3.0x\n", 2},
       {"%4s%d", "abcdef 1\n", 2},
       // Fields left out at the end of the line keep their cleared values.

@@ -81,6 +81,48 @@ TEST_F(GeometryLayersTest, GradedBoundariesMaterialsAndSurfaces) {
   EXPECT_EQ(layers.surface_mat_nos, nullptr);
 }
 
+// Nothing the file holds is dropped unseen: a range reaching outside 1..NO_LAYERS is cut
+// with a warning naming its line, and a data line after the last card the counts ask
+// for (a record written twice pushes the last one out) is warned of with its line.
+// Comments and blank lines after the last card are no data.
+TEST_F(GeometryLayersTest, CutRangesAndLinesAfterTheLastCardAreWarnedOf) {
+  const struct {
+    const char* cards;
+    std::vector<int> rows;  // the material of each of the 3 layers
+    const char* warning;    // in "stderr" and "check"; null: none
+  } cases[] = {
+      {"3 1 2 0 0 0 0\n0 1 2 3\n5\n1 3 6\n2 2 7\n* end\n\n  \n", {6, 7, 6}, nullptr},
+      {"3 1 2 0 0 0 0\n0 1 2 3\n5\n1 3 6\n2 100000 7\n", {6, 7, 7},
+       "**** Warning: Line 5 of file 2D_to_3D, card \"* LAYER_FROM * TO * MAT_IDS *\": 2 "
+       "100000 7\n     LAYER_FROM 2, TO 100000 reach outside the layers 1 to NO_LAYERS 3: read "
+       "as the layers 2 to 3. ****\n"},
+      {"3 1 2 0 0 0 0\n0 1 2 3\n5\n-5 2 6\n3 3 7\n", {6, 6, 7},
+       "LAYER_FROM -5, TO 2 reach outside the layers 1 to NO_LAYERS 3: read as the layers 1 "
+       "to 2."},
+      {"3 1 2 0 0 0 0\n0 1 2 3\n5\n1 3 6\n1 3 6\n* the armature\n2 2 7\n3 3 8\n",
+       {6, 6, 6},
+       "**** Warning: file 2D_to_3D goes on after the last card that its cards ask for, and the "
+       "rest is not read: line 7 (2 2 7) and 1 further data line. A count of records or "
+       "functions is smaller than what the file holds, or the lines are left over. ****\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cards);
+    layers = VX_2dTo3dLayers();
+    OpenErrorLog();
+    Read(c.cards);
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(Row(j), std::vector<int>{c.rows[j]}) << j;
+    const std::string errors = ErrorLog();
+    const std::string check = Check();
+    if (c.warning) {
+      EXPECT_NE(errors.find(c.warning), std::string::npos) << errors;
+      EXPECT_NE(check.find(c.warning), std::string::npos) << check;
+    } else {
+      EXPECT_EQ(errors, "");
+    }
+    free_2d_to_3d_layers(&layers);
+  }
+}
+
 TEST_F(GeometryLayersTest, NegativeRatioHalvesWidthsAndBoundaryListsSpanLines) {
   Read("2 1 1 1 0 0 0\n1 0.0 -2.0\n3 0.3\n5\n1 2 6\n");
   EXPECT_NEAR(Boundaries()[1], 0.2, 1e-12);

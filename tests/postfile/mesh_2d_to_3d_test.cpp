@@ -381,15 +381,35 @@ TEST_F(Mesh2Dto3DTest, NodeIdsBeyondEightColumnsAreWrittenInTheWideLayout) {
   EXPECT_NEAR(total_volume(*mesh), 0.5, 1e-12);
 }
 
-// A negative property number belongs to no material: it stops naming the element
-// instead of leaving its solids out.
-TEST_F(Mesh2Dto3DTest, ANegativePropertyNumberStopsTheJob) {
-  Planar g(1.0);
-  EXPECT_STOP(Translate(g,
-                        "GRID\n1 0 0 0\n2 1 0 0\n3 1 1 0\n      -1\nCONC\n"
-                        "10 203 -3 1 2 3\n      -1\n"),
-              1, "^Error in line 7 of mesh file pre_geom2D: element 10 has the negative property "
-                 "number -3");
+// A facet of a negative property or of property 0 belongs to no material: it stops naming
+// the element instead of leaving its solids out (a hole). A line of property 0 is swept
+// into nothing, as a material 0 of the layer table leaves a layer out.
+TEST_F(Mesh2Dto3DTest, APropertyNumberWithoutMaterialStopsAtTheFacet) {
+  const struct {
+    const char* elements;
+    const char* stop;
+  } cases[] = {
+      {"10 203 -3 1 2 3\n",
+       "^Error in line 8 of mesh file pre_geom2D: element 10 has the negative property number -3"},
+      {"10 203 1 1 2 3\n11 203 0 1 3 4\n",
+       "^Error in line 9 of mesh file pre_geom2D: element 11 has the property number 0, which no "
+       "material has; its elements of the three-dimensional mesh would be left out, a hole in "
+       "the model. Allowed: a property number of 1 or more"},
+      {"10 204 1 1 2 3 4\n20 102 0 1 2\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.elements);
+    Planar g(1.0);
+    const std::string section =
+        std::string("GRID\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n      -1\nCONC\n") +
+        c.elements + "      -1\n";
+    if (c.stop) {
+      EXPECT_STOP(Translate(g, section), 1, c.stop);
+    } else {
+      Translate(g, section);
+      EXPECT_NEAR(total_volume(*ReadTranslated()), 1.0, 1e-12);
+    }
+  }
 }
 
 TEST_F(Mesh2Dto3DTest, NodeIdsBeyondTheIntRangeStopTheJob) {

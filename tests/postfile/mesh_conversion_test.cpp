@@ -780,6 +780,46 @@ TEST_F(MeshConversionTest, NastranElementCardsNotConverted) {
   }
 }
 
+// A card that gives ids after the corners of its type, short of all the mid-side points of
+// a second-order element (a CTETRA of 5 ids, a CTRIA3 with a whole number after its three),
+// keeps its corners and is warned of with the first such card; a shell's material angle
+// (a real) and a full second-order element are no such card.
+TEST_F(MeshConversionTest, NastranIdsAfterTheCornersAreWarnedOf) {
+  const std::string grid = bulk_line({"GRID", "1", "", "0.0", "0.0", "0.0"});
+  const std::string full = bulk_line({"CTETRA", "7", "4", "1", "2", "3", "4", "5", "6"}, "+T") +
+                           bulk_line({"+T", "7", "8", "9", "10"});
+  const struct {
+    std::string cards;
+    const char* warning;  // null: none
+  } cases[] = {
+      {full + bulk_line({"CQUAD4", "3", "5", "1", "2", "3", "4", "0.5"}) +
+           bulk_line({"CTRIA3", "5", "5", "1", "2", "3", "0"}),
+       nullptr},
+      {full + bulk_line({"CTETRA", "2", "4", "1", "2", "3", "4", "5"}) +
+           bulk_line({"CTRIA3", "5", "5", "1", "2", "3", "4"}),
+       "**** Warning: 2 element cards of in give whole numbers after the corners of their type, "
+       "but not all the mid-side grid points of a second-order element (the first: line 4, the "
+       "CTETRA card of element 2 with 5 ids where its type has 4 corners). They are not read: "
+       "each element keeps its corners only."},
+      {bulk_line({"CTRIA3", "5", "5", "1", "2", "3", "4"}),
+       "(the first: line 2, the CTRIA3 card of element 5 with 4 ids where its type has 3 "
+       "corners)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cards);
+    vxtest::CapturedStream check;
+    check_stream = check.Stream();
+    Convert(&convert_nastran_mesh, grid + c.cards + "ENDDATA\n");
+    EXPECT_EQ(status, 0) << line;
+    EXPECT_EQ(check.Text().find("whole numbers after the corners") != std::string::npos,
+              c.warning != nullptr)
+        << check.Text();
+    if (c.warning) {
+      EXPECT_NE(check.Text().find(c.warning), std::string::npos) << check.Text();
+    }
+  }
+}
+
 // ABAQUS input: the node block and element blocks after the heading line.
 TEST_F(MeshConversionTest, AbaqusInput) {
   // Mixed separators; a tab separates like a blank (node 5 is (1, 2, 3)).
@@ -1576,6 +1616,25 @@ TEST_F(MeshConversionTest, FemapVersionsAndBlocks) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.version);
     EXPECT_EQ(status, 0) << line;
     EXPECT_EQ(text, expectedNodes + tetraRecord + "      -1\n");
+  }
+}
+
+// A FEMAP coordinate is one number as a whole, as in the other formats: "1e" or "0.01x"
+// stops the conversion at its line instead of reading its leading digits.
+TEST_F(MeshConversionTest, FemapCoordinatesThatAreNoNumberStop) {
+  const struct {
+    const char* word;
+    const char* pattern;  // the word in the stop, as a regular expression
+  } cases[] = {{"1e", "1e"}, {"2.0E+", "2\\.0E\\+"}, {"0.01x", "0\\.01x"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    const std::string file = femap_header + "   -1\n   403\n11,0,0,1,46,0,0,0,0,0,0,0.,0.,0.,\n" +
+                             "12,0,0,1,46,0,0,0,0,0,0," + c.word + ",0.,0.,\n   -1\n";
+    testing::internal::CaptureStdout();
+    EXPECT_STOP(Convert(&convert_femap_mesh, file), 1,
+                std::string("^Error in line 9 of mesh file in: the coordinate \"") + c.pattern +
+                    "\" is no number\\.\n");
+    testing::internal::GetCapturedStdout();
   }
 }
 

@@ -7,6 +7,7 @@
 #include "prop/VX_TemperatureCurves.h"
 #include "support/AllocationCount.h"
 #include "support/JobStop.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -73,6 +74,19 @@ TEST_F(ElementTemperaturesTest, ALargerFileIsTakenByElementIdAndAShortOrIncomple
   ReadFile(example, 3);
   EXPECT_STOP(link_element_temperatures({11, 14}), 1,
               "^Temperature data for element No\\. 14 is not found$");
+}
+
+// A value is read whole ("1e" is no number); values after those the counts ask for are
+// warned of, since the file then holds another table than the one read.
+TEST_F(ElementTemperaturesTest, CutNumbersStopAndValuesAfterTheCountsAreWarnedOf) {
+  EXPECT_STOP(ReadFile(vxtest::replaced(example, "120.0", "1.2e"), 3), 1,
+              "temperature\\.dat holds \"1\\.2e\" where a number is read; the job stops");
+  OpenErrorLog();
+  ReadFile(std::string(example) + "20.0 1 2 3\n", 3);
+  EXPECT_EQ(element_temperatures.data.values.back(), 160.0);
+  EXPECT_NE(ErrorLog().find("goes on after the times and temperatures its counts ask for (from "
+                            "\"20.0\"): the rest is not read. ****\n"),
+            std::string::npos);
 }
 
 TEST_F(ElementTemperaturesTest, TheModelEvaluatesTheWorkingCurveAtTheElementTemperature) {

@@ -114,6 +114,39 @@ TEST(CardErrorRun, EachStopNamesTheLineTitleAndReason) {
        {"Line 101 of file input, card \"* POSITION0 * POSITION1 * NO_RIGID_MAT_IDS * "
         "NO_DEFORM_MAT_IDS * CONTROL_VOLUME_ID *\": 0.0 1.0 0 1 0\n NO_RIGID_MAT_IDS 0: allowed "
         "1 or more: a deformation needs rigid materials\n"}},
+      // Values outside the documented ranges, which ran as another value or gave
+      // non-finite results.
+      {"MAKE_SYSTEM_MATRICES 7",
+       [] { return example_with({{"\n1 1\n* SOLVE_EQUATION", "\n1 7\n* SOLVE_EQUATION"}}); },
+       {"Error in card No.2 in file input\n Line 9 of file input, card \"* PRE_PROCESSING * "
+        "MAKE_SYSTEM_MATRICES *\": 1 7\n MAKE_SYSTEM_MATRICES 7: allowed 0 or 1\n"}},
+      {"TIME_DIFF -1",
+       [] { return example_with({{"\n1 1 1 3 0 1\n", "\n1 1 1 -1 0 1\n"}}); },
+       {"Line 31 of file input, card \"* INITIAL_STEP * LAST_STEP * STEP_INTERVAL * TIME_DIFF * "
+        "RESTART_FILE_OPTION * CONT *\": 1 1 1 -1 0 1\n TIME_DIFF -1: allowed 2 or 3 (0 or left "
+        "out: 3)\n"}},
+      {"REFINE 11",
+       [] { return example_with({{"\n0 0 1 0 0 0 0 0 0\n", "\n0 0 1 0 0 11 0 0 0\n"}}); },
+       {"Line 33 of file input, card \"* INPUT_MESH_FILE * UNIT * NO_MESH * MESHLESS * METIS* "
+        "REFINE * NX * NY *NZ *\": 0 0 1 0 0 11 0 0 0\n REFINE 11: allowed 0 to 10: each pass "
+        "splits a solid into 8"}},
+      {"a magnetisation whose field strength is not finite",
+       [] {
+         return example_with(
+             {{magnet_line, "* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1e308\n"}});
+       },
+       {"Line 84 of file input, card \"* MAT_ID * COORD_ID * MX(MR) * MY(MT) * MZ *\": 1 0 0 0 "
+        "1e308\n MX(MR) 0, MY(MT) 0, MZ 1e308: the field strength mu0 M / mu that it gives in "
+        "material 1 (mu 1.25664e-06 H/m), inf A/m, has no finite square, which the load vector "
+        "and the energies take; allowed a magnetisation whose field strength is below 1.3e+154 "
+        "A/m\n"}},
+      {"a magnetisation whose field strength has no finite square",
+       [] {
+         return example_with(
+             {{magnet_line, "* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 -1e150 0 0\n"}});
+       },
+       {"MX(MR) -1e150, MY(MT) 0, MZ 0: the field strength mu0 M / mu that it gives in "
+        "material 1 (mu 1.25664e-06 H/m), 7.95775e+155 A/m, has no finite square"}},
       {"a MAGNET line naming a material no card defines",
        [] {
          return example_with(
@@ -288,15 +321,22 @@ TEST(CardErrorRun, ACardErrorOnTwoProcessesIsInEveryProcesssFiles) {
 }
 
 // A card line with a field left out that the run can go without is read as it stands,
-// and its line is named in a warning.
-TEST(CardErrorRun, AShortLineIsAWarningNamingItsLine) {
+// and its line is named in a warning; so are the lines after the last card, here a
+// second time function that NO_DATA 1 does not count.
+TEST(CardErrorRun, AShortLineAndLinesAfterTheLastCardAreWarningsNamingTheirLines) {
   RunDirectory dir;
   // COIL_FORCE of the output switches left out reads as 0, as written; the box is cut
   // coarsely to keep the run short.
   dir.Write("input", example_with({{"\n1 0 1 0 0 0 0 0 0 0 0 0\n", "\n1 0 1 0 0 0 0 0 0 0 0\n"},
                                    {"\n6 4 6\n", "\n2 2 2\n"},
                                    {"\n6 4 6\n", "\n2 2 2\n"},
-                                   {"\n6 4 6\n", "\n2 2 2\n"}}));
+                                   {"\n6 4 6\n", "\n2 2 2\n"}}) +
+                         "* TIME_ID * OPTION *\n2 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n"
+                         "2.0 0 0 0 0 0 0\n* TEXP * TCYCLE *\n0 0\n");
+  const std::string after =
+      "**** Warning: file input goes on after the last card that its cards ask for, and the rest "
+      "is not read: line 96 (2 0) and 2 further data lines. A count of records or functions is "
+      "smaller than what the file holds, or the lines are left over. ****\n";
   const auto result = run_program(dir.Dir(), 1, {}, 60);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   const std::string warning =
@@ -304,9 +344,11 @@ TEST(CardErrorRun, AShortLineIsAWarningNamingItsLine) {
       "FORCE_NODAL * DISP * ELEM * HEAT * MAGNETIZATION * IRON_LOSS * E * COIL_FORCE *\": 1 0 1 "
       "0 0 0 0 0 0 0 0\n     the card has 12 fields and this line gives 11; the fields left out "
       "read as 0. ****\n";
-  EXPECT_EQ(vxtest::count_of(dir.Read("stderr"), warning), 1) << dir.Read("stderr");
-  EXPECT_EQ(vxtest::count_of(dir.Read("check"), warning), 1);
-  EXPECT_EQ(vxtest::count_of(result.err, warning), 1) << result.err;
+  for (const std::string& text : {warning, after}) {
+    EXPECT_EQ(vxtest::count_of(dir.Read("stderr"), text), 1) << dir.Read("stderr");
+    EXPECT_EQ(vxtest::count_of(dir.Read("check"), text), 1);
+    EXPECT_EQ(vxtest::count_of(result.err, text), 1) << result.err;
+  }
 }
 
 // Processes beyond the model's domains say that they solve nothing.

@@ -133,4 +133,31 @@ TEST(CoilLoopIntegrationRun, AssembliesHaveNoMinusForm) {
   }
 }
 
+// The plain and the "-" form of one loop are one conductor, each of its full current: a
+// LOOP- of another current (before or after its LOOP) integrates inductances and forces of
+// a conductor the field does not have, and stops at the later card naming both.
+TEST(CoilLoopIntegrationRun, ALoopMinusOfAnotherCurrentThanItsLoopStops) {
+  const struct {
+    const char* elements;
+    const char* stop;
+  } cases[] = {
+      {"LOOP 1000 0.08 0.03 0.01 0.02\nLOOP- 2000 0.08 0.03 0.01 0.02\n4 2 2 2\n",
+       " Line 84 of file input, card \"*LOOP * VARIABLE::CURRENT(A) * RADIUS(m)* CENTER_Z(m)* "
+       "RADIAL_W(m)* AXIAL_W(m) *\": LOOP- 2000 0.08 0.03 0.01 0.02\n VARIABLE::CURRENT(A) 2000: "
+       "allowed 1000, the current of the LOOP of line 83, the same loop in its plain form: the "
+       "plain and the \"-\" form of one conductor each carry its full current\n"},
+      {"LOOP- 0 0.08 0.03 0.01 0.02\n4 2 2 2\nLOOP 1000 0.08 0.03 0.01 0.02\n",
+       "VARIABLE::CURRENT(A) 1000: allowed 0, the current of the LOOP- of line 83, the same loop "
+       "in its integrated form"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.elements);
+    RunDirectory dir;
+    dir.Write("input", coil_around_iron(c.elements, 2, 1));
+    const auto result = run_program(dir.Dir(), 1, {}, 60);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(dir.Read("stderr").find(c.stop), std::string::npos) << dir.Read("stderr");
+  }
+}
+
 }  // namespace

@@ -472,6 +472,30 @@ TEST(MeshReaderStopRun, MeshFilesThatWouldLoseElementsStopNamingTheLine) {
        1,
        kSweptElements,
        1},
+      {"a section facet of property 0, a hole in the swept model",
+       2,
+       with_line(section, facet_line(14), with_word(line_of(section, facet_line(14)), 2, "0")),
+       2,
+       1,
+       {"Error in line " + std::to_string(facet_line(14)) +
+        " of mesh file pre_geom2D: element 14 has the property number 0, which no material "
+        "has; its elements of the three-dimensional mesh would be left out, a hole in the "
+        "model. Allowed: a property number of 1 or more.\n Job stops.\n"},
+       0,
+       1,
+       kSweptElements,
+       1},
+      // The refined cells of REFINE 8 are more than the element ids can number.
+      {"a refinement beyond the element ids",
+       2,
+       cube,
+       1,
+       1,
+       {"REFINE 8, Line 33 of file input, card \"* INPUT_MESH_FILE * UNIT * NO_MESH * MESHLESS * "
+        "METIS* REFINE * NX * NY *NZ *\": 2 0 1 0 0 8 0 0 0: the refinement makes 3623878656 "
+        "solids, 0 facets and 0 lines of the 216, 0 and 0 of the mesh read, more than the "
+        "2147483647 element ids the program numbers"},
+       8},
       {"a Mirvo file announcing fewer elements",
        6,
        cube_mirvo(200),
@@ -546,6 +570,25 @@ TEST(MeshReaderStopRun, MeshFilesThatWouldLoseElementsStopNamingTheLine) {
        1,
        {"Error in line 2 of mesh file pre_geom.mvo: columns 1-8 hold \"      -5\""}},
   };
+  run_cases(cases);
+}
+
+// A node coordinate with its exponent cut short is no number, in a mesh as on a card: it
+// stops naming the line and the coordinate instead of reading the digits before it.
+TEST(MeshReaderStopRun, ACoordinateWithACutExponentStopsNamingTheLine) {
+  const std::string cube = cube_mesh();
+  const std::string section = section_mesh();
+  std::vector<Case> cases;
+  for (const char* word : {"1e", "2e+", "0.5e-"}) {
+    cases.push_back({word, 2, with_line(cube, 23, with_word(line_of(cube, 23), 2, word)), 1, 1,
+                     {"Error in line 23 of mesh file pre_geom: the y of node 22 is no number as "
+                      "written"}});
+    cases.push_back({word, 2, with_line(section, 23, with_word(line_of(section, 23), 3, word)),
+                     2, 1,
+                     {"Error in line 23 of mesh file pre_geom2D: the z of node 22 is no number "
+                      "as written"},
+                     0, 1, kSweptElements, 1});
+  }
   run_cases(cases);
 }
 

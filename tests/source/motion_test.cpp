@@ -444,6 +444,48 @@ TEST_F(MotionTest, MotionTablesReplaceOnlyTheMechanicalSystems) {
   EXPECT_STOP(load_motion_time_tables(), 1, "motion holds no time point");
 }
 
+// The table takes the rows its count line declares: a row after them, or a count the
+// file does not reach, is warned of; a number whose exponent is cut short stops at its
+// row instead of reading its leading digits.
+TEST_F(MotionTest, MotionRowsBeyondTheCountAreWarnedOfAndCutNumbersStop) {
+  const std::string system = "1\n1 3\n0 0 0 0 0 0 0 0\n-999 999 0 0\n1 0 0 0\n0 0 0\n1 1 0\n";
+  const struct {
+    const char* motion;
+    int points;           // of the table; 0: the job stops
+    const char* message;  // in "stderr"
+  } cases[] = {
+      {"2\n0 0\n\n1 10\n", 2, ""},
+      {"2\n0 0\n1 10\n2 40\n", 2,
+       "**** Warning: line 4 of file motion is not read: the file holds more time points than "
+       "the 2 its first line declares. ****\n"},
+      {"3\n0 0\n1 10\n", 2,
+       "**** Warning: file motion holds 2 time points where its first line declares 3: the "
+       "table takes the 2 it holds. ****\n"},
+      {"2\n0 0\n1e 10\n", 0,
+       "Error in line 3 of file motion: a time or value of the row is no number as written "
+       "\\(1e 10\\)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.motion);
+    vxtest::reset_time_evolutions();
+    time_evolutions.Read(Open(system), TimeFunctionContext{});
+    delete ffile_motion;
+    ffile_motion = new VX_TextFile("motion");
+    dir.Write("motion", c.motion);
+    OpenErrorLog();
+    if (c.points == 0) {
+      EXPECT_STOP(load_motion_time_tables(), 1, c.message);
+      ErrorLog();
+      continue;
+    }
+    load_motion_time_tables();
+    const auto* table = dynamic_cast<const TIME_TABLE*>(time_evolutions.Find(1)->function.get());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->N, c.points);
+    EXPECT_EQ(ErrorLog(), c.message);
+  }
+}
+
 // The deformation cards, the node flags and the second positions of "deform_mesh".
 class DeformationTest : public MotionTest {
  protected:

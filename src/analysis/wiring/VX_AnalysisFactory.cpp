@@ -96,11 +96,8 @@ std::unique_ptr<VX_Analysis> VX_Analysis::Create(VX_TextFile* input,
   int* v = CARD_INPUT.ival;
   read_card(input, "* PRE_PROCESSING * MAKE_SYSTEM_MATRICES *\n", "%d %d");
   std::sscanf(CARD_INPUT.line, "%d %d", &v[0], &v[1]);
-  if (v[0] == -1) {
-    require_fields(input, {{2, is_zero_or_one(v[1]), "0 or 1"}});
-  } else {
-    require_fields(input, {{1, is_zero_or_one(v[0]), "-1, 0 or 1"}});
-  }
+  require_fields(input, {{1, v[0] == -1 || is_zero_or_one(v[0]), "-1, 0 or 1"},
+                         {2, is_zero_or_one(v[1]), "0 or 1"}});
   settings.analysis.pre_processing = v[0];
   settings.analysis.make_system_matrices = v[1];
 

@@ -24,6 +24,10 @@ std::string changed_card_field(const std::vector<VX_CardField>& here,
 // INPUT_MESH_FILE card) and read by the mesh loading, the pre-processing and the mesh
 // report, which are handed it by whoever builds them. The field comments name the card
 // value each field holds. A plain record: a test fills one of its own.
+// The most REFINE passes: each splits a solid into 8, and 8^11 solids made of one would be
+// more than the element ids the program numbers.
+constexpr int max_refine_passes = 10;
+
 struct VX_MeshSettings {
   // INPUT_MESH_FILE: 0 no mesh file (box division), 2 the native file, any other value
   // a foreign format to convert first.
@@ -49,6 +53,9 @@ struct VX_MeshSettings {
   int noStatorMeshes = 0;             // the number of stator domains
   int noRotorMeshes = 0;              // the number of rotor domains
   int refineLevel = 0;                // REFINE: uniform refinement passes
+  // Where REFINE stands: "REFINE 4, Line 12 of file input, card ...", for the stop on a
+  // refinement that the mesh read cannot take.
+  std::string refinePlace;
   int nodeOrder = 1;                  // NODE_ORDER of the element-order card (1 or 2)
   // METRIC_MOD of the element-order card is 1: the refinement and the second-order
   // conversion place their new nodes in the curved cells of the modified cylindrical map.

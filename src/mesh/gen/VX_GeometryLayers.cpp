@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -123,8 +124,20 @@ void read_layer_materials(VX_2dTo3dLayers& layers, VX_TextFile* file) {
       card_error(file, "TO " + std::to_string(to) + ": allowed at least LAYER_FROM " +
                            std::to_string(from));
     }
-    if (from < 1) from = 1;
-    if (to > layers.NO_LAYERS) to = layers.NO_LAYERS;
+    // A range reaching outside the table is cut to the layers 1 to NO_LAYERS ("1 100" for
+    // "from layer 1 on"), and said so: a mistyped bound must not change the model unseen.
+    if (from < 1 || to > layers.NO_LAYERS) {
+      const int cutFrom = std::max(from, 1);
+      const int cutTo = std::min(to, layers.NO_LAYERS);
+      if (cutFrom <= cutTo) {
+        card_warning(file, "LAYER_FROM " + std::to_string(from) + ", TO " + std::to_string(to) +
+                               " reach outside the layers 1 to NO_LAYERS " +
+                               std::to_string(layers.NO_LAYERS) + ": read as the layers " +
+                               std::to_string(cutFrom) + " to " + std::to_string(cutTo) + ".");
+      }
+      from = cutFrom;
+      to = cutTo;
+    }
     if (from > to) {
       card_error(file, "LAYER_FROM " + std::to_string(from) +
                            ": allowed a range that holds a layer from 1 to NO_LAYERS " +

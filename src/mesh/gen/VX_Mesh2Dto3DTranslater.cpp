@@ -77,17 +77,21 @@ void VX_Mesh2Dto3DTranslater::CannotSweep(const VX_MeshFilePlaces::Entry& elemen
 }
 
 // A negative property number belongs to no material: the elements of the array that
-// carry one would be left out of the three-dimensional model. lines: one per element.
+// carry one would be left out of the three-dimensional model. A facet of property 0 is
+// refused too: its solids would be left out, a hole in the model. lines: one per element.
 template <class T>
 void VX_Mesh2Dto3DTranslater::CheckProperties(const VX_ElementArray<T>& array,
-                                              const std::vector<int32_t>& lines) const {
+                                              const std::vector<int32_t>& lines,
+                                              int lowest) const {
   for (int e = 0; e < array.Count(); ++e) {
-    if (array[e].property >= 0) continue;
+    if (array[e].property >= lowest) continue;
     stop_runf(1, StopLog::errors_and_check,
-              "Error in %s: element %d has the negative property number %d, which no material "
-              "has; its elements of the three-dimensional mesh would be left out.\n Job "
-              "stops.\n",
-              Place(lines[static_cast<size_t>(e)]).c_str(), array[e].id, array[e].property);
+              "Error in %s: element %d has the %sproperty number %d, which no material has; "
+              "its elements of the three-dimensional mesh would be left out%s. Allowed: a "
+              "property number of %d or more.\n Job stops.\n",
+              Place(lines[static_cast<size_t>(e)]).c_str(), array[e].id,
+              array[e].property < 0 ? "negative " : "", array[e].property,
+              lowest > 0 ? ", a hole in the model" : "", lowest);
   }
 }
 
@@ -104,9 +108,9 @@ void VX_Mesh2Dto3DTranslater::ReadSection() {
   for (int f = 0; f < facets.Count(); ++f) {
     facetPlaces[static_cast<size_t>(f)] = {facets[f].id, lines.facets[static_cast<size_t>(f)]};
   }
-  CheckProperties(facets, lines.facets);
-  CheckProperties(*mesh.lines, lines.lines);
-  CheckProperties(*mesh.points, lines.points);
+  CheckProperties(facets, lines.facets, 1);
+  CheckProperties(*mesh.lines, lines.lines, 0);
+  CheckProperties(*mesh.points, lines.points, 0);
 
   const int count = mesh.nodes->Count();
   onAxis.assign(static_cast<size_t>(count), 0);

@@ -81,7 +81,8 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
   [[noreturn]] void CannotSweep(const VX_MeshFilePlaces::Entry& element, int code,
                                 const char* why) const;
   template <class T>
-  void CheckProperties(const VX_ElementArray<T>& array, const std::vector<int32_t>& lines) const;
+  void CheckProperties(const VX_ElementArray<T>& array, const std::vector<int32_t>& lines,
+                       int lowest) const;
   void SetUpLayers();
   void WriteNodes();
   int NextElementId();

@@ -386,6 +386,18 @@ void VX_NoryxMeshReader::ReadGrid(int keepNodes) {
                 "Error in %s: a coordinate of node %d is not a finite number.\n Job stops.\n",
                 Place(lastLine, true, nodeRecords - 1).c_str(), id);
     }
+    // The scanner reads "1e" or "2e+" as 1 or 2: a number is read as the cards read it,
+    // whole or not at all.
+    const char* fields = gridFormat ? gridFormat->scanFormat : "%d %lf %lf %lf";
+    const int bad = first_bad_card_field(fields, lineBuffer);
+    if (bad > 0) {
+      static const char* const names[4] = {"id", "x", "y", "z"};
+      stop_runf(1, StopLog::errors_and_check,
+                "Error in %s: the %s of node %d is no number as written: a number fills its "
+                "field, digits with an optional point and exponent (1e-2, not 1e or 1e-) "
+                "(%s).\n Job stops.\n",
+                Place(lastLine, true, nodeRecords - 1).c_str(), names[bad - 1], id, lineBuffer);
+    }
     if (!keepNodes) continue;
     if (scale != 1.0) {
       x *= scale;

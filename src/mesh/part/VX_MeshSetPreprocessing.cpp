@@ -1,6 +1,9 @@
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 
+#include <unistd.h>
+
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -86,6 +89,42 @@ void prepare_deformed_mesh_file(VX_MeshSettings& settings, VX_MeshPreprocessingS
     convert_mesh_file(conversion, twoDimensional ? "deform_mesh2D" : "deform_mesh", origin);
   }
   if (twoDimensional) steps.TranslateDeformedNodes(settings, origin);
+}
+
+// Stops before a refinement whose elements could not be numbered (a pass makes 8 solids,
+// 4 facets and 2 lines of one) or not held in the machine's memory: their records and node
+// lists alone would take more than it has, and the run would only fail after a long time.
+void refuse_refinement_beyond_reach(const VX_Mesh& mesh, const VX_MeshSettings& settings) {
+  const int passes = settings.refineLevel;
+  const double solids = std::ldexp(static_cast<double>(mesh.solids->Count()), 3 * passes);
+  const double facets = std::ldexp(static_cast<double>(mesh.facets->Count()), 2 * passes);
+  const double lines = std::ldexp(static_cast<double>(mesh.lines->Count()), passes);
+  const double elements = solids + facets + lines;
+  // A solid keeps at least its record and four node indices, a facet three.
+  const double bytes = solids * (sizeof(VX_SolidElement) + 4 * sizeof(int32_t)) +
+                       facets * (sizeof(VX_FacetElement) + 3 * sizeof(int32_t));
+  const long long pages = sysconf(_SC_PHYS_PAGES);
+  const long long pageSize = sysconf(_SC_PAGE_SIZE);
+  const double memory = pages > 0 && pageSize > 0 ? static_cast<double>(pages) * pageSize : 0.0;
+  char reason[200];
+  if (elements > INT_MAX) {
+    std::snprintf(reason, sizeof reason,
+                  "more than the 2147483647 element ids the program numbers");
+  } else if (memory > 0.0 && bytes > memory) {
+    std::snprintf(reason, sizeof reason,
+                  "whose records alone take %.3g GB, more than the %.3g GB of this machine's "
+                  "memory",
+                  bytes / 1e9, memory / 1e9);
+  } else {
+    return;
+  }
+  const std::string place = settings.refinePlace.empty() ? "REFINE " + std::to_string(passes)
+                                                          : settings.refinePlace;
+  stop_runf(1, StopLog::errors_and_check,
+            "**** %s: the refinement makes %.0f solids, %.0f facets and %.0f lines of the %d, "
+            "%d and %d of the mesh read, %s. Give a smaller REFINE. Job stops. ****\n",
+            place.c_str(), solids, facets, lines, mesh.solids->Count(),
+            mesh.facets->Count(), mesh.lines->Count(), reason);
 }
 
 // Uniform refinement passes over a node search tree that is rebuilt balanced between
@@ -198,6 +237,7 @@ void check_mesh_set(VX_MeshSet& set, VX_MeshSettings& settings, VX_MeshPreproces
     own.read = mesh->ComputeMinimumNodeDistance();
     start(watch_mesh_refine);
     if (settings.refineLevel != 0) {
+      refuse_refinement_beyond_reach(*mesh, settings);
       refine(*mesh, settings.refineLevel, geometry, settings.curvedCells);
     }
     stop(watch_mesh_refine);

@@ -144,6 +144,38 @@ void next_block_line(VX_TextFile* input, char* word) {
   std::sscanf(CARD_INPUT.line, "%511s", word);
 }
 
+// A LOOP of the block as read: its plain ("field") or "-" ("integrated") form and its line.
+struct CoilLoopLine {
+  const VX_COIL_Loop* loop;
+  const VX_Coordinate* system;  // the coil's coordinate system when it was read
+  bool integrated;
+  int line;
+};
+
+// The plain and the "-" form of one loop (the same radius, plane, section and system) are one
+// conductor, each of its full current: a "-" form of another current would integrate the
+// forces and flux linkages of a conductor that the field does not have.
+void refuse_other_loop_current(VX_TextFile* input, std::vector<CoilLoopLine>& loops,
+                               const CoilLoopLine& read) {
+  const VX_COIL_Loop& a = *read.loop;
+  for (const CoilLoopLine& other : loops) {
+    const VX_COIL_Loop& b = *other.loop;
+    if (other.integrated == read.integrated || other.system != read.system ||
+        a.radius != b.radius || a.centre.z != b.centre.z || a.radialWidth != b.radialWidth ||
+        a.axialWidth != b.axialWidth || a.current == b.current) {
+      continue;
+    }
+    char allowed[300];
+    std::snprintf(allowed, sizeof allowed,
+                  "%.17g, the current of the %s of line %d, the same loop in its %s form: the "
+                  "plain and the \"-\" form of one conductor each carry its full current",
+                  b.current, other.integrated ? "LOOP-" : "LOOP", other.line,
+                  other.integrated ? "integrated" : "plain");
+    card_field_error(input, 2, allowed);
+  }
+  loops.push_back(read);
+}
+
 }  // namespace
 
 VX_COIL::VX_COIL() : VX_FieldSource(coil_source) { circuit = std::make_unique<circuit_parm>(); }
@@ -201,6 +233,7 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
                          ": each element takes a card, and the rest of the input holds no more");
   }
   char word[sizeof CARD_INPUT.line];
+  std::vector<CoilLoopLine> loops;
   while (Count() < count) {
     next_block_line(input, word);
     if (read_sub_card(word, input, s)) continue;
@@ -220,7 +253,12 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
     element->SetSettings(s);
     element->Read(input);
     const size_t length = std::strlen(word);
-    if (length > 0 && word[length - 1] == '-') element->ReadIntegration(input);
+    const bool integrated = length > 0 && word[length - 1] == '-';
+    if (const auto* loop = dynamic_cast<const VX_COIL_Loop*>(element.get())) {
+      refuse_other_loop_current(input, loops,
+                                {loop, s.coordinate, integrated, card_line_number(input)});
+    }
+    if (integrated) element->ReadIntegration(input);
     element->SetConductivity(s.conductivity);
     const auto* assembly = dynamic_cast<const VX_COIL_Assembly*>(element.get());
     AddElement(std::move(element), s.coordinate);

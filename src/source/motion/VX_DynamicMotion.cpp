@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
@@ -187,6 +190,57 @@ std::unique_ptr<DYNAMIC_MOTION> read_dynamic_motion(VX_TextFile* input, bool mot
   return dynamic;
 }
 
+namespace {
+
+// Up to `declared` rows "time value" of the open "motion" file, one a line after its count
+// line. A row whose numbers are not whole numbers (a cut exponent, "1e") stops the job
+// naming its line; rows after the count, and a file that ends before it, are warned of,
+// since the table then holds other points than the file.
+void read_motion_rows(FILE* stream, int declared, std::vector<double>* times,
+                      std::vector<double>* values) {
+  const std::string name = ffile_motion->Name();
+  char line[101];
+  int number = 1;
+  while (static_cast<int>(times->size()) < declared && std::fgets(line, sizeof line, stream)) {
+    ++number;
+    if (line[std::strspn(line, " \t\r\n")] == '\0') continue;
+    double t = 0.0;
+    double v = 0.0;
+    if (std::sscanf(line, "%lf %lf", &t, &v) != 2) break;
+    if (first_bad_card_field("%lf %lf", line) != 0) {
+      line[std::strcspn(line, "\r\n")] = '\0';
+      stop_runf(1, StopLog::errors_and_check,
+                "Error in line %d of file %s: a time or value of the row is no number as "
+                "written (%s).\n Job stops.\n",
+                number, name.c_str(), line);
+    }
+    times->push_back(t);
+    values->push_back(v);
+  }
+  char message[400];
+  if (static_cast<int>(times->size()) < declared) {
+    std::snprintf(message, sizeof message,
+                  "**** Warning: file %s holds %zu time points where its first line declares "
+                  "%d: the table takes the %zu it holds. ****\n",
+                  name.c_str(), times->size(), declared, times->size());
+    warn_everywhere(message);
+    return;
+  }
+  while (std::fgets(line, sizeof line, stream)) {
+    ++number;
+    double t = 0.0;
+    if (std::sscanf(line, "%lf", &t) != 1) continue;
+    std::snprintf(message, sizeof message,
+                  "**** Warning: line %d of file %s is not read: the file holds more time points "
+                  "than the %d its first line declares. ****\n",
+                  number, name.c_str(), declared);
+    warn_everywhere(message);
+    return;
+  }
+}
+
+}  // namespace
+
 void load_motion_time_tables() {
   for (int i = 0; i < time_evolutions.Count(); ++i) {
     TIME_EVOLUTION& entry = *time_evolutions[i];
@@ -201,13 +255,7 @@ void load_motion_time_tables() {
     }
     std::vector<double> times;
     std::vector<double> values;
-    for (int k = 0; k < declared; ++k) {
-      double t = 0.0;
-      double v = 0.0;
-      if (std::fscanf(stream, "%lf %lf", &t, &v) != 2) break;
-      times.push_back(t);
-      values.push_back(v);
-    }
+    read_motion_rows(stream, declared, &times, &values);
     ffile_motion->Close();
     if (times.empty()) {
       stop_runf(1, StopLog::errors_and_check,

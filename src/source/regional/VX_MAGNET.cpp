@@ -1,5 +1,6 @@
 #include "source/regional/VX_MAGNET.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -131,15 +132,45 @@ void refuse_short_zero_magnetization(VX_TextFile* input, const char* format, con
                         std::to_string(fields) + " fields");
 }
 
+// The magnetisation mu0 M (T) of a line stands for the field strength mu0 M / mu (A/m) in
+// its material, from which the load vector, its norm and the energies are formed, each
+// with its square: a value whose square is not finite (mu0 M of 1e308 T, or of 1e150 T in
+// air) is refused at its card, whichever component it is and whatever the model.
+// scale bounds the factor the magnetisation is taken with (the sum of the sine amplitudes);
+// fields are the card's MX(MR), MY(MT) and MZ from firstField on.
+void refuse_unbounded_magnetization(VX_TextFile* input, int matId, const double M[3],
+                                    double scale, int firstField) {
+  const VX_MagneticSolidProperty* material = mat_property_or_null(matId);
+  const VX_LinearProperty<double>* linear =
+      material && material->model ? material->model->LinearProperty() : nullptr;
+  if (!linear) return;
+  double mu = linear->Value(0);
+  for (int k = 1; k < 3; ++k) mu = std::fmin(mu, linear->Value(k));
+  const double magnitude = std::hypot(std::hypot(M[0], M[1]), M[2]);
+  if (magnitude == 0.0) return;
+  const double strength = magnitude * scale / mu;
+  const double largest = std::sqrt(DBL_MAX);
+  if (strength < largest) return;
+  char allowed[300];
+  std::snprintf(allowed, sizeof allowed,
+                ": the field strength mu0 M / mu that it gives in material %d (mu %g H/m), %g "
+                "A/m, has no finite square, which the load vector and the energies take; "
+                "allowed a magnetisation whose field strength is below %.2g A/m",
+                matId, mu, strength, largest);
+  card_error(input, card_fields_text(input, firstField, firstField + 2) + allowed);
+}
+
 // Reads "MAT_ID COORD_ID MX MY MZ" of the current line into a new region.
 std::unique_ptr<VX_MagnetElementRegion> read_region_line(VX_TextFile* input,
-                                                         const VX_MAGNET& magnet, int inputType) {
+                                                         const VX_MAGNET& magnet, int inputType,
+                                                         double scale) {
   int matId = 0;
   int coordId = 0;
   double M[3] = {0.0, 0.0, 0.0};
   std::sscanf(CARD_INPUT.line, "%d %d %lf %lf %lf", &matId, &coordId, &M[0], &M[1], &M[2]);
   if (inputType == 0) refuse_short_zero_magnetization(input, "%d %d %lf %lf %lf", M);
   auto region = new_region(input, magnet, matId, coordId, inputType);
+  refuse_unbounded_magnetization(input, matId, M, scale, 3);
   for (int k = 0; k < 3; ++k) region->M[k] = M[k];
   return region;
 }
@@ -152,7 +183,7 @@ void read_magnetization(VX_MAGNET& magnet, VX_TextFile* input, int noData, int i
           input,
           i == 0 ? "* MAT_ID   *  COORD_ID   *   MX(MR)    *    MY(MT)   *     MZ    *\n" : nullptr,
           region_format);
-      magnet.regions.push_back(read_region_line(input, magnet, 0));
+      magnet.regions.push_back(read_region_line(input, magnet, 0, 1.0));
     }
   } else if (inputType == 1) {
     read_card(input, "*  MAT_ID   *  COORD_ID   *\n", "%d %d");
@@ -169,6 +200,7 @@ void read_magnetization(VX_MAGNET& magnet, VX_TextFile* input, int noData, int i
                   &entry.M[2]);
       if (entry.ELEM_ID < 1) card_error(input, "ELEM_ID must be at least 1");
       refuse_short_zero_magnetization(input, "%d %lf %lf %lf", entry.M);
+      refuse_unbounded_magnetization(input, matId, entry.M, 1.0, 2);
       region->table.push_back(entry);
     }
     magnet.regions.push_back(std::move(region));
@@ -189,7 +221,9 @@ void read_magnetization(VX_MAGNET& magnet, VX_TextFile* input, int noData, int i
     for (int i = 0; i < noData; ++i) {
       read_card(input, "* MAT_ID  *  COORD_ID   *   MX(MR)   *   MY(MT)   *   MZ   *\n",
                 region_format);
-      auto region = read_region_line(input, magnet, 2);
+      double amplitudes = 0.0;
+      for (const MagnetOrder& order : sine->orders) amplitudes += std::fabs(order.AMPLITUDE);
+      auto region = read_region_line(input, magnet, 2, amplitudes);
       region->sine = sine;
       magnet.regions.push_back(std::move(region));
     }

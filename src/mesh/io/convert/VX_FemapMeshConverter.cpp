@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "basic/VX_Error.h"
 #include "io/VX_File.h"
@@ -97,7 +98,14 @@ bool VX_FreeFormatReader::NextInt(int* value) {
 bool VX_FreeFormatReader::NextReal(double* value) {
   const char* token = NextToken();
   if (!token) return false;
-  *value = std::strtod(token, nullptr);
+  char* end = nullptr;
+  *value = std::strtod(token, &end);
+  // A number is read whole, as the other formats and the cards read it: "1e" or "0.01x"
+  // is no number, not 1 or 0.01.
+  if (end == token || *end != '\0') {
+    stop_at_mesh_line(file->Name().c_str(), lineCount,
+                      std::string("the coordinate \"") + token + "\" is no number");
+  }
   return true;
 }
 

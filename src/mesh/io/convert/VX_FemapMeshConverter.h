@@ -29,7 +29,8 @@ class VX_FreeFormatReader : public Converter {
   void Rewind();
   // The next token, in a buffer shared by the readers; null when the file ends first.
   const char* NextToken();
-  // The next token as a decimal integer or a real; false when the file ends first.
+  // The next token as a decimal integer or a real (a coordinate); false when the file
+  // ends first. A real token that is not one number as a whole stops the run at its line.
   bool NextInt(int* value);
   bool NextReal(double* value);
   // Passes over `count` tokens; false when the file ends first.

@@ -75,6 +75,7 @@ class NastranConverter {
         if (block != 0) VX_NoryxText::EndNodeBlock(out);
         WarnPassedOver();
         WarnMidSideNodes();
+        WarnIdsBeyondCorners();
         return;
       }
       char* comma = std::strchr(word, ',');
@@ -205,6 +206,23 @@ class NastranConverter {
                  midSide, name);
   }
 
+  // On the terminal, in "stderr" and in "check": cards that give grid ids beyond the
+  // corners of their type, which a second-order element gives all of but a mistyped card
+  // (a CTETRA for a CPENTA, a CTRIA3 for a CQUAD4) also gives. The element keeps its
+  // corners, and its other ids are not read.
+  void WarnIdsBeyondCorners() const {
+    if (beyondCorners == 0) return;
+    char message[600];
+    std::snprintf(message, sizeof message,
+                  "**** Warning: %ld element cards of %s give whole numbers after the corners "
+                  "of their type, but not all the mid-side grid points of a second-order "
+                  "element (the first: line %ld, %s). They are not read: each element keeps "
+                  "its corners only. A card meant for another element type is converted only "
+                  "under that type's name. ****\n",
+                  beyondCorners, FileName(), firstBeyondCornersLine, firstBeyondCorners.c_str());
+    warn_everywhere(message);
+  }
+
   // On the terminal, in "stderr" and in "check": the model solved lacks elements.
   void WarnPassedOver() const {
     if (passedOver == 0) return;
@@ -261,6 +279,9 @@ class NastranConverter {
     }
     int Width() const { return width; }
     bool LineUsed() const { return taken == 64 / width; }
+    // The first column of the next field of the current line, without taking it; 0 when
+    // the line is used up.
+    int Peek() const { return LineUsed() ? 0 : 9 + width * taken; }
     // A continuation that the card needed did not come.
     bool Failed() const { return failed; }
     // The line after the card began as a continuation line does, but does not continue
@@ -480,6 +501,19 @@ class NastranConverter {
                         "the " + who + " gives " + std::to_string(given) +
                             " grid ids, where it takes " + takes);
     }
+    // A shell card goes on with its material angle or system: a whole number from 1 there
+    // reads as a further grid id.
+    const int after = form.holds == Holds::shell ? fields.Peek() : 0;
+    const bool shellId = after != 0 && lines.HoldsInt(after, fields.Width()) &&
+                         lines.Int(after, fields.Width()) >= 1;
+    if (shellId || (partial && given < form.full)) {
+      if (beyondCorners++ == 0) {
+        firstBeyondCornersLine = at;
+        const int idCount = shellId ? given + 1 : given;
+        firstBeyondCorners = "the " + who + " with " + std::to_string(idCount) +
+                             " ids where its type has " + std::to_string(form.corners) + " corners";
+      }
+    }
     int ids[20];
     for (int k = 0; k < form.corners; ++k) ids[k] = g[k];
     if (card == Card::conm2) ids[0] = property;
@@ -514,6 +548,9 @@ class NastranConverter {
   VX_ConvertedMeshOrigin& origin;  // notes the foreign line of every record written
   long passedOver = 0;
   long midSide = 0;   // solid cards that give mid-side grid points
+  long beyondCorners = 0;  // cards with ids after their corners, short of second order
+  long firstBeyondCornersLine = 0;
+  std::string firstBeyondCorners;  // the first of them
   bool held = false;  // the current line is the next one to read
   char firstPassedOver[16] = {};
   long firstPassedOverLine = 0;
