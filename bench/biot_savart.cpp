@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   point_flux_density.sources = &sources;
   std::vector<double> forces(3 * static_cast<size_t>(count_COIL_division_points(sources)));
   const double f = vxbench::seconds(
-      [&] { calculatet_COIL_forces(forces.data(), sources, nullptr, nullptr, nullptr); });
+      [&] { calculatet_COIL_forces(forces.data(), sources, nullptr, nullptr, nullptr, nullptr); });
   std::printf(
       "coil forces over 100000 elements (800000 points): %.3f s, %d evaluations, "
       "%.3e pairs/s\n",

@@ -1,12 +1,14 @@
 #include "post/VX_CoilForces.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_StopWatch.h"
 #include "io/VX_PostFileType.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_BIntegration.h"
+#include "post/VX_SolutionAtPoints.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Element.h"
@@ -14,15 +16,22 @@
 
 namespace {
 
-// The flux density of the solution and the listed coils on the mesh set.
+// The whole field of the step at a conductor point: that of the solution where a solid
+// of the model holds the point (every source's field, the iron's and the magnets'
+// included), else the field of the B-integration card's coils and materials.
 class SolutionField : public VX_CoilForceField {
  public:
-  explicit SolutionField(const VX_MeshSet* meshSet) : meshSet(meshSet) {}
+  SolutionField(const VX_PostField* field, const VX_MeshSet* meshSet) : meshSet(meshSet) {
+    if (field) solution = std::make_unique<VX_SolutionFluxDensity>(*field);
+  }
   VX_3dVector FluxDensityAt(const VX_3dPoint& point) const override {
+    double B[3];
+    if (solution && solution->At(point, B)) return {B[0], B[1], B[2]};
     return B_at_a_point(point, meshSet);
   }
 
  private:
+  std::unique_ptr<VX_SolutionFluxDensity> solution;
   const VX_MeshSet* meshSet;
 };
 
@@ -43,13 +52,14 @@ int count_COIL_division_points(const VX_FieldSources& sources) {
 }
 
 void calculatet_COIL_forces(double* forces, const VX_FieldSources& sources,
-                            const VX_MeshSet* meshSet, FILE* output, FILE* check) {
+                            const VX_PostField* solution, const VX_MeshSet* meshSet, FILE* output,
+                            FILE* check) {
   StopWatch watch;
   watch.Start();
   coil_force_evaluations = 0;
   std::fill(forces, forces + 3 * count_COIL_division_points(sources), 0.0);
   double* position = forces;
-  const SolutionField field(meshSet);
+  const SolutionField field(solution, meshSet);
   for_each_coil(sources, [&](const VX_COIL& coil) {
     position = coil.ForceIntegrals(coil.amplitude, position, field);
   });

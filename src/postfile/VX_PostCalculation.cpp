@@ -349,7 +349,7 @@ void VX_PostCalculation::Calculate(int step, double time) {
     }
   }
   if (CoilForces()) {
-    calculatet_COIL_forces(coilForces.get(), *settings.sources, meshSet, output,
+    calculatet_COIL_forces(coilForces.get(), *settings.sources, &field, meshSet, output,
                            ffile_check ? ffile_check->Stream() : nullptr);
     write_COIL_element_forces(coilForces.get(), ffile_coil_force->Stream(), step, time,
                               *settings.sources, meshSet);

@@ -193,7 +193,7 @@ class CoilForcesTest : public BIntegrationTest {
     std::vector<double> forces(3 * static_cast<size_t>(count_COIL_division_points(*sources)), 9.0);
     FILE* out = std::fopen(dir.File("output").c_str(), "w");
     FILE* check = std::fopen(dir.File("check").c_str(), "w");
-    calculatet_COIL_forces(forces.data(), *sources, nullptr, out, check);
+    calculatet_COIL_forces(forces.data(), *sources, nullptr, nullptr, out, check);
     std::fclose(out);
     std::fclose(check);
     return forces;

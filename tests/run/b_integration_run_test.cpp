@@ -239,14 +239,15 @@ TEST(BIntegrationRun, AMagneticListedMaterialIsRefused) {
 namespace {
 
 // The example driven by a uniform coil field of series 5 (0.1, 0.2, 0.3) T, with a bar of
-// series 6 (GCE-: no field of its own, four divisions) across it and file COIL_FORCE:
-// the B-integration card lists series 5 only.
+// series 6 (GCE-: no field of its own, four divisions) across it, above the box at
+// z = 0.5 m, and file COIL_FORCE: the B-integration card lists series 5 only. Outside
+// the mesh the solution holds no field, so the bar's force is that of the listed coil.
 std::string force_input(int processes) {
   std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
   replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
   replace_once(input, "MAGNET 1 1 1 0\n* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n",
                "COIL 5 1 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\n"
-               "COIL 6 1 1 0 0 1\nGCE- 50\n0 0 0.1 0.3 0.4 0.1\n-0.008 0.006 0 0 0 0.01\n"
+               "COIL 6 1 1 0 0 1\nGCE- 50\n0 0 0.5 0.3 0.4 0.5\n-0.008 0.006 0 0 0 0.01\n"
                "4 2 2 2\nEND\n");
   replace_once(input, "COIL_FORCE *\n1 0 1 0 0 0 0 0 0 0 0 0",
                "COIL_FORCE *\n1 0 1 0 0 0 0 0 0 0 0 1");
@@ -266,9 +267,9 @@ std::string force_table(const std::string& output) {
   return output.substr(head, output.find("\n\n", head) - head);
 }
 
-// A coil-driven run computes the forces on the bar in the listed coil's field: I L/4
-// d x B0 per quarter, printed on every process alike, timed in "check" and written
-// under the ids of the bar's display cells in "post_geom".
+// A coil-driven run computes the forces on the bar outside the mesh in the listed coil's
+// field: I L/4 d x B0 per quarter, printed on every process alike, timed in "check" and
+// written under the ids of the bar's display cells in "post_geom".
 TEST(CoilForceRun, TheBarInTheListedUniformFieldOnOneAndFourProcesses) {
   std::string reference;
   for (int processes : {1, 4}) {

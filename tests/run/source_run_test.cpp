@@ -313,15 +313,22 @@ TEST(SourceRun, TheRegularisationOfADivergenceFreeElementCurrentIsConvergedAndCh
   EXPECT_EQ(magnetic[1], magnetic[0]);
 }
 
+// Outside a circuit the bar's line holds its amplitude and its voltage at rest, R x 1
+// with R the bar's resistance (16 columns of 1 cm x 1 cm x 32 cm of 5.8e7 S/m, 1 A each).
 TEST(SourceRun, AnElementCurrentBarRunsAndReportsItsAmplitude) {
   RunDirectory dir;
   dir.Write("input", element_current_bar(""));
   const auto result = run_program(dir.Dir(), 1, {});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(dir.Read("stderr"), "");
-  EXPECT_NE(dir.Read("output").find("       ID No.      Amplitude(Current)    Voltage              "
-                                    "Flux \n           1         1.00000e+00        0.00000e+00"),
-            std::string::npos);
+  char line[128];
+  std::snprintf(line, sizeof line, "Flux \n           1         1.00000e+00      %13.5e",
+                16 * 0.32 / (5.8e7 * 1e-4));
+  EXPECT_NE(dir.Read("output").find(std::string("       ID No.      Amplitude(Current)    "
+                                                "Voltage              ") +
+                                    line),
+            std::string::npos)
+      << dir.Read("output");
   EXPECT_NE(dir.Read("check").find("*ELMCUR  *SERIES_NO *NO_REGIONS *CURRENT_OP * IN_ROTOR *\n"),
             std::string::npos);
   const std::string magnetic = dir.Read("magnetic");

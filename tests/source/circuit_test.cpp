@@ -94,11 +94,11 @@ class CircuitTest : public vxtest::CardFileTest {
     stderr_stream = nullptr;
     CardFileTest::TearDown();
   }
-  // Sources 1 (a magnet), 2 (an element current), 3 (a surface current) and 4 (a second
-  // element current), then the cards read as a SOURCE block.
+  // Sources 1 (a potential-driven coil), 2 (an element current), 3 (a surface current)
+  // and 4 (a second element current), then the cards read as a SOURCE block.
   VX_FieldSources& ReadBlock(const std::string& cards, SourceAnalysis settings = Static()) {
     NewSources();
-    Add(1, magnet_source, {1, 0, 0, 0, 0, 0});
+    Add(1, phicoil_source, {1, 0, 0, 0, 0, 0});
     Add(2, elmcur_source, {0, 2, 0, 0, 0, 0});
     Add(3, sufcur_source, {});
     Add(4, elmcur_source, {0, 0, 3, 0, 0, 0});

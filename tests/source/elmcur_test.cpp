@@ -306,12 +306,14 @@ TEST_F(ElmcurTest, TheCardAndItsRegions) {
             "2 1 2 3.5 0\n3 5 4 -1.0 2e7\n*END of SOURCE *\nEND\n");
 
   // SIGMA 0 in every region leaves the conductor flag 0; the materials are marked as
-  // carrying current.
+  // carrying current, and as bearing no nodal force (they neither conduct nor are
+  // magnetic).
   Read("ELMCUR 1 2 0 0\n1 1 2 1 0\n2 1 2 1 0.0\n");
   EXPECT_EQ(Elmcur().conductor, 0);
   sources->MarkMaterials(*properties->solids);
   EXPECT_TRUE((*properties->solids)[0]->solidFlags & current_flag);
-  EXPECT_TRUE((*properties->solids)[1]->solidFlags & active_flag);
+  EXPECT_TRUE((*properties->solids)[1]->solidFlags & current_flag);
+  EXPECT_FALSE((*properties->solids)[1]->solidFlags & active_flag);
   EXPECT_FALSE((*properties->solids)[2]->solidFlags & current_flag);
 }
 

@@ -312,6 +312,20 @@ void VX_Circuit::ReadDefinition(VX_FieldSources& sources, VX_TextFile* input,
                 "that makes no load vector, which a circuit series needs. Job stops. ****\n",
                 id, source->typeCode);
     }
+    // A magnet's load is its magnetisation, not a current the circuit could carry.
+    if (source->typeCode == magnet_source) {
+      card_error(input, "SERIES_IDS " + std::to_string(id) +
+                            ": allowed the SERIES_NO of a source that carries a current (COIL, "
+                            "ELMCUR, PHICOIL, SDEFCOIL); SERIES_NO " +
+                            std::to_string(id) + " is a MAGNET");
+    }
+    for (int t = 0; t < s; ++t) {
+      if (series[static_cast<size_t>(t)] != source) continue;
+      card_error(input, "SERIES_IDS " + std::to_string(id) +
+                            ": allowed each source once in a circuit; SERIES_NO " +
+                            std::to_string(id) + " is series " + std::to_string(t + 1) +
+                            " and series " + std::to_string(s + 1));
+    }
     series[static_cast<size_t>(s)] = source;
     source->inCircuit = true;
     if (source->typeCode == coil_source) sources.coilInCircuit = true;

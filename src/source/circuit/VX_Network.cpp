@@ -251,6 +251,13 @@ void VX_Network::ReadElement(VX_TextFile* input, const NetworkElementCard& card,
     element.source = field_source_by_series(
         sources, intValue,
         "field source ID of FEM " + std::to_string(id) + ", " + card_place(input));
+    if (element.source->typeCode == magnet_source) {
+      card_error(input, "FEM " + std::to_string(id) + " names SERIES_NO " +
+                            std::to_string(intValue) +
+                            ": allowed a source that carries a current (COIL, ELMCUR, PHICOIL, "
+                            "SDEFCOIL); SERIES_NO " +
+                            std::to_string(intValue) + " is a MAGNET");
+    }
     element.source->inCircuit = true;
     // The coil's inductances are made as for a coil of a circuit series.
     if (element.source->typeCode == coil_source) sources.coilInCircuit = true;

@@ -72,6 +72,17 @@ void VX_FieldSources::MakeCoilLoadVectors(VX_MeshSetPotentials* meshSetPotential
 void VX_FieldSources::SetCoilFluxLinkages(double t, const VX_DomainVectors<double>& solution,
                                           const VX_DomainVectors<double>* derivative,
                                           VX_MeshPotentials* own, const VX_StepDifference* steps) {
+  // A meshed conductor's own field is in the solution: its linkage is its load times the
+  // solution, whatever else drives the model.
+  for (const auto& source : sources) {
+    if (source->typeCode != elmcur_source || source->inCircuit || !source->circuit) continue;
+    const int s = source->index;
+    circuit_parm& record = *source->circuit;
+    record.current = source->amplitude;
+    record.fluxLinkage = source->LoadDot(solution, own);
+    record.voltage = (resistance ? (*resistance)(s, s) * source->amplitude : 0.0) +
+                     (derivative ? source->LoadDot(*derivative, own) : 0.0);
+  }
   if (!CoilFluxLinkages(readSettings)) return;
   VX_CHECK(inductance && resistance);
   // The rate of every coil's amplitude: its circuit's for a series, else its time

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
@@ -82,6 +83,36 @@ VX_FieldSource* VX_FieldSources::Add(std::unique_ptr<VX_FieldSource> source) {
   return sources.back().get();
 }
 
+namespace {
+
+// The keyword card of a source as read: its card number, line, keyword and place.
+struct SourceCard {
+  int card = 0;
+  int line = 0;
+  std::string keyword;
+  std::string place;
+};
+
+// Stops the job when source `index` has the SERIES_NO of an earlier source, naming its
+// keyword card and the earlier source's.
+void refuse_series_clash(const VX_FieldSources& sources, int index,
+                         const std::vector<SourceCard>& cards, const std::string& fileName) {
+  const int id = sources.Source(index)->ID;
+  for (int i = 0; i < index; ++i) {
+    if (sources.Source(i)->ID != id) continue;
+    const SourceCard& earlier = cards[static_cast<size_t>(i)];
+    const SourceCard& own = cards[static_cast<size_t>(index)];
+    const std::string reason =
+        "SERIES_NO " + std::to_string(id) +
+        ": allowed a number that no other source has (circuits and the Sources table name a "
+        "source by it); the " +
+        earlier.keyword + " of line " + std::to_string(earlier.line) + " has it";
+    stop_run(1, StopLog::errors_and_check, card_error_text(own.card, fileName, reason, own.place));
+  }
+}
+
+}  // namespace
+
 void VX_FieldSources::Read(VX_TextFile* input, const SourceAnalysis& settings) {
   readSettings = settings;
   char word[sizeof CARD_INPUT.line];
@@ -119,6 +150,9 @@ void VX_FieldSources::Read(VX_TextFile* input, const SourceAnalysis& settings) {
   // block whose own END is missing takes the SOURCE block's END as its own, and the next
   // line of the input is then read as a source card.
   std::string closedBlock;
+  // The keyword card of every source read, by source index: its card number and place,
+  // for a clash of SERIES_NO found once a later card has been read.
+  std::vector<SourceCard> sourceCards;
   for (;;) {
     if (!read_card_line(CARD_INPUT.line, card_line_length, input->Stream(), input)) {
       input_insufficient(input, keywordTitle);
@@ -146,7 +180,18 @@ void VX_FieldSources::Read(VX_TextFile* input, const SourceAnalysis& settings) {
     }
     const int keywordLine = card_line_number(input);
     const std::string keyword = reader->keyword;
+    const int keywordCard = input->cardCount;
+    std::string keywordText = CARD_INPUT.line;
+    while (!keywordText.empty() && (keywordText.back() == '\n' || keywordText.back() == '\r'))
+      keywordText.pop_back();
+    const std::string keywordPlace = "Line " + std::to_string(keywordLine) + " of file " +
+                                     input->Name() + ", card " + keyword + ": " + keywordText;
+    const int before = Count();
     reader->read(*this, input);
+    for (int i = before; i < Count(); ++i) {
+      sourceCards.push_back({keywordCard, keywordLine, keyword, keywordPlace});
+      refuse_series_clash(*this, i, sourceCards, input->Name());
+    }
     char last[sizeof CARD_INPUT.line] = "";
     std::sscanf(CARD_INPUT.line, "%511s", last);
     closedBlock.clear();
@@ -534,7 +579,11 @@ void VX_FieldSources::MarkMaterials(VX_SolidProperties& materials) {
       material->sourceKind = 2;
       magnetizationInstalled = true;
     }
-    if (flags) material->solidFlags |= flags | active_flag;
+    // A magnet's region bears force; a current region bears it only as the conductor
+    // its own card makes it, so that the nodal forces of a neighbouring body are not
+    // shared out to it.
+    const uint8_t bears = flags & magnetic_flag ? active_flag : 0;
+    if (flags) material->solidFlags |= static_cast<uint8_t>(flags | bears);
   }
   if (magnetizationInstalled) source_readers().installMagnetization(this);
 }
