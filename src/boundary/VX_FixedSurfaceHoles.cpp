@@ -117,7 +117,9 @@ std::vector<VX_HoledFixedSurface> holed_fixed_surfaces(const VX_Mesh* mesh,
   {
     const std::unique_ptr<NodeSearchTree> tree = NodeSearchTree::Build(corners);
     std::vector<const VX_Cyclic*> turns;
-    if (boundaries && boundaries->periodicConditions) {
+    // Stator and rotor of a sliding run are two bodies that the sliding surface
+    // joins; their surfaces are judged as they stand.
+    if (boundaries && boundaries->periodicConditions && !boundaries->slideSurface) {
       const VX_PeriodicConditions& list = *boundaries->periodicConditions;
       for (int k = 0; k < list.Count(); ++k) {
         const int kind = list.Condition(k).Kind();

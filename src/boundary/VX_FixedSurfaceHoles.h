@@ -35,8 +35,8 @@ struct VX_HoledFixedSurface {
 // on each and does not depend on the cut into domains. A part is closed when each of
 // its sides (between merged corners) belongs to exactly two of its facets; its holes
 // follow from its Euler characteristic V - E + F = 2 - 2 holes. A rotational periodic
-// condition closes the surface of its sector as the whole turn would: a corner is one
-// point with the corner at its image. Parts with a border (a translational periodic
+// condition of a run without a sliding surface closes the surface of its sector as the
+// whole turn would: a corner is one point with the corner at its image. Parts with a border (a translational periodic
 // face, an Ht = 0 plane or a sliding surface cuts them) and parts whose sides meet more
 // than two facets are not reported. Mid-side nodes do not count; a
 // facet whose corners merge below three distinct points is left out.
