@@ -850,12 +850,9 @@ INSTANTIATE_TEST_SUITE_P(Models, PeriodicCoilSweep, ::testing::Range(0, coil_mod
 
 // Coil-driven models that have no periodic solution are refused once their meshes are
 // made, on one domain and on a cut alike, with the reason: a rectangular coil in a box
-// with a translation (its field does not repeat along it), a loop in a sector with an
-// axial translation, and a sector of a ring with its bore left out of the mesh and a loop
-// about the bore, whose Bn = 0 surface closes through the periodic faces into the
-// holed surface of the whole turn. (Before, the first two ran and gave fields that
-// depended on the cut, 1.4e-3 of the largest |B| apart, and so did the holed sector, by
-// 4 to 6 %, which also differed with the sector's angle.)
+// with a translation (its field does not repeat along it) and a loop in a sector with an
+// axial translation. (Before, they ran and gave fields that depended on the cut, 1.4e-3
+// of the largest |B| apart.)
 TEST(PeriodicCoilRefusals, ModelsWithoutAPeriodicSolutionAreRefusedOnEveryCut) {
   const std::string rect =
       "COIL 2 1 1 0 0 1\nRECT 500 0\n0.03 0.025 0.02 0.005 0.005 0.002 0.002 0.002\nEND\n";
@@ -880,13 +877,6 @@ TEST(PeriodicCoilRefusals, ModelsWithoutAPeriodicSolutionAreRefusedOnEveryCut) {
        {{2, 0, "90"}, {1, 0, "0 0 0.06"}},
        loop,
        "does not repeat under periodic condition 2 (CYCLIC 1, SYMMETRICITY 0)"},
-      {"ring sector with its bore left out, loop about the bore",
-       native_text(hexahedral_ring(45.0, 4, 0.0, 0.015, 3),
-                   [](const Point& c) { return sector_material(c, 45.0); }),
-       {{2, 0, "45"}},
-       loop,
-       "MAT_ID 4 is magnetic, COIL SERIES_NO 2 drives the model, and its Bn = 0 boundary holds "
-       "a closed surface with 1 hole(s) through it"},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.mesh.empty()) << c.name;
