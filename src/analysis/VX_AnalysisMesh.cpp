@@ -5,6 +5,7 @@
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_HoledBoundaryCheck.h"
+#include "analysis/VX_PeriodicSourceCheck.h"
 #include "analysis/VX_RunServices.h"
 #include "analysis/VX_Settings.h"
 #include "basic/VX_AnalysisType.h"
@@ -172,9 +173,10 @@ void run_mesh_set_pre_processing(VX_MeshSet* meshSet, const VX_RunServices& run)
   mesh_set_pre_processing(*meshSet, run.settings->mesh,
                           {*run.meshSteps, *run.meshInput, *run.facetTakers}, input,
                           run.settings->geometry);
-  refuse_magnetic_model_with_holed_fixed_boundary(
-      *meshSet, current_analysis ? current_analysis->fieldSources.get() : nullptr,
-      run.settings->geometry);
+  const VX_FieldSources* sources =
+      current_analysis ? current_analysis->fieldSources.get() : nullptr;
+  refuse_coils_that_break_periodic_conditions(*meshSet, sources);
+  refuse_magnetic_model_with_holed_fixed_boundary(*meshSet, sources, run.settings->geometry);
 }
 
 void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file) { meshSet->Write(file); }

@@ -1,5 +1,7 @@
 #include "analysis/VX_HoledBoundaryCheck.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <vector>
@@ -43,6 +45,49 @@ int first_coil(const VX_FieldSources* sources) {
   return 0;
 }
 
+// The box of the path round a hole whose box is the smallest (by its diagonal): where
+// the message shows the hole.
+void hole_box(const VX_HoledFixedSurface& s, double low[3], double high[3]) {
+  double best = HUGE_VAL;
+  for (const std::vector<double>& path : s.cycles) {
+    double l[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    double h[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (size_t k = 0; k < path.size(); ++k) {
+      l[k % 3] = std::min(l[k % 3], path[k]);
+      h[k % 3] = std::max(h[k % 3], path[k]);
+    }
+    const double size = std::hypot(h[0] - l[0], h[1] - l[1], h[2] - l[2]);
+    if (size >= best) continue;
+    best = size;
+    std::copy(l, l + 3, low);
+    std::copy(h, h + 3, high);
+  }
+}
+
+[[noreturn]] void refuse(int material, int coil, const VX_HoledFixedSurface& s) {
+  double low[3] = {s.low[0], s.low[1], s.low[2]};
+  double high[3] = {s.high[0], s.high[1], s.high[2]};
+  hole_box(s, low, high);
+  char message[2000];
+  std::snprintf(
+      message, sizeof message,
+      "**** MAT_ID %d is magnetic, COIL SERIES_NO %d drives the model, and its Bn = 0 boundary "
+      "holds a closed surface with %d hole(s) through it: %d outer facets within x %.5g to %.5g, y "
+      "%.5g to %.5g, z %.5g to %.5g m, the surface around a region left out of the mesh (e.g. an "
+      "unmeshed axis or core window); a path along that surface round a hole runs within x "
+      "%.5g to %.5g, y %.5g to %.5g, z %.5g to %.5g m. The fixed tangential potential on that "
+      "surface fixes the flux through every section between the hole and the rest of the "
+      "surface at what the sources give in air, so the magnetic material could not change it "
+      "and Ampere's law would fail around the hole (the field in iron around it would be a "
+      "fraction of the true one), whether the coil's current passes through the hole, round "
+      "it, or round a section of iron that closes round it. "
+      "Mesh the hole with air elements (a material of permeability mu0), so that the Bn = 0 "
+      "boundary has no hole through it. Job stops. ****\n",
+      material, coil, s.holes, s.facets, s.low[0], s.high[0], s.low[1], s.high[1], s.low[2],
+      s.high[2], low[0], high[0], low[1], high[1], low[2], high[2]);
+  stop_run_together(1, StopLog::errors_and_check, message);
+}
+
 }  // namespace
 
 void refuse_magnetic_model_with_holed_fixed_boundary(const VX_MeshSet& meshSet,
@@ -55,23 +100,5 @@ void refuse_magnetic_model_with_holed_fixed_boundary(const VX_MeshSet& meshSet,
   if (material == 0) return;
   const std::vector<VX_HoledFixedSurface> holed =
       holed_fixed_surfaces(mesh, run_boundaries.get(), geometry.distanceJudge);
-  if (holed.empty()) return;
-  const VX_HoledFixedSurface& s = holed.front();
-  char message[1400];
-  std::snprintf(
-      message, sizeof message,
-      "**** MAT_ID %d is magnetic, COIL SERIES_NO %d drives the model, and its Bn = 0 boundary "
-      "holds a closed surface with %d hole(s) through it: %d outer facets within x %.5g to %.5g, y "
-      "%.5g to %.5g, z "
-      "%.5g to %.5g m, the surface around a region left out of the mesh (e.g. an unmeshed axis "
-      "or core window that a coil's current passes through). The fixed tangential potential "
-      "on that surface fixes the flux through every section between the hole and the rest of "
-      "the surface at what the sources give in air, so the magnetic material could not change "
-      "it and Ampere's law would fail around the hole (the field in iron around it would be "
-      "a fraction of the true one). Mesh the hole with air elements (a material of "
-      "permeability mu0), so that the Bn = 0 boundary has no hole through it. Job stops. "
-      "****\n",
-      material, coil, s.holes, s.facets, s.low[0], s.high[0], s.low[1], s.high[1], s.low[2],
-      s.high[2]);
-  stop_run_together(1, StopLog::errors_and_check, message);
+  if (!holed.empty()) refuse(material, coil, holed.front());
 }

@@ -14,10 +14,13 @@ struct VX_GeometrySettings;
 // stays at what the coils give in air, whatever the material does, so Ampere's law fails
 // around the hole (an iron tube around a coil's current through an unmeshed axis gets a
 // few per cent of its field). Whether the coil's current passes through the hole is not
-// judged; models driven by magnets or meshed conductors alone (machines with an unmeshed
-// shaft, whose flux around the hole is zero by their symmetry) are let through. The
-// message names the lowest such material, the first COIL, the surface (its box and its
-// holes) and the remedy: mesh the hole. sources may be null (then nothing is refused);
+// judged: a coil round the section of an iron ring about the hole, whose current links
+// no path round the hole, makes the same fault (the ring keeps the flux of air). Models
+// driven by magnets or meshed conductors alone (machines with an unmeshed shaft, whose
+// flux around the hole is zero by their symmetry) are let through. The message names the
+// lowest such material, the first COIL, the surface (its box and its holes), where a
+// path round a hole runs (the same on every cut) and the remedy: mesh the hole. sources
+// may be null (then nothing is refused);
 // geometry gives the tolerance within which the corners of facets of different domains
 // are one point.
 void refuse_magnetic_model_with_holed_fixed_boundary(const VX_MeshSet& meshSet,

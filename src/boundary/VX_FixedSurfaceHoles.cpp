@@ -1,7 +1,6 @@
 #include "boundary/VX_FixedSurfaceHoles.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -83,32 +82,38 @@ std::vector<VX_HoledFixedSurface> holed_fixed_surfaces(const VX_Mesh* mesh,
                                                        double tolerance) {
   const std::vector<double> all = mpi_allgather_doubles(own_fixed_facets(mesh, boundaries));
 
-  // Corners of all facets, each a corner count and its points.
-  VX_SimpleArray<SimpleMesh::Node> corners;
-  std::vector<int> facetCorners(1, 0);
+  // The facets in the order of their corners' coordinates, whichever process held them,
+  // so that the paths round the holes do not depend on the cut into domains.
+  std::vector<std::vector<double>> facets;
   for (size_t at = 0; at < all.size();) {
     const int count = static_cast<int>(all[at]);
     VX_CHECK((count == 3 || count == 4) && at + 1 + 3 * static_cast<size_t>(count) <= all.size());
-    for (int k = 0; k < count; ++k) {
-      const double* p = &all[at + 1 + 3 * static_cast<size_t>(k)];
-      corners.Append(SimpleMesh::Node(p[0], p[1], p[2], corners.Count()));
+    const auto begin = all.begin() + static_cast<std::ptrdiff_t>(at + 1);
+    facets.emplace_back(begin, begin + 3 * count);
+    at += 1 + 3 * static_cast<size_t>(count);
+  }
+  std::sort(facets.begin(), facets.end());
+
+  // Corners of all facets.
+  VX_SimpleArray<SimpleMesh::Node> corners;
+  std::vector<int> facetCorners(1, 0);
+  for (const std::vector<double>& facet : facets) {
+    for (size_t k = 0; k < facet.size(); k += 3) {
+      corners.Append(SimpleMesh::Node(facet[k], facet[k + 1], facet[k + 2], corners.Count()));
     }
     facetCorners.push_back(corners.Count());
-    at += 1 + 3 * static_cast<size_t>(count);
   }
 
   // Corners within the tolerance of each other are one point, found through a tree
-  // built balanced over all of them; the points are numbered by their lowest corner.
+  // built balanced over all of them; the points are numbered in the order of their roots.
   std::vector<int> same(static_cast<size_t>(corners.Count()));
   for (size_t i = 0; i < same.size(); ++i) same[i] = static_cast<int>(i);
   {
     const std::unique_ptr<NodeSearchTree> tree = NodeSearchTree::Build(corners);
     std::vector<int> near;
-    for (int c = 0; c < corners.Count(); ++c) {
-      const double low[3] = {corners[c].x - tolerance, corners[c].y - tolerance,
-                             corners[c].z - tolerance};
-      const double high[3] = {corners[c].x + tolerance, corners[c].y + tolerance,
-                              corners[c].z + tolerance};
+    const auto join_near = [&](int c, const VX_3dPoint& at) {
+      const double low[3] = {at.x - tolerance, at.y - tolerance, at.z - tolerance};
+      const double high[3] = {at.x + tolerance, at.y + tolerance, at.z + tolerance};
       near.clear();
       tree->FindInBox(low, high, near);
       for (int other : near) {
@@ -116,32 +121,39 @@ std::vector<VX_HoledFixedSurface> holed_fixed_surfaces(const VX_Mesh* mesh,
         const int b = root_of(same, other);
         if (a != b) same[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
       }
+    };
+    for (int c = 0; c < corners.Count(); ++c) {
+      const VX_3dPoint at = {corners[c].x, corners[c].y, corners[c].z};
+      join_near(c, at);
     }
   }
   std::vector<int> pointOf(same.size(), -1);
   int pointCount = 0;
-  std::vector<std::array<double, 3>> points;
   for (int c = 0; c < corners.Count(); ++c) {
     const int r = root_of(same, c);
-    if (pointOf[static_cast<size_t>(r)] < 0) {
-      pointOf[static_cast<size_t>(r)] = pointCount++;
-      points.push_back({corners[r].x, corners[r].y, corners[r].z});
-    }
+    if (pointOf[static_cast<size_t>(r)] < 0) pointOf[static_cast<size_t>(r)] = pointCount++;
   }
 
   // Each facet keeps its distinct points in cycle order; one left with fewer than three
   // has no area.
+  // and, for each, the corner that stands for it in this facet.
   std::vector<int> facetStart(1, 0);
   std::vector<int> facetPoints;
+  std::vector<int> facetPointCorners;
   for (size_t f = 0; f + 1 < facetCorners.size(); ++f) {
     int cycle[4];
+    int cornerOf[4];
     int distinct = 0;
     for (int c = facetCorners[f]; c < facetCorners[f + 1]; ++c) {
       const int index = pointOf[static_cast<size_t>(root_of(same, c))];
-      if (std::find(cycle, cycle + distinct, index) == cycle + distinct) cycle[distinct++] = index;
+      if (std::find(cycle, cycle + distinct, index) == cycle + distinct) {
+        cornerOf[distinct] = c;
+        cycle[distinct++] = index;
+      }
     }
     if (distinct < 3) continue;
     facetPoints.insert(facetPoints.end(), cycle, cycle + distinct);
+    facetPointCorners.insert(facetPointCorners.end(), cornerOf, cornerOf + distinct);
     facetStart.push_back(static_cast<int>(facetPoints.size()));
   }
   const int facetCount = static_cast<int>(facetStart.size()) - 1;
@@ -157,38 +169,55 @@ std::vector<VX_HoledFixedSurface> holed_fixed_surfaces(const VX_Mesh* mesh,
     }
   }
 
+  // A part's box spans its facets' corners: a point joined to its periodic image stands
+  // for both, whichever of them numbers it.
   std::vector<Part> parts(parent.size());
-  for (int p = 0; p < pointCount; ++p) {
-    Part& part = parts[static_cast<size_t>(root_of(parent, p))];
-    ++part.points;
-    for (size_t c = 0; c < 3; ++c) {
-      part.low[c] = std::min(part.low[c], points[static_cast<size_t>(p)][c]);
-      part.high[c] = std::max(part.high[c], points[static_cast<size_t>(p)][c]);
+  for (int p = 0; p < pointCount; ++p) ++parts[static_cast<size_t>(root_of(parent, p))].points;
+  for (int c = 0; c < corners.Count(); ++c) {
+    Part& part = parts[static_cast<size_t>(
+        root_of(parent, pointOf[static_cast<size_t>(root_of(same, c))]))];
+    const double at[3] = {corners[c].x, corners[c].y, corners[c].z};
+    for (size_t k = 0; k < 3; ++k) {
+      part.low[k] = std::min(part.low[k], at[k]);
+      part.high[k] = std::max(part.high[k], at[k]);
     }
   }
-  std::vector<std::pair<int, int>> sides;
+  // Every side of every facet: its points (lower first), its facet and the positions of
+  // its two ends in the facet's lists.
+  struct FacetSide {
+    int a, b, facet, at, next;
+    bool operator<(const FacetSide& o) const {
+      return a != o.a ? a < o.a : b != o.b ? b < o.b : facet < o.facet;
+    }
+  };
+  std::vector<FacetSide> sides;
   for (int f = 0; f < facetCount; ++f) {
     const int begin = facetStart[f];
     const int end = facetStart[f + 1];
     ++parts[static_cast<size_t>(root_of(parent, facetPoints[static_cast<size_t>(begin)]))].facets;
     for (int k = begin; k < end; ++k) {
+      const int next = k + 1 < end ? k + 1 : begin;
       const int a = facetPoints[static_cast<size_t>(k)];
-      const int b = facetPoints[static_cast<size_t>(k + 1 < end ? k + 1 : begin)];
-      sides.emplace_back(std::min(a, b), std::max(a, b));
+      const int b = facetPoints[static_cast<size_t>(next)];
+      sides.push_back(a < b ? FacetSide{a, b, f, k, next} : FacetSide{b, a, f, next, k});
     }
   }
   std::sort(sides.begin(), sides.end());
+  // The distinct sides: the first entry of each in sides.
+  std::vector<size_t> distinctSides;
   for (size_t i = 0; i < sides.size();) {
     size_t j = i;
-    while (j < sides.size() && sides[j] == sides[i]) ++j;
-    Part& part = parts[static_cast<size_t>(root_of(parent, sides[i].first))];
+    while (j < sides.size() && sides[j].a == sides[i].a && sides[j].b == sides[i].b) ++j;
+    Part& part = parts[static_cast<size_t>(root_of(parent, sides[i].a))];
     ++part.sides;
     if (j - i != 2) part.closed = false;
+    distinctSides.push_back(i);
     i = j;
   }
 
   std::vector<VX_HoledFixedSurface> holed;
-  for (const Part& part : parts) {
+  for (size_t root = 0; root < parts.size(); ++root) {
+    const Part& part = parts[root];
     if (part.facets == 0 || !part.closed) continue;
     const int64_t euler = part.points - part.sides + part.facets;
     if (euler >= 2 || euler % 2 != 0) continue;
@@ -197,7 +226,87 @@ std::vector<VX_HoledFixedSurface> holed_fixed_surfaces(const VX_Mesh* mesh,
     surface.facets = static_cast<int>(part.facets);
     std::copy(part.low, part.low + 3, surface.low);
     std::copy(part.high, part.high + 3, surface.high);
-    holed.push_back(surface);
+
+    // The cycles that go round its holes, from a tree of its sides and a tree of its
+    // facets across the other sides: each side in neither tree closes one (2 per hole).
+    std::vector<std::vector<std::pair<int, size_t>>> pointSides(static_cast<size_t>(pointCount));
+    std::vector<std::vector<std::pair<int, size_t>>> facetSides(static_cast<size_t>(facetCount));
+    for (size_t d = 0; d < distinctSides.size(); ++d) {
+      const FacetSide& side = sides[distinctSides[d]];
+      if (static_cast<size_t>(root_of(parent, side.a)) != root) continue;
+      pointSides[static_cast<size_t>(side.a)].push_back({side.b, d});
+      pointSides[static_cast<size_t>(side.b)].push_back({side.a, d});
+      const FacetSide& other = sides[distinctSides[d] + 1];
+      facetSides[static_cast<size_t>(side.facet)].push_back({other.facet, d});
+      facetSides[static_cast<size_t>(other.facet)].push_back({side.facet, d});
+    }
+    std::vector<int8_t> used(distinctSides.size(), 0);
+    std::vector<int> up(static_cast<size_t>(pointCount), -2);  // the side towards the root
+    std::vector<int> upPoint(static_cast<size_t>(pointCount), -1);
+    const int start = static_cast<int>(root);
+    up[static_cast<size_t>(start)] = -1;
+    for (std::vector<int> queue = {start}; !queue.empty();) {
+      std::vector<int> next;
+      for (const int p : queue) {
+        for (const auto& [q, d] : pointSides[static_cast<size_t>(p)]) {
+          if (up[static_cast<size_t>(q)] != -2) continue;
+          up[static_cast<size_t>(q)] = static_cast<int>(d);
+          upPoint[static_cast<size_t>(q)] = p;
+          used[d] = 1;
+          next.push_back(q);
+        }
+      }
+      queue.swap(next);
+    }
+    std::vector<int8_t> reached(static_cast<size_t>(facetCount), 0);
+    int firstFacet = 0;
+    while (static_cast<size_t>(root_of(parent, facetPoints[static_cast<size_t>(
+               facetStart[firstFacet])])) != root) {
+      ++firstFacet;
+    }
+    reached[static_cast<size_t>(firstFacet)] = 1;
+    for (std::vector<int> queue = {firstFacet}; !queue.empty();) {
+      std::vector<int> next;
+      for (const int f : queue) {
+        for (const auto& [g, d] : facetSides[static_cast<size_t>(f)]) {
+          if (used[d] || reached[static_cast<size_t>(g)]) continue;
+          reached[static_cast<size_t>(g)] = 1;
+          used[d] = 2;
+          next.push_back(g);
+        }
+      }
+      queue.swap(next);
+    }
+    // A side runs from the corner of one point to that of the other in one of its
+    // facets, as placed there.
+    const auto segment = [&](size_t d, int from, std::vector<double>& out) {
+      const FacetSide& side = sides[distinctSides[d]];
+      int begin = facetPointCorners[static_cast<size_t>(side.at)];
+      int end = facetPointCorners[static_cast<size_t>(side.next)];
+      if (from != side.a) std::swap(begin, end);
+      out.insert(out.end(), {corners[begin].x, corners[begin].y, corners[begin].z,
+                             corners[end].x, corners[end].y, corners[end].z});
+    };
+    for (size_t d = 0; d < distinctSides.size(); ++d) {
+      const FacetSide& side = sides[distinctSides[d]];
+      if (used[d] || static_cast<size_t>(root_of(parent, side.a)) != root) continue;
+      // From the root down to a, across the side, and from b up to the root.
+      std::vector<double> down;
+      for (int p = side.a; up[static_cast<size_t>(p)] >= 0; p = upPoint[static_cast<size_t>(p)]) {
+        segment(static_cast<size_t>(up[static_cast<size_t>(p)]), p, down);
+      }
+      std::vector<double> cycle;
+      for (size_t k = down.size(); k >= 6; k -= 6) {
+        cycle.insert(cycle.end(), {down[k - 3], down[k - 2], down[k - 1], down[k - 6],
+                                   down[k - 5], down[k - 4]});
+      }
+      segment(d, side.a, cycle);
+      for (int p = side.b; up[static_cast<size_t>(p)] >= 0; p = upPoint[static_cast<size_t>(p)]) {
+        segment(static_cast<size_t>(up[static_cast<size_t>(p)]), p, cycle);
+      }
+      surface.cycles.push_back(std::move(cycle));
+    }
+    holed.push_back(std::move(surface));
   }
   std::sort(holed.begin(), holed.end(),
             [](const VX_HoledFixedSurface& a, const VX_HoledFixedSurface& b) {

@@ -15,6 +15,11 @@ struct VX_HoledFixedSurface {
   int facets = 0;                   // the facets that make it up, over all domains
   double low[3] = {0.0, 0.0, 0.0};  // its bounding box (metres)
   double high[3] = {0.0, 0.0, 0.0};
+  // Closed paths along its facets' sides that go round its holes, two per hole, which
+  // together go round every hole each way (through it and about it), the same whatever
+  // the cut into domains: per path its segments in order, six doubles each (start and
+  // end point, metres).
+  std::vector<std::vector<double>> cycles;
 };
 
 // Collective: the closed parts of the fixed surface of the mesh set that have holes
@@ -27,9 +32,9 @@ struct VX_HoledFixedSurface {
 // The facets of every process are gathered on every process, so the answer is the same
 // on each and does not depend on the cut into domains. A part is closed when each of
 // its sides (between merged corners) belongs to exactly two of its facets; its holes
-// follow from its Euler characteristic V - E + F = 2 - 2 holes. Parts with a border
-// (a periodic face, an Ht = 0 plane or a sliding surface cuts them) and parts whose
-// sides meet more than two facets are not reported. Mid-side nodes do not count; a
+// follow from its Euler characteristic V - E + F = 2 - 2 holes. Parts with a border (a
+// periodic face, an Ht = 0 plane or a sliding surface cuts them) and parts whose sides meet more
+// than two facets are not reported. Mid-side nodes do not count; a
 // facet whose corners merge below three distinct points is left out.
 std::vector<VX_HoledFixedSurface> holed_fixed_surfaces(const VX_Mesh* mesh,
                                                        const VX_Boundaries* boundaries,

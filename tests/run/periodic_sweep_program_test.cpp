@@ -87,7 +87,7 @@ int sector_material(const Point& c, double angle) {
 
 // The sector meshed by gmsh into tetrahedra of the largest size lc (m), its face at
 // `angle` degrees the periodic image of its face at 0.
-std::string gmsh_sector(double angle, double lc, const std::string& folder) {
+std::string gmsh_sector(double angle, double lc, const std::string& folder, bool axial = false) {
   const double a = angle * pi / 180.0;
   const double e = 1e-6;
   double box[4];  // x0, y0, x1, y1 of the image face
@@ -115,11 +115,16 @@ std::string gmsh_sector(double angle, double lc, const std::string& folder) {
                 "s0() = Surface In BoundingBox{-e, -e, -0.031, 0.081, e, 0.031};\n"
                 "s1() = Surface In BoundingBox{%.17g, %.17g, -0.031, %.17g, %.17g, 0.031};\n"
                 "Periodic Surface{s1()} = {s0()} Rotate {{0,0,1},{0,0,0}, alpha};\n"
+                "%s"
                 "Mesh.CharacteristicLengthMax = %.17g;\n"
                 "Mesh.CharacteristicLengthMin = %.17g;\n"
                 "Mesh.RandomSeed = 1;\n",
-                angle, magnet_span(angle), magnet_span(angle), box[0], box[1], box[2], box[3], lc,
-                lc / 3);
+                angle, magnet_span(angle), magnet_span(angle), box[0], box[1], box[2], box[3],
+                axial ? "t0() = Surface In BoundingBox{-0.081, -0.081, -0.031, 0.081, 0.081, -0.029};\n"
+                        "t1() = Surface In BoundingBox{-0.081, -0.081, 0.029, 0.081, 0.081, 0.031};\n"
+                        "Periodic Surface{t1()} = {t0()} Translate {0, 0, 0.06};\n"
+                      : "",
+                lc, lc / 3);
   vxtest::write_file(folder + "/sector.geo", geo);
   const std::string command = "gmsh -3 -format msh2 -o " + folder + "/sector.msh " + folder +
                               "/sector.geo > /dev/null 2>&1";
@@ -244,19 +249,22 @@ Mesh hexahedral_ring(double angle, int cells, double turned, double height, int 
 // `cyclic` (the CYCLIC card and what follows it up to the materials), the mesh card
 // `meshCard`, NODE_ORDER `nodeOrder`, the flux density of the elements to "magnetic"
 // with fifteen decimals, DISTANCE_JUDGE `distance` (m), the materials 1 to 4 (4 of
-// relative permeability 100) and `magnets`.
+// relative permeability 100) and `magnets` (the sources). With reducedAir the air (2) is
+// of the reduced potential, which the COILs of the sources drive, and REGULARIZATION is 1.
 std::string periodic_input(const std::string& cyclic, const std::string& meshCard,
                            const std::string& distance, const std::string& magnets,
-                           int nodeOrder = 1) {
-  return "* a periodic model\nr9.0 0\n1 1\n1 1 0\n1 0 0 0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0 0\n" +
+                           int nodeOrder = 1, bool reducedAir = false) {
+  return "* a periodic model\nr9.0 0\n1 1\n1 1 0\n1 0 0 0 0 0 0 0\n0 0 0 0 0\n" +
+         std::string(reducedAir ? "0 1 0 0 0 0\n" : "0 0 0 0 0 0\n") +
          std::to_string(nodeOrder) +
          " 1 0 0 0 0 1\n1e-12 1.2 1.5 100000 2 0 0 0\n1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n"
          "0 0 0 0\n1 0.0 1.0 1 0 0 0 0\n1 1 1 3 0 1\n" +
          meshCard +
          "\n2 1 1 0 0 2 0 0 0\n1 0 1 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0\n0 0 0 0\n"
          "0 0.0 0\nCOORDINATE 1\n1 2 0 0 0 0 0 0\n1 0 0\n0 0 1\n0\n" +
-         distance + "\n0\n0\n0\n" + cyclic +
-         "4 0 0\n1 0 0 0.0 1.0 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n3 0 0 0.0 1.0 1.0 0 0\n"
+         distance + "\n0\n0\n0\n" + cyclic + "4 0 0\n1 0 0 0.0 1.0 1.0 0 0\n2 " +
+         (reducedAir ? "1" : "0") +
+         " 0 0.0 1.0 1.0 0 0\n3 0 0 0.0 1.0 1.0 0 0\n"
          "4 0 0 0.0 100.0 1.0 0 0\nSOURCE\n" +
          magnets + "END\n1\n1 0\n1.0 0 0 0 0 0 0\n0 0\n";
 }
@@ -372,6 +380,39 @@ double worst_difference(const Fields& a, const Fields& b, double scale) {
     }
   }
   return worst / scale;
+}
+
+// Runs `mesh` on one domain and on every cut of `cuts` (input(cut) the input of each):
+// every run ends with exit code 0, the one-domain field's largest |B| is above `least`,
+// and every cut gives the flux density of every element of the one-domain run to 1e-8
+// of that largest |B|.
+void expect_every_cut_gives_the_one_domain_field(
+    const std::string& mesh, const std::function<std::string(const std::string&)>& input,
+    const std::vector<std::string>& cuts, double least) {
+  const SectorRun one = run_sector(mesh, input("1"), 1);
+  ASSERT_EQ(one.exitCode, 0);
+  const double largest = largest_magnitude(one.fields);
+  ASSERT_GT(largest, least);
+  for (const std::string& cut : cuts) {
+    const SectorRun run = run_sector(mesh, input(cut), mesh_card(cut).second);
+    EXPECT_EQ(run.exitCode, 0) << "cut " << cut;
+    const double worst = worst_difference(one.fields, run.fields, largest);
+    EXPECT_LT(worst, 1e-8) << "cut " << cut << ": " << worst << " of the largest |B|";
+  }
+}
+
+// Runs `mesh` with `input` on the processes of `cut`: the run stops with exit code 1
+// and "stderr" holds `reason`.
+void expect_refused(const std::string& mesh, const std::string& input, const std::string& cut,
+                    const std::string& reason) {
+  RunDirectory dir;
+  dir.Write("input", input);
+  dir.Write("pre_geom", mesh);
+  const int processes = mesh_card(cut).second;
+  if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
+  EXPECT_EQ(vxtest::run_program(dir.Dir(), processes, {}).exitCode, 1) << "cut " << cut;
+  const std::string stderrText = dir.Read("stderr");
+  EXPECT_NE(stderrText.find(reason), std::string::npos) << "cut " << cut << ":\n" << stderrText;
 }
 
 // The table: gmsh's tetrahedral sectors of 90, 120 and 180 degrees at two mesh sizes
@@ -681,16 +722,7 @@ TEST_P(PeriodicChainSweep, EveryCutGivesTheOneDomainField) {
     return periodic_input(cyclic_cards(model.conditions), mesh_card(cut).first, model.distance,
                           model.magnets, model.nodeOrder);
   };
-  const SectorRun one = run_sector(model.mesh, input("1"), 1);
-  ASSERT_EQ(one.exitCode, 0);
-  const double largest = largest_magnitude(one.fields);
-  ASSERT_GT(largest, 0.1);
-  for (const std::string& cut : model.cuts) {
-    const SectorRun run = run_sector(model.mesh, input(cut), mesh_card(cut).second);
-    EXPECT_EQ(run.exitCode, 0) << "cut " << cut;
-    const double worst = worst_difference(one.fields, run.fields, largest);
-    EXPECT_LT(worst, 1e-8) << "cut " << cut << ": " << worst << " of the largest |B|";
-  }
+  expect_every_cut_gives_the_one_domain_field(model.mesh, input, model.cuts, 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PeriodicChainSweep, ::testing::Range(0, chain_model_count),
@@ -720,6 +752,142 @@ TEST(PeriodicChains, TheOneDomainFieldIsThatOfTheDoubledPeriod) {
     if (element.centre.y < 0.05) half[key] = element;
   }
   EXPECT_LT(worst_difference(one.fields, half, largest), 1e-8);
+}
+
+// A coil-driven model, its periodic conditions and sources, and the cuts it is run on.
+struct CoilModel {
+  std::string name;
+  std::function<std::string(const std::string& folder)> mesh;
+  std::vector<Condition> conditions;
+  std::string sources;
+  std::vector<std::string> cuts;
+};
+
+const char* const axis_line = "COIL 2 1 1 0 0 1\nLINE 2000.0\n0 0 0 0 0 1\nEND\n";
+
+CoilModel coil_model(int k) {
+  const Condition turn90 = {2, 0, "90"}, axial = {1, 0, "0 0 0.06"};
+  const Condition z = {1, 0, "0 0 0.04"};
+  const auto sector = [](double angle, bool periodicZ) {
+    return [=](const std::string& folder) { return gmsh_sector(angle, 0.02, folder, periodicZ); };
+  };
+  switch (k) {
+    case 0:
+      return {"sector_turn_and_z_line_on_axis_magnets_iron",
+              sector(90.0, true),
+              {turn90, axial},
+              std::string(sector_magnets) + axis_line,
+              {"x2", "y2", "z2", "x3", "z4", "m2", "m3", "m4"}};
+    case 1:
+      return {"sector_turn_and_z_antiperiodic_line_on_axis_iron",
+              sector(90.0, true),
+              {turn90, {1, 1, "0 0 0.06"}},
+              axis_line,
+              {}};
+    case 2:
+      return {"sector_turn_loop_iron",
+              sector(90.0, false),
+              {turn90},
+              "COIL 2 1 1 0 0 1\nLOOP 500 0.06 0.015 0 0\nEND\n",
+              {"x2", "y3", "z2", "m2", "m3", "m4"}};
+    default:
+      return {"box_z_line_magnets_iron",
+              [](const std::string&) {
+                const Mesh mesh = structured_mesh(
+                    6, 5, 4, [](int i, int j, int k) { return Point{0.01 * i, 0.01 * j, 0.01 * k}; },
+                    false);
+                // The magnets and the iron lie off the periodic faces z = 0 and 40 mm.
+                return native_text(mesh, [](const Point& c) {
+                  if (c.z < 0.01 || c.z > 0.03) return 2;
+                  if (c.x < 0.02 && c.y < 0.02) return 1;
+                  if (c.x > 0.04 && c.y > 0.03) return 3;
+                  if (c.x > 0.04 && c.y < 0.02) return 4;
+                  return 2;
+                });
+              },
+              {z},
+              std::string(box_magnets) + "COIL 2 1 1 0 0 1\nLINE 1000.0\n0.03 0.02 0 0 0 1\nEND\n",
+              {"x2", "y2", "z2", "x3", "z4", "m2", "m3", "m4"}};
+  }
+}
+
+constexpr int coil_model_count = 4;
+
+class PeriodicCoilSweep : public ::testing::TestWithParam<int> {};
+
+// Models driven by coils (a line current on the meshed axis of a sector with an axial
+// period, a loop about the axis of a sector, a line current through a box with an axial
+// period), with and without magnets, of one and two conditions: each on one domain and
+// on block and METIS cuts ends with exit code 0 and gives the flux density of every
+// element of the one-domain run to 1e-8 of its largest |B|. (Before the chains of images
+// signed the unknowns of each kind of potentials alone, every cut of a coil-driven model
+// of two conditions stopped on an internal check.) The antiperiodic axial condition,
+// whose field the line current does not meet, is refused on one domain and on a cut.
+TEST_P(PeriodicCoilSweep, EveryCutGivesTheOneDomainFieldOrTheRefusal) {
+  const CoilModel model = coil_model(GetParam());
+  RunDirectory folder;
+  const std::string mesh = model.mesh(folder.Root());
+  ASSERT_FALSE(mesh.empty());
+  const auto input = [&model](const std::string& cut) {
+    return periodic_input(cyclic_cards(model.conditions), mesh_card(cut).first, "1.0e-6",
+                          model.sources, 1, true);
+  };
+  if (model.cuts.empty()) {
+    for (const std::string cut : {"1", "m2"}) {
+      expect_refused(mesh, input(cut), cut,
+                     "The field of COIL SERIES_NO 2 (with the 1 coil(s) of TIME_ID 1) does not "
+                     "repeat under periodic condition 2 (CYCLIC 1, SYMMETRICITY 1)");
+    }
+    return;
+  }
+  expect_every_cut_gives_the_one_domain_field(mesh, input, model.cuts, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PeriodicCoilSweep, ::testing::Range(0, coil_model_count),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return coil_model(info.param).name;
+                         });
+
+// Coil-driven models that have no periodic solution are refused once their meshes are
+// made, on one domain and on a cut alike, with the reason: a rectangular coil in a box
+// with a translation (its field does not repeat along it) and a loop in a sector with an
+// axial translation. (Before, they ran and gave fields that depended on the cut, 1.4e-3
+// of the largest |B| apart.)
+TEST(PeriodicCoilRefusals, ModelsWithoutAPeriodicSolutionAreRefusedOnEveryCut) {
+  const std::string rect =
+      "COIL 2 1 1 0 0 1\nRECT 500 0\n0.03 0.025 0.02 0.005 0.005 0.002 0.002 0.002\nEND\n";
+  const std::string loop = "COIL 2 1 1 0 0 1\nLOOP 500 0.055 0.0 0 0\nEND\n";
+  RunDirectory folder;
+  struct Case {
+    std::string name;
+    std::string mesh;
+    std::vector<Condition> conditions;
+    std::string sources;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"box with a translation, rectangular coil",
+       box_mesh(false, 1, false),
+       {{1, 0, "0.06 0 0"}},
+       std::string(box_magnets) + rect,
+       "The field of COIL SERIES_NO 2 (with the 1 coil(s) of TIME_ID 1) does not repeat under "
+       "periodic condition 1 (CYCLIC 1, SYMMETRICITY 0)"},
+      {"sector with an axial translation, loop",
+       gmsh_sector(90.0, 0.02, folder.Root(), true),
+       {{2, 0, "90"}, {1, 0, "0 0 0.06"}},
+       loop,
+       "does not repeat under periodic condition 2 (CYCLIC 1, SYMMETRICITY 0)"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.mesh.empty()) << c.name;
+    SCOPED_TRACE(c.name);
+    for (const std::string cut : {"1", "m2"}) {
+      expect_refused(c.mesh,
+                     periodic_input(cyclic_cards(c.conditions), mesh_card(cut).first, "1.0e-6",
+                                    c.sources, 1, true),
+                     cut, c.reason);
+    }
+  }
 }
 
 }  // namespace

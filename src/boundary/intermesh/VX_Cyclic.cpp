@@ -14,7 +14,9 @@
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
+#include "potential/VX_EdgePotentials.h"
 #include "potential/VX_MeshPotentials.h"
+#include "potential/VX_NodePotentials.h"
 
 namespace {
 
@@ -241,6 +243,12 @@ void VX_Cyclic::ExchangeInterfaceMarks() {
 void VX_Cyclic::SetAntiperiodicSigns(VX_MeshSetPotentials& potentials, bool edges) const {
   VX_MeshPotentials* unknowns = potentials.OwnMeshPotentials();
   if (!unknowns || symmetricity != 1) return;
+  // Potentials of one kind of item only (a coil's source edges, its regularisation's
+  // nodes) have no unknowns of the other kind to sign.
+  if (edges ? dynamic_cast<const VX_EdgePotentials*>(unknowns) == nullptr
+            : dynamic_cast<const VX_NodePotentials*>(unknowns) == nullptr) {
+    return;
+  }
   VX_Mesh& mesh = *unknowns->mesh;
   const auto negate = [](VX_PotentialRef potential) {
     int count = 0;

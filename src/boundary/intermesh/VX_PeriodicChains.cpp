@@ -14,7 +14,9 @@
 #include "domain/VX_MeshSetPotentials.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "potential/VX_EdgePotentials.h"
 #include "potential/VX_MeshPotentials.h"
+#include "potential/VX_NodePotentials.h"
 
 namespace {
 
@@ -365,10 +367,16 @@ void VX_PeriodicChains::SetChainSigns(VX_MeshSetPotentials& potentials) const {
     VARIABLE& first = variables[static_cast<int>(v - variables.Array())];
     first.coefficient = sign * std::fabs(first.coefficient);
   };
-  for (size_t e = 0; e < edgeSigns.size(); ++e) {
-    if (edgeSigns[e] != 0) set_sign(unknowns->EdgePotential(static_cast<int>(e)), edgeSigns[e]);
+  // A coil's source potentials have edge unknowns only, its regularisation node
+  // unknowns only: each takes the signs of its own kind of item.
+  const bool edgeUnknowns = dynamic_cast<const VX_EdgePotentials*>(unknowns) != nullptr;
+  const bool nodeUnknowns = dynamic_cast<const VX_NodePotentials*>(unknowns) != nullptr;
+  if (edgeUnknowns) {
+    for (size_t e = 0; e < edgeSigns.size(); ++e) {
+      if (edgeSigns[e] != 0) set_sign(unknowns->EdgePotential(static_cast<int>(e)), edgeSigns[e]);
+    }
   }
-  if (potentials.EdgeOnlyOption()) return;
+  if (!nodeUnknowns || (edgeUnknowns && potentials.EdgeOnlyOption())) return;
   for (size_t n = 0; n < nodeSigns.size(); ++n) {
     if (nodeSigns[n] != 0) set_sign(unknowns->NodePotential(static_cast<int>(n)), nodeSigns[n]);
   }
