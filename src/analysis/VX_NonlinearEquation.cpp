@@ -427,6 +427,7 @@ void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX
   if (ownA) assembly = std::make_unique<VX_BlockElementAssembly>(*ownA);
   std::vector<VX_PotentialRef> edgePotentials(static_cast<size_t>(solids.maxEdges));
   std::vector<double> signs(static_cast<size_t>(solids.maxEdges));
+  // Opens once per element: timed by the clock that costs no system call.
   StopWatch* others = stop_watch_at(watch_element_matrix_others);
 
   VX_MetricSolidRef ref(0, &mesh, &metric);
@@ -449,7 +450,7 @@ void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX
     ref.BindMetric();
     K->Integrate(ref);
 
-    if (others) others->Start();
+    if (others) others->StartShort();
     K->Scale(weight);
     const int edges = ref.Type()->num_edges;
     for (int i = 0; i < edges; ++i) {
@@ -467,7 +468,7 @@ void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX
       double* to = split->into(e);
       VX_CHECK(to != nullptr);
       for (int i = 0; i < edges; ++i) to[i] = q[i];
-      if (others) others->Stop();
+      if (others) others->StopShort();
       continue;
     }
     for (int i = 0; i < edges; ++i) {
@@ -479,7 +480,7 @@ void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX
         if (row >= 0) ownR->At(row) -= f * v[k].coefficient;
       }
     }
-    if (others) others->Stop();
+    if (others) others->StopShort();
   }
   // Every element loop walks all the records in their order.
   VX_CHECK(!hysteresisStates || hysteresisStates->cursor == hysteresisStates->states.size());

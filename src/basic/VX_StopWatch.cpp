@@ -16,6 +16,12 @@ double cpu_seconds() {
   return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
+double short_interval_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
 void phase_lap(double& utime, double& stime) {
   const double t = cpu_seconds();
   utime = t - previous_lap;
@@ -31,6 +37,14 @@ void StopWatch::Start() { start = cpu_seconds(); }
 
 double StopWatch::Stop() {
   total += cpu_seconds() - start;
+  ++count;
+  return total;
+}
+
+void StopWatch::StartShort() { start = short_interval_seconds(); }
+
+double StopWatch::StopShort() {
+  total += short_interval_seconds() - start;
   ++count;
   return total;
 }

@@ -4,8 +4,15 @@
 
 #include "basic/VX_Array.h"
 
-// CPU time of this process in seconds (the processor clock).
+// CPU time of this process in seconds (the processor clock). Each read is a system
+// call.
 double cpu_seconds();
+
+// Seconds of the monotonic clock, which the C library reads without a system call. It
+// times the short intervals that open once per element or integration point, millions of
+// times in an assembly, where a read of the processor clock would cost more than the work
+// it times; inside such a loop the process runs on one thread, so the two clocks agree.
+double short_interval_seconds();
 
 // Phase clock: the utime of a lap is the CPU time since the previous lap; the stime
 // is always 0.
@@ -27,6 +34,10 @@ class StopWatch {
   // Ends the interval begun by the last Start, counts it and returns the new total in
   // seconds. Without a Start the interval runs from clock time 0.
   double Stop();
+  // Start and Stop for an interval opened inside a per-element loop: the same lap and
+  // total, read from short_interval_seconds. A watch is timed by one pair only.
+  void StartShort();
+  double StopShort();
   // Writes one line of the "Time performances" list with the given name, or the
   // watch's own when it is null: with an index below 0
   // "**********  %s:%d:       %15.5e       (sec)\n", otherwise

@@ -63,14 +63,16 @@ void add_curl_products(double* packed, double s, const double* g, const double* 
   if (i < edges) add_curl_row(packed + i * (i + 1) / 2, 0, i, s, g + 3 * i, cx, cy, cz);
 }
 
-// Brackets one activity with a standard stop-watch, when the run has one.
+// Brackets one activity of an element's integration with a standard stop-watch, when the
+// run has one. These open per integration point, so they read the clock that costs no
+// system call.
 class WatchInterval {
  public:
   explicit WatchInterval(StopWatch* watch_) : watch(watch_) {
-    if (watch) watch->Start();
+    if (watch) watch->StartShort();
   }
   ~WatchInterval() {
-    if (watch) watch->Stop();
+    if (watch) watch->StopShort();
   }
   WatchInterval(const WatchInterval&) = delete;
   WatchInterval& operator=(const WatchInterval&) = delete;
