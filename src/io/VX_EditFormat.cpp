@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+
+#include "io/VX_FixedFormatReader.h"
 
 namespace {
 
@@ -109,6 +112,8 @@ bool parse_real(const char* s, int decimals, double* value, double* unit) {
 
 bool VX_EditFormat::Parse(const char* text) {
   fields.clear();
+  free = text[0] == '\0';
+  if (free) return true;
   std::string s;
   for (const char* p = text; *p; ++p) {
     if (*p != ' ' && *p != '\t')
@@ -150,6 +155,24 @@ bool VX_EditFormat::Parse(const char* text) {
 }
 
 bool VX_EditFormat::ReadNode(const char* line, int* id, double xyz[3], double unit[3]) const {
+  if (free) {
+    int starts[3], ends[3];
+    if (!scan_free_node_line(line, id, xyz, starts, ends)) return false;
+    if (VX_FixedFormatReader::BeginsWithNumber(line + ends[2])) return false;
+    for (int k = 0; k < 3; ++k) {
+      if (!std::isfinite(xyz[k])) return false;
+      if (!unit) continue;
+      char text[kRecordLength + 1];
+      const size_t length =
+          std::min(static_cast<size_t>(ends[k] - starts[k]), static_cast<size_t>(kRecordLength));
+      std::memcpy(text, line + starts[k], length);
+      text[length] = '\0';
+      // A zero is exact however it is written ("0" as much as "0.0E+00").
+      double value = 0.0;
+      if (!parse_real(text, 0, &value, &unit[k]) || value == 0.0) unit[k] = 0.0;
+    }
+    return true;
+  }
   size_t length = std::strlen(line);
   while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) --length;
   if (length > static_cast<size_t>(kRecordLength)) length = kRecordLength;
@@ -174,4 +197,9 @@ bool VX_EditFormat::ReadNode(const char* line, int* id, double xyz[3], double un
   }
   if (unit) std::copy(units, units + 3, unit);
   return true;
+}
+
+bool scan_free_node_line(const char* line, int* id, double xyz[3], int starts[3], int ends[3]) {
+  return std::sscanf(line, "%d %n%lf%n %n%lf%n %n%lf%n", id, &starts[0], &xyz[0], &ends[0],
+                     &starts[1], &xyz[1], &ends[1], &starts[2], &xyz[2], &ends[2]) == 4;
 }

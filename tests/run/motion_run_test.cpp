@@ -381,20 +381,24 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
     int unit;
     std::function<void(std::vector<double>&)> move;
     int movedBy;  // the process whose file moves, -1 every process
+    int numberedBy;  // the process whose ids every file uses (several processes), -1 each its own
     std::string cards;
     const char* message;
   } cases[] = {
-      {"millimetre numbers after UNIT M under UNIT 1", 1, thousandfold, -1, rigidAir,
+      {"millimetre numbers after UNIT M under UNIT 1", 1, thousandfold, -1, -1, rigidAir,
        "deform_mesh at step 1 (motion value 0.5) change the shape of Solid element:"},
-      {"a node beyond its neighbour", 0, beyond, -1, rigidAir,
+      {"a node beyond its neighbour", 0, beyond, -1, -1, rigidAir,
        "deform_mesh at step 2 (motion value 1) fold an element: Jacobian of Solid element:"},
-      {"the whole model scaled by one half", 0, half, -1, rigidAir,
+      {"the whole model scaled by one half", 0, half, -1, -1, rigidAir,
        "deform_mesh at step 1 (motion value 0.5) change the shape of Solid element:"},
-      {"the whole model squeezed by 1e-4", 0, squeezed, -1, rigidAir,
+      {"the whole model squeezed by 1e-4", 0, squeezed, -1, -1, rigidAir,
        "deform_mesh at step 1 (motion value 0.5) change the shape of Solid element:"},
-      {"a node of the cut placed elsewhere by process 1", 0, offCut, 1, rigidAir,
+      {"a node of the cut placed elsewhere by process 1", 0, offCut, 1, -1, rigidAir,
        "every process's positions file must place the nodes of the domain cuts alike"},
-      {"the magnet deformable", 0, nullptr, -1, "\n0 1 1 2 0 0\n2\n1 2\n",
+      {"process 0's file copied to process 1", 0, nullptr, -1, 0, rigidAir,
+       "which 2 domains share and which moves, is given by the positions files of only 1 of "
+       "them"},
+      {"the magnet deformable", 0, nullptr, -1, -1, "\n0 1 1 2 0 0\n2\n1 2\n",
        "**** MAT_ID 1 is deformable (DEFORM_MAT_IDS of DISPLACEMENT 3) and is the region of "
        "MAGNET SERIES_NO 1: a source's load is formed on the mesh as read, not at each step's "
        "shape, so a source region must be rigid or fixed. Job stops. ****\n"},
@@ -405,7 +409,7 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
     if (processes == 2) plain.PrepareSiblings(2, {"input"});
     ASSERT_EQ(run_program(plain.Dir(), processes, {}, 120).exitCode, 0) << plain.Read("stderr");
     for (const auto& c : cases) {
-      if (c.movedBy >= processes) continue;
+      if (c.movedBy >= processes || (c.numberedBy >= 0 && processes == 1)) continue;
       SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(processes) + " processes");
       RunDirectory dir;
       const std::string rest = std::to_string(processes) + " 0 0 0 0 0 0\n";
@@ -417,7 +421,8 @@ TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
         const bool moved = c.movedBy < 0 || c.movedBy == process;
         dir.Write(
             "deform_mesh",
-            stretched_air(plain.Read("post_geom", process), "UNIT M\n", moved ? c.move : nullptr),
+            stretched_air(plain.Read("post_geom", c.numberedBy < 0 ? process : c.numberedBy),
+                          "UNIT M\n", moved ? c.move : nullptr),
             process);
       }
       const auto result = run_program(dir.Dir(), processes, {}, 120);

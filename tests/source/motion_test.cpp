@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 #include <string>
@@ -557,6 +558,40 @@ TEST_F(DeformationTest, SecondPositionsUnitsAndTheEndOfABlock) {
   EXPECT_STOP(ReadFile("GRID    (I8,3E14.5)\n       1   5.00000E+02   abc\n"), 1,
               "Line 2 of file .*deform_mesh does not fit the GRID format \\(I8,3E14\\.5\\)");
   EXPECT_STOP(ReadFile("GRID    (Q8)\n"), 1, "Line 1 of file .*deform_mesh gives a GRID format");
+}
+
+// A GRID block without a layout word reads as the mesh file's free format: the same
+// positions as the fixed columns give, each rounded by half a unit of the last digit it
+// writes (a zero exactly); a line the free format cannot read, or with a further number,
+// stops naming the line, and a layout word that is no format names the two choices.
+TEST_F(DeformationTest, AFreeFormatBlockReadsAsTheMeshFileDoes) {
+  MakeMesh();
+  ReadCards("0 2 1 1 0 0\n2\n1\n");
+  set_deform_node_flags(set.get());
+  ReadFile("GRID    (I8,3E14.5)\n       1   5.00000E-01   2.50000E-02  -1.25000E-03\n      -1\n");
+  const std::array<double, 3> fixed = deformed_mesh->nodes2[0];
+  ReadFile("GRID\n1 0.5 2.5e-2 -0.00125\n4  0 0.0 -1\n   -1\n");
+  const VX_DeformedMesh& d = *deformed_mesh;
+  for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(d.nodes2[0][k], fixed[k]) << k;
+  EXPECT_DOUBLE_EQ(d.rounding[0], 0.05) << "the coarsest last digit, that of 0.5";
+  EXPECT_DOUBLE_EQ(d.rounding[1], 0.5) << "the integer -1, its zeros exact";
+  EXPECT_EQ(d.nodes2[1], (std::array<double, 3>{0.0, 0.0, -1.0}));
+
+  const struct {
+    const char* line;
+    const char* why;
+  } bad[] = {{"1 0.5 abc 0\n", "an unreadable number"},
+             {"1 0.5 0 0 7\n", "a fourth coordinate"},
+             {"1 0.5 nan 0\n", "a coordinate that is no finite number"},
+             {"1 0.5 0\n", "a coordinate missing"}};
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.why);
+    EXPECT_STOP(ReadFile(std::string("GRID\n") + c.line + "-1\n"), 1,
+                "Line 2 of file .*deform_mesh does not fit the free format of its GRID block");
+  }
+  EXPECT_STOP(ReadFile("GRID FREE\n"), 1,
+              "Line 1 of file .*deform_mesh gives a GRID format that cannot be read: FREE: "
+              "after GRID give no layout word for free format");
 }
 
 // Without a UNIT line the positions are in the mesh card's unit; a line that names M,

@@ -11,6 +11,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
+#include "io/VX_EditFormat.h"
 #include "io/VX_File.h"
 #include "io/VX_TextBuffer.h"
 #include "mesh/core/VX_Mesh.h"
@@ -348,8 +349,7 @@ void VX_NoryxMeshReader::ReadGrid(int keepNodes) {
     }
   }
   // The position after the coordinates tells a further number on the line.
-  const std::string format =
-      std::string(gridFormat ? gridFormat->scanFormat : "%d %lf %lf %lf") + "%n";
+  const std::string format = gridFormat ? std::string(gridFormat->scanFormat) + "%n" : "";
   VX_NodeArray& nodes = *mesh->nodes;
   const int gridLine = lastLine;
   for (long n = 0; n < kMaxPasses; ++n) {
@@ -371,8 +371,17 @@ void VX_NoryxMeshReader::ReadGrid(int keepNodes) {
     double y = 0.0;
     double z = 0.0;
     int end = 0;
-    if (std::sscanf(lineBuffer, format.c_str(), &id, &x, &y, &z, &end) != 4) {
-      Unreadable("a node line", lastLine, true);
+    double xyz[3];
+    int starts[3], ends[3];
+    const bool read = gridFormat
+                          ? std::sscanf(lineBuffer, format.c_str(), &id, &x, &y, &z, &end) == 4
+                          : scan_free_node_line(lineBuffer, &id, xyz, starts, ends);
+    if (!read) Unreadable("a node line", lastLine, true);
+    if (!gridFormat) {
+      x = xyz[0];
+      y = xyz[1];
+      z = xyz[2];
+      end = ends[2];
     }
     if (VX_FixedFormatReader::BeginsWithNumber(lineBuffer + end)) {
       stop_runf(1, StopLog::errors_and_check,

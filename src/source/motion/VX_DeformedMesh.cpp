@@ -193,6 +193,7 @@ void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit) {
   }
   d.nodes2 = d.nodes1;
   d.rounding.assign(d.nodes.size(), 0.0);
+  d.given.assign(d.nodes.size(), false);
   std::unordered_map<int, size_t> byId;
   byId.reserve(d.nodes.size());
   for (size_t k = 0; k < d.nodes.size(); ++k) byId.emplace(d.nodes[k]->id, k);
@@ -219,11 +220,16 @@ void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit) {
       double xyz[3];
       double unit[3];
       if (!format.ReadNode(line, &id, xyz, unit)) {
-        bad_line(file, number, ("does not fit the GRID format " + formatText).c_str());
+        bad_line(file, number,
+                 formatText.empty()
+                     ? "does not fit the free format of its GRID block: the node id and x, y, "
+                       "z separated by blanks, and no further number"
+                     : ("does not fit the GRID format " + formatText).c_str());
       }
       const auto found = byId.find(id);
       if (found == byId.end()) continue;
       d.nodes2[found->second] = {xyz[0] * scale, xyz[1] * scale, xyz[2] * scale};
+      d.given[found->second] = true;
       d.rounding[found->second] = 0.5 * scale * std::fmax(std::fmax(unit[0], unit[1]), unit[2]);
       if (check_stream) {
         std::fprintf(check_stream, "%10d  %15.5e  %15.5e  %15.5e \n", id, xyz[0], xyz[1], xyz[2]);
@@ -237,7 +243,12 @@ void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit) {
     } else if (keyword_equal(word, "GRID")) {
       formatText = second;
       if (formatText.size() > 20 || !format.Parse(second)) {
-        bad_line(file, number, ("gives a GRID format that cannot be read: " + formatText).c_str());
+        bad_line(file, number,
+                 ("gives a GRID format that cannot be read: " + formatText +
+                  ": after GRID give no layout word for free format (the node id and x, y, "
+                  "z separated by blanks) or a fixed-column layout of one integer and three "
+                  "reals such as (I8,3E14.5)")
+                     .c_str());
       }
       inGrid = true;
     }
@@ -305,13 +316,16 @@ VX_3dPoint second_position(const VX_DeformedMesh& d, size_t k) {
 }
 
 // Collective: every domain that holds a node must place it alike at POSITION1, where
-// each process has read its own positions file; the mean over the domains then equals
-// each one's position. A node placed differently stops the job naming it.
+// each process has read its own positions file, which names the nodes by the ids of its
+// own domain; the mean over the domains then equals each one's position. A node placed
+// differently stops the job naming it, and a moving node that the files of some of the
+// domains leave out stops it naming the numbering those files must use.
 void check_shared_positions(VX_MeshSet* set) {
   if (!set->interMeshBoundary) return;
   const VX_DeformedMesh& d = *deformed_mesh;
+  constexpr size_t width = 6;
   const int count = d.mesh ? d.mesh->nodes->Count() : 0;
-  std::vector<double> rows(static_cast<size_t>(count) * 5);
+  std::vector<double> rows(static_cast<size_t>(count) * width);
   const auto own = [&](int n) {
     const int k = d.slot[static_cast<size_t>(n)];
     const VX_Node& node = (*d.mesh->nodes)[n];
@@ -321,20 +335,36 @@ void check_shared_positions(VX_MeshSet* set) {
     const int k = d.slot[static_cast<size_t>(n)];
     return k < 0 ? 0.0 : d.rounding[static_cast<size_t>(k)];
   };
+  const auto given = [&](int n) {
+    const int k = d.slot[static_cast<size_t>(n)];
+    return k < 0 || d.given[static_cast<size_t>(k)];
+  };
   for (int n = 0; n < count; ++n) {
     const VX_3dPoint p = own(n);
-    double* row = &rows[static_cast<size_t>(n) * 5];
+    double* row = &rows[static_cast<size_t>(n) * width];
     row[0] = p.x;
     row[1] = p.y;
     row[2] = p.z;
     row[3] = 1.0;
     row[4] = rounding(n);
+    row[5] = given(n) ? 1.0 : 0.0;
   }
-  set->interMeshBoundary->SumSharedNodeValues(rows.data(), 5, count);
+  set->interMeshBoundary->SumSharedNodeValues(rows.data(), static_cast<int>(width), count);
   for (int n = 0; n < count; ++n) {
-    const double* row = &rows[static_cast<size_t>(n) * 5];
+    const double* row = &rows[static_cast<size_t>(n) * width];
     if (row[3] <= 1.0) continue;
     const VX_3dPoint p = own(n);
+    if (row[5] > 0.0 && row[5] < row[3]) {
+      stop_runf(1, StopLog::errors_and_check,
+                "**** Node:%d of Mesh %d, which %g domains share and which moves, is given by "
+                "the positions files of only %g of them (this process's file %s %s it): on "
+                "several processes each process's file gives the nodes of its own domain by "
+                "that domain's ids, those of its \"post_geom\" (the mesh file's ids raised "
+                "as its \"check\" says), so one file copied to every run directory leaves "
+                "the nodes of the later domains out. Job stops. ****\n",
+                (*d.mesh->nodes)[n].id, d.mesh->meshNumber, row[3], row[5], d.fileName.c_str(),
+                given(n) ? "gives" : "leaves out");
+    }
     const VX_3dPoint mean = {row[0] / row[3], row[1] / row[3], row[2] / row[3]};
     const double size = std::fmax(std::fmax(std::fabs(p.x), std::fabs(p.y)), std::fabs(p.z));
     // Each file rounds each coordinate by at most its own rounding r, so this file and
@@ -347,7 +377,8 @@ void check_shared_positions(VX_MeshSet* set) {
               "**** The node positions of file %s of Mesh %d place node:%d, which %g domains "
               "share, at (%g, %g, %g) m, where the domains that share it place it at (%g, %g, "
               "%g) m on average: every process's positions file must place the nodes of the "
-              "domain cuts alike. Job stops. ****\n",
+              "domain cuts alike, each by the ids of its own domain (those of its "
+              "\"post_geom\"). Job stops. ****\n",
               d.fileName.c_str(), d.mesh->meshNumber, (*d.mesh->nodes)[n].id, row[3], p.x, p.y, p.z,
               mean.x, mean.y, mean.z);
   }

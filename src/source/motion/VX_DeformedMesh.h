@@ -43,6 +43,8 @@ struct VX_DeformedMesh {
   // For each deformable node the rounding of its second position as the file writes it
   // (half a unit of its coarsest last digit, m): 0 for a node the file does not give.
   std::vector<double> rounding;
+  // For each deformable node whether the file gives its second position.
+  std::vector<bool> given;
   std::string fileName;
   // The control volumes of the first mesh (not owned), with their boxes.
   int controlCount = 0;
