@@ -26,6 +26,7 @@
 #include "io/VX_FrameHash.h"
 #include "io/VX_FramedFile.h"
 #include "io/VX_RunFiles.h"
+#include "matrix/solver/VX_CG_Solver.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
@@ -333,6 +334,7 @@ void VX_Analysis::SolveEquation() {
   VX_CHECK(cg_iteration_record && non_linear_iteration_record);
   cg_iteration_record->totalIterations = 0;
   non_linear_iteration_record->totalIterations = 0;
+  set_formulation_with_node_unknowns(!Settings().potential.edge_only_option);
   // Positions of mechanical systems come from the "motion" table before any step
   // evaluates them.
   if (Settings().mechanicalSystemInput) services.load_motion_time_tables();

@@ -89,9 +89,17 @@ void flush(FILE* stream) {
   if (stream) std::fflush(stream);
 }
 
+bool nodeUnknowns = false;
+
 // Why a solve ended without progress and what the user can change, to "output",
-// "check", "stderr" and (process 0) the terminal.
+// "check", "stderr" and (process 0) the terminal. A run in POTENTIAL 2 is not sent to
+// the formulation it uses.
 void report_stall(int i, int window, double best, int bestIteration, double threshold) {
+  const char* formulation =
+      nodeUnknowns
+          ? "The run already uses formulation POTENTIAL 2 (edge and node unknowns); "
+          : "Conductors in an AC or transient run solve with formulation POTENTIAL 2 "
+            "(edge and node unknowns) where POTENTIAL 0 (edge unknowns only) stalls; ";
   FILE* errors = stderr_stream;
   FILE* terminal = process_rank == 0 && errors != stderr ? stderr : nullptr;
   for (FILE* stream : {solver_output_stream(), solver_check_stream(), errors, terminal}) {
@@ -99,17 +107,18 @@ void report_stall(int i, int window, double best, int bestIteration, double thre
     std::fprintf(stream,
                  "**** ICCG stops making progress at iteration %d: its best relative residual, "
                  "%.5e at iteration %d, has not halved in %d iterations, and the tolerance is "
-                 "%.5e. Conductors in an AC or transient run solve with formulation POTENTIAL 2 "
-                 "(edge and node unknowns) where POTENTIAL 0 (edge unknowns only) stalls; a coil "
-                 "in a reduced-potential region needs REGULARIZATION 1 or 2; when the best "
-                 "residual is accurate enough, set ICCG_CONV above it. DIV_FACTOR and "
-                 "DIV_ITERATIONS judge a growing residual and do not lift this stop. ****\n",
-                 i, best, bestIteration, window, threshold);
+                 "%.5e. %sa coil in a reduced-potential region needs REGULARIZATION 1 or 2; "
+                 "when the best residual is accurate enough, set ICCG_CONV above it. "
+                 "DIV_FACTOR and DIV_ITERATIONS judge a growing residual and do not lift this "
+                 "stop. ****\n",
+                 i, best, bestIteration, window, threshold, formulation);
     std::fflush(stream);
   }
 }
 
 }  // namespace
+
+void set_formulation_with_node_unknowns(bool nodes) { nodeUnknowns = nodes; }
 
 template <class T>
 void VX_MatrixSolver<T>::SetMatrix(VX_Matrix<T>*) {

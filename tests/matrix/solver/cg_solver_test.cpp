@@ -634,11 +634,14 @@ VX_SparseSymmetricMatrix<double>* graph_laplacian(int n) {
 // hundred) and then never again. Whatever the size, the solve stops as not progressing,
 // named in "check", within the larger of twice the iteration of its last halving and
 // that plus the minimum window; a window of half the unknowns would have let the largest
-// run about 49,000 iterations.
+// run about 49,000 iterations. Its advice sends a run in POTENTIAL 0 (the smallest size
+// here) to POTENTIAL 2, and a run already in POTENTIAL 2 not again.
 TEST(CgSolverStall, AStalledSolveStopsWithinABoundedMultipleOfItsLastProgressAtAnySize) {
   SolverFiles files;
   for (const int n : {10, 22, 46}) {
     SCOPED_TRACE(n);
+    const bool nodeUnknowns = n != 10;
+    set_formulation_with_node_unknowns(nodeUnknowns);
     const int unknowns = n * n * n;
     VX_SparseSymmetricMatrix<double>* made = graph_laplacian(n);
     std::unique_ptr<VX_MatrixProfile> profile(made->GetProfile());
@@ -669,7 +672,17 @@ TEST(CgSolverStall, AStalledSolveStopsWithinABoundedMultipleOfItsLastProgressAtA
     EXPECT_GT(lastProgress, 0);
     EXPECT_LE(stop, std::max(2 * lastProgress, lastProgress + min_stall_window) + 1);
     EXPECT_LT(stop, 2 * unknowns);
+    const size_t end = check.find("****\n", reason);
+    const std::string advice = check.substr(reason, end - reason);
+    EXPECT_EQ(advice.find("where POTENTIAL 0 (edge unknowns only) stalls") != std::string::npos,
+              !nodeUnknowns)
+        << advice;
+    EXPECT_EQ(advice.find("already uses formulation POTENTIAL 2") != std::string::npos,
+              nodeUnknowns)
+        << advice;
+    EXPECT_NE(advice.find("REGULARIZATION 1 or 2"), std::string::npos);
   }
+  set_formulation_with_node_unknowns(false);
 }
 
 }  // namespace
