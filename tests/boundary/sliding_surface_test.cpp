@@ -276,11 +276,20 @@ TEST_F(SlidingSurfaceTest, ChainOfSlidingEdges) {
     SCOPED_TRACE("edges that do not form one path");
     auto x = chain_of(&mesh, list.get(), &data, boundary, geometry, {{1, 0, 0}, {1, 0, 1}}, false);
     x->AddSurfaceEdge(node(1, 0, 2), node(1, 0, 3), "line element", 2);
-    EXPECT_STOP(x->MakeSlideEdgeChain(), 1, "Sliding edges do not connect. Job is quited");
+    EXPECT_STOP(x->MakeSlideEdgeChain(), 1,
+                "The sliding edges of the sliding-surface marker \\(line elements of "
+                "SURFACE_MAT_ID 9, CYCLIC card\\) do not connect: they form 2 separate chains: "
+                "from \\(1, 0, [02]\\) to \\(1, 0, [13]\\); from \\(1, 0, [02]\\) to "
+                "\\(1, 0, [13]\\)\\.");
     auto y = chain_of(&mesh, list.get(), &data, boundary, geometry,
                       {{1, 0, 0}, {1, 0, 1}, {1, 0, 2}}, false);
     y->AddSurfaceEdge(node(1, 0, 1), node(2, 0, 1), "line element", 3);
-    EXPECT_STOP(y->MakeSlideEdgeChain(), 1, "Sliding edges do not connect");
+    EXPECT_STOP(y->MakeSlideEdgeChain(), 1,
+                "do not connect: they branch: more than two of them meet at \\(1, 0, 1\\)");
+    auto z = chain_of(&mesh, list.get(), &data, boundary, geometry, {{1, 0, 0}, {1, 0, 1}}, false);
+    z->AddSurfaceEdge(node(1, 0, 2), node(1, 0, 1), "line element", 2);
+    EXPECT_STOP(z->MakeSlideEdgeChain(), 1,
+                "do not connect: they run in opposite directions at \\(1, 0, 1\\)");
   }
 }
 

@@ -168,8 +168,8 @@ const std::string finely_divided_refusal =
     "end lies up to 0 of a division off the multiples of 15 degrees and a cell differs up to 1 "
     "of a division from one division. DIVISION must be the number of the fixed mesh's cells "
     "along the sliding surface, and these cells must be equal, each end at a multiple of the "
-    "period / DIVISION (to 1e-6 of a cell, or DISTANCE_JUDGE): with other cells the meshes do "
-    "not couple as meshed. Job stops. ****\n";
+    "period / DIVISION counted from the x axis (angle 0), to 1e-6 of a cell or "
+    "DISTANCE_JUDGE: with other cells the meshes do not couple as meshed. Job stops. ****\n";
 
 const std::string full_turn =
     " CYCLIC 2 with ANGLE(deg) 360: a full turn has no periodic faces, every node would be its "

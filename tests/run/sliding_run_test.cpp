@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -1166,9 +1167,11 @@ StatorRotorRun generated_sector(int processes, int division, double degrees) {
   return run;
 }
 
-// The native mesh text with the nodes on the gap circle (r = 50 mm) that stand at an odd
-// multiple of `cell` radians turned by `delta` radians: the rounding of a mesher.
-std::string turn_gap_nodes(const std::string& text, double cell, double delta) {
+// The native mesh text with every node line "id x y z" replaced by rewrite(id, x, y, z)
+// (the line itself when it returns an empty string).
+std::string rewrite_nodes(
+    const std::string& text,
+    const std::function<std::string(int, double, double, double)>& rewrite) {
   std::istringstream in(text);
   std::string out, line;
   while (std::getline(in, line)) {
@@ -1176,19 +1179,28 @@ std::string turn_gap_nodes(const std::string& text, double cell, double delta) {
     int id = 0;
     double x = 0.0, y = 0.0, z = 0.0;
     std::string rest;
-    if (words >> id >> x >> y >> z && !(words >> rest) &&
-        std::fabs(std::hypot(x, y) - 0.05) < 1e-12) {
-      const double theta = std::atan2(y, x);
-      if (static_cast<long>(std::lround(theta / cell)) % 2 == 1) {
-        char turned[160];
-        std::snprintf(turned, sizeof turned, "%d %.17g %.17g %.17g", id,
-                      0.05 * std::cos(theta + delta), 0.05 * std::sin(theta + delta), z);
-        line = turned;
-      }
+    if (words >> id >> x >> y >> z && !(words >> rest)) {
+      const std::string rewritten = rewrite(id, x, y, z);
+      if (!rewritten.empty()) line = rewritten;
     }
     out += line + "\n";
   }
   return out;
+}
+
+// The native mesh text with the nodes on the gap circle (r = 50 mm) that stand at an odd
+// multiple of `cell` radians turned by `delta` radians: the rounding of a mesher.
+std::string turn_gap_nodes(const std::string& text, double cell, double delta) {
+  return rewrite_nodes(text, [cell, delta](int id, double x, double y, double z) {
+    const double theta = std::atan2(y, x);
+    if (std::fabs(std::hypot(x, y) - 0.05) >= 1e-12 ||
+        static_cast<long>(std::lround(theta / cell)) % 2 != 1)
+      return std::string();
+    char turned[160];
+    std::snprintf(turned, sizeof turned, "%d %.17g %.17g %.17g", id,
+                  0.05 * std::cos(theta + delta), 0.05 * std::sin(theta + delta), z);
+    return std::string(turned);
+  });
 }
 
 // Runs the generated sector with the stator mesh `stator` (the rotor's as generated),
@@ -1285,47 +1297,79 @@ std::string with_marker(const StatorRotorRun& run, const std::vector<std::pair<i
   return out + end;
 }
 
+// The native mesh text with every node's coordinates written to `digits` significant
+// digits, as a mesher's output format may.
+std::string round_coordinates(const std::string& text, int digits) {
+  return rewrite_nodes(text, [digits](int id, double x, double y, double z) {
+    char rounded[160];
+    std::snprintf(rounded, sizeof rounded, "%d %.*g %.*g %.*g", id, digits, x, digits, y, digits,
+                  z);
+    return std::string(rounded);
+  });
+}
+
 // The sliding surface is the marker's chain swept round the axis: a marker along the arc
 // sweeps nothing (the rotor never coupled: no torque at all), one across the radii lies
 // off the gap cylinder, one over half the height leaves the rest of the gap uncoupled,
-// and none leaves no surface. Each stops the run naming the element and its nodes, or
-// the chain's end and how far the rotor reaches beyond it, or SURFACE_MAT_ID and the card.
-TEST(SlidingRun, AMarkerThatDoesNotSpanTheSlidingSurfaceIsRefused) {
+// and none leaves no surface. A marker one ring out, on a cylinder the meshes do not meet
+// on, and a stator whose coordinates are rounded by more than DISTANCE_JUDGE (4 digits:
+// up to 5e-6 m off the gap radius) leave the meshes uncoupled, every torque zero; two
+// chains mark no one surface. Each stops the run naming the element and its nodes, the
+// chain's end and how far the rotor reaches beyond it, SURFACE_MAT_ID and the card, the
+// faces found on and near the surface, or the separate chains.
+TEST(SlidingRun, AMarkerThatDoesNotSpanTheSurfaceWhereTheMeshesMeetIsRefused) {
   const StatorRotorRun run = generated_sector(2, 12, 0.0);
   // GridMesh numbering: radius first, then the angle, then z (13 x 3 nodes per layer).
   const auto node = [](int i, int j, int k) { return 1 + i + 3 * (j + 13 * k); };
+  const std::string meet =
+      "**** The fixed and the moving mesh do not meet on the sliding surface given by the "
+      "sliding-surface marker (line elements of SURFACE_MAT_ID 3, CYCLIC card), (r, z) from ";
   struct Case {
     const char* what;
-    std::vector<std::pair<int, int>> lines;
-    std::string refusal;
+    std::string stator;
+    std::vector<std::string> refusal;
   };
   const std::vector<Case> cases = {
       {"along the arc",
-       {{node(0, 0, 0), node(0, 1, 0)}},
-       "**** Line element 901 (nodes 1 and 4) of SURFACE_MAT_ID 3 (CYCLIC card) runs along "
-       "the sliding direction (round the axis at one radius and height), so it marks no "
-       "sliding surface."},
+       with_marker(run, {{node(0, 0, 0), node(0, 1, 0)}}),
+       {"**** Line element 901 (nodes 1 and 4) of SURFACE_MAT_ID 3 (CYCLIC card) runs along "
+        "the sliding direction (round the axis at one radius and height), so it marks no "
+        "sliding surface."}},
       {"across the radii",
-       {{node(0, 0, 0), node(1, 0, 0)}},
-       "**** The chain of the sliding-surface marker (line elements of SURFACE_MAT_ID 3, CYCLIC "
-       "card) ends at (r, z) = (0.05, 0) m, and the moving mesh reaches 0.03 m beyond that end "
-       "along the chain:"},
+       with_marker(run, {{node(0, 0, 0), node(1, 0, 0)}}),
+       {"**** The chain of the sliding-surface marker (line elements of SURFACE_MAT_ID 3, "
+        "CYCLIC card) ends at (r, z) = (0.05, 0) m, and the moving mesh reaches 0.03 m beyond "
+        "that end along the chain:"}},
       {"over half the height",
-       {{node(0, 0, 0), node(0, 0, 1)}},
-       "**** The chain of the sliding-surface marker (line elements of SURFACE_MAT_ID 3, CYCLIC "
-       "card) ends at (r, z) = (0.05, 0.01) m, and the moving mesh reaches 0.01 m beyond that "
-       "end along the chain:"},
+       with_marker(run, {{node(0, 0, 0), node(0, 0, 1)}}),
+       {"**** The chain of the sliding-surface marker (line elements of SURFACE_MAT_ID 3, "
+        "CYCLIC card) ends at (r, z) = (0.05, 0.01) m, and the moving mesh reaches 0.01 m "
+        "beyond that end along the chain:"}},
       {"none",
-       {},
-       "**** No sliding edges: no mesh holds a line element (code 102) of "
-       "SURFACE_MAT_ID 3 (CYCLIC card), which marks the sliding surface."},
+       with_marker(run, {}),
+       {"**** No sliding edges: no mesh holds a line element (code 102) of "
+        "SURFACE_MAT_ID 3 (CYCLIC card), which marks the sliding surface."}},
+      {"one ring out",
+       with_marker(run, {{node(1, 0, 0), node(1, 0, 1)}, {node(1, 0, 1), node(1, 0, 2)}}),
+       {meet + "(0.07, 0) to (0.07, 0.02) m: within DISTANCE_JUDGE 1e-06 m of it lie 0 faces "
+               "of the fixed mesh and 0 of the moving mesh",
+        "Check that the marker lies on the surface along which the moving mesh slides"}},
+      {"stator rounded to 4 digits",
+       round_coordinates(sector_mesh(run, false), 4),
+       {meet, " of the moving mesh lie within 5e-05 m of it but not on it, their nodes up to "}},
+      {"two chains",
+       with_marker(run, {{node(0, 0, 0), node(0, 0, 1)}, {node(0, 12, 1), node(0, 12, 2)}}),
+       {"**** The sliding edges of the sliding-surface marker (line elements of SURFACE_MAT_ID "
+        "3, CYCLIC card) do not connect: they form 2 separate chains: from "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RunDirectory dir;
-    const auto result = run_generated(dir, run, with_marker(run, c.lines));
+    const auto result = run_generated(dir, run, c.stator);
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_NE(dir.Read("stderr").find(c.refusal), std::string::npos) << dir.Read("stderr");
+    for (const std::string& part : c.refusal)
+      EXPECT_NE(dir.Read("stderr").find(part), std::string::npos) << dir.Read("stderr");
+    EXPECT_EQ(dir.Read("check").find("enter MakeSystemMatrices"), std::string::npos);
   }
 }
 

@@ -335,29 +335,15 @@ void SlidingBoundaryList::CheckChainSpan(VX_SlidingBoundary& boundary,
     const double beyond = reach - ends[e].reach();
     if (beyond <= geometry.distanceJudge) continue;
     refuse = 1;
-    std::string names = "(r, z)";
-    if (x->coordinateKind != 3) {
-      static const char axes[] = "xyz";
-      names = std::string("(") + axes[(x->coordinateKind + 2) % 3] + ", " +
-              axes[(x->coordinateKind + 1) % 3] + ")";
-    }
-    const SlideSurfaceData* data = x->surfaceData;
-    char marker[160];
-    if (data && data->lineInput) {
-      std::snprintf(marker, sizeof marker,
-                    "the mesh edges on the sliding line (LINE_INPUT 1 of the CYCLIC card)");
-    } else {
-      std::snprintf(marker, sizeof marker,
-                    "the sliding-surface marker (line elements of SURFACE_MAT_ID %d, CYCLIC card)",
-                    data ? data->surfaceMaterial : 0);
-    }
+    const std::string names = x->SurfaceCoordinateNames();
+    const std::string marker = x->MarkerName();
     char text[768];
     std::snprintf(text, sizeof text,
                   "**** The chain of %s ends at %s = (%g, %g) m, and the moving mesh reaches %g "
                   "m beyond that end along the chain: the chain must span the whole sliding "
                   "surface, from end to end of the moving mesh along it, or the meshes do not "
                   "couple beyond its ends. Job stops. ****\n",
-                  marker, names.c_str(), ends[e].u, ends[e].v, beyond);
+                  marker.c_str(), names.c_str(), ends[e].u, ends[e].v, beyond);
     message = text;
   }
   if (mpi_largest_int(refuse) != 0) stop_run_together(1, StopLog::errors_and_check, message);
@@ -372,6 +358,73 @@ void SlidingBoundaryList::MakeSlideNodePositions() {
 void SlidingBoundaryList::MarkSlideEdges() {
   for (auto& boundary : items) {
     if (boundary->extrusion) boundary->extrusion->MarkSlideEdges();
+  }
+}
+
+void SlidingBoundaryList::CheckMeshesMeet() {
+  for (auto& boundary : items) {
+    const VX_SlidingMeshExtruction* x = boundary->extrusion.get();
+    // Per process: fixed faces on, moving faces on, fixed faces near, moving faces near,
+    // free sliding edges, largest deviation, band.
+    std::vector<double> own;
+    if (x) {
+      const bool moving = x->mesh->rotorFlag != 0;
+      own = {moving ? 0.0 : x->slidingFaceCount,
+             moving ? x->slidingFaceCount : 0.0,
+             moving ? 0.0 : x->nearFaceCount,
+             moving ? x->nearFaceCount : 0.0,
+             x->edgePositions ? static_cast<double>(x->edgePositions->Count()) : 0.0,
+             x->largestDeviation,
+             x->nearBand};
+    }
+    const std::vector<double> all = mpi_allgather_doubles(own);
+    constexpr size_t fields = 7;
+    double sum[fields] = {};
+    for (size_t k = 0; k < all.size(); ++k) {
+      double& into = sum[k % fields];
+      into = k % fields >= 5 ? std::max(into, all[k]) : into + all[k];
+    }
+    const int fixedOn = static_cast<int>(sum[0]), movingOn = static_cast<int>(sum[1]);
+    const int fixedNear = static_cast<int>(sum[2]), movingNear = static_cast<int>(sum[3]);
+    const bool meet =
+        fixedOn > 0 && movingOn > 0 && fixedNear == 0 && movingNear == 0 && sum[4] > 0;
+    if (all.empty() || meet) continue;
+    std::string message;
+    if (x) {
+      const VX_SimpleArray<VX_2dPoint>& points = *x->chainPoints;
+      double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+      for (int i = 0; i < points.Count(); ++i) {
+        lo[0] = std::min(lo[0], points[i].u);
+        hi[0] = std::max(hi[0], points[i].u);
+        lo[1] = std::min(lo[1], points[i].v);
+        hi[1] = std::max(hi[1], points[i].v);
+      }
+      const std::string names = x->SurfaceCoordinateNames();
+      const std::string marker = x->MarkerName();
+      char near[256];
+      if (fixedNear + movingNear > 0) {
+        std::snprintf(near, sizeof near,
+                      "%d faces of the fixed mesh and %d of the moving mesh lie within %g m of "
+                      "it but not on it, their nodes up to %g m off",
+                      fixedNear, movingNear, sum[6], sum[5]);
+      } else {
+        std::snprintf(near, sizeof near, "no other face lies within %g m of it", sum[6]);
+      }
+      char text[1536];
+      std::snprintf(
+          text, sizeof text,
+          "**** The fixed and the moving mesh do not meet on the sliding surface given by %s, "
+          "%s from (%g, %g) to (%g, %g) m: within DISTANCE_JUDGE %g m of it lie %d faces of "
+          "the fixed mesh and %d of the moving mesh, giving %d free sliding edges; %s. Both "
+          "meshes need faces on it and all of them within DISTANCE_JUDGE, or they never "
+          "couple. Check that the marker lies on the surface along which the moving mesh "
+          "slides (where the two meshes meet), and that DISTANCE_JUDGE exceeds the rounding "
+          "of the meshes' coordinates there. Job stops. ****\n",
+          marker.c_str(), names.c_str(), lo[0], lo[1], hi[0], hi[1], x->geometry.distanceJudge, fixedOn,
+          movingOn, static_cast<int>(sum[4]), near);
+      message = text;
+    }
+    stop_run_together(1, StopLog::errors_and_check, message);
   }
 }
 
@@ -411,12 +464,13 @@ void SlidingBoundaryList::CheckDivision() {
             "end lies up to %.3g of a division off the multiples of %g%s and a cell differs "
             "up to %.3g of a division from one division. DIVISION must be the number of "
             "the fixed mesh's cells along the sliding surface, and these cells must be "
-            "equal, each end at a multiple of the period / DIVISION (to 1e-6 of a cell, or "
-            "DISTANCE_JUDGE): with other cells the meshes do not couple as meshed. Job "
-            "stops. ****\n",
+            "equal, each end at a multiple of the period / DIVISION counted from %s, to "
+            "1e-6 of a cell or DISTANCE_JUDGE: with other cells the meshes do not couple "
+            "as meshed. Job stops. ****\n",
             division, how, cells.count, x->period * unit, units, cells.shortest * unit,
             cells.longest * unit, units, shown(cells.offGrid), x->pitch * unit, units,
-            shown(cells.offPitch));
+            shown(cells.offPitch),
+            turning ? "the x axis (angle 0)" : "coordinate 0 along the period's axis");
         message = text;
       }
     }
@@ -475,6 +529,7 @@ void set_up_sliding_boundaries(VX_MeshSet* set, const VX_GeometrySettings& geome
   list.MakeSlideEdgeChains(geometry);
   list.MakeSlideNodePositions();
   list.MarkSlideEdges();
+  list.CheckMeshesMeet();
   list.CheckDivision();
   list.SetSlideContactingElements();
 }

@@ -68,6 +68,13 @@ class SlidingBoundaryList {
   // shifted one ties the fixed mesh's edges along the surface to fewer unknowns than it
   // has. The message names DIVISION, the cells and the largest deviations found.
   void CheckDivision();
+  // Collective, once the edge positions are known: stops every process together unless
+  // the fixed and the moving mesh both have faces on the sliding surface, no boundary
+  // face lies near it but off it (beyond DISTANCE_JUDGE), and the surface yields slide
+  // unknowns; otherwise the meshes would never couple and every torque would be zero.
+  // The message names the surface as the marker gives it, the faces found on it, the
+  // largest deviation of the faces near it, and what to check.
+  void CheckMeshesMeet();
   // Collective: marks the elements touching the surface and exchanges the edge positions
   // with every other domain, which become the connection meshes (ascending neighbour).
   void SetSlideContactingElements();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -294,7 +296,7 @@ void VX_SlidingMeshExtruction::OrderAlongChain() {
   }
   if (branched || static_cast<int>(chainEdges.size()) != m ||
       static_cast<int>(chainNodes.size()) != n) {
-    stop_run(1, StopLog::errors_and_check, "Sliding edges do not connect. Job is quited \n");
+    StopDisconnectedChain();
   }
   std::vector<int> position(static_cast<size_t>(n));
   std::vector<SimpleMesh::Node> orderedNodes(static_cast<size_t>(n));
@@ -312,6 +314,91 @@ void VX_SlidingMeshExtruction::OrderAlongChain() {
   }
   for (int k = 0; k < n; ++k) nodes[k] = orderedNodes[static_cast<size_t>(k)];
   for (int k = 0; k < m; ++k) edges[k] = orderedEdges[static_cast<size_t>(k)];
+}
+
+void VX_SlidingMeshExtruction::StopDisconnectedChain() const {
+  const SimpleMesh::NodeArray& nodes = *surfaceNodes;
+  const VX_SimpleArray<SimpleMesh::Edge>& edges = *surfaceEdges;
+  const int n = nodes.Count();
+  std::vector<int> parent(static_cast<size_t>(n)), degree(static_cast<size_t>(n), 0);
+  for (int v = 0; v < n; ++v) parent[static_cast<size_t>(v)] = v;
+  const auto root = [&parent](int v) {
+    while (parent[static_cast<size_t>(v)] != v) v = parent[static_cast<size_t>(v)];
+    return v;
+  };
+  for (int i = 0; i < edges.Count(); ++i) {
+    ++degree[static_cast<size_t>(edges[i].start)];
+    ++degree[static_cast<size_t>(edges[i].end)];
+    parent[static_cast<size_t>(root(edges[i].start))] = root(edges[i].end);
+  }
+  // Per chain (by its root): its ends, the nodes of one edge only; or a branch point.
+  std::map<int, std::vector<int>> ends;
+  int branch = -1;
+  for (int v = 0; v < n; ++v) {
+    const int d = degree[static_cast<size_t>(v)];
+    if (d == 1) ends[root(v)].push_back(v);
+    if (d > 2 && branch == -1) branch = v;
+    if (d > 0) ends[root(v)];
+  }
+  std::string text;
+  char part[256];
+  if (branch != -1) {
+    const SimpleMesh::Node& b = nodes[branch];
+    std::snprintf(part, sizeof part, "branch: more than two of them meet at (%g, %g, %g)",
+                  b.x, b.y, b.z);
+    text = part;
+  } else if (ends.size() == 1) {
+    // One path whose line elements do not all run the same way: find where two meet head
+    // to head or tail to tail.
+    std::vector<int> starts(static_cast<size_t>(n), 0), stops(static_cast<size_t>(n), 0);
+    int turn = 0;
+    for (int i = 0; i < edges.Count(); ++i) {
+      if (++starts[static_cast<size_t>(edges[i].start)] > 1) turn = edges[i].start;
+      if (++stops[static_cast<size_t>(edges[i].end)] > 1) turn = edges[i].end;
+    }
+    const SimpleMesh::Node& t = nodes[turn];
+    std::snprintf(part, sizeof part,
+                  "run in opposite directions at (%g, %g, %g): each line element must start "
+                  "at the node where the one before it ends",
+                  t.x, t.y, t.z);
+    text = part;
+  } else {
+    std::snprintf(part, sizeof part, "form %d separate chains", static_cast<int>(ends.size()));
+    text = part;
+    const char* separator = ": ";
+    for (const auto& [chain, list] : ends) {
+      (void)chain;
+      if (list.size() == 2) {
+        const SimpleMesh::Node& a = nodes[list[0]];
+        const SimpleMesh::Node& b = nodes[list[1]];
+        std::snprintf(part, sizeof part, "%sfrom (%g, %g, %g) to (%g, %g, %g)", separator, a.x,
+                      a.y, a.z, b.x, b.y, b.z);
+      } else {
+        std::snprintf(part, sizeof part, "%sa closed one", separator);
+      }
+      text += part;
+      separator = "; ";
+    }
+  }
+  stop_runf(1, StopLog::errors_and_check,
+            "**** The sliding edges of %s do not connect: they %s. The marker is one chain "
+            "of line elements (code 102) joined end to end, spanning the whole sliding surface "
+            "at one angle or place along the period. Job stops. ****\n",
+            MarkerName().c_str(), text.c_str());
+}
+
+std::string VX_SlidingMeshExtruction::MarkerName() const {
+  if (surfaceData && surfaceData->lineInput)
+    return "the mesh edges on the sliding line (LINE_INPUT 1 of the CYCLIC card)";
+  return "the sliding-surface marker (line elements of SURFACE_MAT_ID " +
+         std::to_string(surfaceData ? surfaceData->surfaceMaterial : 0) + ", CYCLIC card)";
+}
+
+std::string VX_SlidingMeshExtruction::SurfaceCoordinateNames() const {
+  if (coordinateKind == 3) return "(r, z)";
+  static const char axes[] = "xyz";
+  return std::string("(") + axes[(coordinateKind + 2) % 3] + ", " +
+         axes[(coordinateKind + 1) % 3] + ")";
 }
 
 void VX_SlidingMeshExtruction::MakeSlideEdgeChain() {
@@ -398,6 +485,25 @@ SimpleMesh::NodeArray* VX_SlidingMeshExtruction::MarkSlidingFaces() {
     }
     return known == 1;
   };
+  // Faces near the chain but off it show a mesh whose rounding exceeds DISTANCE_JUDGE:
+  // the band is a thousandth of the chain's size in the surface coordinates.
+  const VX_SimpleArray<VX_2dPoint>& points = *chainPoints;
+  double size = 0.0;
+  for (int i = 0; i < points.Count(); ++i)
+    size = std::max({size, std::abs(points[i].u), std::abs(points[i].v)});
+  nearBand = std::max(1e-3 * size, 2.0 * geometry.distanceJudge);
+  const VX_Cyclic& first = conditions->Condition(0);
+  auto chain_distance = [&](int node) {
+    const double p[3] = {nodes[node].x, nodes[node].y, nodes[node].z};
+    double uv[2];
+    first.SurfaceCoordinates(p, uv);
+    double best = HUGE_VAL;
+    for (int i = 0; i < points.Count(); ++i)
+      best = std::min(best, std::hypot(points[i].u - uv[0], points[i].v - uv[1]));
+    return best;
+  };
+  slidingFaceCount = nearFaceCount = 0;
+  largestDeviation = 0.0;
   bool moved = false;
   for (int f = 0; f < mesh->surfaceFacets->Count(); ++f) {
     int solid, face;
@@ -409,7 +515,20 @@ SimpleMesh::NodeArray* VX_SlidingMeshExtruction::MarkSlidingFaces() {
     for (int k = 0; k < count && all; ++k) {
       all = on_chain(solids.nodeList[element.nodeStart + type.faceNodeTable[face][k] - 1]);
     }
-    if (!all) continue;
+    if (!all) {
+      double farthest = 0.0;
+      for (int k = 0; k < count && farthest <= nearBand; ++k) {
+        farthest = std::max(
+            farthest,
+            chain_distance(solids.nodeList[element.nodeStart + type.faceNodeTable[face][k] - 1]));
+      }
+      if (farthest <= nearBand) {
+        ++nearFaceCount;
+        largestDeviation = std::max(largestDeviation, farthest);
+      }
+      continue;
+    }
+    ++slidingFaceCount;
     for (int k = 0; k < count; ++k) {
       const int node = solids.nodeList[element.nodeStart + type.faceNodeTable[face][k] - 1];
       VX_Node& n = nodes[node];

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "basic/VX_Array.h"
@@ -242,6 +243,14 @@ class VX_SlidingMeshExtruction {
   void MakeConnections(const SlideShiftOf& shiftOf);
   // The slide of a list: 0 when its owner does not move.
   static double ListShift(const EdgePositionArray& list, const SlideShiftOf& shiftOf);
+  // Stops naming the marker and what keeps its edges from one chain: a node where it
+  // branches, a node where two of its edges run in opposite directions, or its separate
+  // chains with their ends.
+  [[noreturn]] void StopDisconnectedChain() const;
+  // How messages name the marker: the line elements of SURFACE_MAT_ID, or the mesh edges
+  // on the sliding line; and the names of the surface coordinates, "(r, z)" for a turn.
+  std::string MarkerName() const;
+  std::string SurfaceCoordinateNames() const;
   int ChainEdgeCount() const { return surfaceEdges->Count(); }
 
   std::unique_ptr<SlidingVariableTable> variableTable;
@@ -257,6 +266,13 @@ class VX_SlidingMeshExtruction {
   VX_PointerArray<VX_SlidingConnectionMesh> connectionMeshes;
   int boundaryNumber;
   bool hasSlidingNodes = false;
+  // Set by MarkSlidingFaces: the boundary faces taken as sliding faces; the boundary faces
+  // whose nodes all lie near the chain's points (within nearBand) but not all within
+  // DISTANCE_JUDGE; and the largest distance of those faces' nodes from the chain's points.
+  int slidingFaceCount = 0;
+  int nearFaceCount = 0;
+  double nearBand = 0.0;
+  double largestDeviation = 0.0;
   const VX_PeriodicConditions* conditions;
   const SlideSurfaceData* surfaceData;
   const VX_BoundarySettings& boundarySettings;
