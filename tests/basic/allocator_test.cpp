@@ -448,35 +448,31 @@ TEST(NamedAllocator, UsedRegionIsThePeakOfTheRunTrace) {
   }
 }
 
-TEST(NamedAllocator, FailedRequestsStopTheJobSayingThatMemoryRanOut) {
+TEST(NamedAllocator, FailedRequestsStopTheJobNamingTheBlock) {
   struct Case {
     const char* label;
     int pool;
     std::function<void()> request;
     const char* message;
   };
-  const std::string pool = "**** Memory ran out while starting the run (a block of the memory pool "
-                           "that -a sets, ";
-  const std::string heap = "**** Memory ran out while starting the run (a block, ";
   const Case cases[] = {
       {"pool exhausted", 1, [] { named_calloc(2, 1000000, "VX_SparseMatrix<T>::A"); },
-       "2000000"},
-      {"pool realloc", 1, [] { named_realloc(nullptr, 2000000, "matrix->a"); }, "2000000"},
+       "*** Calloc error name:VX_SparseMatrix<T>::A, size:2000000\n"},
+      {"pool realloc", 1, [] { named_realloc(nullptr, 2000000, "matrix->a"); },
+       "*** Realloc error name:matrix->a, size:2000000\n"},
       {"count x size overflows", 0, [] { named_calloc(SIZE_MAX / 2, 4, "work"); },
-       "9223372036854775807"},
+       "*** Calloc error name:work, size:9223372036854775807\n"},
       {"typed overflow in the pool", 1, [] { allocate_doubles(SIZE_MAX / 4, "x"); },
-       "9223372036854775807"},
+       "*** Calloc error name:x, size:9223372036854775807\n"},
       {"heap realloc too large", 0, [] { named_realloc(nullptr, size_t{1} << 62, "v"); },
-       "4611686018427387904"},
+       "*** Realloc error name:v, size:4611686018427387904\n"},
   };
   for (const Case& c : cases) {
     ChildRun run;
     EXPECT_EXIT((run.Start(), set_up_allocator(c.pool), c.request(), std::exit(0)),
                 ::testing::ExitedWithCode(1), "")
         << c.label;
-    EXPECT_EQ(run.dir.Read("stderr"),
-              (c.pool ? pool : heap) + c.message + " bytes). Job stops. ****\n")
-        << c.label;
+    EXPECT_EQ(run.dir.Read("stderr"), c.message) << c.label;
   }
 }
 

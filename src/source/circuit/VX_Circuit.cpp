@@ -331,21 +331,14 @@ void VX_Circuit::ReadDefinition(VX_FieldSources& sources, VX_TextFile* input,
     if (source->typeCode == coil_source) sources.coilInCircuit = true;
   }
 
-  // Each list's lines are continuation lines of its own title, which names its values.
-  const char* inductanceTitle = "* SERIES_EXTERNAL_INDUCTANCE *\n";
-  echo(inductanceTitle);
-  input->cardTitle = inductanceTitle;
+  echo("* SERIES_EXTERNAL_INDUCTANCE *\n");
   seriesInductance = std::make_unique<VX_DenseSymmetricMatrix<double>>(NO_SERIES);
   ReadSeriesMatrix(input, *seriesInductance, mode[0]);
-  const char* resistanceTitle = "* SERIES_EXTERNAL_RESISTANCE *\n";
-  echo(resistanceTitle);
-  input->cardTitle = resistanceTitle;
+  echo("* SERIES_EXTERNAL_RESISTANCE *\n");
   seriesResistance = std::make_unique<VX_DenseSymmetricMatrix<double>>(NO_SERIES);
   ReadSeriesMatrix(input, *seriesResistance, mode[1]);
 
-  const char* connectionTitle = "*  CONNECTION_MATRIX *\n";
-  echo(connectionTitle);
-  input->cardTitle = connectionTitle;
+  echo("*  CONNECTION_MATRIX *\n");
   if (mode[2] == 0) {
     connection = std::make_unique<FullConnectionMatrix>(NO_SERIES, NO_POWER_SUPPLIES);
     for (int s = 0; s < NO_SERIES; ++s) {
