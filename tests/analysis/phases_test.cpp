@@ -241,6 +241,10 @@ TEST_F(PhaseTest, StatorAndRotorMeshesAreSharedOutByTheirElementCounts) {
     Settings().mesh.noMeshes = c.meshes;
     WriteMeshData();
     Settings().mesh.noMeshes = 2;
+    // Cards that give no split (the card of the stator's and rotor's meshes is read only
+    // without a cut), as before the first case.
+    Settings().mesh.noStatorMeshes = 0;
+    Settings().mesh.noRotorMeshes = 0;
     Settings().analysis.analysis.parallel_no = c.parts;
     fakes.elements[0] = c.stator;
     fakes.elements[1] = c.rotor;

@@ -117,10 +117,10 @@ FieldRun run_model(const std::string& mesh, const std::string& input, int proces
   const double mu0 = 4e-7 * M_PI;
   const auto meshCentres = vxtest::element_centres(mesh);
   for (int p = 0; p < processes; ++p) {
-    // A domain's result files number its elements with the mesh file's ids raised by
+    // A domain's result files number its elements with the mesh file's ids shifted by
     // the whole thousands its "check" names: taken back, each is the mesh file's element.
     const std::string check = dir.Read("check", p);
-    const std::string raised = "element ids by ";
+    const std::string raised = "Element ids of Mesh " + std::to_string(p) + " are added by shift=";
     const size_t at = check.find(raised);
     const int shift = at == std::string::npos ? 0 : std::stoi(check.substr(at + raised.size()));
     EXPECT_EQ(shift % 1000, 0);

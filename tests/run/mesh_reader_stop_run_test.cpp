@@ -912,9 +912,14 @@ TEST(MeshReaderStopRun, ARunWithoutPreProcessingNamesTheIdsOfTheMeshFile) {
     SCOPED_TRACE(std::to_string(cut.processes) + " processes, cut " + std::to_string(cut.method) +
                  ", REFINE " + std::to_string(cut.refine));
     const std::string input = input_for(2, cut.processes, cut.refine, cut.method);
+    // Each process's "stderr", its run directory (which differs between runs) masked.
     const auto stderr_of = [&](const RunDirectory& dir) {
       std::string text;
       for (int p = 0; p < cut.processes; ++p) text += dir.Read("stderr", p);
+      const std::string base = dir.Dir();
+      for (size_t at = text.find(base); at != std::string::npos; at = text.find(base, at)) {
+        text.replace(at, base.size(), "RUN/");
+      }
       return text;
     };
     // The stop of a run with the pre-processing, for comparison.

@@ -127,19 +127,8 @@ void VX_MeshSet::MakeIdsUnique() {
   id_range_shifts(static_cast<int>(ranges.size()), ranges.data(), nodeShifts.data());
 
   if (!own) return;
-  const int elementShift = elementShifts[process_rank];
-  const int nodeShift = nodeShifts[process_rank];
-  if (elementShift != 0) own->ShiftElementIds(elementShift);
-  if (nodeShift != 0) own->ShiftNodeIds(nodeShift);
-  // The domain's result files number its elements and nodes with the raised ids; the
-  // line tells a reader of those files how to map them back to the mesh file's.
-  if ((elementShift != 0 || nodeShift != 0) && check_stream) {
-    std::fprintf(check_stream,
-                 " Ids of mesh %d raised above those of the meshes before it: element ids by "
-                 "%d, node ids by %d (its \"post_geom\" and result files use the raised "
-                 "ids)\n",
-                 process_rank, elementShift, nodeShift);
-  }
+  if (elementShifts[process_rank] != 0) own->ShiftElementIds(elementShifts[process_rank]);
+  if (nodeShifts[process_rank] != 0) own->ShiftNodeIds(nodeShifts[process_rank]);
 }
 
 void VX_MeshSet::SumGapElements() {
