@@ -98,6 +98,14 @@ void VX_COIL_Block::Read(VX_TextFile* input) {
                           ": allowed a width vector W1 that does not lie along the conductor's "
                           "axis from (XS, YS, ZS) to (XE, YE, ZE)");
   }
+  // W2 in the plane of W1 and the axis spans no section: the current density would be
+  // infinite.
+  const VX_3dVector normal = cross(w1, w2);
+  if (std::fabs(vector_dot(&normal, &t)) <= 1e-12 * vector_length(&w1) * vector_length(&w2)) {
+    card_error(input, card_fields_text(input, 4, 6) +
+                          ": allowed a width vector W2 that does not lie in the plane of W1 and "
+                          "the conductor's axis, so that the two span a section across the axis");
+  }
 }
 
 void VX_COIL_Block::Setup() {

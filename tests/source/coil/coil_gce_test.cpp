@@ -234,6 +234,8 @@ TEST_F(BlockCards, CardsResistanceDisplayAndTheMinusForm) {
       {"GCE 1\n0 0 0 0 0 1\n0 0 0 0 0.1 0\n", "Error in card No.3 in file input"},
       {"GCE 1\n0 0 0 0 0 1\n0.1 0 0 0 0 0\n", "Error in card No.3 in file input"},
       {"GCE 1\n0 0 0 0 0 1\n0 0 0.1 0 0.1 0\n", "Error in card No.3 in file input"},
+      // W2 in the plane of W1 and the axis: no section.
+      {"GCE 1\n0 0 0 0 0 1\n0.1 0 0 -0.2 0 0.5\n", "allowed a width vector W2 that does not lie"},
       {"GCE 1\n0 0 0 0 0 1\n", "input is insufficient"},
   };
   for (const auto& c : bad) {
