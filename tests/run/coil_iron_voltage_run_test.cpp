@@ -199,10 +199,18 @@ std::vector<PrintedStep> printed_steps(const std::string& output, int count = 2,
   return steps;
 }
 
+// The transformer's run; open leaves the secondary open: its supply current-driven
+// (TYPE 0) by the function of 0, so its series carries no current.
 std::vector<PrintedStep> run_transformer(bool ac, int steps, int processes,
-                                         const Scheme& scheme = Scheme()) {
+                                         const Scheme& scheme = Scheme(), bool open = false) {
+  std::string input = transformer_input(ac, steps, processes, scheme);
+  if (open) {
+    const size_t supply = input.find("\n2 1 2 0.0\n");
+    EXPECT_NE(supply, std::string::npos);
+    if (supply != std::string::npos) input.replace(supply, 11, "\n2 0 2 0.0\n");
+  }
   RunDirectory dir;
-  dir.Write("input", transformer_input(ac, steps, processes, scheme));
+  dir.Write("input", input);
   dir.Write("pre_geom", frame_mesh());
   if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
   const auto result = run_program(dir.Dir(), processes, {}, 240);
@@ -272,6 +280,55 @@ TEST(CoilIronVoltageRun, ACircuitCoilsVoltageIsItsTerminalVoltage) {
   }
 }
 
+// The secondary left open by a current-driven supply of 0 A: it carries no current and
+// its Voltage is dPsi/dt of the flux the primary puts through it, Psi2 = M I1 with one
+// mutual inductance M at every step (a linear model without conductors), in an AC run
+// omega times the flux a quarter period later, in a transient run the rate of the loop
+// equations (within 1 % the central difference of the printed flux). The primary then sees its own inductance alone: at 50 Hz its current
+// is 10 V / (R1 + j omega L1) with L1 its printed Flux over Current.
+TEST(CoilIronVoltageRun, AnOpenSecondaryCarriesNoCurrentAndShowsTheInducedVoltage) {
+  const double omega = 2.0 * pi * frequency;
+  const double R1 = manual_resistances().first;
+  for (const bool ac : {true, false}) {
+    SCOPED_TRACE(ac ? "AC" : "transient");
+    const std::vector<PrintedStep> steps = run_transformer(ac, ac ? 0 : 20, 1, Scheme(), true);
+    ASSERT_EQ(steps.size(), ac ? 9u : 20u);
+    const double V = largest_voltage(steps, 1);
+    EXPECT_GT(V, 0.1 * amplitude);
+    const PrintedStep* peak = &steps[0];
+    for (const PrintedStep& s : steps) {
+      if (std::fabs(s.current[0]) > std::fabs(peak->current[0])) peak = &s;
+    }
+    const double I1 = std::fabs(peak->current[0]);
+    ASSERT_GT(I1, 0.0);
+    const double M = peak->flux[1] / peak->current[0];
+    const double L1 = peak->flux[0] / peak->current[0];
+    for (size_t n = 0; n < steps.size(); ++n) {
+      SCOPED_TRACE("step " + std::to_string(n + 1));
+      const PrintedStep& s = steps[n];
+      EXPECT_EQ(s.current[1], 0.0);
+      EXPECT_EQ(s.supplyCurrent[1], 0.0);
+      EXPECT_NEAR(s.flux[1], M * s.current[0], 1e-4 * std::fabs(M) * I1);
+      if (ac && n + 2 < steps.size()) {
+        EXPECT_NEAR(s.voltage[1], omega * steps[n + 2].flux[1], 1e-4 * V);
+      } else if (!ac && n > 0 && n + 1 < steps.size()) {
+        const double dt = steps[n + 1].time - steps[n].time;
+        EXPECT_NEAR(s.voltage[1], (steps[n + 1].flux[1] - steps[n - 1].flux[1]) / (2.0 * dt),
+                    0.01 * V);
+      }
+      // Both fluxes follow I1, so both voltages are the same difference of it: the
+      // secondary's is M / L1 times the primary's.
+      EXPECT_NEAR(s.voltage[1], M / L1 * s.voltage[0], 1e-4 * V);
+    }
+    if (ac) {
+      // Phases 0 and 90 hold the real and imaginary parts of the primary's phasor, of
+      // magnitude 10 V / |R1 + j omega L1|.
+      const double wL = omega * steps[0].flux[0] / steps[0].current[0];
+      EXPECT_NEAR(std::hypot(steps[0].current[0], steps[2].current[0]),
+                  amplitude / std::hypot(R1, wL), 1e-4 * amplitude / R1);
+    }
+  }
+}
 
 // One coil (100 turns, integrated) on the frame carrying a ramp of 1000 A/s: driven by
 // its time function, or the series of a current-driven supply through an external

@@ -46,8 +46,14 @@ VX_COIL_Block::VX_COIL_Block(double current, const VX_3dPoint& start, const VX_3
 double VX_COIL_Block::Length() const { return point_distance(&start, &end); }
 
 double VX_COIL_Block::Resistance() const {
-  const double divisor = 4.0 * vector_length(&w1) * vector_length(&w2) * conductivity;
-  return divisor == 0.0 ? 0.0 : Length() * current * current / divisor;
+  // The section across the axis is the parallelogram spanned by the parts of 2 W1 and
+  // 2 W2 across it: 4 |(W1 x W2) . t| with t the axis direction, 4 |W1 x W2| when both
+  // lie across the axis. Its area is the bar's volume over its length.
+  const VX_3dVector axis = end - start;
+  const double length = vector_length(&axis);
+  const VX_3dVector normal = cross(w1, w2);
+  const double divisor = 4.0 * std::fabs(vector_dot(&normal, &axis)) / length * conductivity;
+  return divisor == 0.0 ? 0.0 : length * current * current / divisor;
 }
 
 void VX_COIL_Block::Read(VX_TextFile* input) {
@@ -91,6 +97,14 @@ void VX_COIL_Block::Read(VX_TextFile* input) {
     card_error(input, card_fields_text(input, 1, 3) +
                           ": allowed a width vector W1 that does not lie along the conductor's "
                           "axis from (XS, YS, ZS) to (XE, YE, ZE)");
+  }
+  // W2 in the plane of W1 and the axis spans no section: the current density would be
+  // infinite.
+  const VX_3dVector normal = cross(w1, w2);
+  if (std::fabs(vector_dot(&normal, &t)) <= 1e-12 * vector_length(&w1) * vector_length(&w2)) {
+    card_error(input, card_fields_text(input, 4, 6) +
+                          ": allowed a width vector W2 that does not lie in the plane of W1 and "
+                          "the conductor's axis, so that the two span a section across the axis");
   }
 }
 

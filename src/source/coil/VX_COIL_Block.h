@@ -6,7 +6,10 @@
 // A straight bar of rectangular section (GCE) carrying a uniform current along its axis,
 // from S to E, with half-width vectors W1 and W2 across it. Near the bar its A and B are
 // those of the filled bar in closed form; beyond LINE_APPROX times the larger half width
-// those of a filament on the axis.
+// those of a filament on the axis. Section vectors that are not square to each other span
+// a parallelogram: the field takes the rectangle of the same area (W1's width across the
+// axis and W2's height square to it), so the current density is the current over the
+// parallelogram's area, and the integrals and the resistance take the parallelogram.
 //
 // The closed form. In the bar's frame (u along e1, v along e2, w along e3, origin at its
 // centre) the bar is the box [-h1, h1] x [-h2, h2] x [-L/2, L/2] with current density
@@ -39,7 +42,8 @@ class VX_COIL_Block : public CoilFieldsByOneCall<VX_COIL_Element, VX_COIL_Block>
                 const VX_3dVector& w1, const VX_3dVector& w2);
 
   const char* Tag() const override { return "GCE"; }
-  // L I^2 / (4 |W1| |W2| sigma), 0 without conductivity.
+  // L I^2 / (S sigma) with S = 4 |(W1 x W2) . t| the section across the axis direction t
+  // (4 |W1 x W2| for section vectors across the axis); 0 without conductivity.
   double Resistance() const override;
   void Read(VX_TextFile* input) override;
   double Length() const override;

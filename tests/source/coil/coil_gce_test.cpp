@@ -234,6 +234,8 @@ TEST_F(BlockCards, CardsResistanceDisplayAndTheMinusForm) {
       {"GCE 1\n0 0 0 0 0 1\n0 0 0 0 0.1 0\n", "Error in card No.3 in file input"},
       {"GCE 1\n0 0 0 0 0 1\n0.1 0 0 0 0 0\n", "Error in card No.3 in file input"},
       {"GCE 1\n0 0 0 0 0 1\n0 0 0.1 0 0.1 0\n", "Error in card No.3 in file input"},
+      // W2 in the plane of W1 and the axis: no section.
+      {"GCE 1\n0 0 0 0 0 1\n0.1 0 0 -0.2 0 0.5\n", "allowed a width vector W2 that does not lie"},
       {"GCE 1\n0 0 0 0 0 1\n", "input is insufficient"},
   };
   for (const auto& c : bad) {
@@ -266,9 +268,9 @@ TEST_F(BlockCards, CardsResistanceDisplayAndTheMinusForm) {
             1e-15 * norm(plain.FluxDensityAt(p)));
   EXPECT_FALSE(minus.Contributes());
   EXPECT_EQ(minus.NumDivisions(), 3);
-  // Resistance with the widths as given: |W1| = sqrt(5) cm, not the projected 2 cm.
-  EXPECT_NEAR(plain.Resistance(), 2.0 * 500.0 * 500.0 / (4.0 * std::sqrt(0.0005) * 0.01 * 5.8e7),
-              1e-12);
+  // W1 = (0, 2, 1) cm and W2 = (0, 0, 1) cm span a parallelogram of 4 |W1 x W2| = 8 cm^2
+  // (not 4 |W1| |W2| = 8.94 cm^2).
+  EXPECT_NEAR(plain.Resistance(), 2.0 * 500.0 * 500.0 / (8e-4 * 5.8e7), 1e-12);
   EXPECT_EQ(VX_COIL_Block(1.0, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}).Resistance(), 0.0);
   EXPECT_DOUBLE_EQ(plain.Length(), 2.0);
   CoilVisualMesh mesh;
@@ -285,6 +287,44 @@ TEST_F(BlockCards, CardsResistanceDisplayAndTheMinusForm) {
   plain.VisualMeshSize(&nodes, &cells);
   EXPECT_EQ(nodes, 24);
   EXPECT_EQ(cells, 4);
+}
+
+// The line integral of B counter-clockwise around the square of half side a centred on
+// (cx, cy) in the plane z = 0, by the 8-point rule on 16 panels per side.
+double circulation(const VX_COIL_Block& bar, double cx, double cy, double a) {
+  std::vector<double> x, w;
+  composite_rule(-a, a, 16, &x, &w);
+  double sum = 0.0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    sum += w[i] * bar.FluxDensityAt({cx + x[i], cy - a, 0.0}).x;
+    sum += w[i] * bar.FluxDensityAt({cx + a, cy + x[i], 0.0}).y;
+    sum -= w[i] * bar.FluxDensityAt({cx + x[i], cy + a, 0.0}).x;
+    sum -= w[i] * bar.FluxDensityAt({cx - a, cy + x[i], 0.0}).y;
+  }
+  return sum;
+}
+
+TEST_F(BlockTest, ASkewedSectionCarriesTheCurrentOverItsParallelogramArea) {
+  // Bars 40 m long along z (their ends change the circulations below by 1e-6) with
+  // sections of 4 |W1 x W2| = 2 cm^2: W2 square to W1, and W2 leaning at 30 and 60
+  // degrees with the same area; sigma 5.8e7 S/m, 300 ampere-turns.
+  const double I = 300.0, sigma = 5.8e7, mu0 = 4e-7 * 3.14159265358979;
+  const double h1 = 0.01, h2 = 0.005, area = 4.0 * h1 * h2;
+  for (const double lean : {0.0, 30.0, 60.0}) {
+    const double t = lean * 3.14159265358979 / 180.0;
+    VX_COIL_Block bar(I, {0, 0, -20}, {0, 0, 20}, {h1, 0, 0}, {h2 * std::tan(t), h2, 0.0});
+    bar.SetSettings(coil);
+    bar.SetConductivity(sigma);
+    bar.Setup();
+    EXPECT_NEAR(bar.Resistance(), 40.0 * I * I / (sigma * area), 1e-12 * bar.Resistance()) << lean;
+    // Ampere's law in the middle of the long bar: mu0 J a^2 around a square inside the
+    // conductor, mu0 I around the whole bar.
+    const double a = 0.002;
+    EXPECT_NEAR(circulation(bar, 0.003, -0.001, a), mu0 * I / area * 4.0 * a * a,
+                1e-5 * mu0 * I / area * 4.0 * a * a)
+        << lean;
+    EXPECT_NEAR(circulation(bar, 0.0, 0.0, 0.03), mu0 * I, 1e-5 * mu0 * I) << lean;
+  }
 }
 
 // The integral of 1/R over the square [-a, a]^2 (plane coordinates relative to the point)
