@@ -110,11 +110,19 @@ void B_source_at_point(const VX_CoilFieldAccess* coils, const VX_3dPoint& p, int
   B[0] = B[1] = B[2] = 0.0;
   for (int c = 0; coils && c < coils->Count(); ++c) {
     if (!chosen(selection, coils->PotentialNumber(c), region)) continue;
+    const double a = coils->Amplitude(c);
+    if (a == 0.0) continue;
     double own[3];
     coils->FluxDensityAt(c, p, own);
-    const double a = coils->Amplitude(c);
     for (int m = 0; m < 3; ++m) B[m] += a * own[m];
   }
+}
+
+void add_region_coil_field(const VX_CoilFieldAccess* coils, int region, const VX_3dPoint& p,
+                           double* B) {
+  double own[3];
+  B_source_at_point(coils, p, region, CoilSelection::sameRegion, own);
+  for (int m = 0; m < 3; ++m) B[m] += own[m];
 }
 
 void B_source_at_node(const VX_CoilFieldAccess* coils, double time, int nodeIndex, int region,

@@ -47,9 +47,15 @@ void B_source_at_element_center(const VX_CoilFieldAccess* coils, double time,
 
 // The amplitude-weighted flux density (T) of the selected coils for potential-region
 // number `region` at the global point p (m), not cached: for the points an element
-// integration meets once. B is 0 without coils.
+// integration meets once. B is 0 without coils; a coil of amplitude 0 is not evaluated.
 void B_source_at_point(const VX_CoilFieldAccess* coils, const VX_3dPoint& p, int region,
                        CoilSelection selection, double* B);
+
+// Adds to B the sameRegion field of B_source_at_point at p: in an element of
+// reduced-potential region `region` the solution carries only the rest of the field, and
+// this gives the total field of the point.
+void add_region_coil_field(const VX_CoilFieldAccess* coils, int region, const VX_3dPoint& p,
+                           double* B);
 
 // The same at node `nodeIndex` of the own domain mesh for potential-region number
 // `region` (0 to 3). The cache is keyed by node and region, so elements of different

@@ -28,22 +28,6 @@ void energy_densities(const VX_MetricSolidRef& element, const double* at, const 
   *co = H[0] * B[0] + H[1] * B[1] + H[2] * B[2] - *w;
 }
 
-// Adds to B the field (T) at point p of the coils whose source potential region `region`
-// holds (its own coils, at their present amplitudes): in a reduced-potential region the
-// solution carries only the rest of the field.
-void add_own_coil_field(const VX_CoilFieldAccess* coils, int region, const VX_3dPoint& p,
-                        double* B) {
-  if (!coils || region == 0) return;
-  for (int c = 0; c < coils->Count(); ++c) {
-    if (coils->PotentialNumber(c) != region) continue;
-    const double a = coils->Amplitude(c);
-    if (a == 0.0) continue;
-    double own[3];
-    coils->FluxDensityAt(c, p, own);
-    for (int m = 0; m < 3; ++m) B[m] += a * own[m];
-  }
-}
-
 }  // namespace
 
 void calculate_energy_in_regions(const VX_PostField& field, VX_OwnEdgeValues& ownEdgeValues,
@@ -89,7 +73,7 @@ void calculate_energy_in_regions(const VX_PostField& field, VX_OwnEdgeValues& ow
           VX_PostField::B_at_a_local_point(element, at[0], at[1], at[2], values, B);
           if (region != 0) {
             metric.ComputeShapeFunctions();
-            add_own_coil_field(field.coils, region, metric.PhysicalPoint(), B);
+            add_region_coil_field(field.coils, region, metric.PhysicalPoint(), B);
           }
           energy_densities(element, at, B, *model, &w, &co);
           const double dV = rule->weights[p] * metric.Determinant();
@@ -102,7 +86,7 @@ void calculate_energy_in_regions(const VX_PostField& field, VX_OwnEdgeValues& ow
         if (region != 0) {
           metric.Evaluate(type->centre[0], type->centre[1], type->centre[2]);
           metric.ComputeShapeFunctions();
-          add_own_coil_field(field.coils, region, metric.PhysicalPoint(), B[0]);
+          add_region_coil_field(field.coils, region, metric.PhysicalPoint(), B[0]);
         }
         energy_densities(element, type->centre, B[0], *model, &w, &co);
         elementEnergy = solid.volume * w;

@@ -43,10 +43,7 @@ void field_at(const VX_MetricSolidRef& element, double xi, double eta, double ze
       element, xi, eta, zeta, [&](int e) { return edgeValues[e]; }, B);
   if (coils) {
     element.metric->ComputeShapeFunctions();
-    double own[3];
-    B_source_at_point(coils, element.metric->PhysicalPoint(), region, CoilSelection::sameRegion,
-                      own);
-    for (int d = 0; d < 3; ++d) B[d] += own[d];
+    add_region_coil_field(coils, region, element.metric->PhysicalPoint(), B);
   }
   VX_ElementPoint point;
   point.element = &element;

@@ -108,6 +108,26 @@ TEST_F(CoilFluxDensityTest, NodeSumsAreKeptPerRegion) {
   EXPECT_EQ(AtNode(0.0, shared, 1, CoilSelection::otherRegions), 4.0);
 }
 
+// At a point of an element of region 1 the total field takes the solved value plus
+// region 1's own coils (1 + 9); a coil whose amplitude is 0 at the step (a current zero)
+// adds nothing and is not evaluated; region 0 and a run without coils add nothing.
+TEST_F(CoilFluxDensityTest, RegionCoilFieldIsAddedToTheSolvedOne) {
+  const VX_3dPoint p{0.5, 0.5, 0.5};
+  double B[3] = {0.25, 0.0, 0.0};
+  add_region_coil_field(access, 1, p, B);
+  EXPECT_EQ(B[0], 10.25);
+  EXPECT_EQ(B[2], 1000.0);
+  EXPECT_EQ(coils.calls, 2);
+  coils.amplitudes[2] = 0.0;
+  add_region_coil_field(access, 1, p, B);
+  EXPECT_EQ(B[0], 11.25);
+  EXPECT_EQ(coils.calls, 3);
+  add_region_coil_field(access, 0, p, B);
+  add_region_coil_field(nullptr, 1, p, B);
+  EXPECT_EQ(B[0], 11.25);
+  EXPECT_EQ(coils.calls, 3);
+}
+
 TEST_F(CoilFluxDensityTest, WithoutCoilsTheFieldIsZero) {
   access = nullptr;
   EXPECT_EQ(AtElement(0.0, 1, CoilSelection::all), 0.0);
