@@ -120,4 +120,5 @@ def main():
             f.write(body)
 
 
-main()
+if __name__ == "__main__":
+    main()
