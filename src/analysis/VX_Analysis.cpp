@@ -334,7 +334,7 @@ void VX_Analysis::SolveEquation() {
   VX_CHECK(cg_iteration_record && non_linear_iteration_record);
   cg_iteration_record->totalIterations = 0;
   non_linear_iteration_record->totalIterations = 0;
-  set_formulation_with_node_unknowns(!Settings().potential.edge_only_option);
+  cg_iteration_record->nodeUnknowns = Settings().potential.edge_only_option == 0 ? 1 : 0;
   // Positions of mechanical systems come from the "motion" table before any step
   // evaluates them.
   if (Settings().mechanicalSystemInput) services.load_motion_time_tables();

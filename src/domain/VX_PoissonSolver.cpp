@@ -163,7 +163,7 @@ void assemble_grad_matrices(VX_NodePotentials& potentials, const std::vector<int
   }
 }
 
-cg_iteration auxiliary_solver_record(double runTolerance, int scaling) {
+cg_iteration auxiliary_solver_record(double runTolerance, int scaling, bool nodeUnknowns) {
   cg_iteration record{};
   record.tolerance = tolerance_factor * runTolerance;
   record.accelerationFactor = 1.0;
@@ -172,6 +172,7 @@ cg_iteration auxiliary_solver_record(double runTolerance, int scaling) {
   record.solverKind = solver_kind_domain_additive_schwarz;
   record.scaling = scaling;
   record.solverFlag = 1;
+  record.nodeUnknowns = nodeUnknowns ? 1 : 0;
   return record;
 }
 
@@ -251,7 +252,8 @@ std::unique_ptr<VX_DomainVectors<double>> VX_PoissonSolver::Solve() {
 
   VX_CHECK(cg_iteration_record != nullptr);
   cg_iteration record =
-      auxiliary_solver_record(cg_iteration_record->tolerance, cg_iteration_record->scaling);
+      auxiliary_solver_record(cg_iteration_record->tolerance, cg_iteration_record->scaling,
+                              cg_iteration_record->nodeUnknowns != 0);
 
   std::unique_ptr<VX_DomainVectors<double>> solution;
   {

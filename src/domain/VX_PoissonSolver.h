@@ -34,8 +34,9 @@ void assemble_grad_matrices(VX_NodePotentials& potentials, const std::vector<int
                             VX_BlockSymmetricMatrix<double>& matrix);
 // The solver record of an auxiliary node problem of the run: domain conjugate gradients
 // with the additive-Schwarz incomplete Cholesky at a hundredth of the run's ICCG_CONV,
-// with the run's scaling switch.
-cg_iteration auxiliary_solver_record(double runTolerance, int scaling);
+// with the run's scaling switch and the run's formulation (nodeUnknowns, POTENTIAL 2)
+// for the advice of a stall.
+cg_iteration auxiliary_solver_record(double runTolerance, int scaling, bool nodeUnknowns);
 // Reports an auxiliary solve of the run: "<subject>: <n> iterations, error <e>\n" to
 // "check" and, when the record's solve did not converge, the warning (code 1, the given
 // tag) "<warningSubject> does not converge (error <e> after <n> iterations);

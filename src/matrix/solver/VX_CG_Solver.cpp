@@ -89,12 +89,11 @@ void flush(FILE* stream) {
   if (stream) std::fflush(stream);
 }
 
-bool nodeUnknowns = false;
-
 // Why a solve ended without progress and what the user can change, to "output",
-// "check", "stderr" and (process 0) the terminal. A run in POTENTIAL 2 is not sent to
-// the formulation it uses.
-void report_stall(int i, int window, double best, int bestIteration, double threshold) {
+// "check", "stderr" and (process 0) the terminal. A run in POTENTIAL 2 (nodeUnknowns) is
+// not sent to the formulation it uses.
+void report_stall(int i, int window, double best, int bestIteration, double threshold,
+                  bool nodeUnknowns) {
   const char* formulation =
       nodeUnknowns
           ? "The run already uses formulation POTENTIAL 2 (edge and node unknowns); "
@@ -117,8 +116,6 @@ void report_stall(int i, int window, double best, int bestIteration, double thre
 }
 
 }  // namespace
-
-void set_formulation_with_node_unknowns(bool nodes) { nodeUnknowns = nodes; }
 
 template <class T>
 void VX_MatrixSolver<T>::SetMatrix(VX_Matrix<T>*) {
@@ -333,7 +330,8 @@ bool VX_MatrixSolver<T>::TakeResidual(int i, double rr, bool* improved) {
       residual_line(output, i, e);
       flush(output);
       if (decision >> 1 == 3)
-        report_stall(i, i - progressIteration, bestError, bestIteration, threshold);
+        report_stall(i, i - progressIteration, bestError, bestIteration, threshold,
+                     record.nodeUnknowns != 0);
       return true;
     default:
       return false;

@@ -39,11 +39,6 @@ void stop_if_matrix_not_finite(uint64_t count);
 FILE* solver_output_stream();
 FILE* solver_check_stream();
 
-// Whether the run's formulation gives conductors node unknowns beside their edge
-// unknowns (POTENTIAL 2), for the advice of a stalled solve; set by the analysis before
-// its solves, false until then.
-void set_formulation_with_node_unknowns(bool nodes);
-
 // A right-hand side whose norm is at most this share of the initial residual |b - A x0|
 // counts as zero: it lies below the rounding of A x0 (a few hundred units of the last
 // place), so x = 0 solves the system as well as any iterate can.

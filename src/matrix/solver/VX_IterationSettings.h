@@ -38,6 +38,9 @@ struct cg_iteration {
   bool negativeAcceleration;  // ACCEL_FACTOR was negative: the additive-Schwarz
                               // factorisation uses a fixed shift
   int fixedShiftBlock;        // block of the fixed shift; always 0
+  int nodeUnknowns;           // 1: the run's formulation gives conductors node unknowns
+                              // beside their edge unknowns (POTENTIAL 2); the advice of a
+                              // stalled solve names the formulation accordingly
 };
 
 // Settings and results of the Newton iteration.

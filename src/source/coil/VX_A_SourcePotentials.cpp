@@ -200,7 +200,8 @@ VX_BnSourcePotentials::VX_BnSourcePotentials(VX_MeshSet* set, int k,
   MergePutGetProfiles();
   VX_CHECK_MSG(GetMatrixProfile(), "prof");
   matrices = AssembleMatrices();
-  record = auxiliary_solver_record(settings.iccgConvergence, settings.scaling);
+  record = auxiliary_solver_record(settings.iccgConvergence, settings.scaling,
+                                   settings.edgeOnlyOption == 0);
   equation = std::make_unique<VX_DomainEquations<double>>(&record, matrices.get(), this);
   vector = dynamic_cast<VX_DomainVectors<double>*>(equation->GetLoadVector());
   VX_CHECK_MSG(vector, "vector");

@@ -173,7 +173,8 @@ void VX_COIL_Regularization::SetEquation() {
   VX_CHECK_MSG(potentials && matrices, "matrices");
   equation.reset();
   settings =
-      std::make_unique<cg_iteration>(auxiliary_solver_record(run.iccgConvergence, run.scaling));
+      std::make_unique<cg_iteration>(auxiliary_solver_record(run.iccgConvergence, run.scaling,
+                                                              run.edgeOnlyOption == 0));
   // The regularisation solves to the run's own tolerance, not to a hundredth of it.
   settings->tolerance = run.iccgConvergence;
   equation = std::make_unique<VX_DomainEquations<double>>(settings.get(), matrices.get(),

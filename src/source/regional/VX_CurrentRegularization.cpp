@@ -72,14 +72,15 @@ void VX_CurrentRegularizationPotentials::MeshPotentials::AssembleMatrix(
 
 VX_CurrentRegularizationPotentials::VX_CurrentRegularizationPotentials(VX_RegionalCurrentSource* s,
                                                                        double tolerance,
-                                                                       int scaling)
+                                                                       int scaling,
+                                                                       bool nodeUnknowns)
     : VX_MeshSetPotentials(s->meshSet, nullptr), source(s) {
   Create();
   MergePutGetProfiles();
   GetMatrixProfile();
   std::unique_ptr<VX_DomainSymmetricMatrices<double>> matrices = AssembleMatrices();
 
-  record = auxiliary_solver_record(tolerance, scaling);
+  record = auxiliary_solver_record(tolerance, scaling, nodeUnknowns);
 
   VX_DomainEquations<double> equation(&record, matrices.get(), this);
   auto* load = dynamic_cast<VX_DomainVectors<double>*>(equation.GetLoadVector());

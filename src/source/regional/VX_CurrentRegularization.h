@@ -44,10 +44,10 @@ class VX_CurrentRegularizationPotentials : public VX_MeshSetPotentials,
   };
 
   // Builds the unknowns, K and b, and solves. tolerance is the run's ICCG_CONV, scaling
-  // its scaling switch. The iterations go to "check"; a solve that does not converge
+  // its scaling switch, nodeUnknowns whether its formulation is POTENTIAL 2. The iterations go to "check"; a solve that does not converge
   // is reported as a warning naming the source in "check" and "stderr".
   VX_CurrentRegularizationPotentials(VX_RegionalCurrentSource* source, double tolerance,
-                                     int scaling);
+                                     int scaling, bool nodeUnknowns);
 
   std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
   // The unknowns are node values: only the exchange object's node lists.

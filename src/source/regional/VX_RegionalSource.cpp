@@ -333,7 +333,7 @@ void VX_RegionalCurrentSource::CalcPotentials() {
 
 void VX_RegionalCurrentSource::MakeRegularization(const SourceAnalysis& settings) {
   AttachRegularization(std::make_unique<VX_CurrentRegularizationPotentials>(
-      this, settings.iccgConvergence, settings.scaling));
+      this, settings.iccgConvergence, settings.scaling, settings.edgeOnlyOption == 0));
 }
 
 void VX_RegionalCurrentSource::AttachRegularization(

@@ -641,7 +641,6 @@ TEST(CgSolverStall, AStalledSolveStopsWithinABoundedMultipleOfItsLastProgressAtA
   for (const int n : {10, 22, 46}) {
     SCOPED_TRACE(n);
     const bool nodeUnknowns = n != 10;
-    set_formulation_with_node_unknowns(nodeUnknowns);
     const int unknowns = n * n * n;
     VX_SparseSymmetricMatrix<double>* made = graph_laplacian(n);
     std::unique_ptr<VX_MatrixProfile> profile(made->GetProfile());
@@ -656,6 +655,7 @@ TEST(CgSolverStall, AStalledSolveStopsWithinABoundedMultipleOfItsLastProgressAtA
     for (int i = 0; i < unknowns; ++i) b.At(i) = std::sin(0.7 * i + 0.3) + 1e-6;
     VX_DenseVector<double> x(unknowns);
     cg_iteration record = vxtest::solver_record(1e-10, 1.5, 100000);
+    record.nodeUnknowns = nodeUnknowns ? 1 : 0;
     const size_t before = files.Check().size();
     solver.Solve(b, x, record);
 
@@ -682,7 +682,6 @@ TEST(CgSolverStall, AStalledSolveStopsWithinABoundedMultipleOfItsLastProgressAtA
         << advice;
     EXPECT_NE(advice.find("REGULARIZATION 1 or 2"), std::string::npos);
   }
-  set_formulation_with_node_unknowns(false);
 }
 
 }  // namespace
