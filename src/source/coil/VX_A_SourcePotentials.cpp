@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Lists.h"
+#include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainEquations.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
@@ -405,12 +407,72 @@ void VX_A_SourceMeshSetPotentials::MakeSourceVector() {
 
 // ---- The set
 
+namespace {
+
+// The box of the nodes of every domain mesh (lowest x, y, z, highest x, y, z; m); mesh is
+// null on a process without a domain. Collective.
+std::array<double, 6> model_box(const VX_Mesh* mesh) {
+  const double huge = std::numeric_limits<double>::max();
+  std::vector<double> own{huge, huge, huge, huge, huge, huge};
+  for (int i = 0; mesh && i < mesh->nodes->Count(); ++i) {
+    const VX_Node& node = (*mesh->nodes)[i];
+    const double xyz[3] = {node.x, node.y, node.z};
+    for (int d = 0; d < 3; ++d) {
+      own[static_cast<size_t>(d)] = std::min(own[static_cast<size_t>(d)], xyz[d]);
+      own[static_cast<size_t>(d + 3)] = std::min(own[static_cast<size_t>(d + 3)], -xyz[d]);
+    }
+  }
+  const std::vector<double> all = mpi_allgather_doubles(own);
+  std::array<double, 6> box{huge, huge, huge, huge, huge, huge};
+  for (size_t i = 0; i < all.size(); ++i) box[i % 6] = std::min(box[i % 6], all[i]);
+  for (int d = 3; d < 6; ++d) box[static_cast<size_t>(d)] = -box[static_cast<size_t>(d)];
+  return box;
+}
+
+}  // namespace
+
+void refuse_integration_beyond_model(const VX_COIL& coil, const std::array<double, 6>& box) {
+  const double size[3] = {box[3] - box[0], box[4] - box[1], box[5] - box[2]};
+  if (size[0] < 0.0 || size[1] < 0.0 || size[2] < 0.0) return;
+  const double tolerance =
+      1e-6 * std::sqrt(size[0] * size[0] + size[1] * size[1] + size[2] * size[2]);
+  std::vector<VX_3dPoint> points;
+  for (int k = 0; k < coil.Count(); ++k) {
+    const VX_COIL_Element& element = *coil.Element(k);
+    if (!element.Integration() || !element.Turns()) continue;
+    points.clear();
+    element.AddGlobalDisplayPoints(&points);
+    for (const VX_3dPoint& p : points) {
+      const double xyz[3] = {p.x, p.y, p.z};
+      bool inside = true;
+      for (int d = 0; d < 3; ++d) {
+        inside = inside && xyz[d] >= box[static_cast<size_t>(d)] - tolerance &&
+                 xyz[d] <= box[static_cast<size_t>(d + 3)] + tolerance;
+      }
+      if (inside) continue;
+      stop_runf(1, StopLog::errors_and_check,
+                "**** COIL SERIES_NO %d: its %s conductor with an integration card (element %d "
+                "of the COIL block) reaches beyond the model: its point (%.6g, %.6g, %.6g) m "
+                "lies outside the meshes (x %.6g to %.6g, y %.6g to %.6g, z %.6g to %.6g m). The "
+                "coil's forces and inductances are integrated over that conductor while the "
+                "field is solved in the model alone, so in a half or quarter model integrate the "
+                "part of the conductor that lies in the modelled sector: an ARC- of the sector's "
+                "angles in place of a LOOP-, and for a RECT or RACE with INGEGRAL 1 the card "
+                "\"*SYMMETRY * XSYM * YSYM * ZSYM\" of the sector in its COIL block. Job stops. "
+                "****\n",
+                coil.ID, element.Tag(), k + 1, p.x, p.y, p.z, box[0], box[3], box[1], box[4],
+                box[2], box[5]);
+    }
+  }
+}
+
 VX_A_SourcePotentialsSet::VX_A_SourcePotentialsSet(VX_MeshSet* meshSet,
                                                    const SourceAnalysis& settings,
                                                    const VX_RegularizationFacets* facets)
     : regularization(settings.regularization) {
   const VX_ExpectedProfileParts surfacePotentials;
   coil_source_trace("enter VX_A_SourcePotentialsSet()\n");
+  modelBox = model_box(meshSet->OwnMesh());
   coil_source_trace("meshSet->Potentials()\n");
   VX_CHECK(meshSet && meshSet->meshSetPotentials);
   const int count = potential_interface_count;
@@ -459,6 +521,7 @@ VX_A_SourceMeshSetPotentials* VX_A_SourcePotentialsSet::Entry(int k) const {
 
 void VX_A_SourcePotentialsSet::BindCoil(VX_FieldSource& coil) const {
   bind_coil_source_potentials(static_cast<VX_COIL&>(coil), *this);
+  refuse_integration_beyond_model(static_cast<VX_COIL&>(coil), modelBox);
 }
 
 void VX_A_SourcePotentialsSet::CalculateInductances(VX_FieldSources& sources, double regionFactor,

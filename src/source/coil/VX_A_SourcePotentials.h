@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -271,8 +272,9 @@ class VX_A_SourcePotentialsSet : public VX_ASourcePotentials, public VX_SharedSo
   // The per-step source vectors: made once, zeroed per step. Local.
   void MakeSourceVectors() override;
   void ZeroSourceVectors() override;
-  // The container's questions: bind_coil_source_potentials for a coil (a source of
-  // the coil kind) and calculate_COIL_inductances.
+  // The container's questions: bind_coil_source_potentials and
+  // refuse_integration_beyond_model for a coil (a source of the coil kind), and
+  // calculate_COIL_inductances.
   void BindCoil(VX_FieldSource& coil) const override;
   void CalculateInductances(VX_FieldSources& sources, double regionFactor,
                             FILE* output) const override;
@@ -285,6 +287,9 @@ class VX_A_SourcePotentialsSet : public VX_ASourcePotentials, public VX_SharedSo
 
   // The regularisation switch: the run's, until an entry found no unknowns.
   bool regularization = false;
+  // The box of the nodes of every domain mesh (m): lowest x, y, z, then highest x, y, z;
+  // lowest above highest when no process has a node.
+  std::array<double, 6> modelBox{};
 
  private:
   std::vector<std::unique_ptr<VX_A_SourceMeshSetPotentials>> potentials;
@@ -295,6 +300,16 @@ class VX_A_SourcePotentialsSet : public VX_ASourcePotentials, public VX_SharedSo
 // regions) stops the run with a message naming its SERIES_NO and the number; every
 // process sees the same set and coils, so all stop together.
 void bind_coil_source_potentials(VX_COIL& coil, const VX_A_SourcePotentialsSet& set);
+
+// Stops the run when a conductor of the coil with an integration record (the conductors
+// whose forces and J . A inductances the tables give) that turns about an axis (arcs,
+// loops, the turns of RECT and RACE) reaches beyond the model: a corner of its divisions
+// lies outside box (lowest x, y, z, highest x, y, z; m) by more than a
+// millionth of the box's diagonal. The field is solved in the model alone, so such a
+// conductor would mix the whole coil's own share with the model's share of the rest. The
+// message names the coil's SERIES_NO, the element, the point and the box. Every process
+// sees the same coils and box, so all stop together.
+void refuse_integration_beyond_model(const VX_COIL& coil, const std::array<double, 6>& box);
 
 template <class Visit>
 void for_interface_faces(VX_Mesh* mesh, int k, Visit visit) {
