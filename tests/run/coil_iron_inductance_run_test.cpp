@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -72,9 +73,12 @@ std::vector<double> positive(const std::vector<double>& full) {
   return part;
 }
 
-// The model's mesh, its lengths scaled by `scale` and, with turn, turned; with quarter
-// the part x >= 0, y >= 0 alone.
-std::string model_mesh(Iron iron, double scale, bool turn, bool quarter = false) {
+// The part of the model a run meshes: all of it, the half x >= 0 or the quarter x >= 0,
+// y >= 0.
+enum class Part { whole, half, quarter };
+
+// The model's mesh, its lengths scaled by `scale` and, with turn, turned; of the part.
+std::string model_mesh(Iron iron, double scale, bool turn, Part part = Part::whole) {
   const std::vector<double> x = lines({-150, -100, -70, -50, -40, -30, -22, -18, -14, -10, -5, 0, 5,
                                        10,   14,   18,  22,  30,  40,  50,  60,  70,  100, 150},
                                       scale);
@@ -85,10 +89,11 @@ std::string model_mesh(Iron iron, double scale, bool turn, bool quarter = false)
                                        5,    10,   15,  20,  30,  40,  50,  60,  70,  100, 150},
                                       scale);
   const double toMm = 1e3 / scale;
-  const std::string mesh = box_mesh(quarter ? positive(x) : x, quarter ? positive(y) : y, z,
-                                    [&](double px, double py, double pz) {
-    return material(iron, px * toMm, py * toMm, pz * toMm);
-  });
+  const std::string mesh =
+      box_mesh(part != Part::whole ? positive(x) : x, part == Part::quarter ? positive(y) : y, z,
+               [&](double px, double py, double pz) {
+                 return material(iron, px * toMm, py * toMm, pz * toMm);
+               });
   if (!turn) return mesh;
   // The node block's coordinates turned, the rest as written.
   std::istringstream in(mesh);
@@ -123,7 +128,7 @@ struct Model {
   int calcInd = 1;
   const char* coil = nullptr;  // the COIL block (null: the RECT coil)
   int extendTotal = 0;         // EXTEND_TOTAL of the material block
-  bool quarter = false;        // the part x >= 0, y >= 0 of the mesh alone
+  Part part = Part::whole;     // the part of the mesh the run holds
 };
 
 // The bundled example's cards on the model's mesh file: static, linear, B at every
@@ -191,7 +196,7 @@ double value_after(const std::string& text, const std::string& table, const std:
 Printed run_model(const Model& m, bool refused = false) {
   RunDirectory dir;
   dir.Write("input", model_input(m));
-  dir.Write("pre_geom", model_mesh(m.iron, m.scale, m.turned, m.quarter));
+  dir.Write("pre_geom", model_mesh(m.iron, m.scale, m.turned, m.part));
   if (m.processes > 1) dir.PrepareSiblings(m.processes, {"input", "pre_geom"});
   const auto result = run_program(dir.Dir(), m.processes, {}, 300);
   Printed p;
@@ -392,31 +397,53 @@ TEST(CoilIronInductanceRun, ACoilThroughTheLayerThatExtendTotalMovesStopsTheRun)
   }
 }
 
-// A quarter of the rod model (x >= 0, y >= 0; Bn = 0 on the planes x = 0 and y = 0, which
-// the coil's field meets at right angles) integrating the quarter of the loop by an ARC-
-// has a quarter of the whole model's inductance, and that is 2W/I^2 of the quarter's
-// energy. A LOOP- there integrates the whole conductor against a quarter of the field:
-// the run stops naming the coil and a point of the loop outside the model.
-TEST(CoilIronInductanceRun, AQuarterModelGivesTheInductanceOfTheQuarter) {
+// A half (x >= 0) and a quarter (x >= 0, y >= 0) of the rod model, Bn = 0 on their cut
+// planes, which the coil's field meets at right angles. Integrating the part of the loop
+// the model holds by an ARC- gives the part's share of the whole model's inductance, and
+// that is 2W/I^2 of the part's energy. A LOOP- there integrates the whole conductor
+// against the part's field: the run stops naming the card, its line and the ARC- to
+// write, on one process and two.
+TEST(CoilIronInductanceRun, APartOfTheModelGivesTheInductanceOfThePart) {
   const Printed& whole = clear_loop_reference();
-  Model quarter = clear_loop_model();
-  quarter.quarter = true;
-  quarter.coil = clear_quarter_arc;
-  const Printed part = run_model(quarter);
   ASSERT_GT(whole.inductance, 0.0);
-  EXPECT_NEAR(part.inductance, whole.inductance / 4.0, 1e-3 * whole.inductance);
-  EXPECT_NEAR(part.inductance, 2.0 * part.energy, 0.01 * part.inductance);
-  EXPECT_NEAR(part.jDotA, whole.jDotA / 4.0, 1e-3 * whole.jDotA);
+  const struct {
+    Part part;
+    double share;
+    const char* coil;
+  } cases[] = {
+      {Part::half, 0.5,
+       "COIL 5 1 2 0 0 1\nLOOP 100 0.026 0 0.008 0.03\nARC- 100\n0 0 0 0.026 0.03 0.008\n"
+       "0 0 -90 90\n4 3 3 2\nEND\n"},
+      {Part::quarter, 0.25, clear_quarter_arc},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.share);
+    Model m = clear_loop_model();
+    m.part = c.part;
+    m.coil = c.coil;
+    const Printed part = run_model(m);
+    EXPECT_NEAR(part.inductance, c.share * whole.inductance, 1e-3 * whole.inductance);
+    EXPECT_NEAR(part.inductance, 2.0 * part.energy, 0.01 * part.inductance);
+    EXPECT_NEAR(part.jDotA, c.share * whole.jDotA, 1e-3 * whole.jDotA);
 
-  quarter.coil = clear_loop;
-  const Printed refused = run_model(quarter, true);
-  EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_NE(refused.stderrText.find("COIL SERIES_NO 5: its LOOP"), std::string::npos)
-      << refused.stderrText;
-  EXPECT_NE(refused.stderrText.find("reaches beyond the model"), std::string::npos);
-  EXPECT_NE(refused.stderrText.find("(x 0 to 0.15, y 0 to 0.15, z -0.15 to 0.15 m)"),
-            std::string::npos);
-  EXPECT_EQ(refused.output.find("COIL inductances in the solved field"), std::string::npos);
+    m.coil = clear_loop;
+    for (const int processes : {1, 2}) {
+      m.processes = processes;
+      const Printed refused = run_model(m, true);
+      EXPECT_EQ(refused.exitCode, 1);
+      const std::string input = model_input(m);
+      const auto line = 1 + std::count(input.begin(), input.begin() + input.find("LOOP- "), '\n');
+      EXPECT_NE(refused.stderrText.find("COIL SERIES_NO 5: the LOOP- of line " +
+                                        std::to_string(line) + " integrates its whole conductor"),
+                std::string::npos)
+          << refused.stderrText;
+      EXPECT_NE(
+          refused.stderrText.find("the model holds the conductor's centre and not its point ("),
+          std::string::npos);
+      EXPECT_NE(refused.stderrText.find("write an ARC- of the modelled angles"), std::string::npos);
+      EXPECT_EQ(refused.output.find("COIL inductances in the solved field"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -287,9 +286,8 @@ class VX_A_SourcePotentialsSet : public VX_ASourcePotentials, public VX_SharedSo
 
   // The regularisation switch: the run's, until an entry found no unknowns.
   bool regularization = false;
-  // The box of the nodes of every domain mesh (m): lowest x, y, z, then highest x, y, z;
-  // lowest above highest when no process has a node.
-  std::array<double, 6> modelBox{};
+  // The own domain mesh (null on a process without a domain).
+  const VX_Mesh* ownMesh = nullptr;
 
  private:
   std::vector<std::unique_ptr<VX_A_SourceMeshSetPotentials>> potentials;
@@ -303,13 +301,15 @@ void bind_coil_source_potentials(VX_COIL& coil, const VX_A_SourcePotentialsSet& 
 
 // Stops the run when a conductor of the coil with an integration record (the conductors
 // whose forces and J . A inductances the tables give) that turns about an axis (arcs,
-// loops, the turns of RECT and RACE) reaches beyond the model: a corner of its divisions
-// lies outside box (lowest x, y, z, highest x, y, z; m) by more than a
-// millionth of the box's diagonal. The field is solved in the model alone, so such a
-// conductor would mix the whole coil's own share with the model's share of the rest. The
-// message names the coil's SERIES_NO, the element, the point and the box. Every process
-// sees the same coils and box, so all stop together.
-void refuse_integration_beyond_model(const VX_COIL& coil, const std::array<double, 6>& box);
+// loops, the turns of RECT and RACE) has its centre in the model and a corner of its
+// divisions outside it: a plane of symmetry or a periodic face then cuts the coil, and
+// the conductor would mix the whole coil's own share with the model's share of the
+// solved field. A conductor whose centre lies outside the meshes (a full model whose
+// mesh ends inside the coil's extent) is left as it is. The message names the coil's
+// SERIES_NO, the card and its line, the centre, a point outside and what to write
+// instead. mesh is the own domain mesh (null on a process without a domain).
+// Collective: every process sees the same coils, so all stop together.
+void refuse_integration_beyond_model(const VX_COIL& coil, const VX_Mesh* mesh);
 
 template <class Visit>
 void for_interface_faces(VX_Mesh* mesh, int k, Visit visit) {

@@ -140,6 +140,8 @@ class VX_COIL_Element {
   // RACE): such a conductor that leaves the model is cut by a symmetry plane, while a
   // straight bar may run through the model's faces, standing in for a longer one.
   virtual bool Turns() const { return false; }
+  // The input line of the element's keyword card (0: not read from an input file).
+  int line = 0;
   // Display cells of the element (the force cells of an element without divisions).
   virtual int NumApproxSegments() const { return 0; }
   // Writes the division forces {Fx, Fy, Fz, |F|} under their display-cell numbers
