@@ -1,7 +1,13 @@
 #include "post/VX_CoilForces.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_StopWatch.h"
@@ -18,21 +24,62 @@ namespace {
 
 // The whole field of the step at a conductor point: that of the solution where a solid
 // of the model holds the point (every source's field, the iron's and the magnets'
-// included), else the field of the B-integration card's coils and materials.
+// included), else the field of the B-integration card's coils and materials. The
+// solution's values are taken for many points at once: a pass of the integrals asks for
+// points, gets 0 where it is not known yet and notes them; Resolve then gathers all the
+// noted points in one exchange, and the next pass finds them known. Every process asks
+// for the same points, so every one makes the same exchanges.
 class SolutionField : public VX_CoilForceField {
  public:
   SolutionField(const VX_PostField* field, const VX_MeshSet* meshSet) : meshSet(meshSet) {
     if (field) solution = std::make_unique<VX_SolutionFluxDensity>(*field);
   }
   VX_3dVector FluxDensityAt(const VX_3dPoint& point) const override {
-    double B[3];
-    if (solution && solution->At(point, B)) return {B[0], B[1], B[2]};
-    return B_at_a_point(point, meshSet);
+    if (!solution) return B_at_a_point(point, meshSet);
+    const Key key = KeyOf(point);
+    const auto at = known.find(key);
+    if (at != known.end()) return at->second;
+    if (noted.insert(key).second) pending.push_back(point);
+    return {0.0, 0.0, 0.0};
+  }
+  // Collective: takes the field at the points noted since the last call; false when
+  // there were none, so that the last pass used known values alone.
+  bool Resolve() {
+    if (pending.empty()) return false;
+    std::vector<double> B;
+    std::vector<char> found;
+    solution->AtPoints(pending, &B, &found);
+    for (size_t k = 0; k < pending.size(); ++k) {
+      known[KeyOf(pending[k])] = found[k] ? VX_3dVector{B[3 * k], B[3 * k + 1], B[3 * k + 2]}
+                                          : B_at_a_point(pending[k], meshSet);
+    }
+    pending.clear();
+    noted.clear();
+    return true;
   }
 
  private:
+  // A point by the bits of its coordinates: a point asked for again is the same point.
+  using Key = std::array<uint64_t, 3>;
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return static_cast<size_t>(k[0] * 0x9E3779B97F4A7C15ull ^ k[1] * 0xC2B2AE3D27D4EB4Full ^
+                                 k[2] * 0x165667B19E3779F9ull);
+    }
+  };
+  static Key KeyOf(const VX_3dPoint& p) {
+    Key key;
+    std::memcpy(&key[0], &p.x, sizeof(double));
+    std::memcpy(&key[1], &p.y, sizeof(double));
+    std::memcpy(&key[2], &p.z, sizeof(double));
+    return key;
+  }
+
   std::unique_ptr<VX_SolutionFluxDensity> solution;
   const VX_MeshSet* meshSet;
+  mutable std::unordered_map<Key, VX_3dVector, KeyHash> known;
+  mutable std::unordered_set<Key, KeyHash> noted;
+  mutable std::vector<VX_3dPoint> pending;
 };
 
 template <class Visit>
@@ -56,13 +103,17 @@ void calculatet_COIL_forces(double* forces, const VX_FieldSources& sources,
                             FILE* check) {
   StopWatch watch;
   watch.Start();
-  coil_force_evaluations = 0;
-  std::fill(forces, forces + 3 * count_COIL_division_points(sources), 0.0);
-  double* position = forces;
-  const SolutionField field(solution, meshSet);
-  for_each_coil(sources, [&](const VX_COIL& coil) {
-    position = coil.ForceIntegrals(coil.amplitude, position, field);
-  });
+  SolutionField field(solution, meshSet);
+  // Passes until one finds every point it asks for known (the first pass with a fixed
+  // rule; an adaptive rule may ask for more points once it sees the field).
+  do {
+    coil_force_evaluations = 0;
+    std::fill(forces, forces + 3 * count_COIL_division_points(sources), 0.0);
+    double* position = forces;
+    for_each_coil(sources, [&](const VX_COIL& coil) {
+      position = coil.ForceIntegrals(coil.amplitude, position, field);
+    });
+  } while (field.Resolve());
   if (output) {
     std::fputs(
         "*** COIL Forces "

@@ -1,9 +1,7 @@
 #include "post/VX_NodalForce.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <unordered_map>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Geometry.h"
@@ -30,6 +28,7 @@
 #include "post/VX_ThinConductorIntegrals.h"
 #include "prop/VX_MagneticProperty.h"
 #include "prop/VX_PropertiesSet.h"
+#include "source/coil/VX_CoilCurrentCrossings.h"
 #include "source/motion/VX_Motion.h"
 
 namespace {
@@ -190,74 +189,12 @@ bool force_bearing(const VX_MagneticSolidProperty* material) {
   return material && ((material->solidFlags & active_flag) != 0 || material->sourceKind == 2);
 }
 
-// The line integrals of each coil's own field (amplitude 1) along the edges between
-// corner nodes of a mesh, from the lower-numbered node to the other, with the integrals
-// of |B| |dl|, each taken once (five Gauss points) and kept.
-class VX_CoilEdgeIntegrals {
- public:
-  VX_CoilEdgeIntegrals(const VX_Mesh& mesh, const VX_CoilFieldAccess& coils)
-      : mesh(mesh), coils(coils) {}
-
-  // Adds coil c's integrals from node a to node b to circulation and scale.
-  void Add(int c, int a, int b, double& circulation, double& scale) {
-    const int from = std::min(a, b), to = std::max(a, b);
-    const uint64_t nodes = static_cast<uint64_t>(mesh.nodes->Count());
-    const uint64_t key =
-        (static_cast<uint64_t>(c) * nodes + static_cast<uint64_t>(from)) * nodes +
-        static_cast<uint64_t>(to);
-    auto at = integrals.find(key);
-    if (at == integrals.end()) at = integrals.emplace(key, Integrate(c, from, to)).first;
-    circulation += a == from ? at->second[0] : -at->second[0];
-    scale += at->second[1];
-  }
-
- private:
-  std::array<double, 2> Integrate(int c, int a, int b) const {
-    static const double t[5] = {0.5, 0.5 - 0.2692346550528415, 0.5 + 0.2692346550528415,
-                                0.5 - 0.4530899229693320, 0.5 + 0.4530899229693320};
-    static const double weight[5] = {0.2844444444444444, 0.2393143352496832,
-                                     0.2393143352496832, 0.1184634425280945,
-                                     0.1184634425280945};
-    const VX_Node& p = (*mesh.nodes)[a];
-    const VX_Node& q = (*mesh.nodes)[b];
-    const double d[3] = {q.x - p.x, q.y - p.y, q.z - p.z};
-    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    std::array<double, 2> sums{0.0, 0.0};
-    for (int g = 0; g < 5; ++g) {
-      double B[3];
-      coils.FluxDensityAt(c, VX_3dPoint{p.x + t[g] * d[0], p.y + t[g] * d[1], p.z + t[g] * d[2]},
-                          B);
-      sums[0] += weight[g] * (B[0] * d[0] + B[1] * d[1] + B[2] * d[2]);
-      sums[1] += weight[g] * length * std::sqrt(B[0] * B[0] + B[1] * B[1] + B[2] * B[2]);
-    }
-    return sums;
-  }
-
-  const VX_Mesh& mesh;
-  const VX_CoilFieldAccess& coils;
-  std::unordered_map<uint64_t, std::array<double, 2>> integrals;
-};
-
 // Whether a coil of potential-region number `region` carries current through solid e
-// of the mesh: the circulation of one coil's own field around a face of the solid (by
-// the corners), mu0 times the current through the face, exceeds a hundredth of the sum
-// of |B| |dl| around it.
-bool holds_coil_current(const VX_Mesh& mesh, int e, const VX_CoilFieldAccess& coils, int region,
-                        VX_CoilEdgeIntegrals& edges) {
-  const VX_SolidElementArray& solids = *mesh.solids;
-  const VX_SolidTypeSizes& type = element_type_table.Solid(solids[e].typeIndex);
-  const int* list = solids.nodeList.Array() + solids[e].nodeStart;
+// of the mesh.
+bool holds_coil_current(int e, const VX_CoilFieldAccess& coils, int region,
+                        VX_CoilCurrentCrossings& crossings) {
   for (int c = 0; c < coils.Count(); ++c) {
-    if (coils.PotentialNumber(c) != region) continue;
-    for (int f = 0; f < type.faces; ++f) {
-      double circulation = 0.0, scale = 0.0;
-      const int corners = type.faceCorners[f];
-      for (int k = 0; k < corners; ++k) {
-        edges.Add(c, list[type.faceNodeTable[f][k] - 1],
-                  list[type.faceNodeTable[f][(k + 1) % corners] - 1], circulation, scale);
-      }
-      if (std::fabs(circulation) > 1e-2 * scale) return true;
-    }
+    if (coils.PotentialNumber(c) == region && crossings.HoldsCurrent(c, e)) return true;
   }
   return false;
 }
@@ -412,16 +349,20 @@ void VX_NodalForce::MarkCountedElements() {
   complete(marks);
   countedSolids.assign(static_cast<size_t>(elements), 1);
   double crossings = 0.0;
-  std::unique_ptr<VX_CoilEdgeIntegrals> edges =
-      mesh ? std::make_unique<VX_CoilEdgeIntegrals>(*mesh, *field.coils) : nullptr;
+  const VX_CoilFieldAccess& access = *field.coils;
+  std::unique_ptr<VX_CoilCurrentCrossings> currents =
+      mesh ? std::make_unique<VX_CoilCurrentCrossings>(
+                 *mesh, [&access](int c, const VX_3dPoint& p, double* B) {
+                   access.FluxDensityAt(c, p, B);
+                 })
+           : nullptr;
   std::vector<double> crossed(static_cast<size_t>(nodeCount), 0.0);
   std::vector<double> left(static_cast<size_t>(nodeCount), 0.0);
   for (int e = 0; e < elements; ++e) {
     if (!((*mesh->solids)[e].flags & VX_SolidElement::PotentialRegionMask)) continue;
     bool body = false;
     each_node(e, [&](size_t node) { body = body || marks[node] > 0.0; });
-    if (body && !holds_coil_current(*mesh, e, *field.coils,
-                                    potential_region((*mesh->solids)[e]), *edges))
+    if (body && !holds_coil_current(e, access, potential_region((*mesh->solids)[e]), *currents))
       continue;
     if (body) crossings += 1.0;
     countedSolids[static_cast<size_t>(e)] = 0;

@@ -3,37 +3,11 @@
 #include <vector>
 
 #include "basic/VX_3dVector.h"
-#include "element/VX_ElementRef.h"
+#include "element/VX_SolidLocator.h"
 #include "element/VX_SolidMetric.h"
 
 class VX_Mesh;
 class VX_PostField;
-
-// The solids of the own domain mesh that may hold a global point: their node bounding
-// boxes sorted into a uniform grid over the mesh, built once for a set of point
-// requests. The mesh must not move or change while the locator is used.
-class VX_SolidLocator {
- public:
-  // Null or an empty mesh locates nothing.
-  explicit VX_SolidLocator(const VX_Mesh* mesh);
-
-  // The solid of lowest element id that holds p (within a relative tolerance of its
-  // reference domain), with the reference point of p in it; false when no solid of the
-  // mesh holds p.
-  bool Locate(const VX_3dPoint& p, int* element, double* reference) const;
-
- private:
-  bool Cell(const VX_3dPoint& p, int* cell) const;
-  bool Holds(int element, const VX_3dPoint& p, double* reference) const;
-
-  const VX_Mesh* mesh;
-  double low[3] = {0.0, 0.0, 0.0};
-  double step[3] = {1.0, 1.0, 1.0};
-  int cells[3] = {0, 0, 0};
-  std::vector<double> boxes;   // per solid: x, y, z low, then x, y, z high
-  std::vector<int> cellStart;  // per grid cell the start of its solids in cellSolids
-  std::vector<int> cellSolids;
-};
 
 // The flux density (T) of the step's solution bound to a post field at global points,
 // as the element results give it: curl A of the solid that holds the point, plus, in a
@@ -43,10 +17,13 @@ class VX_SolutionFluxDensity {
   // Borrows the field, which must keep its step bound while this object is used.
   explicit VX_SolutionFluxDensity(const VX_PostField& field);
 
-  // Collective: every process calls it with the same point. B at p from the solid of
-  // lowest element id over all processes that holds p, the same on every process and
-  // for every cut of the model; false (B untouched) when no mesh holds p.
-  bool At(const VX_3dPoint& p, double* B) const;
+  // Collective: every process calls it with the same points, and all of them are
+  // gathered in one exchange. For point k, found[k] is 1 and B[3k..3k+2] (T) the flux
+  // density at it from the solid of lowest element id over all processes that holds it,
+  // the same on every process and for every cut of the model; where no mesh holds the
+  // point found[k] is 0 and its B 0.
+  void AtPoints(const std::vector<VX_3dPoint>& points, std::vector<double>* B,
+                std::vector<char>* found) const;
 
  private:
   const VX_PostField& field;

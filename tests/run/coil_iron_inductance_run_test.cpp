@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -62,8 +63,22 @@ std::array<double, 3> turned(const double* p) {
   return {ca * p[0] - sa * y, sa * p[0] + ca * y, z};
 }
 
-// The model's mesh, its lengths scaled by `scale` and, with turn, turned.
-std::string model_mesh(Iron iron, double scale, bool turn) {
+// The lines of a full axis that lie on its positive side (0 included): the planes of a
+// quarter model.
+std::vector<double> positive(const std::vector<double>& full) {
+  std::vector<double> part;
+  for (double v : full) {
+    if (v >= 0.0) part.push_back(v);
+  }
+  return part;
+}
+
+// The part of the model a run meshes: all of it, the half x >= 0 or the quarter x >= 0,
+// y >= 0.
+enum class Part { whole, half, quarter };
+
+// The model's mesh, its lengths scaled by `scale` and, with turn, turned; of the part.
+std::string model_mesh(Iron iron, double scale, bool turn, Part part = Part::whole) {
   const std::vector<double> x = lines({-150, -100, -70, -50, -40, -30, -22, -18, -14, -10, -5, 0, 5,
                                        10,   14,   18,  22,  30,  40,  50,  60,  70,  100, 150},
                                       scale);
@@ -74,9 +89,11 @@ std::string model_mesh(Iron iron, double scale, bool turn) {
                                        5,    10,   15,  20,  30,  40,  50,  60,  70,  100, 150},
                                       scale);
   const double toMm = 1e3 / scale;
-  const std::string mesh = box_mesh(x, y, z, [&](double px, double py, double pz) {
-    return material(iron, px * toMm, py * toMm, pz * toMm);
-  });
+  const std::string mesh =
+      box_mesh(part != Part::whole ? positive(x) : x, part == Part::quarter ? positive(y) : y, z,
+               [&](double px, double py, double pz) {
+                 return material(iron, px * toMm, py * toMm, pz * toMm);
+               });
   if (!turn) return mesh;
   // The node block's coordinates turned, the rest as written.
   std::istringstream in(mesh);
@@ -110,6 +127,8 @@ struct Model {
   bool turned = false;
   int calcInd = 1;
   const char* coil = nullptr;  // the COIL block (null: the RECT coil)
+  int extendTotal = 0;         // EXTEND_TOTAL of the material block
+  Part part = Part::whole;     // the part of the mesh the run holds
 };
 
 // The bundled example's cards on the model's mesh file: static, linear, B at every
@@ -130,6 +149,8 @@ std::string model_input(const Model& m) {
   replace_once(input, "1 0 1 0 0 0 0 0 0 0 0 0\n", "1 0 0 0 0 0 0 0 0 0 0 0\n");
   replace_once(input, "1 0 0 0.0 1.0 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n",
                "1 0 0 0.0 1000.0 1.0 0 0\n2 1 0 0.0 1.0 1.0 0 0\n");
+  replace_once(input, "NO_SMAT_IDS\n2 0 0\n",
+               "NO_SMAT_IDS\n2 " + std::to_string(m.extendTotal) + " 0\n");
   const double s = m.scale;
   char rect[200];
   std::snprintf(rect, sizeof rect, "RECT 100 1\n0 0 0 %.17g %.17g %.17g %.17g %.17g\nEND\n",
@@ -158,6 +179,8 @@ struct Printed {
   double jDotA = 0;                             // the inductance table's self line
   double energy = 0;                            // the energy table's total
   std::string output, check;
+  int exitCode = 0;
+  std::string stderrText;
 };
 
 // The number after the first `key` that follows the last `table` of text (NaN: none).
@@ -168,14 +191,20 @@ double value_after(const std::string& text, const std::string& table, const std:
   return line == std::string::npos ? NAN : std::atof(text.c_str() + line + key.size());
 }
 
-Printed run_model(const Model& m) {
+// Runs the model; a run that is expected to stop (refused) leaves its "stderr" in the
+// result and its exit code unchecked.
+Printed run_model(const Model& m, bool refused = false) {
   RunDirectory dir;
   dir.Write("input", model_input(m));
-  dir.Write("pre_geom", model_mesh(m.iron, m.scale, m.turned));
+  dir.Write("pre_geom", model_mesh(m.iron, m.scale, m.turned, m.part));
   if (m.processes > 1) dir.PrepareSiblings(m.processes, {"input", "pre_geom"});
   const auto result = run_program(dir.Dir(), m.processes, {}, 300);
-  EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
   Printed p;
+  p.exitCode = result.exitCode;
+  p.stderrText = dir.Read("stderr");
+  if (!refused) {
+    EXPECT_EQ(result.exitCode, 0) << result.err << p.stderrText;
+  }
   p.output = dir.Read("output");
   p.check = dir.Read("check");
   const size_t sources = p.output.rfind("Amplitude(Current)    Voltage              Flux \n");
@@ -302,6 +331,119 @@ TEST(CoilIronInductanceRun, AMissingFluxLinkageIsExplained) {
                           "SERIES_NO 5 has no conductor with an integration card"),
             std::string::npos)
       << p.output.substr(p.output.find("Inductance between"), 400);
+}
+
+// A loop of 100 turns round the rod, clear of the air elements that touch the rod (its
+// inner radius 22 mm beyond their corners at 19.8 mm): integrated by the LOOP-, or in a
+// quarter model by an ARC- of 0 to 90 degrees.
+const char* const clear_loop =
+    "COIL 5 1 2 0 0 1\nLOOP 100 0.026 0 0.008 0.03\nLOOP- 100 0.026 0 0.008 0.03\n"
+    "8 3 3 2\nEND\n";
+const char* const clear_quarter_arc =
+    "COIL 5 1 2 0 0 1\nLOOP 100 0.026 0 0.008 0.03\nARC- 100\n0 0 0 0.026 0.03 0.008\n"
+    "0 0 0 90\n2 3 3 2\nEND\n";
+
+Model clear_loop_model() {
+  Model m{Iron::rod};
+  m.coil = clear_loop;
+  return m;
+}
+
+// The whole model with the clear loop and EXTEND_TOTAL 0, run once for the tests below.
+const Printed& clear_loop_reference() {
+  static const Printed p = run_model(clear_loop_model());
+  return p;
+}
+
+// EXTEND_TOTAL 1 moves the interface one element layer off the rod: a coil clear of that
+// layer keeps its inductance (the mesh's error apart) and 2W/I^2 of the energy, on one
+// process and two; the same coil with EXTEND_TOTAL 0 is the reference.
+TEST(CoilIronInductanceRun, ExtendTotalKeepsTheInductanceOfACoilClearOfTheLayer) {
+  const Model base = clear_loop_model();
+  const Printed& reference = clear_loop_reference();
+  ASSERT_GT(reference.inductance, 0.0);
+  EXPECT_NEAR(reference.inductance, 2.0 * reference.energy, 0.01 * reference.inductance);
+  for (const int processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    Model moved = base;
+    moved.extendTotal = 1;
+    moved.processes = processes;
+    const Printed p = run_model(moved);
+    EXPECT_NEAR(p.flux, p.inductance, 1e-5 * p.inductance);
+    EXPECT_NEAR(p.inductance, 2.0 * p.energy, 0.01 * p.inductance);
+    EXPECT_NEAR(p.inductance, reference.inductance, 0.01 * reference.inductance);
+  }
+}
+
+// The RECT's rounded corners (conductor 4 to 12 mm from the corner centres at (+-10,
+// +-10) mm) pass through the four columns of air elements of 4 x 4 mm along the rod's
+// edges, which touch the rod; the coil is 30 mm high, six elements of 5 mm: 24 elements.
+// With EXTEND_TOTAL 1 those elements are of the total potential, where a coil drives no
+// field, so the run stops naming the coil and the 24 elements, on one process and two.
+TEST(CoilIronInductanceRun, ACoilThroughTheLayerThatExtendTotalMovesStopsTheRun) {
+  for (const int processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    Model m{Iron::rod};
+    m.extendTotal = 1;
+    m.processes = processes;
+    const Printed p = run_model(m, true);
+    EXPECT_EQ(p.exitCode, 1);
+    EXPECT_NE(p.stderrText.find("COIL SERIES_NO 5: its conductor passes through 24 elements of "
+                                "the reduced-potential region 1 that EXTEND_TOTAL 1 moves"),
+              std::string::npos)
+        << p.stderrText;
+    EXPECT_NE(p.stderrText.find("or set EXTEND_TOTAL 0. Job stops."), std::string::npos);
+    EXPECT_EQ(p.output.find("Total magnetic energy"), std::string::npos);
+  }
+}
+
+// A half (x >= 0) and a quarter (x >= 0, y >= 0) of the rod model, Bn = 0 on their cut
+// planes, which the coil's field meets at right angles. Integrating the part of the loop
+// the model holds by an ARC- gives the part's share of the whole model's inductance, and
+// that is 2W/I^2 of the part's energy. A LOOP- there integrates the whole conductor
+// against the part's field: the run stops naming the card, its line and the ARC- to
+// write, on one process and two.
+TEST(CoilIronInductanceRun, APartOfTheModelGivesTheInductanceOfThePart) {
+  const Printed& whole = clear_loop_reference();
+  ASSERT_GT(whole.inductance, 0.0);
+  const struct {
+    Part part;
+    double share;
+    const char* coil;
+  } cases[] = {
+      {Part::half, 0.5,
+       "COIL 5 1 2 0 0 1\nLOOP 100 0.026 0 0.008 0.03\nARC- 100\n0 0 0 0.026 0.03 0.008\n"
+       "0 0 -90 90\n4 3 3 2\nEND\n"},
+      {Part::quarter, 0.25, clear_quarter_arc},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.share);
+    Model m = clear_loop_model();
+    m.part = c.part;
+    m.coil = c.coil;
+    const Printed part = run_model(m);
+    EXPECT_NEAR(part.inductance, c.share * whole.inductance, 1e-3 * whole.inductance);
+    EXPECT_NEAR(part.inductance, 2.0 * part.energy, 0.01 * part.inductance);
+    EXPECT_NEAR(part.jDotA, c.share * whole.jDotA, 1e-3 * whole.jDotA);
+
+    m.coil = clear_loop;
+    for (const int processes : {1, 2}) {
+      m.processes = processes;
+      const Printed refused = run_model(m, true);
+      EXPECT_EQ(refused.exitCode, 1);
+      const std::string input = model_input(m);
+      const auto line = 1 + std::count(input.begin(), input.begin() + input.find("LOOP- "), '\n');
+      EXPECT_NE(refused.stderrText.find("COIL SERIES_NO 5: the LOOP- of line " +
+                                        std::to_string(line) + " integrates its whole conductor"),
+                std::string::npos)
+          << refused.stderrText;
+      EXPECT_NE(
+          refused.stderrText.find("the model holds the conductor's centre and not its point ("),
+          std::string::npos);
+      EXPECT_NE(refused.stderrText.find("write an ARC- of the modelled angles"), std::string::npos);
+      EXPECT_EQ(refused.output.find("COIL inductances in the solved field"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ using vxtest::RunDirectory;
 
 // The induction-heating example with its plate made of conducting iron, on a coarse
 // box division (2 8 2 cells across, 3 4 3 through; 3586 unknowns), in the formulation
-// `potential` at `frequency` Hz. `unregularised` moves the air next to the plate into
-// the total region (EXTEND_TOTAL 1) and leaves the coil's source field as it is
-// (REGULARIZATION 0): the system is then singular with a load outside its range.
+// `potential` at `frequency` Hz. `unregularised` leaves the coil's source field as it is
+// (REGULARIZATION 0); over a plate that does not conduct (sigma 0, a total region of the
+// curl-curl operator alone) the system is then singular with a load outside its range.
 struct IronPlate {
   int potential;
   const char* frequency;
@@ -40,7 +40,6 @@ std::string iron_plate_input(const IronPlate& m, int processes) {
   replace_once(input, "\n6 10 6\n", "\n3 4 3\n");
   if (m.unregularised) {
     replace_once(input, "\n0 1 0 0 0 0\n", "\n0 0 0 0 0 0\n");
-    replace_once(input, "\n2 0 0\n", "\n2 1 0\n");
   }
   if (processes > 1) vxtest::divide_example_box(input, processes);
   return input;
@@ -71,8 +70,8 @@ struct StallCase {
 // model in POTENTIAL 2 converges in a few dozen iterations.
 TEST(CoilIronStallRun, AStalledSolveEndsWithItsReasonAndASlowOneConverges) {
   const std::vector<StallCase> cases = {
-      {"unregularised, POTENTIAL 0", {0, "1.0e4", 5e6, 500, true}, 1, true, 1001, 1500},
-      {"unregularised, POTENTIAL 0, 2 processes", {0, "1.0e4", 5e6, 500, true}, 2, true, 1001, 1500},
+      {"unregularised, POTENTIAL 0", {0, "1.0e4", 0.0, 500, true}, 1, true, 1001, 1500},
+      {"unregularised, POTENTIAL 0, 2 processes", {0, "1.0e4", 0.0, 500, true}, 2, true, 1001, 1500},
       {"slow at 0.01 Hz, POTENTIAL 0", {0, "0.01", 1e6, 100, false}, 1, false, 1800, 3500},
       {"slow at 0.01 Hz, POTENTIAL 0, 2 processes", {0, "0.01", 1e6, 100, false}, 2, false, 1800, 5000},
       {"0.01 Hz, POTENTIAL 2", {2, "0.01", 1e6, 100, false}, 1, false, 1, 150},

@@ -187,10 +187,12 @@ TEST(ElmcurRun, AConductorOfMu1TakesNoShareOfItsNeighboursForce) {
   }
 }
 
-// The Sources table gives an ELMCUR its flux linkage in every run: outside a circuit the
-// same as inside one that drives the same current (with or without CALC_IND), and, with
-// the magnet left out, amplitude x flux = 2 W of the energy table.
-TEST(ElmcurRun, TheSourcesTableGivesAConductorItsFluxLinkage) {
+// The Sources table gives an ELMCUR its current and flux linkage in every run. Outside a
+// circuit its current is the 1e6 A/m2 over its 10 mm x 30 mm section, 300 A, and its
+// flux linkage that of one turn: current x flux is the same as in a circuit that drives
+// the same current through its load (with or without CALC_IND), and, with the magnet left
+// out, flux / current = 2W/I^2 of the energy table.
+TEST(ElmcurRun, TheSourcesTableGivesAConductorItsCurrentAndFluxLinkage) {
   PlaneModel free;
   free.density = 1e6;
   PlaneModel inCircuit = free;
@@ -204,12 +206,13 @@ TEST(ElmcurRun, TheSourcesTableGivesAConductorItsFluxLinkage) {
   const std::vector<double> circuit = source_line(b.output, 2);
   ASSERT_EQ(circuit.size(), 3u) << b.output;
   ASSERT_GT(std::fabs(circuit[2]), 0.0);
+  const double product = circuit[0] * circuit[2];
   for (const PlaneRun* run : {&a, &c}) {
     const std::vector<double> line = source_line(run->output, 2);
     ASSERT_EQ(line.size(), 3u) << run->output;
-    EXPECT_NEAR(line[0], circuit[0], 1e-9);
+    EXPECT_NEAR(line[0], 300.0, 1e-9 * 300.0);
     EXPECT_NEAR(line[1], 0.0, 1e-12);
-    EXPECT_NEAR(line[2], circuit[2], 1e-6 * std::fabs(circuit[2]));
+    EXPECT_NEAR(line[0] * line[2], product, 1e-5 * std::fabs(product));
   }
 
   PlaneModel alone = free;
@@ -218,9 +221,11 @@ TEST(ElmcurRun, TheSourcesTableGivesAConductorItsFluxLinkage) {
   ASSERT_EQ(d.exitCode, 0) << d.stderrText;
   const std::vector<double> line = source_line(d.output, 2);
   ASSERT_EQ(line.size(), 3u) << d.output;
+  EXPECT_NEAR(line[0], 300.0, 1e-9 * 300.0);
   const std::vector<double> energy = line_values(d.output, "        Total");
   ASSERT_GE(energy.size(), 1u) << d.output;
-  EXPECT_NEAR(line[0] * line[2], 2 * energy[0], 2e-3 * std::fabs(2 * energy[0]));
+  const double inductance = 2 * energy[0] / (line[0] * line[0]);
+  EXPECT_NEAR(line[2] / line[0], inductance, 2e-3 * inductance);
 }
 
 // A circuit series must carry a current and name it once, and every source has a number

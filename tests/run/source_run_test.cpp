@@ -262,8 +262,8 @@ TEST(SourceRun, AnUndefinedMagnetisationStopsEveryProcess) {
 }
 
 // The example's cube made a copper bar from face to face of the box along z, driven by
-// an element current of 1 A per element (4 x 4 elements): the run ends with a field,
-// and the source table shows the amplitude 1 that drives the source outside a circuit.
+// an element current of 1 A per element (4 x 4 elements across, 8 along): the run ends
+// with a field, and the source table shows the bar's current.
 std::string element_current_bar(const std::string& moreSourceCards) {
   std::string input = example_with("\n1 0 0 0 1.0\n", "\n1 1 2 1.0 5.8e7\n" + moreSourceCards);
   replace_once(input, "\nMAGNET 1 1 1 0\n", "\nELMCUR 1 1 0 0\n");
@@ -313,17 +313,18 @@ TEST(SourceRun, TheRegularisationOfADivergenceFreeElementCurrentIsConvergedAndCh
   EXPECT_EQ(magnetic[1], magnetic[0]);
 }
 
-// Outside a circuit the bar's line holds its amplitude and its voltage at rest, R x 1
-// with R the bar's resistance (16 columns of 1 cm x 1 cm x 32 cm of 5.8e7 S/m, 1 A each).
-TEST(SourceRun, AnElementCurrentBarRunsAndReportsItsAmplitude) {
+// Outside a circuit the bar's line holds its current, 16 columns of 1 cm x 1 cm x 32 cm
+// of 5.8e7 S/m carrying 1 A each, and its voltage at rest, R I with R the resistance of
+// the 16 columns side by side (0.32 m / (5.8e7 S/m x 16 cm2)).
+TEST(SourceRun, AnElementCurrentBarRunsAndReportsItsCurrent) {
   RunDirectory dir;
   dir.Write("input", element_current_bar(""));
   const auto result = run_program(dir.Dir(), 1, {});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(dir.Read("stderr"), "");
   char line[128];
-  std::snprintf(line, sizeof line, "Flux \n           1         1.00000e+00      %13.5e",
-                16 * 0.32 / (5.8e7 * 1e-4));
+  std::snprintf(line, sizeof line, "Flux \n           1         1.60000e+01      %13.5e",
+                0.32 / (5.8e7 * 16e-4) * 16);
   EXPECT_NE(dir.Read("output").find(std::string("       ID No.      Amplitude(Current)    "
                                                 "Voltage              ") +
                                     line),

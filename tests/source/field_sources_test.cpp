@@ -173,8 +173,11 @@ TEST_F(FieldSourcesTest, AmplitudesAndTheirTable) {
   elmcur->circuit->fluxLinkage = 7.0;
   elmcur->inCircuit = true;
   Make(s, 5, sufcur_source);
-  // Outside a circuit an element current runs at amplitude 1, which its line shows.
-  Make(s, 7, elmcur_source)->circuit = std::make_unique<circuit_parm>();
+  // Outside a circuit an element current's line shows the current the run formed for it
+  // (its amplitude times its section current), not the amplitude.
+  TestSource* free = Make(s, 7, elmcur_source);
+  free->circuit = std::make_unique<circuit_parm>();
+  free->circuit->current = 250.0;
   Open("");
   s.BindTimeEvolutions();
   EXPECT_EQ(Check(),
@@ -194,7 +197,7 @@ TEST_F(FieldSourcesTest, AmplitudesAndTheirTable) {
                           "           3         0.00000e+00\n"
                           "           4         5.00000e+00        6.00000e+00        7.00000e+00\n"
                           "           5         0.00000e+00        0.00000e+00\n"
-                          "           7         1.00000e+00        0.00000e+00        0.00000e+00\n"
+                          "           7         2.50000e+02        0.00000e+00        0.00000e+00\n"
                           "\n\n");
 
   OpenErrorLog();

@@ -2,15 +2,19 @@
 #include <cmath>
 
 #include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_MPI_Impl.h"
 #include "basic/VX_StopWatch.h"
 #include "domain/VX_DomainVectors.h"
 #include "element/VX_SolidMetric.h"
 #include "matrix/block/VX_BlockVector.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/vector/VX_SparseVector.h"
+#include "mesh/core/VX_MeshRunServices.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
+#include "source/coil/VX_CoilCurrentCrossings.h"
 
 // ---- The facet integrator
 
@@ -194,6 +198,50 @@ void add_layer_term(int k, VX_MeshPotentials& analysis, VX_MeshPotentials& bnOwn
   }
 }
 
+// Stops the run when the coil's current passes through elements of reduced region k that
+// EXTEND_TOTAL moved into the total-potential region (region bits 0 on a material of
+// POTENTIAL k). A coil drives the field only through the surface of its region (the
+// surface and layer terms here, regularised as a surface that no current crosses); a
+// total-potential element takes no source current, so a current inside the moved layer
+// would be lost from the field and from every table. mesh is null on a process
+// without a domain; a mesh outside a run (without the run's answers) has no materials to
+// compare. Collective.
+void refuse_current_in_moved_layer(const VX_COIL& coil, int k, VX_Mesh* mesh) {
+  double count = 0.0;
+  VX_MeshRunServices* run = mesh ? mesh->RunServices() : nullptr;
+  if (run) {
+    const VX_SolidElementArray& solids = *mesh->solids;
+    std::unique_ptr<VX_CoilCurrentCrossings> currents;
+    for (int e = 0; e < solids.Count(); ++e) {
+      if ((solids[e].flags & VX_SolidElement::PotentialRegionMask) != 0 ||
+          run->SolidPotential(solids[e].property) != k)
+        continue;
+      if (!currents) {
+        currents = std::make_unique<VX_CoilCurrentCrossings>(
+            *mesh, [&coil](int, const VX_3dPoint& p, double* B) {
+              const VX_3dVector b = coil.FluxDensityAt(p);
+              B[0] = b.x;
+              B[1] = b.y;
+              B[2] = b.z;
+            });
+      }
+      if (currents->HoldsCurrent(0, e)) count += 1.0;
+    }
+  }
+  double total = 0.0;
+  for (const double part : mpi_allgather_doubles({count})) total += part;
+  if (total == 0.0) return;
+  stop_runf(1, StopLog::errors_and_check,
+            "**** COIL SERIES_NO %d: its conductor passes through %d elements of the "
+            "reduced-potential region %d that EXTEND_TOTAL 1 moves into the total-potential "
+            "region (the layer of elements that touch iron, magnets or conductors). A COIL "
+            "drives the field only through the surface of its reduced-potential region, so its "
+            "current in that layer would be lost from the field and every table. Keep the "
+            "conductor out of the layer (mesh the air between the coil and the bodies with "
+            "elements thinner than the gap) or set EXTEND_TOTAL 0. Job stops. ****\n",
+            coil.ID, static_cast<int>(total), k);
+}
+
 // Copies the entries of full at the positions that the sparse blocks of L list into them,
 // walking each block's list once.
 void gather_listed(const VX_BlockVector<double>& full, VX_BlockVector<double>& L) {
@@ -234,6 +282,7 @@ void VX_A_SourceMeshSetPotentials::AssembleLoadVector(VX_COIL& coil,
   // The terms are summed over the analysis's whole own block and the listed positions
   // taken at the end, so each facet and element finds its positions without a search.
   VX_MeshPotentials* own = analysis->OwnMeshPotentials();
+  refuse_current_in_moved_layer(coil, number, own ? own->mesh : nullptr);
   VX_MeshPotentials* bnOwn = bnPotentials->OwnMeshPotentials();
   std::unique_ptr<VX_BlockVector<double>> full;
   double magnitude = 0.0;

@@ -9,12 +9,14 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Lists.h"
+#include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainEquations.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_PoissonSolver.h"
 #include "domain/VX_PutGetExchange.h"
+#include "element/VX_SolidLocator.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/block/VX_BlockElementAssembly.h"
@@ -23,6 +25,7 @@
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "source/coil/VX_COIL.h"
+#include "source/coil/VX_COIL_Assembly.h"
 #include "source/coil/VX_COIL_Inductances.h"
 #include "source/coil/VX_FacetPoint.h"
 
@@ -406,12 +409,85 @@ void VX_A_SourceMeshSetPotentials::MakeSourceVector() {
 
 // ---- The set
 
+void refuse_integration_beyond_model(const VX_COIL& coil, const VX_Mesh* mesh) {
+  // Per turning integrated conductor: its corners, and as many points a hundredth of the
+  // way from its centre (the middle of the corners' box: a point of the axis for a whole
+  // turn, whose first and last corners coincide) towards each corner. The centre of a
+  // conductor cut through its axis lies on the model's surface, where a degenerate solid
+  // at the axis may not hold it; the points beside it are held by the model that holds
+  // the centre.
+  std::vector<VX_3dPoint> points;
+  std::vector<int> element, first;
+  for (int k = 0; k < coil.Count(); ++k) {
+    const VX_COIL_Element& e = *coil.Element(k);
+    if (!e.Integration() || !e.Turns()) continue;
+    const size_t start = points.size();
+    e.AddGlobalDisplayPoints(&points);
+    const size_t n = points.size() - start;
+    if (n == 0) continue;
+    VX_3dPoint low = points[start], high = points[start];
+    for (size_t i = start; i < start + n; ++i) {
+      low = {std::min(low.x, points[i].x), std::min(low.y, points[i].y),
+             std::min(low.z, points[i].z)};
+      high = {std::max(high.x, points[i].x), std::max(high.y, points[i].y),
+              std::max(high.z, points[i].z)};
+    }
+    const VX_3dPoint centre = 0.5 * (low + high);
+    for (size_t i = start; i < start + n; ++i) {
+      points.push_back(centre + 0.01 * (points[i] - centre));
+    }
+    element.push_back(k);
+    first.push_back(static_cast<int>(start));
+  }
+  if (points.empty()) return;
+  // 1 where no process's mesh holds the point.
+  std::vector<int> outside(points.size(), 1);
+  const VX_SolidLocator locator(mesh);
+  for (size_t i = 0; i < points.size(); ++i) {
+    int solid = 0;
+    double reference[3];
+    if (locator.Locate(points[i], &solid, reference)) outside[i] = 0;
+  }
+  mpi_smallest_ints(outside);
+  first.push_back(static_cast<int>(points.size()));
+  for (size_t j = 0; j < element.size(); ++j) {
+    const size_t start = static_cast<size_t>(first[j]);
+    const size_t n = (static_cast<size_t>(first[j + 1]) - start) / 2;
+    size_t beside = start + n;
+    while (beside < start + 2 * n && outside[beside]) ++beside;
+    size_t corner = start;
+    while (corner < start + n && !outside[corner]) ++corner;
+    if (beside == start + 2 * n || corner == start + n) continue;
+    const VX_COIL_Element& e = *coil.Element(element[j]);
+    const bool assembly = dynamic_cast<const VX_COIL_Assembly*>(&e) != nullptr;
+    // The rounding of a turn's sines is no coordinate to print.
+    VX_3dPoint q = points[corner];
+    const double reach = std::max({std::fabs(q.x), std::fabs(q.y), std::fabs(q.z)});
+    for (double* x : {&q.x, &q.y, &q.z}) {
+      if (std::fabs(*x) < 1e-12 * reach) *x = 0.0;
+    }
+    stop_runf(1, StopLog::errors_and_check,
+              "**** COIL SERIES_NO %d: the %s%s of line %d integrates its whole conductor, but "
+              "the model holds only part of it: the model holds the conductor's centre and not "
+              "its point (%.6g, %.6g, %.6g) m, so a plane of symmetry or a periodic face cuts "
+              "the coil. Its forces and inductances would add the whole conductor's own field "
+              "to the solved field of the part. Integrate the part that the model holds: %s. "
+              "Job stops. ****\n",
+              coil.ID, e.Tag(), assembly ? " with INGEGRAL 1" : "-", e.line, q.x, q.y, q.z,
+              assembly ? "give the card \"*SYMMETRY * XSYM * YSYM * ZSYM\" of the cut in the COIL "
+                         "block before it"
+                       : "write an ARC- of the modelled angles (PHI1 to PHI2, as 0 to 90 in a "
+                         "quarter model) in its place");
+  }
+}
+
 VX_A_SourcePotentialsSet::VX_A_SourcePotentialsSet(VX_MeshSet* meshSet,
                                                    const SourceAnalysis& settings,
                                                    const VX_RegularizationFacets* facets)
     : regularization(settings.regularization) {
   const VX_ExpectedProfileParts surfacePotentials;
   coil_source_trace("enter VX_A_SourcePotentialsSet()\n");
+  ownMesh = meshSet->OwnMesh();
   coil_source_trace("meshSet->Potentials()\n");
   VX_CHECK(meshSet && meshSet->meshSetPotentials);
   const int count = potential_interface_count;
@@ -460,6 +536,7 @@ VX_A_SourceMeshSetPotentials* VX_A_SourcePotentialsSet::Entry(int k) const {
 
 void VX_A_SourcePotentialsSet::BindCoil(VX_FieldSource& coil) const {
   bind_coil_source_potentials(static_cast<VX_COIL&>(coil), *this);
+  refuse_integration_beyond_model(static_cast<VX_COIL&>(coil), ownMesh);
 }
 
 void VX_A_SourcePotentialsSet::CalculateInductances(VX_FieldSources& sources, double regionFactor,

@@ -271,8 +271,9 @@ class VX_A_SourcePotentialsSet : public VX_ASourcePotentials, public VX_SharedSo
   // The per-step source vectors: made once, zeroed per step. Local.
   void MakeSourceVectors() override;
   void ZeroSourceVectors() override;
-  // The container's questions: bind_coil_source_potentials for a coil (a source of
-  // the coil kind) and calculate_COIL_inductances.
+  // The container's questions: bind_coil_source_potentials and
+  // refuse_integration_beyond_model for a coil (a source of the coil kind), and
+  // calculate_COIL_inductances.
   void BindCoil(VX_FieldSource& coil) const override;
   void CalculateInductances(VX_FieldSources& sources, double regionFactor,
                             FILE* output) const override;
@@ -285,6 +286,8 @@ class VX_A_SourcePotentialsSet : public VX_ASourcePotentials, public VX_SharedSo
 
   // The regularisation switch: the run's, until an entry found no unknowns.
   bool regularization = false;
+  // The own domain mesh (null on a process without a domain).
+  const VX_Mesh* ownMesh = nullptr;
 
  private:
   std::vector<std::unique_ptr<VX_A_SourceMeshSetPotentials>> potentials;
@@ -295,6 +298,18 @@ class VX_A_SourcePotentialsSet : public VX_ASourcePotentials, public VX_SharedSo
 // regions) stops the run with a message naming its SERIES_NO and the number; every
 // process sees the same set and coils, so all stop together.
 void bind_coil_source_potentials(VX_COIL& coil, const VX_A_SourcePotentialsSet& set);
+
+// Stops the run when a conductor of the coil with an integration record (the conductors
+// whose forces and J . A inductances the tables give) that turns about an axis (arcs,
+// loops, the turns of RECT and RACE) has its centre in the model and a corner of its
+// divisions outside it: a plane of symmetry or a periodic face then cuts the coil, and
+// the conductor would mix the whole coil's own share with the model's share of the
+// solved field. A conductor whose centre lies outside the meshes (a full model whose
+// mesh ends inside the coil's extent) is left as it is. The message names the coil's
+// SERIES_NO, the card and its line, the centre, a point outside and what to write
+// instead. mesh is the own domain mesh (null on a process without a domain).
+// Collective: every process sees the same coils, so all stop together.
+void refuse_integration_beyond_model(const VX_COIL& coil, const VX_Mesh* mesh);
 
 template <class Visit>
 void for_interface_faces(VX_Mesh* mesh, int k, Visit visit) {

@@ -251,6 +251,7 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
                             std::to_string(Count() + 1) + " of " + block + " is wanted here");
     }
     element->SetSettings(s);
+    element->line = card_line_number(input);
     element->Read(input);
     const size_t length = std::strlen(word);
     const bool integrated = length > 0 && word[length - 1] == '-';

@@ -78,6 +78,7 @@ class VX_COIL_Arc : public VX_COIL_Element {
               double axialWidth, double phi1, double phi2);
 
   const char* Tag() const override { return "ARC"; }
+  bool Turns() const override { return true; }
   // (PHI2 - PHI1) R I^2 / (a w sigma); 0 without conductivity or section.
   double Resistance() const override;
   void Read(VX_TextFile* input) override;

@@ -190,6 +190,12 @@ void VX_COIL_Assembly::VisualMeshSize(int* nodes, int* cells) const {
   for (const auto& e : elements) e->VisualMeshSize(nodes, cells);
 }
 
+void VX_COIL_Assembly::AddGlobalDisplayPoints(std::vector<VX_3dPoint>* points) const {
+  for (const auto& e : elements) {
+    if (e->Integration()) e->AddGlobalDisplayPoints(points);
+  }
+}
+
 void VX_COIL_Assembly::WriteForces(VX_PostFileType& writer, FILE* file, const double** force,
                                    int* cell) const {
   for (const auto& e : elements) e->WriteForces(writer, file, force, cell);

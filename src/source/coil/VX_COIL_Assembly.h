@@ -42,6 +42,9 @@ class VX_COIL_Assembly : public VX_COIL_Element {
   // The sub-elements' meshes one after the other, copies included.
   void VisualMesh(CoilVisualMesh* mesh) const override;
   void VisualMeshSize(int* nodes, int* cells) const override;
+  // The points of the integrated copies alone.
+  void AddGlobalDisplayPoints(std::vector<VX_3dPoint>* points) const override;
+  bool Turns() const override { return true; }
   void WriteForces(VX_PostFileType& writer, FILE* file, const double** force,
                    int* cell) const override;
   void WriteVisualMesh(FILE* file, VX_PostFileType& writer, bool writeCells, bool writeNodes,

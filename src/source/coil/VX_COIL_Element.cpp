@@ -136,6 +136,16 @@ void VX_COIL_Element::VisualMesh(CoilVisualMesh* mesh) const {
 
 void VX_COIL_Element::VisualMeshSize(int*, int*) const {}
 
+void VX_COIL_Element::AddGlobalDisplayPoints(std::vector<VX_3dPoint>* points) const {
+  CoilVisualMesh mesh;
+  VisualMesh(&mesh);
+  for (const VX_3dPoint& local : mesh.points) {
+    VX_3dPoint global;
+    coordinate->LocalToGlobalPoint(&global, &local);
+    points->push_back(global);
+  }
+}
+
 void VX_COIL_Element::WriteForces(VX_PostFileType& writer, FILE* file, const double** force,
                                   int* cell) const {
   if (!integration) {

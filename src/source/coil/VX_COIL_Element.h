@@ -133,6 +133,15 @@ class VX_COIL_Element {
   virtual void VisualMesh(CoilVisualMesh* mesh) const;
   // Adds the display mesh's node and cell counts.
   virtual void VisualMeshSize(int* nodes, int* cells) const;
+  // Appends the global positions (m) of the display mesh's nodes, the corners of the
+  // divisions that span the conductor, to points.
+  virtual void AddGlobalDisplayPoints(std::vector<VX_3dPoint>* points) const;
+  // Whether the conductor turns about an axis (an arc, a loop, the turn of a RECT or
+  // RACE): such a conductor that leaves the model is cut by a symmetry plane, while a
+  // straight bar may run through the model's faces, standing in for a longer one.
+  virtual bool Turns() const { return false; }
+  // The input line of the element's keyword card (0: not read from an input file).
+  int line = 0;
   // Display cells of the element (the force cells of an element without divisions).
   virtual int NumApproxSegments() const { return 0; }
   // Writes the division forces {Fx, Fy, Fz, |F|} under their display-cell numbers

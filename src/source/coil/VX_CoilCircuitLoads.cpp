@@ -9,6 +9,7 @@
 #include "source/coil/VX_COIL.h"
 #include "source/core/VX_FieldSources.h"
 #include "source/core/VX_TimeEvolutions.h"
+#include "source/regional/VX_ELMCUR.h"
 
 namespace {
 
@@ -73,15 +74,21 @@ void VX_FieldSources::SetCoilFluxLinkages(double t, const VX_DomainVectors<doubl
                                           const VX_DomainVectors<double>* derivative,
                                           VX_MeshPotentials* own, const VX_StepDifference* steps) {
   // A meshed conductor's own field is in the solution: its linkage is its load times the
-  // solution, whatever else drives the model.
+  // solution, whatever else drives the model. Outside a circuit its load is that of its
+  // section current I at amplitude a, so the conductor carries a I amperes, and its flux
+  // linkage and voltage are those of one turn: the load's figures over I (the same
+  // energy a I Psi / 2 and power V a I). A closed conductor (I = 0) keeps the load's.
   for (const auto& source : sources) {
     if (source->typeCode != elmcur_source || source->inCircuit || !source->circuit) continue;
     const int s = source->index;
+    const double current = static_cast<VX_ELMCUR&>(*source).SectionCurrent();
+    const double turn = current != 0.0 ? current : 1.0;
     circuit_parm& record = *source->circuit;
-    record.current = source->amplitude;
-    record.fluxLinkage = source->LoadDot(solution, own);
-    record.voltage = (resistance ? (*resistance)(s, s) * source->amplitude : 0.0) +
-                     (derivative ? source->LoadDot(*derivative, own) : 0.0);
+    record.current = source->amplitude * turn;
+    record.fluxLinkage = source->LoadDot(solution, own) / turn;
+    record.voltage = ((resistance ? (*resistance)(s, s) * source->amplitude : 0.0) +
+                      (derivative ? source->LoadDot(*derivative, own) : 0.0)) /
+                     turn;
   }
   if (!CoilFluxLinkages(readSettings)) return;
   VX_CHECK(inductance && resistance);

@@ -298,8 +298,10 @@ void VX_FieldSources::Print(FILE* file) const {
       std::fprintf(file, "       %5d       %13.5e      %13.5e\n", source->ID, p.current, p.voltage);
     } else {
       // A source that no circuit drives runs at its amplitude, which stands in the
-      // current column.
-      const double current = source->inCircuit ? p.current : source->amplitude;
+      // current column; a meshed conductor's current is that amplitude times its section
+      // current (SetCoilFluxLinkages).
+      const double current =
+          source->inCircuit || code == elmcur_source ? p.current : source->amplitude;
       std::fprintf(file, "       %5d       %13.5e      %13.5e      %13.5e\n", source->ID, current,
                    p.voltage, p.fluxLinkage);
     }

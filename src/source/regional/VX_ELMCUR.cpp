@@ -1,9 +1,13 @@
 #include "source/regional/VX_ELMCUR.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_MPI_Impl.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "prop/VX_PropertiesSet.h"
@@ -152,6 +156,89 @@ void VX_ELMCUR::CalcPotentials() {
     start += static_cast<int>(region.elements.size());
   }
   VX_RegionalCurrentSource::CalcPotentials();
+}
+
+namespace {
+
+// The centre of face `face` (0-based) of a solid (the mean of its nodes) and half its
+// diagonal's length, to which a matching face's centre is judged.
+void face_centre(const VX_SolidRef& element, int face, double* centre, double* size) {
+  const VX_SolidFacetRef facet(element.index, static_cast<uint8_t>(face), element.mesh->accessor);
+  const int n = facet.Type()->num_nodes;
+  double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  centre[0] = centre[1] = centre[2] = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const VX_Node* node = facet.Node(k);
+    const double x[3] = {node->x, node->y, node->z};
+    for (int d = 0; d < 3; ++d) {
+      centre[d] += x[d] / n;
+      low[d] = std::min(low[d], x[d]);
+      high[d] = std::max(high[d], x[d]);
+    }
+  }
+  *size = 0.5 * std::sqrt((high[0] - low[0]) * (high[0] - low[0]) +
+                          (high[1] - low[1]) * (high[1] - low[1]) +
+                          (high[2] - low[2]) * (high[2] - low[2]));
+}
+
+}  // namespace
+
+double VX_ELMCUR::SectionCurrent() {
+  if (sectionCurrentFormed) return sectionCurrent;
+  const VX_Mesh* mesh = own_domain_mesh(meshSet);
+  // The exit faces' centres of every process; per own element its region, current,
+  // entry face centre and size.
+  std::vector<double> exits;
+  struct Entry {
+    size_t region;
+    double current, size, centre[3];
+  };
+  std::vector<Entry> entries;
+  for (size_t r = 0; mesh && r < regions.size(); ++r) {
+    const auto& region = static_cast<const VX_ELMCUR_Region&>(*regions[r]);
+    for (int e : region.elements) {
+      const VX_SolidRef element(e, mesh);
+      const int faces = element.Type()->num_faces;
+      if (region.IN_SURFACE > faces || region.OUT_SURFACE > faces) continue;
+      double centre[3], size = 0.0;
+      face_centre(element, region.OUT_SURFACE - 1, centre, &size);
+      exits.insert(exits.end(), centre, centre + 3);
+      Entry entry{r, region.current, 0.0, {0.0, 0.0, 0.0}};
+      face_centre(element, region.IN_SURFACE - 1, entry.centre, &entry.size);
+      if (region.CURRENT_OP == 1) {
+        entry.current *=
+            VX_SolidFacetRef(e, static_cast<uint8_t>(region.IN_SURFACE - 1), mesh->accessor).Area();
+      }
+      entries.push_back(entry);
+    }
+  }
+  // Sorted by x, so that the exits near an entry are found by a binary search.
+  const std::vector<double> all = mpi_allgather_doubles(exits);
+  std::vector<std::array<double, 3>> sorted(all.size() / 3);
+  for (size_t i = 0; i < sorted.size(); ++i)
+    sorted[i] = {all[3 * i], all[3 * i + 1], all[3 * i + 2]};
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<double> inflow(regions.size(), 0.0);
+  for (const Entry& entry : entries) {
+    const double tolerance = 1e-6 * entry.size;
+    const std::array<double, 3> from{entry.centre[0] - tolerance, -HUGE_VAL, -HUGE_VAL};
+    bool inner = false;
+    for (auto at = std::lower_bound(sorted.begin(), sorted.end(), from);
+         !inner && at != sorted.end() && (*at)[0] <= entry.centre[0] + tolerance; ++at) {
+      inner = std::fabs((*at)[1] - entry.centre[1]) <= tolerance &&
+              std::fabs((*at)[2] - entry.centre[2]) <= tolerance;
+    }
+    if (!inner) inflow[entry.region] += entry.current;
+  }
+  const std::vector<double> sums = mpi_allgather_doubles(inflow);
+  std::vector<double> total(regions.size(), 0.0);
+  for (size_t i = 0; i < sums.size(); ++i) total[i % regions.size()] += sums[i];
+  sectionCurrent = 0.0;
+  for (const double current : total) {
+    if (std::fabs(current) > std::fabs(sectionCurrent)) sectionCurrent = current;
+  }
+  sectionCurrentFormed = true;
+  return sectionCurrent;
 }
 
 void VX_ELMCUR::ApplyRefinement(int n) {

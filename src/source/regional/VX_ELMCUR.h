@@ -64,11 +64,20 @@ class VX_ELMCUR : public VX_RegionalCurrentSource {
   // material the last one's values stay. False, nothing written, outside every region.
   bool CurrentDensity(const VX_SolidRef& element, double xi, double eta, double zeta, double* J,
                       double* loss) override;
+  // The current (A) through the conductor at amplitude 1: per region the sum of the
+  // element currents over the entry faces IN_SURFACE that no element of the source leaves
+  // through its OUT_SURFACE (the inflow of the region's bars, whatever the mesh and its
+  // cut into domains); of the regions the one of largest magnitude (series regions: the
+  // first; a go and a return region: each carries it). 0 for a closed conductor, which
+  // has no entry. Collective; formed once, after CalcPotentials.
+  double SectionCurrent();
 
   std::vector<double> values;  // the edge values of every region element
   std::vector<int> offsets;    // one per region element: its first value
 
  private:
+  bool sectionCurrentFormed = false;
+  double sectionCurrent = 0.0;
   // The metric of CurrentDensity, made at its first call.
   std::unique_ptr<VX_SolidMetric<VX_MetricSolidRef>> pointMetric;
 };

@@ -472,7 +472,8 @@ TEST_F(CoilSourcePotentialsTest, TheLoadVectorsBuildTheSetAndReleaseItsRegularis
 
 TEST_F(CoilSourcePotentialsTest, CoilsBindTheirPotentialNumberAndGiveTheirResistance) {
   const std::string coils =
-      "COIL 1 0 1 0 0 1\nCONDUCTIVITY 5.8e7\nRACE 500 1\n0 0 0 0.05 0.03 0.01 0.02\nEND\n"
+      "COIL 1 0 1 0 0 1\nCONDUCTIVITY 5.8e7\nRACE 500 1\n"
+      "0.15 0.15 0.15 0.05 0.03 0.01 0.02\nEND\n"
       "COIL 2 0 1 0 0 1\nUNIF 0 0 1 0\nEND\n";
   const double race =
       (4 * 0.05 + 2 * vxtest::coil_pi * 0.03) * 500.0 * 500.0 / (0.01 * 0.02 * 5.8e7);
