@@ -75,7 +75,10 @@ void VX_FieldSources::SetCoilFluxLinkages(double t, const VX_DomainVectors<doubl
   // A meshed conductor's own field is in the solution: its linkage is its load times the
   // solution, whatever else drives the model.
   for (const auto& source : sources) {
-    if (source->typeCode != elmcur_source || source->inCircuit || !source->circuit) continue;
+    const int code = source->typeCode;
+    const bool meshed =
+        code == elmcur_source || code == phicoil_source || code == sdefcoil_source;
+    if (!meshed || source->inCircuit || !source->circuit) continue;
     const int s = source->index;
     circuit_parm& record = *source->circuit;
     record.current = source->amplitude;
