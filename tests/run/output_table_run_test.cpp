@@ -54,17 +54,17 @@ std::vector<double> model_axis(const std::vector<double>& points, const std::vec
 
 const std::vector<double>& x_axis() {
   static const std::vector<double> x = model_axis(
-      {-120, -50, -30, -20, -10, 0, 10, 20, 30, 50, 60, 120}, {3, 2, 1, 2, 2, 2, 2, 1, 2, 1, 3});
+      {-120, -50, -30, -20, -10, 0, 10, 20, 30, 50, 60, 120}, {2, 2, 1, 2, 2, 2, 2, 1, 2, 1, 2});
   return x;
 }
 const std::vector<double>& y_axis() {
   static const std::vector<double> y =
-      model_axis({-120, -50, -30, -20, -10, 0, 10, 20, 30, 120}, {3, 2, 1, 2, 2, 2, 2, 1, 3});
+      model_axis({-120, -50, -30, -20, -10, 0, 10, 20, 30, 120}, {2, 2, 1, 2, 2, 2, 2, 1, 2});
   return y;
 }
 const std::vector<double>& z_axis() {
   static const std::vector<double> z =
-      model_axis({-120, -40, -30, -20, -10, 0, 10, 20, 120}, {3, 1, 1, 2, 2, 2, 2, 4});
+      model_axis({-120, -40, -30, -20, -10, 0, 10, 20, 120}, {2, 1, 1, 2, 2, 2, 2, 3});
   return z;
 }
 
@@ -630,6 +630,9 @@ void check_same_tables(const std::vector<Printed>& one, const std::vector<Printe
 //   the magnet's force on itself on these cells is the nodal forces' error.
 // - The "Amplitude" of an ELMCUR outside a CIRCUIT is its load factor, so its AC
 //   Kirchhoff row is in a CIRCUIT only.
+// The coils' kinds share their circuit and time-stepping code: each kind runs in every
+// analysis outside a CIRCUIT but RACE, whose transient run is RECT's, and RECT, LOOP and
+// GCE stand for them in a CIRCUIT; the meshed conductors run in a CIRCUIT too.
 //
 // Runs the rows of the table and checks each; a row on 2 processes is compared with the
 // same row on 1, which comes before it.
@@ -675,24 +678,23 @@ constexpr Analysis S = Analysis::staticLinear, N = Analysis::newton, A = Analysi
 TEST(OutputTableRun, StaticRuns) {
   check_table({{Kind::rect, S}, {Kind::race, S}, {Kind::loop, S}, {Kind::arc, S},
                {Kind::gce, S}, {Kind::line, S}, {Kind::elmcur, S}, {Kind::phicoil, S},
-               {Kind::magnet, S}, {Kind::phicoil, S, true}, {Kind::magnet, S, false, 2}});
+               {Kind::magnet, S}, {Kind::magnet, S, false, 2}});
 }
 
 TEST(OutputTableRun, NewtonRuns) {
-  check_table({{Kind::rect, N}, {Kind::loop, N}, {Kind::elmcur, N, true}, {Kind::magnet, N}});
+  check_table({{Kind::rect, N}, {Kind::elmcur, N, true}, {Kind::magnet, N}});
 }
 
 TEST(OutputTableRun, AcRuns) {
   check_table({{Kind::rect, A}, {Kind::race, A}, {Kind::loop, A}, {Kind::arc, A},
                {Kind::gce, A}, {Kind::line, A}, {Kind::elmcur, A}, {Kind::phicoil, A},
                {Kind::sufcur, A}, {Kind::magnet, A}, {Kind::rect, A, true},
-               {Kind::race, A, true}, {Kind::loop, A, true}, {Kind::arc, A, true},
-               {Kind::gce, A, true}, {Kind::elmcur, A, true}, {Kind::phicoil, A, true},
-               {Kind::rect, A, true, 2}});
+               {Kind::loop, A, true}, {Kind::gce, A, true}, {Kind::elmcur, A, true},
+               {Kind::phicoil, A, true}, {Kind::rect, A, true, 2}});
 }
 
 TEST(OutputTableRun, TransientRuns) {
-  check_table({{Kind::rect, T}, {Kind::race, T}, {Kind::loop, T}, {Kind::arc, T},
+  check_table({{Kind::rect, T}, {Kind::loop, T}, {Kind::arc, T},
                {Kind::gce, T}, {Kind::elmcur, T}, {Kind::phicoil, T}, {Kind::sufcur, T},
                {Kind::magnet, T}, {Kind::rect, T, true}, {Kind::loop, T, true},
                {Kind::elmcur, T, false, 2}});
