@@ -247,6 +247,7 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
       if (transient) {
         steps.levels = levels;
         steps.backward = lastRecord && levels == 3;
+        steps.zeroStart = level[0]->step == 0;
         for (int i = 0; i < levels; ++i) steps.times[i] = level[i]->time;
       }
       analysis->solutionSteps = steps;

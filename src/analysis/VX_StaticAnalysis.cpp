@@ -444,6 +444,7 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
         VX_StepDifference steps;
         steps.levels = used ? used : 1;
         steps.backward = backward;
+        steps.zeroStart = used && numbers[0] == 0;
         steps.times[0] = used ? t[0] : current->time;
         steps.times[1] = t[1];
         steps.times[2] = t[2];

@@ -36,7 +36,8 @@ double time_derivative(const VX_Function& f, double t, const VX_StepDifference* 
   if (!steps || steps->levels == 0) return f.Derivative(t);
   const double* x = steps->times;
   if (steps->levels == 1) return 0.0;
-  const double first = (f.Value(x[1], 0) - f.Value(x[0], 0)) / (x[1] - x[0]);
+  const double start = steps->zeroStart ? 0.0 : f.Value(x[0], 0);
+  const double first = (f.Value(x[1], 0) - start) / (x[1] - x[0]);
   if (steps->levels == 2) return first;
   VX_CHECK(steps->levels == 3);
   const double second = (f.Value(x[2], 0) - f.Value(x[1], 0)) / (x[2] - x[1]);

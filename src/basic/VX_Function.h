@@ -43,10 +43,12 @@ class VX_TimeFunction : public VX_Function {
 // 2 levels give the quotient (x1 - x0) / (t1 - t0), 3 levels the mean of the quotients
 // over (t0, t1) and (t1, t2) at t1, or, backward, the slope at t2 of the parabola through
 // the three steps; 1 level, a single step, gives 0. 0 levels: the derivative is no
-// difference of stored steps.
+// difference of stored steps. zeroStart: the first level is step 0, the zero field
+// before the start, in which every drive is off whatever its function gives at t0.
 struct VX_StepDifference {
   int levels = 0;
   bool backward = false;
+  bool zeroStart = false;
   double times[3] = {0.0, 0.0, 0.0};
 };
 

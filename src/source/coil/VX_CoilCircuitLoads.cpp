@@ -79,9 +79,15 @@ void VX_FieldSources::SetCoilFluxLinkages(double t, const VX_DomainVectors<doubl
   // linkage and voltage are those of one turn: the load's figures over I (the same
   // energy a I Psi / 2 and power V a I). A closed conductor (I = 0) keeps the load's.
   for (const auto& source : sources) {
-    if (source->typeCode != elmcur_source || source->inCircuit || !source->circuit) continue;
+    const int code = source->typeCode;
+    const bool meshed =
+        code == elmcur_source || code == phicoil_source || code == sdefcoil_source;
+    if (!meshed || source->inCircuit || !source->circuit) continue;
     const int s = source->index;
-    const double current = static_cast<VX_ELMCUR&>(*source).SectionCurrent();
+    // PHICOIL and SDEFCOIL are driven by their total current already; an ELMCUR by a
+    // current density, whose section current names the turn.
+    const double current =
+        code == elmcur_source ? static_cast<VX_ELMCUR&>(*source).SectionCurrent() : 0.0;
     const double turn = current != 0.0 ? current : 1.0;
     circuit_parm& record = *source->circuit;
     record.current = source->amplitude * turn;

@@ -217,8 +217,8 @@ class VX_FieldSources : public VX_SourceFaces {
   // voltage = resistance x amplitude + sum over k of inductance(s, k) x the rate of k's
   // amplitude + LoadDot(derivative), the rule of a circuit's series. Stored in the coil's
   // circuit record with its amplitude as its current; only for the coils outside a
-  // circuit that FormsFluxLinkage gives. An ELMCUR outside a circuit, whose field the
-  // solution holds whole, gets flux = LoadDot(solution) and voltage = resistance x
+  // circuit that FormsFluxLinkage gives. A meshed conductor (ELMCUR, PHICOIL, SDEFCOIL)
+  // outside a circuit, whose field the solution holds whole, gets flux = LoadDot(solution) and voltage = resistance x
   // amplitude + LoadDot(derivative), with or without CALC_IND. Collective.
   void SetCoilFluxLinkages(double t, const VX_DomainVectors<double>& solution,
                            const VX_DomainVectors<double>* derivative, VX_MeshPotentials* own,

@@ -388,7 +388,7 @@ void CURRENT_FIX_SURFACE::AddToRightHandSide(VX_Vector<std::complex<double>>& b)
   auto* domains = dynamic_cast<VX_DomainVectors<std::complex<double>>*>(&b);
   VX_Vector<std::complex<double>>* target = domains ? domains->Own() : &b;
   VX_CHECK(target && position < target->GetDimension());
-  target->At(position) += std::polar(phasor.amplitude, phasor.phase);
+  target->At(position) += std::polar(CURRENT * phasor.amplitude, phasor.phase);
 }
 
 void CURRENT_FIX_SURFACE::AddToTransientRightHandSide(VX_Vector<double>& b, double t0, double t,
@@ -397,6 +397,7 @@ void CURRENT_FIX_SURFACE::AddToTransientRightHandSide(VX_Vector<double>& b, doub
   if (!timeEvolution || !timeEvolution->function || position < 0) return;
   double current = theta * Amplitude(t);
   if (theta != 1.0) current += (1.0 - theta) * Amplitude(t0);
+  current *= CURRENT;
   auto* domains = dynamic_cast<VX_DomainVectors<double>*>(&b);
   VX_Vector<double>* target = domains ? domains->Own() : &b;
   VX_CHECK(target && position < target->GetDimension());
@@ -427,7 +428,7 @@ void set_surface_current_results(VX_FieldSources& sources, const VX_DomainVector
   for (size_t s = 0; s < surfaces.size(); ++s) {
     double voltage = 0.0;
     for (size_t at = s; at < all.size(); at += surfaces.size()) voltage += all[at];
-    surfaces[s]->circuit->current = surfaces[s]->amplitude;
+    surfaces[s]->circuit->current = surfaces[s]->CURRENT * surfaces[s]->amplitude;
     surfaces[s]->circuit->voltage = voltage;
   }
 }
