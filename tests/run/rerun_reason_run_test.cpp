@@ -482,6 +482,91 @@ TEST(StoredSolution, TheAcModelIsPostProcessedOnlyWithTheCardsItWasSolvedWith) {
        {"the output phases", {{"\n0 90 90\n", "\n0 90 45\n"}}, nullptr}});
 }
 
+// A complete model of the user's manual as a user copies it: the input file printed
+// after `lead` (a phrase of the text before it), on the coarse box division 3 2 3 /
+// 3 2 3 / 3 4 3 (640 hexahedra).
+std::string manual_model(const char* lead) {
+  const std::string manual = vxtest::read_file(vxtest::source_path("docs/manual.md"));
+  const std::string opening = "File `input`:\n\n```\n";
+  const size_t at = manual.find(lead);
+  const size_t from = manual.find(opening, at) + opening.size();
+  const size_t to = manual.find("\n```\n", from);
+  EXPECT_TRUE(at != std::string::npos && from > opening.size() && to != std::string::npos)
+      << lead;
+  if (at == std::string::npos || to == std::string::npos) return "";
+  std::string input = manual.substr(from, to + 1 - from);
+  input = vxtest::replaced(input, "XDIV_AIR_UPPER *\n11 4 11\n", "XDIV_AIR_UPPER *\n3 2 3\n");
+  input = vxtest::replaced(input, "YDIV_AIR_UPPER *\n11 4 11\n", "YDIV_AIR_UPPER *\n3 2 3\n");
+  return vxtest::replaced(input, "ZDIV_AIR_UPPER *\n10 16 10\n", "ZDIV_AIR_UPPER *\n3 4 3\n");
+}
+
+const char* const loop_card =
+    "of card \"*LOOP * VARIABLE::CURRENT(A) * RADIUS(m)* CENTER_Z(m)* RADIAL_W(m)* AXIAL_W(m) *\"";
+
+// The manual's coil on iron (magnetostatic, section 12.2): the coil's place, size and
+// current, the iron's permeability, the time function and how the coil's field enters
+// the reduced-potential region are the model's; the solver's tolerance is not.
+TEST(StoredSolution, TheManualsCoilIsPostProcessedOnlyWithTheCardsItWasSolvedWith) {
+  const std::string radius =
+      std::string("RADIUS(m) ") + loop_card + " is 0.04 in this run and was 0.035";
+  const std::string place =
+      std::string("CENTER_Z(m) ") + loop_card + " is 0.02 in this run and was 0.03";
+  const std::string current =
+      std::string("VARIABLE::CURRENT(A) ") + loop_card + " is 2000 in this run and was 1000";
+  const std::string mu = std::string(material_card) + " is 500.0 in this run and was 1000.0";
+  check_post_processing_after_changes(
+      manual_model("**A complete model.** A coil of 1000 ampere-turns"), 1,
+      {{"the loop's radius",
+        {{"LOOP 1000 0.035 ", "LOOP 1000 0.04 "}, {"LOOP- 1000 0.035 ", "LOOP- 1000 0.04 "}},
+        radius.c_str()},
+       {"the loop's place",
+        {{"LOOP 1000 0.035 0.03 ", "LOOP 1000 0.035 0.02 "},
+         {"LOOP- 1000 0.035 0.03 ", "LOOP- 1000 0.035 0.02 "}},
+        place.c_str()},
+       {"the ampere-turns",
+        {{"LOOP 1000 ", "LOOP 2000 "}, {"LOOP- 1000 ", "LOOP- 2000 "}},
+        current.c_str()},
+       {"the iron's permeability",
+        {{"\n1 0 0 0.0 1000.0 1.0 0 0\n", "\n1 0 0 0.0 500.0 1.0 0 0\n"}},
+        mu.c_str()},
+       {"the time function",
+        {{"* C6 *\n1.0 0", "* C6 *\n0.5 0"}},
+        "C0 of card \"* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\" is 0.5 in this run and was 1.0"},
+       {"the coil's field on the interface",
+        {{"A_SOURCE_METHOD *\n0 0 0 0 0\n", "A_SOURCE_METHOD *\n0 0 0 0 2\n"}},
+        "A_SOURCE_METHOD of card \"* POTENTIAL * NODAL_FORCE_OPTION * PHI_OPTION * "
+        "FIXED_COODINATE * A_SOURCE_METHOD *\" is 2 in this run and was 0"},
+       {"the solver's tolerance", {{"\n1.0e-9 1.2 ", "\n1.0e-10 1.2 "}}, nullptr}});
+}
+
+// The manual's transformer (AC, section 12.6) on two processes: the supply's amplitude,
+// a coil's turns, the connection of the series to the supplies and an external
+// resistance are the model's; the output phases are not.
+TEST(StoredSolution, TheManualsTransformerIsPostProcessedOnlyWithTheCardsItWasSolvedWith) {
+  std::string input = manual_model("**A transformer.**");
+  input = vxtest::replaced(input, "\n0 0 1 0 0 0 0 0 0\n", "\n0 0 2 0 1 0 0 0 0\n");
+  const std::string turns =
+      std::string("VARIABLE::CURRENT(A) ") + loop_card + " is 200 in this run and was 100";
+  check_post_processing_after_changes(
+      input, 2,
+      {{"the supply's amplitude",
+        {{"\n10.0 0.02 0.0\n", "\n20.0 0.02 0.0\n"}},
+        "AMPLITUDE of card \"* AMPLITUDE * TCYCLE(s) * PHASE(deg) *\" is 20.0 in this run and "
+        "was 10.0"},
+       {"the primary's turns",
+        {{"LOOP 100 0.035 -0.02", "LOOP 200 0.035 -0.02"},
+         {"LOOP- 100 0.035 -0.02", "LOOP- 200 0.035 -0.02"}},
+        turns.c_str()},
+       {"the secondary connected the other way round",
+        {{"* CONNECTION_MATRIX *\n1 0\n0 1\n", "* CONNECTION_MATRIX *\n1 0\n0 -1\n"}},
+        "word 2 of card \"* CONNECTION_MATRIX *\" is -1 in this run and was 1"},
+       {"the primary's resistance",
+        {{"* SERIES_EXTERNAL_RESISTANCE *\n1.0 10.0\n",
+          "* SERIES_EXTERNAL_RESISTANCE *\n2.0 10.0\n"}},
+        "word 1 of card \"* SERIES_EXTERNAL_RESISTANCE *\" is 2.0 in this run and was 1.0"},
+       {"the output phases", {{"\n0 90 90\n", "\n0 90 45\n"}}, nullptr}});
+}
+
 // A stored solution without a whole stamp of its model (the records alone, as an older
 // release wrote them; one cut inside its stamp; a stamp of another format version), the
 // file of another process, one of another solve of the same model, or none at all; one
