@@ -113,6 +113,10 @@ struct VX_AnalysisSettings {
   // that are not AC).
   MULTI_OUTPUT_STEPS outputSteps;
   VX_TimePeriodicCorrection timePeriodicCorrection;
+  // The card fields that the solved field depends on (model_card_fields): the stamp of
+  // "solution" keeps them, and a run that post-processes it without solving stops when
+  // its own differ.
+  std::vector<VX_CardField> modelCards;
   // The release word of the first head card as typed (at most 15 characters).
   char release_text[16] = {};
   // Release number of the input data (the first head card); the card readers whose
@@ -144,3 +148,20 @@ void read_box_division(VX_TextFile* input, const VX_MeshSettings& settings);
 // lines, the cyclic and periodic cards); the box division cards. The material cards'
 // share is the mesh set's own (the settings that VX_MeshSet::Write stores).
 std::vector<VX_CardField> mesh_card_fields(const VX_TextFile& input);
+// Appends to fields what the pre-processing sweeps into the meshes besides the cards:
+// per two-dimensional mesh file of sectionFiles (swept_section_files) the hash of its
+// lines, or "missing"; with layerFile (GEOMETRY 4) every word of the data lines of
+// "2D_to_3D", under the title line before it and named by its place ("word 3 on line
+// 11"), compared by value as card fields are.
+void add_swept_input_fields(const std::vector<std::string>& sectionFiles, bool layerFile,
+                            std::vector<VX_CardField>* fields);
+// The fields of the cards kept from input that the solved field depends on, in the order
+// read: every card but the phase switches (RLS_NO and STRESS, PRE_PROCESSING, SOLVE_EQUATION
+// cards), the convergence controls of the solver and the Newton iterations (of the
+// solver card ICCG_CONV, ACCEL_FACTOR, DIV_FACTOR, DIV_ITERATIONS and SOLVER; the Newton
+// card), the step counts and times of the time table (the stamp of "solution" compares
+// the step times), the output steps (all of their cards but TIME_DIFF), the output
+// phases of an AC run and the output cards from
+// the post-file card to the GEOMETRY card, which the post-calculation blocks close. The
+// mesh cards (mesh_card_fields) are among them.
+std::vector<VX_CardField> model_card_fields(const VX_TextFile& input);

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -5,6 +6,7 @@
 #include "analysis/VX_AnalysisSettings.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "io/VX_FrameHash.h"
 #include "mesh/gen/VX_Division.h"
 #include "mesh/gen/VX_Geometry.h"
 
@@ -64,4 +66,105 @@ std::vector<VX_CardField> mesh_card_fields(const VX_TextFile& input) {
     }
   }
   return fields;
+}
+
+std::vector<VX_CardField> model_card_fields(const VX_TextFile& input) {
+  std::vector<VX_CardField> fields;
+  bool inOutput = false;
+  for (const KeptCard& card : input.keptCards) {
+    const std::string title = card_title_line(card.title.c_str());
+    const std::string key = first_column(title);
+    if (!card.further) {
+      if (key == "POST_DATA_FILE") inOutput = true;
+      if (key == "GEOMETRY") inOutput = false;
+    }
+    if (inOutput || is_one_of(key, {"RLS_NO", "PRE_PROCESSING", "SOLVE_EQUATION",
+                                    "NON_LINERAR_CONV", "NON_LINEAR_CONV", "INITIAL_PHASE"})) {
+      continue;
+    }
+    const bool solverCard = key == "ICCG_CONV";
+    const bool timeTable = key == "NO_STEPS";
+    const bool outputSteps =
+        key == "INITIAL_STEP" && title.find("LAST_STEP") != std::string::npos;
+    for (const CardFieldValue& field : card_field_values(card)) {
+      if (solverCard && is_one_of(field.name, {"ICCG_CONV", "ACCEL_FACTOR", "DIV_FACTOR",
+                                               "DIV_ITERATIONS", "SOLVER"})) {
+        continue;
+      }
+      if (outputSteps && field.name != "TIME_DIFF") continue;
+      // The stamp compares the step times themselves, within their rounding.
+      if (timeTable && is_one_of(field.name, {"NO_STEPS", "INITIAL_TIME(s)", "DELTA_TIME(s)",
+                                              "NO_DATA"})) {
+        continue;
+      }
+      fields.push_back({title, field.name, field.value, field.written});
+    }
+  }
+  return fields;
+}
+
+namespace {
+
+// The lines of a run file without their line ends (a trailing "\r" too); false when the
+// file does not open for reading.
+bool file_lines(const std::string& name, std::vector<std::string>* lines) {
+  if (!input_problem(name).empty()) return false;
+  VX_TextFile file(name.c_str());
+  FILE* stream = file.Open("r");
+  std::string line;
+  for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
+    if (c != '\n') {
+      line.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines->push_back(std::move(line));
+    line.clear();
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!line.empty()) lines->push_back(std::move(line));
+  file.Close();
+  return true;
+}
+
+}  // namespace
+
+void add_swept_input_fields(const std::vector<std::string>& sectionFiles, bool layerFile,
+                            std::vector<VX_CardField>* fields) {
+  if (sectionFiles.empty()) return;
+  for (const std::string& name : sectionFiles) {
+    std::vector<std::string> lines;
+    std::string written = "missing";
+    if (file_lines(name, &lines)) {
+      uint64_t hash = fnv1a_start;
+      for (const std::string& line : lines) hash = fnv1a(hash, line.c_str(), line.size() + 1);
+      char text[64];
+      std::snprintf(text, sizeof text, "%016llx (%zu lines)",
+                    static_cast<unsigned long long>(hash), lines.size());
+      written = text;
+    }
+    fields->push_back({"file " + name, "the hash of its lines", written, written});
+  }
+  if (!layerFile) return;
+  std::vector<std::string> lines;
+  if (!file_lines("2D_to_3D", &lines)) {
+    fields->push_back({"file 2D_to_3D", "the file", "missing", "missing"});
+    return;
+  }
+  std::string title;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const std::string& line = lines[k];
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    if (line[first] == '*') {
+      title = card_title_line(line.c_str()) + " (file 2D_to_3D)";
+      continue;
+    }
+    KeptCard card;
+    card.line = line;
+    const std::string place = " on line " + std::to_string(k + 1);
+    for (const CardFieldValue& field : card_field_values(card)) {
+      fields->push_back({title, field.name + place, field.value, field.written});
+    }
+  }
 }

@@ -21,12 +21,14 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
+#include "io/VX_FrameHash.h"
 #include "io/VX_RunFiles.h"
 
 namespace {
 
 constexpr char stamp_tag[8] = {'V', 'X', 'S', 'O', 'L', 'V', 'E', 'D'};
-constexpr int32_t stamp_version = 2;
+constexpr int32_t stamp_version = 3;
+constexpr char seal_tag[8] = {'V', 'X', 'S', 'O', 'L', 'E', 'N', 'D'};
 
 void write_text(FILE* stream, const std::string& text) {
   const auto length = static_cast<int32_t>(text.size());
@@ -108,18 +110,6 @@ std::string stamp_difference(const VX_SolutionStamp& here, const VX_SolutionStam
   if (a.displacement == 2) {
     return "a sliding model (DISPLACEMENT 2) is post-processed only by the run that solves it";
   }
-  const std::string card = changed_card_field(here.meshCards, there.meshCards,
-                                              "the run that solved it");
-  if (!card.empty()) return card;
-  if (a.meshHash != b.meshHash) {
-    return "it was solved on other meshes than those of file mesh_data of this run (the mesh "
-           "cards are the same: the mesh files or the material settings of the "
-           "pre-processing changed)";
-  }
-  if (a.unknowns != 0 && a.unknowns != b.unknowns) {
-    return "it holds " + std::to_string(b.unknowns) + " unknowns and the model of this run has " +
-           std::to_string(a.unknowns);
-  }
   const size_t k = first_other_time(here.times, there.times);
   if (a.steps != b.steps || here.times.size() != there.times.size() ||
       (k < here.times.size() && (k == 0 || k + 1 == here.times.size()))) {
@@ -140,6 +130,18 @@ std::string stamp_difference(const VX_SolutionStamp& here, const VX_SolutionStam
                   "FREQUENCY is %.15g Hz in this run and was %.15g Hz in the run that solved it",
                   a.frequency, b.frequency);
     return text;
+  }
+  const std::string card = changed_card_field(here.cards, there.cards,
+                                              "the run that solved it");
+  if (!card.empty()) return card;
+  if (a.meshHash != b.meshHash) {
+    return "it was solved on other meshes than those of file mesh_data of this run (the mesh "
+           "cards are the same: the mesh files or the material settings of the "
+           "pre-processing changed)";
+  }
+  if (a.unknowns != 0 && a.unknowns != b.unknowns) {
+    return "it holds " + std::to_string(b.unknowns) + " unknowns and the model of this run has " +
+           std::to_string(a.unknowns);
   }
   return std::string();
 }
@@ -172,7 +174,7 @@ VX_SolutionStamp solution_stamp(VX_Analysis& analysis) {
     h.lastTime = stamp.times.back();
     h.steps = static_cast<int32_t>(stamp.times.size()) - 1;
   }
-  stamp.meshCards = analysis.Settings().mesh.meshCards;
+  stamp.cards = analysis.Settings().analysis.modelCards;
   return stamp;
 }
 
@@ -182,16 +184,16 @@ void VX_SolutionFile::Create(const VX_SolutionStamp& stamp) {
   VX_CHECK(stream != nullptr);
   VX_SolutionStampHead head = stamp.head;
   int64_t bytes = static_cast<int64_t>(sizeof head) + 4;
-  for (const VX_CardField& field : stamp.meshCards) {
+  for (const VX_CardField& field : stamp.cards) {
     bytes += 16 + static_cast<int64_t>(field.title.size() + field.name.size() +
                                        field.value.size() + field.written.size());
   }
   bytes += 4 + static_cast<int64_t>(stamp.times.size() * sizeof(double));
   head.bytes = bytes;
   std::fwrite(&head, sizeof head, 1, stream);
-  const auto count = static_cast<int32_t>(stamp.meshCards.size());
+  const auto count = static_cast<int32_t>(stamp.cards.size());
   std::fwrite(&count, sizeof count, 1, stream);
-  for (const VX_CardField& field : stamp.meshCards) {
+  for (const VX_CardField& field : stamp.cards) {
     write_text(stream, field.title);
     write_text(stream, field.name);
     write_text(stream, field.value);
@@ -200,9 +202,63 @@ void VX_SolutionFile::Create(const VX_SolutionStamp& stamp) {
   const auto times = static_cast<int32_t>(stamp.times.size());
   std::fwrite(&times, sizeof times, 1, stream);
   if (times > 0) std::fwrite(stamp.times.data(), sizeof(double), stamp.times.size(), stream);
+  BeginHashedWrites();
+  writingRecords = true;
+}
+
+void VX_SolutionFile::Seal() {
+  if (!writingRecords) return;
+  writingRecords = false;
+  const HashedBytes records = EndHashedWrites();
+  if (records.error != 0) stop_on_refused_write(Name(), records.error);
+  VX_SolutionSeal seal{};
+  seal.bytes = records.bytes;
+  seal.hash = records.hash;
+  std::memcpy(seal.tag, seal_tag, sizeof seal.tag);
+  std::fwrite(&seal, sizeof seal, 1, Stream());
+  Close();
+}
+
+std::string VX_SolutionFile::CheckRecords(int64_t stampBytes, int64_t* bytes) {
+  FILE* stream = Stream();
+  struct stat status {};
+  if (fstat(fileno(stream), &status) != 0) return "it cannot be read through";
+  const auto size = static_cast<int64_t>(status.st_size);
+  VX_SolutionSeal seal{};
+  const int64_t sealAt = size - static_cast<int64_t>(sizeof seal);
+  if (sealAt < stampBytes || fseeko(stream, static_cast<off_t>(sealAt), SEEK_SET) != 0 ||
+      std::fread(&seal, sizeof seal, 1, stream) != 1 ||
+      std::memcmp(seal.tag, seal_tag, sizeof seal.tag) != 0) {
+    return "its records end without the seal that a solving run writes after its last step "
+           "(the solve did not end, or the file was cut short)";
+  }
+  if (seal.bytes != sealAt - stampBytes) {
+    return "its records are " + std::to_string(sealAt - stampBytes) +
+           " bytes long and the solving run wrote " + std::to_string(seal.bytes) +
+           " (the file was cut or extended since)";
+  }
+  if (fseeko(stream, static_cast<off_t>(stampBytes), SEEK_SET) != 0) {
+    return "it cannot be read through";
+  }
+  VX_FrameHash hash;
+  std::vector<unsigned char> chunk(size_t{1} << 20);
+  for (int64_t left = seal.bytes; left > 0;) {
+    const size_t n =
+        static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(chunk.size())));
+    if (std::fread(chunk.data(), 1, n, stream) != n) return "it cannot be read through";
+    hash.Add(chunk.data(), n);
+    left -= static_cast<int64_t>(n);
+  }
+  if (hash.Value() != seal.hash) {
+    return "its records do not match the hash that the solving run sealed them with (bytes "
+           "were changed since it was written)";
+  }
+  *bytes = seal.bytes;
+  return std::string();
 }
 
 void VX_SolutionFile::OpenRecords() {
+  Seal();
   Open("r");
   FILE* stream = Stream();
   VX_SolutionStampHead head{};
@@ -210,14 +266,17 @@ void VX_SolutionFile::OpenRecords() {
                      std::memcmp(head.tag, stamp_tag, sizeof head.tag) == 0 &&
                      head.version == stamp_version &&
                      head.bytes >= static_cast<int64_t>(sizeof head) &&
-                     head.bytes - static_cast<int64_t>(sizeof head) <= BytesLeft() &&
-                     std::fseek(stream, static_cast<long>(head.bytes), SEEK_SET) == 0;
+                     head.bytes - static_cast<int64_t>(sizeof head) <= BytesLeft();
   if (!whole) {
     stop_runf(1, StopLog::errors_and_check,
               "**** File %s has no whole stamp of the model it was solved for before its "
               "records. Job stops. ****\n",
               Name().c_str());
   }
+  int64_t bytes = 0;
+  refuse_stored_solution(*this, CheckRecords(head.bytes, &bytes));
+  VX_CHECK(fseeko(stream, static_cast<off_t>(head.bytes), SEEK_SET) == 0);
+  EndPayloadAt(head.bytes + bytes);
 }
 
 std::string VX_SolutionFile::ReadStamp(VX_SolutionStamp* stamp) {
@@ -246,9 +305,9 @@ std::string VX_SolutionFile::ReadStamp(VX_SolutionStamp* stamp) {
     // A field takes four lengths at least.
     bool whole = head.bytes - static_cast<int64_t>(sizeof head) <= BytesLeft() && in.Int(&count) &&
                  count >= 0 && int64_t{count} * 16 <= in.Left();
-    if (whole) stamp->meshCards.resize(static_cast<size_t>(count));
-    for (size_t k = 0; whole && k < stamp->meshCards.size(); ++k) {
-      VX_CardField& field = stamp->meshCards[k];
+    if (whole) stamp->cards.resize(static_cast<size_t>(count));
+    for (size_t k = 0; whole && k < stamp->cards.size(); ++k) {
+      VX_CardField& field = stamp->cards[k];
       whole = in.Text(&field.title) && in.Text(&field.name) && in.Text(&field.value) &&
               in.Text(&field.written);
     }

@@ -94,9 +94,11 @@ bool read_solution_record(VX_AnalysisServices& services, const VX_AnalysisType& 
                           VX_BinaryFile* file, int* step, double* time, VX_Vector<double>& v,
                           long* slideState) {
   FILE* stream = file->Stream();
+  // The seal of the records follows the last one.
+  if (!stream || file->AtDataEnd()) return false;
   int32_t number = 0;
   double at = 0.0;
-  if (stream && type.displacement1 && !services.read_step_sources(file)) return false;
+  if (type.displacement1 && !services.read_step_sources(file)) return false;
   if (!stream || std::fread(&number, sizeof number, 1, stream) != 1 ||
       std::fread(&at, sizeof at, 1, stream) != 1) {
     return false;
@@ -308,7 +310,10 @@ void VX_StaticAnalysis::FinalStep() {
   StopWatchScope watch(watch_total_step_final);
   ReleaseMatrices();
   if (ffile_system_matrices) ffile_system_matrices->Close();
-  if (solutionFile) solutionFile->Close();
+  if (solutionFile) {
+    solutionFile->Seal();
+    solutionFile->Close();
+  }
   equation.reset();
   referenceVector.reset();
   matrices.reset();

@@ -14,6 +14,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_LargeBlocks.h"
+#include "basic/VX_OutOfMemory.h"
 #include "basic/VX_Process.h"
 
 namespace {
@@ -148,12 +149,19 @@ void create_memory_pool(int megabytes) {
   run_pool.emplace(block, static_cast<size_t>(bytes));
 }
 
+// A request that the heap or the pool refused: the stop says that memory ran out, in
+// which phase and how many bytes were asked for.
+[[noreturn]] void request_refused(long long bytes) {
+  stop_out_of_memory(run_pool ? "a block of the memory pool that -a sets" : "a block",
+                     static_cast<size_t>(bytes));
+}
+
 }  // namespace
 
 void* named_calloc(size_t count, size_t size, const char* name) {
   void* block = allocator.calloc(count, size, name);
   if (count != 0 && !block) {
-    stop_runf(1, StopLog::errors, "*** Calloc error name:%s, size:%lld\n", name, reported_bytes(count, size));
+    request_refused(reported_bytes(count, size));
   }
   return block;
 }
@@ -161,7 +169,7 @@ void* named_calloc(size_t count, size_t size, const char* name) {
 void* named_realloc(void* block, size_t size, const char* name) {
   void* result = allocator.realloc(block, size, name);
   if (size != 0 && !result) {
-    stop_runf(1, StopLog::errors, "*** Realloc error name:%s, size:%lld\n", name, reported_bytes(size, 1));
+    request_refused(reported_bytes(size, 1));
   }
   return result;
 }

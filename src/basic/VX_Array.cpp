@@ -1,5 +1,8 @@
 #include "basic/VX_Array.h"
 
+#include <climits>
+#include <cstdint>
+#include <string>
 
 #include "basic/VX_Error.h"
 #include "basic/VX_LargeBlocks.h"
@@ -11,7 +14,11 @@ void* untracked_realloc(void* block, size_t bytes) { return heap_reallocate(bloc
 
 void untracked_free(void* block) { heap_release(block); }
 
-void array_growth_failed(const char* elementType, long long elements) {
-  release_memory_reserve();
-  stop_runf(1, StopLog::errors, "*** Array growth error: %s, elements:%lld\n", elementType, elements);
+void array_growth_failed(size_t elementSize, long long elements) {
+  const std::string what = "a list of " + std::to_string(elements) + " entries";
+  const long long bytes = elements > 0 && static_cast<unsigned long long>(elements) <=
+                                              SIZE_MAX / elementSize
+                              ? elements * static_cast<long long>(elementSize)
+                              : LLONG_MAX;
+  stop_out_of_memory(what.c_str(), static_cast<size_t>(bytes));
 }

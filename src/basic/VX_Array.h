@@ -22,8 +22,9 @@ void* untracked_malloc(size_t bytes);
 void* untracked_realloc(void* block, size_t bytes);
 void untracked_free(void* block);
 
-// Stops the job when an array cannot grow, so that no data is silently lost.
-[[noreturn]] void array_growth_failed(const char* elementType, long long elements);
+// Stops the job when an array of elements of elementSize bytes cannot grow to elements
+// entries, so that no data is silently lost: memory ran out (stop_out_of_memory).
+[[noreturn]] void array_growth_failed(size_t elementSize, long long elements);
 
 // New capacity of a full array of count elements of elementSize bytes: 4 up to 2
 // elements, doubling while the array holds at most 256 MB (or fewer than 8 elements),
@@ -100,7 +101,7 @@ class ON_ClassArray {
 
   // New capacity when count equals capacity (the int range bounds the count).
   int NewCapacity() const {
-    if (count == INT_MAX) array_growth_failed(__PRETTY_FUNCTION__, count + 1LL);
+    if (count == INT_MAX) array_growth_failed(sizeof(T), count + 1LL);
     const long long grown = array_growth_capacity(count, sizeof(T));
     return grown > INT_MAX ? INT_MAX : static_cast<int>(grown);
   }
@@ -195,7 +196,7 @@ class ON_ClassArray {
     } else {
       storage = Moved(n, capacity);
     }
-    if (!storage) array_growth_failed(__PRETTY_FUNCTION__, n);
+    if (!storage) array_growth_failed(sizeof(T), n);
     elements = storage;
     const int old = capacity;
     capacity = n;

@@ -3,11 +3,14 @@
 #include <chrono>
 #include <cstdarg>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_PendingFile.h"
+#include "basic/VX_ProcessDirectories.h"
 
 FILE* stderr_stream = nullptr;
 FILE* check_stream = nullptr;
@@ -41,7 +44,39 @@ void write_stop_message(StopLog log, const std::string& message, bool terminal =
 // How long a stopping process waits for the others to stop as well before it aborts
 // them: long enough for processes reading the same input to reach the same card.
 constexpr double stop_agreement_seconds = 2.0;
+
+std::vector<std::string> process_directories;
+
+// A stop that this process met alone: the message names the process in its own
+// "stderr" and on the terminal, and goes with that line into the "stderr" of every other
+// process, which the abort ends before it could say why.
+void tell_other_processes(const std::string& message) {
+  const int rank = mpi_rank();
+  const std::string own =
+      static_cast<size_t>(rank) < process_directories.size()
+          ? process_directories[static_cast<size_t>(rank)]
+          : std::string();
+  const std::string alone = "**** Process " + std::to_string(rank) +
+                            (own.empty() ? "" : " (run directory " + own + ")") +
+                            " stopped the job alone: the message above is its own. ****\n";
+  if (stderr_stream && stderr_stream != stderr) write_to(stderr_stream, alone);
+  write_to(stderr, alone);
+  for (size_t p = 0; p < process_directories.size(); ++p) {
+    if (static_cast<int>(p) == rank || process_directories[p].empty() ||
+        process_directories[p] == own) {
+      continue;
+    }
+    FILE* other = std::fopen((process_directories[p] + "stderr").c_str(), "a");
+    if (!other) continue;
+    std::fputs((message + alone).c_str(), other);
+    std::fclose(other);
+  }
+}
 }  // namespace
+
+void set_process_run_directories(std::vector<std::string> directories) {
+  process_directories = std::move(directories);
+}
 
 FILE* error_log() { return stderr_stream ? stderr_stream : stderr; }
 
@@ -61,9 +96,9 @@ void stop_run(int code, StopLog log, const std::string& message) {
   if (close_input_and_check_files) close_input_and_check_files();
   close_allocation_trace();
   remove_pending_files();
-  if (several && !mpi_all_processes_stopping(stop_agreement_seconds) && mpi_rank() != 0 &&
-      !message.empty()) {
-    write_to(stderr, message);
+  if (several && !mpi_all_processes_stopping(stop_agreement_seconds) && !message.empty()) {
+    if (mpi_rank() != 0) write_to(stderr, message);
+    tell_other_processes(message);
     // The launcher forwards a process's output as it reads it and stops reading once an
     // abort reaches it: a moment lets the message through before the abort.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -81,8 +116,9 @@ void stop_run_together(int code, StopLog log, const std::string& message) {
   // whose copy of the input differs reads another card): those that wait in vain end the
   // job by the abort, naming the reason themselves, so no process waits for ever.
   if (!mpi_all_processes_stopping(stop_agreement_seconds)) {
-    if (mpi_rank() != 0 && !message.empty()) {
-      write_to(stderr, message);
+    if (!message.empty()) {
+      if (mpi_rank() != 0) write_to(stderr, message);
+      tell_other_processes(message);
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     mpi_end_process(code);

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
+#include "basic/VX_ProcessDirectories.h"
 #include "basic/VX_RunFilePath.h"
 #include "basic/VX_StopWatch.h"
 #include "io/VX_BackgroundWrites.h"
@@ -198,6 +200,15 @@ StartUpState check_start_up(const std::string& inputName) {
   std::vector<std::string> problems = mpi_gather_strings(problem, 0);
   StartUpState state;
   state.directories = mpi_gather_strings(run_directory, 0);
+  std::string joined;
+  for (const std::string& directory : state.directories) joined += directory + '\0';
+  mpi_broadcast_string(joined, 0);
+  std::vector<std::string> directories;
+  for (size_t from = 0, to = 0; (to = joined.find('\0', from)) != std::string::npos;
+       from = to + 1) {
+    directories.push_back(joined.substr(from, to - from));
+  }
+  set_process_run_directories(std::move(directories));
   const std::vector<unsigned char> records = mpi_gather_records(&own, sizeof own, 0);
   for (size_t k = 0; k < records.size() / sizeof own; ++k) {
     ChecksumRecord record;

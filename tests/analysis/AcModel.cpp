@@ -51,10 +51,12 @@ std::complex<double> stored_ac_supply_current(VX_Analysis& analysis, int j) {
 
 std::vector<ComplexElementField> stored_ac_fields(VX_Analysis& analysis) {
   VX_MeshSetPotentials* potentials = analysis.MeshSetPotentials();
-  VX_MeshPotentials* own = potentials->OwnMeshPotentials();
-  if (!own) return {};
+  // Every process opens its stored solution, a process without a domain too: the check
+  // of the records against their seal is collective, as in the run's own output.
   std::unique_ptr<VX_DomainVectors<std::complex<double>>> a =
       stored_ac_solution(analysis, potentials);
+  VX_MeshPotentials* own = potentials->OwnMeshPotentials();
+  if (!own) return {};
   // The real and imaginary parts as real vectors: Re(a) and Re(-j a).
   VX_ServiceOwned<VX_DomainVectors<double>> part[2];
   std::vector<ElementField> fields[2];

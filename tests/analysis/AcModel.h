@@ -16,8 +16,8 @@ struct ComplexElementField {
   std::complex<double> B[3];
 };
 
-// The complex element fields of the stored AC solution of an analysis after its solve
-// (none on a process without a domain): the record of "solution" read back.
+// Collective: the complex element fields of the stored AC solution of an analysis after
+// its solve (none on a process without a domain): the record of "solution" read back.
 std::vector<ComplexElementField> stored_ac_fields(VX_Analysis& analysis);
 
 // The current phasor of voltage-driven supply j of the circuit in the stored AC

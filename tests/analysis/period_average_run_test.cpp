@@ -154,9 +154,9 @@ TEST(PeriodAverageRun, AWindowEndingAtTheLastStoredStepIsAveraged) {
   }
 }
 
-// A "solution" that ends inside the first TIME_DIFF - 1 records (a run that only
-// post-processes the stored steps of an earlier one) stops the job before any result,
-// naming the file and the steps missing.
+// A "solution" that ends inside the first TIME_DIFF - 1 records, sealed again (a run
+// that only post-processes the stored steps of an earlier one) stops the job before any
+// result, naming the file and the steps missing.
 TEST(PeriodAverageRun, AFileShorterThanTheDifferenceLevelsStopsTheJob) {
   vxtest::SlabModel model;
   model.nx = 2;
@@ -164,9 +164,9 @@ TEST(PeriodAverageRun, AFileShorterThanTheDifferenceLevelsStopsTheJob) {
   const std::string input = averaged_slab(model, 50.0, 1, 1, 1, 1, 1, 1, 3);
   dir.Write("input", input);
   ASSERT_EQ(run_program(dir.Dir(), 1, {}).exitCode, 0) << dir.Read("stderr");
-  const std::string solution = dir.Read("solution");
+  const std::string solution = vxtest::without_seal(dir.Read("solution"));
   const size_t records = vxtest::stored_records(solution).size();
-  dir.Write("solution", solution.substr(0, solution.size() - records / 2));
+  dir.Write("solution", vxtest::resealed(solution.substr(0, solution.size() - records / 2)));
   dir.Write("input", replaced(input, "\n1 1\n1 1 0\n", "\n1 1\n0 1 0\n"));
   const auto result = run_program(dir.Dir(), 1, {});
   EXPECT_EQ(result.exitCode, 1);

@@ -374,7 +374,7 @@ TEST_F(PhaseTest, PostProcessingForEachCombinationOfSwitches) {
   // The stored solution of the runs without the solve: solved for this model.
   VX_SolutionFile solution("solution");
   solution.Create(solution_stamp(*recording));
-  solution.Close();
+  solution.Seal();
   Settings().analysis.analysis.post_processing = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.solve << c.make << c.temp);

@@ -504,7 +504,8 @@ class StoredOutputTest : public StepDriverTest {
       x.GetDomainVector(0)->At(1) = 1.0;
       write_solution_record(fakes, stepping->AnalysisType(), stepping->solutionFile.get(), k, k, x);
     }
-    stepping->solutionFile->Close();
+    // Sealed and closed as a solving run ends its records.
+    stepping->solutionFile->Seal();
   }
   void Ranges(std::vector<OutputStepRange> ranges) {
     VX_OwnedArray<OutputStepRange>& steps = Settings().analysis.outputSteps.steps;

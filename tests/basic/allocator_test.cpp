@@ -448,31 +448,35 @@ TEST(NamedAllocator, UsedRegionIsThePeakOfTheRunTrace) {
   }
 }
 
-TEST(NamedAllocator, FailedRequestsStopTheJobNamingTheBlock) {
+TEST(NamedAllocator, FailedRequestsStopTheJobSayingThatMemoryRanOut) {
   struct Case {
     const char* label;
     int pool;
     std::function<void()> request;
     const char* message;
   };
+  const std::string pool = "**** Memory ran out while starting the run (a block of the memory pool "
+                           "that -a sets, ";
+  const std::string heap = "**** Memory ran out while starting the run (a block, ";
   const Case cases[] = {
       {"pool exhausted", 1, [] { named_calloc(2, 1000000, "VX_SparseMatrix<T>::A"); },
-       "*** Calloc error name:VX_SparseMatrix<T>::A, size:2000000\n"},
-      {"pool realloc", 1, [] { named_realloc(nullptr, 2000000, "matrix->a"); },
-       "*** Realloc error name:matrix->a, size:2000000\n"},
+       "2000000"},
+      {"pool realloc", 1, [] { named_realloc(nullptr, 2000000, "matrix->a"); }, "2000000"},
       {"count x size overflows", 0, [] { named_calloc(SIZE_MAX / 2, 4, "work"); },
-       "*** Calloc error name:work, size:9223372036854775807\n"},
+       "9223372036854775807"},
       {"typed overflow in the pool", 1, [] { allocate_doubles(SIZE_MAX / 4, "x"); },
-       "*** Calloc error name:x, size:9223372036854775807\n"},
+       "9223372036854775807"},
       {"heap realloc too large", 0, [] { named_realloc(nullptr, size_t{1} << 62, "v"); },
-       "*** Realloc error name:v, size:4611686018427387904\n"},
+       "4611686018427387904"},
   };
   for (const Case& c : cases) {
     ChildRun run;
     EXPECT_EXIT((run.Start(), set_up_allocator(c.pool), c.request(), std::exit(0)),
                 ::testing::ExitedWithCode(1), "")
         << c.label;
-    EXPECT_EQ(run.dir.Read("stderr"), c.message) << c.label;
+    EXPECT_EQ(run.dir.Read("stderr"),
+              (c.pool ? pool : heap) + c.message + " bytes). Job stops. ****\n")
+        << c.label;
   }
 }
 

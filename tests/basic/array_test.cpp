@@ -223,9 +223,10 @@ class StarvedArray : public ON_ClassArray<T> {
   T* Realloc(T*, int) override { return nullptr; }
 };
 
-TEST(ClassArray, FailedGrowthStopsTheJobNamingTheArray) {
+TEST(ClassArray, FailedGrowthStopsTheJobSayingThatMemoryRanOut) {
   StarvedArray<double> a;
-  EXPECT_STOP(a.Append(1.0), 1, "Array growth error: .*ON_ClassArray.*double.*elements:4");
+  EXPECT_STOP(a.Append(1.0), 1,
+              "Memory ran out while [a-z ]+ \\(a list of 4 entries, 32 bytes\\)\\. Job stops");
 }
 
 }  // namespace

@@ -83,13 +83,14 @@ TEST(AcRun, PostProcessingWithoutAWholeSolutionRecordStops) {
   dir.Write("input", model.Input());
   ASSERT_EQ(run_program(dir.Dir(), 1, {}).exitCode, 0) << dir.Read("stderr");
   const std::string solution = dir.Read("solution");
-  const size_t stamp = solution.size() - vxtest::stored_records(solution).size();
-  ASSERT_GT(solution.size(), stamp + 40);
+  const std::string unsealed = vxtest::without_seal(solution);
+  const size_t stamp = unsealed.size() - vxtest::stored_records(solution).size();
+  ASSERT_GT(unsealed.size(), stamp + 40);
   model.solve = false;
   dir.Write("input", model.Input());
-  for (const size_t kept : {solution.size() - 8, stamp + 12, stamp + 2}) {
+  for (const size_t kept : {unsealed.size() - 8, stamp + 12, stamp + 2}) {
     SCOPED_TRACE(kept);
-    dir.Write("solution", solution.substr(0, kept));
+    dir.Write("solution", vxtest::resealed(unsealed.substr(0, kept)));
     const auto result = run_program(dir.Dir(), 1, {});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(vxtest::count_of(dir.Read("stderr"),

@@ -64,8 +64,7 @@ TEST(AllocatorRun, AModelTooLargeForTheMemoryStopsWithAMessage) {
     input = vxtest::replaced(input, title + "6 4 6\n", title + "30 30 30\n");
   }
   const std::string stops =
-      "(Memory ran out while [a-z -]+( \\([a-z ]+, [0-9]+ bytes\\))?\\. Job stops\\.|"
-      "Array growth error: .*elements:[0-9]+|Calloc error name:.*size:[0-9]+)";
+      "Memory ran out while [a-z -]+( \\([a-z0-9 -]+, [0-9]+ bytes\\))?\\. Job stops\\.";
   for (long long megabytes : {300, 450, 600}) {
     SCOPED_TRACE(megabytes);
     RunDirectory dir;

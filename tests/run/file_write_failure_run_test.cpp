@@ -38,10 +38,14 @@ std::string example_on(int processes) {
 // The run stopped with code 1, its message in the "stderr" of the process that stopped
 // and on the terminal.
 void expect_stop(const RunDirectory& dir, const RunResult& result, int process,
-                 const std::string& message) {
+                 const std::string& message, int processes = 1) {
   EXPECT_EQ(result.exitCode, 1) << result.err;
   EXPECT_EQ(count_of(dir.Read("stderr", process), message), 1) << dir.Read("stderr", process);
   EXPECT_GE(count_of(result.err, message), 1) << result.err;
+  // The other processes' "stderr" say why the job ended too.
+  for (int p = 0; p < processes; ++p) {
+    EXPECT_EQ(count_of(dir.Read("stderr", p), message), 1) << p << ": " << dir.Read("stderr", p);
+  }
 }
 
 // A planar section in the x-y plane of n x n square cells of 10 mm (quadrilaterals of
@@ -396,7 +400,8 @@ TEST(FileWriteFailureRun, ACardFileUnderTheNameOfAMeshFileTheRunWritesIsLeftAsIt
 // Every file of a run on a disk that refuses its writes, work file, result or
 // "output", stops the run where the write is found refused, naming the file and the
 // reason: here the file stands for /dev/full, whose every write fails as on a full disk.
-// Also on the second of two processes, which ends the job on both. A directory in the
+// Also on the second of two processes, which ends the job on both and is named in the
+// "stderr" of both. A directory in the
 // place of a file cannot be opened for writing at all: the stop names the process, its
 // run directory, the file and the system's reason.
 TEST(FileWriteFailureRun, AFileOnAFullDiskStopsTheRunNamingIt) {
@@ -426,7 +431,8 @@ TEST(FileWriteFailureRun, AFileOnAFullDiskStopsTheRunNamingIt) {
       expect_stop(dir, run_program(dir.Dir(), c.processes, {}, 60), c.process,
                   "****  process " + std::to_string(c.process) + " (run directory " +
                       dir.Dir(c.process) + "/): file " + c.file +
-                      " cannot be opened: Is a directory **** \n");
+                      " cannot be opened: Is a directory **** \n",
+                  c.processes);
       continue;
     }
     ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
@@ -435,7 +441,8 @@ TEST(FileWriteFailureRun, AFileOnAFullDiskStopsTheRunNamingIt) {
     expect_stop(dir, run_program(dir.Dir(), c.processes, {}, 60), c.process,
                 "**** File " + std::string(c.file) + whose +
                     " cannot be written: No space left on device (the disk may be full). "
-                    "Job stops. ****\n");
+                    "Job stops. ****\n",
+                c.processes);
   }
 }
 

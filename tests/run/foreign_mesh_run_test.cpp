@@ -202,6 +202,14 @@ TEST(ForeignMeshRun, AGmshAbaqusFileCutAtARecordWarnsOfItsUnusedNodes) {
   }
 }
 
+// What follows a stop of process 0 in its "stderr": on several processes, process 0
+// converts the whole mesh alone and names itself as the process that stopped the job.
+std::string stopped_alone(const RunDirectory& dir, int processes) {
+  if (processes == 1) return std::string();
+  return "**** Process 0 (run directory " + dir.Dir() +
+         "/) stopped the job alone: the message above is its own. ****\n";
+}
+
 // A file that cannot be converted ends the job with the report of its line and exit code
 // 1, also when the other process waits for its domain mesh.
 TEST(ForeignMeshRun, FailedConversionReportsTheCardAndEndsTheJob) {
@@ -223,7 +231,7 @@ TEST(ForeignMeshRun, FailedConversionReportsTheCardAndEndsTheJob) {
     dir.PrepareSiblings(processes, {"input"});
     const auto result = run_program(dir.Dir(), processes, {}, 60);
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_EQ(dir.Read("stderr"), report);
+    EXPECT_EQ(dir.Read("stderr"), report + stopped_alone(dir, processes));
   }
 }
 
@@ -477,7 +485,7 @@ TEST(ForeignMeshRun, AMeshFileCutOffAtARecordBoundaryStops) {
       dir.PrepareSiblings(processes, {"input"});
       const auto result = run_program(dir.Dir(), processes, {}, 60);
       EXPECT_EQ(result.exitCode, 1) << result.err;
-      EXPECT_EQ(dir.Read("stderr"), message);
+      EXPECT_EQ(dir.Read("stderr"), message + stopped_alone(dir, processes));
       EXPECT_NE(dir.Read("check").find(message), std::string::npos);
       EXPECT_FALSE(dir.Exists("magnetic"));
     }

@@ -180,76 +180,167 @@ std::string energy_table(const std::string& output) {
   return output.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-// A layered section (GEOMETRY 4) read from its own file: a 3 x 3 grid of squares of
-// 0.1 m, base material 1 in the centre, swept through three layers of 0.1 m whose middle
-// one keeps material 1 (the magnet) and whose outer ones make it air, runs as the native
-// mesh of the same 27 hexahedra does.
-TEST(MeshInputRun, ALayeredSectionRunsAsTheNativeMeshOfItsLayers) {
-  char line[160];
-  std::string section = "GRID\n";
-  for (int j = 0; j < 4; ++j) {
-    for (int i = 0; i < 4; ++i) {
-      std::snprintf(line, sizeof line, "%d %.17g %.17g 0\n", 1 + i + 4 * j, 0.1 * i, 0.1 * j);
-      section += line;
-    }
-  }
-  section += "      -1\nCONC\n";
-  std::string solid = "GRID\n";
-  for (int k = 0; k < 4; ++k) {
+// A layered section (GEOMETRY 4): a 3 x 3 grid of squares of 0.1 m, base material 1 in
+// the centre, swept through three layers of 0.1 m whose middle one keeps material 1 (the
+// magnet) and whose outer ones make it air; and the native mesh of the same 27
+// hexahedra.
+struct LayeredModel {
+  std::string input;
+  std::string section;  // "pre_geom2D"
+  std::string layers;   // "2D_to_3D"
+  std::string solid;    // the native "pre_geom" of the swept mesh
+
+  LayeredModel() {
+    char line[160];
+    section = "GRID\n";
     for (int j = 0; j < 4; ++j) {
       for (int i = 0; i < 4; ++i) {
-        std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g\n", 1 + i + 4 * j + 16 * k, 0.1 * i,
-                      0.1 * j, 0.1 * k);
-        solid += line;
+        std::snprintf(line, sizeof line, "%d %.17g %.17g 0\n", 1 + i + 4 * j, 0.1 * i, 0.1 * j);
+        section += line;
       }
     }
-  }
-  solid += "      -1\nCONC\n";
-  for (int j = 0; j < 3; ++j) {
-    for (int i = 0; i < 3; ++i) {
-      const int a = 1 + i + 4 * j;
-      const int material = i == 1 && j == 1 ? 1 : 2;
-      std::snprintf(line, sizeof line, "%d 204 %d %d %d %d %d\n", 1 + i + 3 * j, material, a, a + 1,
-                    a + 5, a + 4);
-      section += line;
-      for (int k = 0; k < 3; ++k) {
-        const int b = a + 16 * k;
-        std::snprintf(line, sizeof line, "%d 308 %d %d %d %d %d %d %d %d %d\n",
-                      1 + i + 3 * j + 9 * k, material == 1 && k == 1 ? 1 : 2, b, b + 1, b + 5,
-                      b + 4, b + 16, b + 17, b + 21, b + 20);
-        solid += line;
+    section += "      -1\nCONC\n";
+    solid = "GRID\n";
+    for (int k = 0; k < 4; ++k) {
+      for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 4; ++i) {
+          std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g\n", 1 + i + 4 * j + 16 * k,
+                        0.1 * i, 0.1 * j, 0.1 * k);
+          solid += line;
+        }
       }
     }
+    solid += "      -1\nCONC\n";
+    for (int j = 0; j < 3; ++j) {
+      for (int i = 0; i < 3; ++i) {
+        const int a = 1 + i + 4 * j;
+        const int material = i == 1 && j == 1 ? 1 : 2;
+        std::snprintf(line, sizeof line, "%d 204 %d %d %d %d %d\n", 1 + i + 3 * j, material, a,
+                      a + 1, a + 5, a + 4);
+        section += line;
+        for (int k = 0; k < 3; ++k) {
+          const int b = a + 16 * k;
+          std::snprintf(line, sizeof line, "%d 308 %d %d %d %d %d %d %d %d %d\n",
+                        1 + i + 3 * j + 9 * k, material == 1 && k == 1 ? 1 : 2, b, b + 1, b + 5,
+                        b + 4, b + 16, b + 17, b + 21, b + 20);
+          solid += line;
+        }
+      }
+    }
+    section += "      -1\n";
+    solid += "      -1\n";
+    layers =
+        "* NO_LAYERS * NO_BASE_MAT * NO_LAYER_DATA* NO_Z_DATA * COORD_ID * NO_SURFS * "
+        "EX_DIREC *\n3 2 2 0 0 0 0\n* Z_COORDINATE *\n0.0 0.1 0.2 0.3\n"
+        "*  BASE_MAT_IDS *\n1 2\n*  LAYER_FROM * TO *  MAT_IDS *\n1 3 2 2\n2 2 1 2\n"
+        "*  BASE_MAT_ID * MAT_ID * LAYER_POSITION *\n";
+    const std::string geometryCard =
+        "* GEOMETRY * DELTA_Z(m) or DETLA_THETA(deg) * NO_LAYERS *\n0";
+    input = mesh_file_input();
+    const size_t card = input.find(geometryCard);
+    if (card != std::string::npos) input[card + geometryCard.size() - 1] = '4';
   }
-  section += "      -1\n";
-  solid += "      -1\n";
 
-  const std::string geometryCard = "* GEOMETRY * DELTA_Z(m) or DETLA_THETA(deg) * NO_LAYERS *\n0";
-  std::string layered = mesh_file_input();
-  const size_t card = layered.find(geometryCard);
-  ASSERT_NE(card, std::string::npos);
-  layered[card + geometryCard.size() - 1] = '4';
+  void WriteSwept(const RunDirectory& dir) const {
+    dir.Write("input", input);
+    dir.Write("pre_geom2D", section);
+    dir.Write("2D_to_3D", layers);
+  }
+};
 
+// The layered section runs as the native mesh of the same 27 hexahedra does.
+TEST(MeshInputRun, ALayeredSectionRunsAsTheNativeMeshOfItsLayers) {
+  const LayeredModel model;
+  ASSERT_NE(model.input, mesh_file_input());
   RunDirectory native;
   native.Write("input", mesh_file_input());
-  native.Write("pre_geom", solid);
+  native.Write("pre_geom", model.solid);
   const auto nativeRun = run_program(native.Dir(), 1, {});
   ASSERT_EQ(nativeRun.exitCode, 0) << native.Read("stderr");
 
   RunDirectory swept;
-  swept.Write("input", layered);
-  swept.Write("pre_geom2D", section);
-  swept.Write("2D_to_3D",
-              "* NO_LAYERS * NO_BASE_MAT * NO_LAYER_DATA* NO_Z_DATA * COORD_ID * NO_SURFS * "
-              "EX_DIREC *\n3 2 2 0 0 0 0\n* Z_COORDINATE *\n0.0 0.1 0.2 0.3\n"
-              "*  BASE_MAT_IDS *\n1 2\n*  LAYER_FROM * TO *  MAT_IDS *\n1 3 2 2\n2 2 1 2\n"
-              "*  BASE_MAT_ID * MAT_ID * LAYER_POSITION *\n");
+  model.WriteSwept(swept);
   const auto sweptRun = run_program(swept.Dir(), 1, {});
   ASSERT_EQ(sweptRun.exitCode, 0) << swept.Read("stderr");
 
   const std::string table = energy_table(swept.Read("output"));
   EXPECT_NE(table.find("            1 "), std::string::npos) << table;
   EXPECT_EQ(table, energy_table(native.Read("output")));
+}
+
+// "mesh_data" of a swept model keeps the section mesh and the layer file it was swept
+// from: a run without the pre-processing (PRE_PROCESSING 0) after a layer range, a
+// Z_COORDINATE or a node of the section changed stops naming the file, the value and both
+// values where it printed the first model's field; the same files written otherwise
+// (another spelling of a number, Windows line ends in the layer file) run with the first
+// run's field, and a fresh run of each changed model gives another field.
+TEST(MeshInputRun, ARerunWithoutPreprocessingStopsWhenTheSweptFilesChanged) {
+  const LayeredModel model;
+  RunDirectory dir;
+  model.WriteSwept(dir);
+  ASSERT_EQ(run_program(dir.Dir(), 1, {}).exitCode, 0) << dir.Read("stderr");
+  const std::string table = energy_table(dir.Read("output"));
+  const std::string field = dir.Read("magnetic");
+  ASSERT_NE(table, "");
+  const std::string rerun =
+      vxtest::replaced(model.input, "* PRE_PROCESSING * MAKE_SYSTEM_MATRICES *\n1 1\n",
+                       "* PRE_PROCESSING * MAKE_SYSTEM_MATRICES *\n0 1\n");
+  const std::string crlf = vxtest::replaced(
+      vxtest::replaced(model.layers, "0.0 0.1 0.2 0.3\n", "0.0 0.1 0.2 0.3\r\n"),
+      "1 3 2 2\n", "1 3 2 2\r\n");
+  const struct {
+    const char* name;
+    std::string section, layers;
+    const char* reason;  // null: runs with the first run's field
+  } cases[] = {
+      {"the magnet's layers", model.section,
+       vxtest::replaced(model.layers, "\n2 2 1 2\n", "\n2 3 1 2\n"),
+       "word 2 on line 9 of card \"* LAYER_FROM * TO * MAT_IDS * (file 2D_to_3D)\" is 3 in "
+       "this run and was 2 in the pre-processing run"},
+      {"a Z_COORDINATE moved", model.section,
+       vxtest::replaced(model.layers, "0.0 0.1 0.2 0.3", "0.0 0.1 0.25 0.3"),
+       "word 3 on line 4 of card \"* Z_COORDINATE * (file 2D_to_3D)\" is 0.25 in this run and "
+       "was 0.2 in the pre-processing run"},
+      {"a node of the section moved",
+       vxtest::replaced(model.section, "\n6 0.10000000000000001 0.10000000000000001 0\n",
+                        "\n6 0.12 0.10000000000000001 0\n"),
+       model.layers,
+       "file pre_geom2D is not the one that the pre-processing run read: the hash of its "
+       "lines is "},
+      {"written otherwise", model.section,
+       vxtest::replaced(model.layers, "0.0 0.1 0.2 0.3", "0  1e-1 0.20 3e-1"), nullptr},
+      {"windows line ends", model.section, crlf, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.section != model.section || c.layers != model.layers);
+    dir.Write("input", rerun);
+    dir.Write("pre_geom2D", c.section);
+    dir.Write("2D_to_3D", c.layers);
+    const auto result = run_program(dir.Dir(), 1, {});
+    if (!c.reason) {
+      EXPECT_EQ(result.exitCode, 0) << dir.Read("stderr");
+      EXPECT_EQ(dir.Read("magnetic"), field);
+      EXPECT_EQ(energy_table(dir.Read("output")), table);
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string text = dir.Read("stderr");
+    EXPECT_NE(text.find("File mesh_data was written by a pre-processing run"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_NE(text.find("PRE_PROCESSING 1"), std::string::npos) << text;
+    RunDirectory fresh;
+    fresh.Write("input", model.input);
+    fresh.Write("pre_geom2D", c.section);
+    fresh.Write("2D_to_3D", c.layers);
+    ASSERT_EQ(run_program(fresh.Dir(), 1, {}).exitCode, 0) << fresh.Read("stderr");
+    EXPECT_NE(energy_table(fresh.Read("output")), table);
+  }
+  dir.Write("pre_geom2D", model.section);
+  dir.Write("2D_to_3D", model.layers);
+  EXPECT_EQ(run_program(dir.Dir(), 1, {}).exitCode, 0) << dir.Read("stderr");
+  EXPECT_EQ(dir.Read("magnetic"), field);
 }
 
 // A two-dimensional section of 6 x 6 squares of 20 mm with a magnet of 2 x 2 squares in

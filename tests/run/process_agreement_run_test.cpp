@@ -10,7 +10,8 @@
 // Each process reads its own copy of the input. Copies that give other cards would build
 // other models on the processes (a field of neither input) or leave a process waiting in
 // a loop the others do not run: every process stops, naming the card, the field and
-// both values; a card error on one process alone ends the job on every process.
+// both values; a card error on one process alone ends the job on every process, and the
+// "stderr" of every process names that process.
 namespace {
 
 using vxtest::count_of;
@@ -53,7 +54,9 @@ struct Case {
   const char* from;  // replaced in that copy by `to`; null: the copy ends before `to`
   const char* to;
   const char* message;
-  bool everyProcess;  // the message in every process's "stderr", else in that process's
+  // The process stops alone: every process's "stderr" holds its message and the line that
+  // names it; else every process meets the stop.
+  bool alone;
   const char* place;  // the message names "Line L of file input" where this begins, or null
 };
 
@@ -62,48 +65,53 @@ TEST(ProcessAgreementRun, CopiesThatDifferStopEveryProcessNamingCardFieldAndValu
       {"a magnet's value", 2, false, nullptr, 1, "\n1 0 0 0 1.0\n", "\n1 0 0 0 0.5\n",
        "**** Line 84 of file input, card \"* MAT_ID * COORD_ID * MX(MR) * MY(MT) * MZ *\": MZ "
        "differs between the processes: 1.0 on process 0, 0.5 on process 1 ****\n",
-       true, nullptr},
+       false, nullptr},
       {"an output switch", 2, false, nullptr, 1, "\n1 0 1 0 0 0 0 0 0 0 0 0\n",
        "\n1 0 0 0 0 0 0 0 0 0 0 0\n",
-       "MAGNETIC differs between the processes: 1 on process 0, 0 on process 1 ****\n", true,
+       "MAGNETIC differs between the processes: 1 on process 0, 0 on process 1 ****\n", false,
        nullptr},
       {"a copy cut before SOURCE", 2, false, nullptr, 1, nullptr, "*SOURCE *",
        "**** process 1 reads other cards from its copy of file input than process 0 from here "
        "on: process 0 reads line 80 of file input, card \"*SOURCE *\": SOURCE; process 1 reads "
        "no further card of its file input ****\n",
-       true, nullptr},
+       false, nullptr},
       {"the third of three processes", 3, false, nullptr, 2, "\n1 0 0 0 1.0\n", "\n1 0 0 0 0.5\n",
-       "MZ differs between the processes: 1.0 on process 0, 0.5 on process 2 ****\n", true,
+       "MZ differs between the processes: 1.0 on process 0, 0.5 on process 2 ****\n", false,
        nullptr},
       {"the far boundary on the last of four", 4, false, nullptr, 3, "FAR_BOUNDARY_CONDITION\n0\n",
        "FAR_BOUNDARY_CONDITION\n1\n",
        "FAR_BOUNDARY_CONDITION differs between the processes: 0 on process 0, 1 on process 3 "
        "****\n",
-       true, nullptr},
+       false, nullptr},
       {"a card error on one process", 2, false, nullptr, 1, "\n0 0.0 0\n*COORDINATE",
-       "\n7 0.0 0\n*COORDINATE", "GEOMETRY 7: allowed 0 to 4\n Job stops.\n", false, nullptr},
+       "\n7 0.0 0\n*COORDINATE", "GEOMETRY 7: allowed 0 to 4\n Job stops.\n", true, nullptr},
       {"the copy of a card error on the last of three processes", 3, false, nullptr, 2,
        "\n0 0.0 0\n*COORDINATE", "\n7 0.0 0\n*COORDINATE", " in file input of process 2\n Line ",
-       false, nullptr},
+       true, nullptr},
       {"PARALLEL_NO of a stator/rotor run", 2, true, nullptr, 1, "\n1 1 0 0 0 0 2\n",
-       "\n1 1 0 0 0 0 3\n", "PARALLEL_NO 3: a stator/rotor run (DISPLACEMENT 2)", false, nullptr},
+       "\n1 1 0 0 0 0 3\n", "PARALLEL_NO 3: a stator/rotor run (DISPLACEMENT 2)", true, nullptr},
       {"DISPLACEMENT of a stator/rotor run", 2, true, nullptr, 1, "\n1 0 0 0 2 ", "\n1 0 0 0 0 ",
-       "DISPLACEMENT differs between the processes: 2 on process 0, 0 on process 1 ****\n", true,
+       "DISPLACEMENT differs between the processes: 2 on process 0, 0 on process 1 ****\n", false,
        nullptr},
       {"a definition", 3, false, defined_time_function, 1, "f(t) = 2.0 * 0.5 + 0 * t;;",
        "f(t) = 2.0 * 0.5 + 1 * t;;",
        ", card \"* FUNCTION f(t) *\": FUNCTION f(t) differs between the processes: f(t) = 2.0 * "
        "0.5 "
        "+ 0 * t;; on process 0, f(t) = 2.0 * 0.5 + 1 * t;; on process 1 ****\n",
-       true, "\nf(t) = 2.0"},
+       false, "\nf(t) = 2.0"},
       {"a field that the title explains", 2, false, nullptr, 1, "\n1.0e-6\n", "\n2.0e-6\n",
        ", card \"* DISTANCE_JUDGE(m) * Distance for judgement (m)\": DISTANCE_JUDGE(m) differs "
        "between the processes: 1.0e-6 on process 0, 2.0e-6 on process 1 ****\n",
-       true, "\n1.0e-6\n"},
+       false, "\n1.0e-6\n"},
       {"a row of a table", 2, false, tabled_time_function, 1, "\n1 1.0\n", "\n1 0.5\n",
        ", card \"* Time (sec) * Value *\": Value differs between the processes: 1.0 on process 0, "
        "0.5 on process 1 ****\n",
-       true, "\n1 1.0\n"},
+       false, "\n1 1.0\n"},
+      {"process 0's copy cut in its head cards", 2, false, nullptr, 0, nullptr,
+       "* Q_AVERAGE * HEAT", "before the card \"* Q_AVERAGE * HEAT * MAG_FLUX * CUR_FLUX *\"",
+       true, nullptr},
+      {"NON_LINEAR on one copy", 2, false, nullptr, 1, "\n1 0 0 0 0 0 0 0\n",
+       "\n1 0 0 0 0 1 0 0\n", "File input ends at line", true, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,10 +140,13 @@ TEST(ProcessAgreementRun, CopiesThatDifferStopEveryProcessNamingCardFieldAndValu
           "**** Line " + std::to_string(line_of(input, c.place)) + " of file input" + c.message;
       EXPECT_NE(result.err.find(place), std::string::npos) << place << "\n" << result.err;
     }
+    const std::string named = "**** Process " + std::to_string(c.process) + " (run directory " +
+                              dir.Dir(c.process) + "/) stopped the job alone: the message above "
+                              "is its own. ****\n";
     for (int p = 0; p < c.processes; ++p) {
-      if (!c.everyProcess && p != c.process) continue;
-      EXPECT_EQ(count_of(dir.Read("stderr", p), c.message), 1)
-          << p << ": " << dir.Read("stderr", p);
+      const std::string text = dir.Read("stderr", p);
+      EXPECT_EQ(count_of(text, c.message), 1) << p << ": " << text;
+      EXPECT_EQ(count_of(text, named), c.alone ? 1 : 0) << p << ": " << text;
     }
     // A difference is found before any mesh is made.
     EXPECT_FALSE(dir.Exists("mesh_data")) << result.err;

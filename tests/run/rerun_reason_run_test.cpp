@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -155,15 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A run that post-processes without solving (SOLVE_EQUATION 0) takes the solution the
 // first run stored in "solution". When the model has changed since (a mesh card of a run
-// that pre-processes again, a material setting the meshes were made from, the analysis
-// kind or the time table), every process stops before it writes a result, naming the file,
-// what differs and SOLVE_EQUATION 1. Output cards, a permeability, or a pre-processing
-// that makes the same meshes again post-processes the stored solution.
+// that pre-processes again, a material card, the analysis kind or the time table), every
+// process stops before it writes a result, naming the file, what differs and
+// SOLVE_EQUATION 1. Output cards, or a pre-processing that makes the same meshes again,
+// post-process the stored solution.
 
 // How the run that post-processes the stored solution ends.
 enum class StoredRun {
   sameFigures,  // exit 0 with the first run's field and energy
-  runs,         // exit 0 (a material value the solution does not depend on)
   stops,        // exit 1 naming what differs
 };
 
@@ -225,10 +227,8 @@ TEST_P(StoredSolution, AChangedModelStopsBeforeAnyResultOnOneAndTwoProcesses) {
     if (c.end != StoredRun::stops) {
       EXPECT_EQ(result.exitCode, 0) << stderrText;
       EXPECT_EQ(stderrText, "");
-      if (c.end == StoredRun::sameFigures) {
-        for (int p = 0; p < processes; ++p) EXPECT_EQ(dir.Read("magnetic", p), fields[p]) << p;
-        EXPECT_EQ(energy_table(dir.Read("output")), energy);
-      }
+      for (int p = 0; p < processes; ++p) EXPECT_EQ(dir.Read("magnetic", p), fields[p]) << p;
+      EXPECT_EQ(energy_table(dir.Read("output")), energy);
       continue;
     }
     EXPECT_EQ(result.exitCode, 1);
@@ -258,8 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
         StoredSolutionCase{"AirMadeReducedPreprocessedAgain", "1 1",
                            {{"\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n"}},
                            StoredRun::stops,
-                           "it was solved on other meshes than those of file mesh_data of this "
-                           "run"},
+                           "POTENTIAL of card \"* MAT_ID * POTENTIAL * B_H_CURVE_ID * SIGMA * MU "
+                           "* PACKING * ANISOTROPY * IRON_LOSS *\" is 1 in this run and was 0 in "
+                           "the run that solved it"},
         StoredSolutionCase{"SteppedAnalysis", "0 1",
                            {{"\n1 0 0 0 0 0 0 0\n", "\n1 1 0 0 0 0 0 0\n"}}, StoredRun::stops,
                            "it holds the solution of a static analysis and this run is a static "
@@ -279,36 +280,330 @@ INSTANTIATE_TEST_SUITE_P(
                            StoredRun::sameFigures, nullptr},
         StoredSolutionCase{"AirPermeability", "0 1",
                            {{"\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 0 0 0.0 2.0 1.0 0 0\n"}},
-                           StoredRun::runs, nullptr}),
+                           StoredRun::stops,
+                           "MU of card \"* MAT_ID * POTENTIAL * B_H_CURVE_ID * SIGMA * MU * "
+                           "PACKING * ANISOTROPY * IRON_LOSS *\" is 2.0 in this run and was 1.0 "
+                           "in the run that solved it"}),
     [](const ::testing::TestParamInfo<StoredSolutionCase>& info) {
       return std::string(info.param.name);
     });
 
+// The tables that a run prints for its output steps (the step, its sources, Joule heat,
+// magnetic energy, forces, fluxes): each its heading line and the lines after it up to a
+// blank one.
+std::vector<std::string> result_tables(const std::string& output) {
+  static const char* const headings[] = {
+      "Step No.",         "Sources   ",         "Power Sources",         "COIL inductances",
+      "Total Joule heat", "Total magnetic energy", "Total NODAL Forces", "Total J*B Forces",
+      "Magnetic fluxes"};
+  std::vector<std::string> tables;
+  size_t at = 0;
+  while (at < output.size()) {
+    const size_t end = output.find('\n', at);
+    const std::string line = output.substr(at, end == std::string::npos ? end : end - at);
+    const size_t next = end == std::string::npos ? output.size() : end + 1;
+    bool heading = false;
+    for (const char* h : headings) heading = heading || line.find(h) != std::string::npos;
+    if (!heading) {
+      at = next;
+      continue;
+    }
+    size_t stop = output.find("\n\n", at);
+    if (stop == std::string::npos) stop = output.size();
+    tables.push_back(output.substr(at, stop - at));
+    at = stop;
+  }
+  return tables;
+}
+
+// Whether two texts hold the same words and the same numbers to a relative 1e-4 of the
+// largest number of the text (runs whose solver stopped at another residual).
+bool same_figures(const std::string& a, const std::string& b) {
+  std::istringstream ia(a), ib(b);
+  std::vector<std::string> wa, wb;
+  for (std::string w; ia >> w;) wa.push_back(w);
+  for (std::string w; ib >> w;) wb.push_back(w);
+  if (wa.size() != wb.size()) return false;
+  auto number = [](const std::string& w, double* v) {
+    char* end = nullptr;
+    *v = std::strtod(w.c_str(), &end);
+    return end && *end == '\0' && end != w.c_str();
+  };
+  double largest = 0.0;
+  for (const std::string& w : wa) {
+    double v = 0.0;
+    if (number(w, &v) && std::isfinite(v)) largest = std::max(largest, std::fabs(v));
+  }
+  for (size_t k = 0; k < wa.size(); ++k) {
+    double x = 0.0, y = 0.0;
+    const bool nx = number(wa[k], &x), ny = number(wb[k], &y);
+    if (nx != ny) return false;
+    if (!nx && wa[k] != wb[k]) return false;
+    if (nx && !(std::fabs(x - y) <= 1e-4 * largest)) return false;
+  }
+  return true;
+}
+
+// A change of the model's cards.
+struct ModelChange {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> edits;
+  // The stop's reason: the card field and both values; null when the change leaves the
+  // solved field as it is (an output card, the solver's tolerance).
+  const char* reason;
+};
+
+// Solves input on `processes` processes once, then post-processes the stored solution
+// without solving (SOLVE_EQUATION 0, with PRE_PROCESSING 0 and then 1) after each change
+// of its cards: a change of the model stops every process before any result, naming the
+// card, the field and both values, and leaves the first run's results whole; any other
+// change prints the result tables and the flux densities of a fresh run of the changed
+// input.
+void check_post_processing_after_changes(const std::string& input, int processes,
+                                         const std::vector<ModelChange>& changes) {
+  RunDirectory dir;
+  dir.Write("input", input);
+  if (processes > 1) dir.PrepareSiblings(processes, {"input"});
+  ASSERT_EQ(vxtest::run_program(dir.Dir(), processes, {}, 120).exitCode, 0) << dir.Read("stderr");
+  std::vector<std::string> fields;
+  for (int p = 0; p < processes; ++p) fields.push_back(dir.Read("magnetic", p));
+  for (const ModelChange& c : changes) {
+    SCOPED_TRACE(c.name);
+    std::string changed = input;
+    for (const auto& [what, by] : c.edits) changed = vxtest::replaced(changed, what, by);
+    ASSERT_NE(changed, input);
+    for (const char* phases : {"0 1", "1 1"}) {
+      SCOPED_TRACE(phases);
+      for (int p = 0; p < processes; ++p) dir.Write("input", post_only(changed, phases), p);
+      const auto result = vxtest::run_program(dir.Dir(), processes, {}, 120);
+      if (c.reason) {
+        EXPECT_EQ(result.exitCode, 1);
+        for (int p = 0; p < processes; ++p) {
+          const std::string text = dir.Read("stderr", p);
+          EXPECT_NE(text.find("cannot be post-processed by this run: " + std::string(c.reason) +
+                              " in the run that solved it. "),
+                    std::string::npos)
+              << text;
+          EXPECT_EQ(dir.Read("magnetic", p), fields[static_cast<size_t>(p)]) << p;
+        }
+        continue;
+      }
+      EXPECT_EQ(result.exitCode, 0) << dir.Read("stderr");
+      RunDirectory fresh;
+      fresh.Write("input", changed);
+      if (processes > 1) fresh.PrepareSiblings(processes, {"input"});
+      ASSERT_EQ(vxtest::run_program(fresh.Dir(), processes, {}, 120).exitCode, 0)
+          << fresh.Read("stderr");
+      const std::vector<std::string> tables = result_tables(dir.Read("output"));
+      const std::vector<std::string> freshTables = result_tables(fresh.Read("output"));
+      EXPECT_FALSE(tables.empty());
+      ASSERT_EQ(tables.size(), freshTables.size());
+      for (size_t k = 0; k < tables.size(); ++k) {
+        EXPECT_TRUE(same_figures(tables[k], freshTables[k])) << tables[k] << "\n" << freshTables[k];
+      }
+      for (int p = 0; p < processes; ++p) {
+        EXPECT_TRUE(same_figures(dir.Read("magnetic", p), fresh.Read("magnetic", p))) << p;
+      }
+    }
+    // The stored solution is the first run's whatever the re-runs did.
+    for (int p = 0; p < processes; ++p) dir.Write("input", post_only(input, "0 1"), p);
+    ASSERT_EQ(vxtest::run_program(dir.Dir(), processes, {}, 120).exitCode, 0) << dir.Read("stderr");
+    for (int p = 0; p < processes; ++p) {
+      EXPECT_EQ(dir.Read("magnetic", p), fields[static_cast<size_t>(p)]) << p;
+    }
+  }
+}
+
+const char* const material_card =
+    "MU of card \"* MAT_ID * POTENTIAL * B_H_CURVE_ID * SIGMA * MU * PACKING * ANISOTROPY * "
+    "IRON_LOSS *\"";
+
+// The magnet cube (a magnet, a material, a time function) on two processes.
+TEST(StoredSolution, TheMagnetModelIsPostProcessedOnlyWithTheCardsItWasSolvedWith) {
+  std::string input = vxtest::example();
+  vxtest::divide_example_box(input, 2);
+  const std::string mu = std::string(material_card) + " is 2.0 in this run and was 1.0";
+  check_post_processing_after_changes(
+      input, 2,
+      {{"a stronger magnet", {{"\n1 0 0 0 1.0\n", "\n1 0 0 0 2.0\n"}},
+        "MZ of card \"* MAT_ID * COORD_ID * MX(MR) * MY(MT) * MZ *\" is 2.0 in this run and was "
+        "1.0"},
+       {"the air's permeability", {{"\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 0 0 0.0 2.0 1.0 0 0\n"}},
+        mu.c_str()},
+       {"the time function", {{"* C6 *\n1.0 0", "* C6 *\n0.5 0"}},
+        "C0 of card \"* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\" is 0.5 in this run and was 1.0"},
+       {"the integration points", {{"* MAT_POINTS *\n2 3 0\n", "* MAT_POINTS *\n3 3 0\n"}},
+        "POINTS_IN_1D of card \"* POINTS_IN_1D * POINT_IN_TRIANGLE * MAT_POINTS *\" is 3 in "
+        "this run and was 2"},
+       {"written otherwise", {{"\n1 0 0 0 1.0\n", "\n1 0 0 0 1e0\n"}}, nullptr},
+       {"the solver's tolerance", {{"\n1.0e-8 1.03 ", "\n1.0e-9 1.03 "}}, nullptr},
+       {"an output switch", {{"* J_Q *\n0 0 0 0 0 0\n", "* J_Q *\n0 0 0 1 0 0\n"}}, nullptr}});
+}
+
+// The transient slab: its conductivity, its THETA and its stored levels (TIME_DIFF) are
+// the model's; its output steps are not.
+TEST(StoredSolution, TheTransientSlabIsPostProcessedOnlyWithTheCardsItWasSolvedWith) {
+  const std::string input =
+      vxtest::read_file(vxtest::source_path("examples/slab_transient"));
+  check_post_processing_after_changes(
+      input, 1,
+      {{"the conductivity", {{"\n1 0 0 1.0e6 1.0 1.0 0 0\n", "\n1 0 0 2.0e6 1.0 1.0 0 0\n"}},
+        "SIGMA of card \"* MAT_ID * POTENTIAL * B_H_CURVE_ID * SIGMA * MU * PACKING * "
+        "ANISOTROPY * IRON_LOSS *\" is 2.0e6 in this run and was 1.0e6"},
+       {"THETA", {{" 2 1.0 0 0\n", " 2 0.5 0 0\n"}},
+        "THETA of card \"* ICCG_CONV * ACCEL_FACTOR * DIV_FACTOR * DIV_ITERATIONS * SOLVER * "
+        "THETA * THETA_NETWOEK * THETA_MOTION *\" is 0.5 in this run and was 1.0"},
+       {"TIME_DIFF", {{"\n50 100 50 3 0 1\n", "\n50 100 50 2 0 1\n"}},
+        "TIME_DIFF of card \"* INITIAL_STEP * LAST_STEP * STEP_INTERVAL * TIME_DIFF * "
+        "RESTART_FILE_OPTION * CONT *\" is 2 in this run and was 3"},
+       {"the output steps", {{"\n50 100 50 3 0 1\n", "\n25 100 25 3 0 1\n"}}, nullptr}});
+}
+
+// The induction heating (AC) on a coarser division: its coil's current, its time
+// function and its conductivity are the model's; its output phases are not.
+TEST(StoredSolution, TheAcModelIsPostProcessedOnlyWithTheCardsItWasSolvedWith) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/induction_heating/input"));
+  for (const char* division : {"\n5 20 5\n", "\n5 20 5\n"}) {
+    input = vxtest::replaced(input, division, "\n2 6 2\n");
+  }
+  input = vxtest::replaced(input, "\n6 10 6\n", "\n2 3 2\n");
+  check_post_processing_after_changes(
+      input, 1,
+      {{"the coil's current", {{"\nRECT 1000 0\n", "\nRECT 2000 0\n"}},
+        "VARIABLE::CURRENT(A) of card \"*RECT * VARIABLE::CURRENT(A) * INGEGRAL *\" is 2000 in "
+        "this run and was 1000"},
+       {"the amplitude", {{"\n1.0 1.0e-4 0.0\n", "\n2.0 1.0e-4 0.0\n"}},
+        "AMPLITUDE of card \"* AMPLITUDE * TCYCLE(s) * PHASE(deg) *\" is 2.0 in this run and "
+        "was 1.0"},
+       {"the plate's conductivity",
+        {{"\n1 0 0 1.4e6 1.0 1.0 0 0\n", "\n1 0 0 1.5e6 1.0 1.0 0 0\n"}},
+        "SIGMA of card \"* MAT_ID * POTENTIAL * B_H_CURVE_ID * SIGMA * MU * PACKING * "
+        "ANISOTROPY * IRON_LOSS *\" is 1.5e6 in this run and was 1.4e6"},
+       {"the output phases", {{"\n0 90 90\n", "\n0 90 45\n"}}, nullptr}});
+}
+
+// A complete model of the user's manual as a user copies it: the input file printed
+// after `lead` (a phrase of the text before it), on the coarse box division 3 2 3 /
+// 3 2 3 / 3 4 3 (640 hexahedra).
+std::string manual_model(const char* lead) {
+  const std::string manual = vxtest::read_file(vxtest::source_path("docs/manual.md"));
+  const std::string opening = "File `input`:\n\n```\n";
+  const size_t at = manual.find(lead);
+  const size_t from = manual.find(opening, at) + opening.size();
+  const size_t to = manual.find("\n```\n", from);
+  EXPECT_TRUE(at != std::string::npos && from > opening.size() && to != std::string::npos)
+      << lead;
+  if (at == std::string::npos || to == std::string::npos) return "";
+  std::string input = manual.substr(from, to + 1 - from);
+  input = vxtest::replaced(input, "XDIV_AIR_UPPER *\n11 4 11\n", "XDIV_AIR_UPPER *\n3 2 3\n");
+  input = vxtest::replaced(input, "YDIV_AIR_UPPER *\n11 4 11\n", "YDIV_AIR_UPPER *\n3 2 3\n");
+  return vxtest::replaced(input, "ZDIV_AIR_UPPER *\n10 16 10\n", "ZDIV_AIR_UPPER *\n3 4 3\n");
+}
+
+const char* const loop_card =
+    "of card \"*LOOP * VARIABLE::CURRENT(A) * RADIUS(m)* CENTER_Z(m)* RADIAL_W(m)* AXIAL_W(m) *\"";
+
+// The manual's coil on iron (magnetostatic, section 12.2): the coil's place, size and
+// current, the iron's permeability, the time function and how the coil's field enters
+// the reduced-potential region are the model's; the solver's tolerance is not.
+TEST(StoredSolution, TheManualsCoilIsPostProcessedOnlyWithTheCardsItWasSolvedWith) {
+  const std::string radius =
+      std::string("RADIUS(m) ") + loop_card + " is 0.04 in this run and was 0.035";
+  const std::string place =
+      std::string("CENTER_Z(m) ") + loop_card + " is 0.02 in this run and was 0.03";
+  const std::string current =
+      std::string("VARIABLE::CURRENT(A) ") + loop_card + " is 2000 in this run and was 1000";
+  const std::string mu = std::string(material_card) + " is 500.0 in this run and was 1000.0";
+  check_post_processing_after_changes(
+      manual_model("**A complete model.** A coil of 1000 ampere-turns"), 1,
+      {{"the loop's radius",
+        {{"LOOP 1000 0.035 ", "LOOP 1000 0.04 "}, {"LOOP- 1000 0.035 ", "LOOP- 1000 0.04 "}},
+        radius.c_str()},
+       {"the loop's place",
+        {{"LOOP 1000 0.035 0.03 ", "LOOP 1000 0.035 0.02 "},
+         {"LOOP- 1000 0.035 0.03 ", "LOOP- 1000 0.035 0.02 "}},
+        place.c_str()},
+       {"the ampere-turns",
+        {{"LOOP 1000 ", "LOOP 2000 "}, {"LOOP- 1000 ", "LOOP- 2000 "}},
+        current.c_str()},
+       {"the iron's permeability",
+        {{"\n1 0 0 0.0 1000.0 1.0 0 0\n", "\n1 0 0 0.0 500.0 1.0 0 0\n"}},
+        mu.c_str()},
+       {"the time function",
+        {{"* C6 *\n1.0 0", "* C6 *\n0.5 0"}},
+        "C0 of card \"* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\" is 0.5 in this run and was 1.0"},
+       {"the coil's field on the interface",
+        {{"A_SOURCE_METHOD *\n0 0 0 0 0\n", "A_SOURCE_METHOD *\n0 0 0 0 2\n"}},
+        "A_SOURCE_METHOD of card \"* POTENTIAL * NODAL_FORCE_OPTION * PHI_OPTION * "
+        "FIXED_COODINATE * A_SOURCE_METHOD *\" is 2 in this run and was 0"},
+       {"the solver's tolerance", {{"\n1.0e-9 1.2 ", "\n1.0e-10 1.2 "}}, nullptr}});
+}
+
+// The manual's transformer (AC, section 12.6) on two processes: the supply's amplitude,
+// a coil's turns, the connection of the series to the supplies and an external
+// resistance are the model's; the output phases are not.
+TEST(StoredSolution, TheManualsTransformerIsPostProcessedOnlyWithTheCardsItWasSolvedWith) {
+  std::string input = manual_model("**A transformer.**");
+  input = vxtest::replaced(input, "\n0 0 1 0 0 0 0 0 0\n", "\n0 0 2 0 1 0 0 0 0\n");
+  const std::string turns =
+      std::string("VARIABLE::CURRENT(A) ") + loop_card + " is 200 in this run and was 100";
+  check_post_processing_after_changes(
+      input, 2,
+      {{"the supply's amplitude",
+        {{"\n10.0 0.02 0.0\n", "\n20.0 0.02 0.0\n"}},
+        "AMPLITUDE of card \"* AMPLITUDE * TCYCLE(s) * PHASE(deg) *\" is 20.0 in this run and "
+        "was 10.0"},
+       {"the primary's turns",
+        {{"LOOP 100 0.035 -0.02", "LOOP 200 0.035 -0.02"},
+         {"LOOP- 100 0.035 -0.02", "LOOP- 200 0.035 -0.02"}},
+        turns.c_str()},
+       {"the secondary connected the other way round",
+        {{"* CONNECTION_MATRIX *\n1 0\n0 1\n", "* CONNECTION_MATRIX *\n1 0\n0 -1\n"}},
+        "word 2 of card \"* CONNECTION_MATRIX *\" is -1 in this run and was 1"},
+       {"the primary's resistance",
+        {{"* SERIES_EXTERNAL_RESISTANCE *\n1.0 10.0\n",
+          "* SERIES_EXTERNAL_RESISTANCE *\n2.0 10.0\n"}},
+        "word 1 of card \"* SERIES_EXTERNAL_RESISTANCE *\" is 2.0 in this run and was 1.0"},
+       {"the output phases", {{"\n0 90 90\n", "\n0 90 45\n"}}, nullptr}});
+}
+
 // A stored solution without a whole stamp of its model (the records alone, as an older
 // release wrote them; one cut inside its stamp; a stamp of another format version), the
-// file of another process, one of another solve of the same model, or none at all; or one
-// whose steps are not process 0's (cut after its stamp or inside its record, or holding
-// another step): every process stops, naming the process whose file fails, and the first
-// run's results stay whole.
+// file of another process, one of another solve of the same model, or none at all; one
+// whose records are not those its solve sealed (a value made NaN or 12.5, a step
+// renumbered, cut after its stamp or inside its record, bytes appended); or one sealed
+// again over steps that are not process 0's (none after the stamp, a record cut short,
+// another step): every process stops before any result, naming the process whose file
+// fails, and the first run's results stay whole.
 TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
   RunDirectory dir;
   const std::string second = post_only(solve_example(dir, 2), "0 1");
   const std::string sound = dir.Read("solution", 1);
+  const std::string unsealed = vxtest::without_seal(sound);
+  ASSERT_EQ(unsealed.size() + sizeof(VX_SolutionSeal), sound.size());
   const std::string records = vxtest::stored_records(sound);
   ASSERT_FALSE(records.empty());
-  const size_t stamp = sound.size() - records.size();
+  const size_t stamp = unsealed.size() - records.size();
   std::string otherVersion = sound;
   const int32_t version = 99;
   std::memcpy(&otherVersion[8], &version, sizeof version);
   std::string renumbered = sound;
   const int32_t step = 7;
   std::memcpy(&renumbered[stamp], &step, sizeof step);
-  // Process 1's file of a solve of the same model with a stronger magnet.
+  // A value of the solution vector: after the step, the time, the domain and block counts
+  // and the first block's value count.
+  const size_t value = stamp + 4 + 8 + 4 + 4 + 4;
+  ASSERT_LT(value + 8, stamp + records.size());
+  const auto withValue = [&sound, value](double v) {
+    std::string file = sound;
+    std::memcpy(&file[value], &v, sizeof v);
+    return file;
+  };
+  // Process 1's file of another solve of the same model.
   RunDirectory other;
-  std::string stronger = vxtest::example();
-  vxtest::divide_example_box(stronger, 2);
-  stronger = vxtest::replaced(stronger, "\n1 0 0 0 1.0\n", "\n1 0 0 0 2.0\n");
-  other.Write("input", stronger);
+  std::string same = vxtest::example();
+  vxtest::divide_example_box(same, 2);
+  other.Write("input", same);
   other.PrepareSiblings(2, {"input"});
   ASSERT_EQ(vxtest::run_program(other.Dir(), 2, {}).exitCode, 0) << other.Read("stderr");
   const std::string otherSolve = other.Read("solution", 1);
@@ -316,6 +611,12 @@ TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
     return "**** The stored solution in file solution of process 1 cannot be post-processed by "
            "this run: " + reason;
   };
+  const std::string changedRecords =
+      "its records do not match the hash that the solving run sealed them with (bytes were "
+      "changed since it was written)";
+  const std::string noSeal =
+      "its records end without the seal that a solving run writes after its last step (the "
+      "solve did not end, or the file was cut short)";
   const auto differs = [](const std::string& process1) {
     return "**** The stored solution in file solution differs between the processes: process 1 " +
            process1 + " where process 0 holds step 1";
@@ -333,15 +634,28 @@ TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
       {"cut in the cards", sound.substr(0, stamp - 5),
        refused("its stamp of the model it was solved for is cut short or broken")},
       {"other version", otherVersion,
-       refused("its stamp is of format version 99 and this program reads version 2")},
+       refused("its stamp is of format version 99 and this program reads version 3")},
       {"process 0's file", dir.Read("solution", 0), refused("it holds the domain of process 0")},
       {"another solve", otherSolve,
        refused("it was written by another solving run than the file of process 0")},
       {"none", "", refused("file solution cannot be opened")},
-      {"the stamp alone", sound.substr(0, stamp), differs("has no further whole record")},
-      {"cut in its record", sound.substr(0, sound.size() - 100),
+      {"a value made NaN", withValue(std::nan("")), refused(changedRecords)},
+      {"a value made 12.5", withValue(12.5), refused(changedRecords)},
+      {"a step renumbered", renumbered, refused(changedRecords)},
+      {"the stamp alone", sound.substr(0, stamp), refused(noSeal)},
+      {"cut in its record", sound.substr(0, sound.size() - 100), refused(noSeal)},
+      {"cut in its seal", sound.substr(0, sound.size() - 4), refused(noSeal)},
+      {"bytes appended", sound + std::string(8, '\0'), refused(noSeal)},
+      {"a record appended before the seal",
+       unsealed + records + sound.substr(unsealed.size()),
+       refused("its records are " + std::to_string(2 * records.size()) +
+               " bytes long and the solving run wrote " + std::to_string(records.size()))},
+      {"sealed again after the stamp alone", vxtest::resealed(sound.substr(0, stamp)),
        differs("has no further whole record")},
-      {"another step", renumbered, differs("holds step 7")},
+      {"sealed again after a cut in its record",
+       vxtest::resealed(unsealed.substr(0, unsealed.size() - 100)),
+       differs("has no further whole record")},
+      {"sealed again with another step", vxtest::resealed(renumbered), differs("holds step 7")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -395,7 +709,8 @@ TEST(StoredSolution, StepTimesThatDifferByARoundingAreTheSameTable) {
 }
 
 // The transient slab cut by METIS into two domains, process 1's first record renumbered
-// (step -1 for step 0, its steps still in order up to the last): each process reads
+// (step -1 for step 0, its steps still in order up to the last) and the file sealed
+// again: each process reads
 // another step, and both stop naming process 1's step where they waited for each other.
 TEST(StoredSolution, ProcessesReadingOtherStepsStopTogether) {
   RunDirectory dir;
@@ -406,11 +721,11 @@ TEST(StoredSolution, ProcessesReadingOtherStepsStopTogether) {
   dir.PrepareSiblings(2, {"input"});
   ASSERT_EQ(vxtest::run_program(dir.Dir(), 2, {}).exitCode, 0) << dir.Read("stderr");
   const std::string fields[2] = {dir.Read("magnetic", 0), dir.Read("magnetic", 1)};
-  std::string solution = dir.Read("solution", 1);
+  std::string solution = vxtest::without_seal(dir.Read("solution", 1));
   const size_t stamp = solution.size() - vxtest::stored_records(solution).size();
   const int32_t step = -1;
   std::memcpy(&solution[stamp], &step, sizeof step);
-  dir.Write("solution", solution, 1);
+  dir.Write("solution", vxtest::resealed(solution), 1);
   for (int p = 0; p < 2; ++p) dir.Write("input", post_only(input, "0 1"), p);
   EXPECT_EQ(vxtest::run_program(dir.Dir(), 2, {}, 60).exitCode, 1);
   for (int p = 0; p < 2; ++p) {

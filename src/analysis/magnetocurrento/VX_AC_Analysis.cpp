@@ -137,7 +137,7 @@ void VX_AC_Analysis::TimeLoop() {
     x->Write(*solutionFile);
   }
   ffile_system_matrices->Close();
-  solutionFile->Close();
+  solutionFile->Seal();
   equation.reset();
   stepMatrix.reset();
   services.set_domain_matrix_profiles(globalPotentials.get(), nullptr);
@@ -193,8 +193,10 @@ void VX_QuasiStaticMagneticAC_Analysis::transient_output_control(VX_MeshSet* set
   FILE* stream = solutionFile->Stream();
   int32_t step = 0;
   double time = 0.0;
+  // The one record ends where the records end, before their seal.
   const bool read = stream && std::fread(&step, sizeof step, 1, stream) == 1 &&
-                    std::fread(&time, sizeof time, 1, stream) == 1 && a->Read(*solutionFile);
+                    std::fread(&time, sizeof time, 1, stream) == 1 && a->Read(*solutionFile) &&
+                    solutionFile->AtDataEnd();
   solutionFile->Close();
   refuse_stored_solution(*solutionFile,
                          read ? std::string() : "it holds no whole AC solution record after its stamp");

@@ -13,7 +13,7 @@
 IndexList::IndexList(int initialCapacity) {
   if (initialCapacity > 0) {
     items = static_cast<int*>(untracked_malloc(static_cast<size_t>(initialCapacity) * sizeof(int)));
-    if (!items) array_growth_failed("IndexList", initialCapacity);
+    if (!items) array_growth_failed(sizeof(int), initialCapacity);
     capacity = initialCapacity;
   }
 }
@@ -24,7 +24,7 @@ void IndexList::Append(int item) {
   if (count == capacity) {
     const int grown = capacity < 4 ? 4 : 2 * capacity;
     int* storage = static_cast<int*>(untracked_realloc(items, static_cast<size_t>(grown) * sizeof(int)));
-    if (!storage) array_growth_failed("IndexList", grown);
+    if (!storage) array_growth_failed(sizeof(int), grown);
     items = storage;
     capacity = grown;
   }

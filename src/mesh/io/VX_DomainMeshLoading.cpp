@@ -117,6 +117,33 @@ std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensi
   return name;
 }
 
+namespace {
+
+// The meshes whose files process `process` reads in the pre-processing: a divider makes
+// the whole meshes on process 0; without one each process reads the mesh of its own
+// domain.
+std::vector<int> meshes_read_by(const VX_MeshSettings& settings, bool rotor, int process) {
+  std::vector<int> meshes;
+  if (settings.divisionMethod == 1 || settings.divisionMethod == 2) {
+    if (process == 0) meshes = rotor ? std::vector<int>{0, 1} : std::vector<int>{0};
+  } else if (process < settings.noMeshes) {
+    meshes.push_back(process);
+  }
+  return meshes;
+}
+
+}  // namespace
+
+std::vector<std::string> swept_section_files(const VX_MeshSettings& settings, bool rotor,
+                                             int process) {
+  std::vector<std::string> files;
+  if (settings.inputMeshFile != 2 || settings.geometryKind == 0) return files;
+  for (const int n : meshes_read_by(settings, rotor, process)) {
+    files.push_back(mesh_file_name(n == 0 ? "pre_geom" : "rotor_mesh", n, true));
+  }
+  return files;
+}
+
 std::vector<std::string> mesh_files_written(const VX_MeshSettings& settings, bool rotor,
                                             int process) {
   std::vector<std::string> written;
@@ -124,15 +151,7 @@ std::vector<std::string> mesh_files_written(const VX_MeshSettings& settings, boo
   const bool converted = settings.inputMeshFile != 0 && settings.inputMeshFile != 2;
   const bool swept = settings.inputMeshFile != 0 && twoDimensional;
   if (!converted && !swept) return written;
-  // A divider makes the whole meshes on process 0; without one each process reads the
-  // mesh of its own domain.
-  std::vector<int> meshes;
-  if (settings.divisionMethod == 1 || settings.divisionMethod == 2) {
-    if (process == 0) meshes = rotor ? std::vector<int>{0, 1} : std::vector<int>{0};
-  } else if (process < settings.noMeshes) {
-    meshes.push_back(process);
-  }
-  for (const int n : meshes) {
+  for (const int n : meshes_read_by(settings, rotor, process)) {
     const char* base = n == 0 ? "pre_geom" : "rotor_mesh";
     std::vector<std::string> files;
     if (converted) files.push_back(mesh_file_name(base, n, twoDimensional));

@@ -27,6 +27,13 @@ std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensi
 std::vector<std::string> mesh_files_written(const VX_MeshSettings& settings, bool rotor,
                                             int process);
 
+// The two-dimensional native mesh files that process `process` sweeps into its meshes in
+// the pre-processing of a run of these settings (INPUT_MESH_FILE 2 and a GEOMETRY kind
+// other than 0), by their names in the run directory; empty otherwise. rotor as for
+// mesh_files_written.
+std::vector<std::string> swept_section_files(const VX_MeshSettings& settings, bool rotor,
+                                             int process);
+
 // Loads the mesh file of the mesh's number into it: converts a foreign file by the
 // converter of conversion (INPUT_MESH_FILE of settings) and translates a two-dimensional one first
 // (input.TranslateMesh, which sets the mesh unit of settings to 0), then

@@ -574,6 +574,11 @@ std::string changed_card_field(const std::vector<VX_CardField>& here,
     ++k;
   }
   if (k == here.size() && k == there.size()) return std::string();
+  if (k < common && here[k].title == there[k].title && here[k].name == there[k].name &&
+      here[k].title.compare(0, 5, "file ") == 0) {
+    return here[k].title + " is not the one that " + otherRun + " read: " + here[k].name +
+           " is " + here[k].written + " in this run and was " + there[k].written + " there";
+  }
   if (k < common && here[k].title == there[k].title && here[k].name == there[k].name) {
     return here[k].name + " of card \"" + here[k].title + "\" is " + here[k].written +
            " in this run and was " + there[k].written + " in " + otherRun;

@@ -78,8 +78,8 @@ TypeEdgeTable<VX_ElementTypeTable::facetCapacity> facet_edge_table() {
 void reserve_edges(VX_EdgeElementArray& edges, VX_SimpleArray<int>& list, long long more) {
   const long long records = edges.Count() + more;
   const long long entries = list.Count() + more;
-  if (records > INT_MAX) array_growth_failed("VX_EdgeElement", records);
-  if (entries > INT_MAX) array_growth_failed("int", entries);
+  if (records > INT_MAX) array_growth_failed(sizeof(VX_EdgeElement), records);
+  if (entries > INT_MAX) array_growth_failed(sizeof(int), entries);
   edges.Reserve(static_cast<int>(records));
   list.Reserve(static_cast<int>(entries));
 }
@@ -318,14 +318,14 @@ class EdgeBuckets {
 
   int Number() {
     const long long solidEdges = checked_edge_total(*mesh.solids, solidTable);
-    if (solidEdges > INT_MAX) array_growth_failed("VX_EdgeElement", solidEdges);
+    if (solidEdges > INT_MAX) array_growth_failed(sizeof(VX_EdgeElement), solidEdges);
     const long long facetEdges = checked_edge_total(*mesh.facets, facetTable);
     if (solidEdges + facetEdges > INT_MAX) {
-      array_growth_failed("VX_EdgeElement", solidEdges + facetEdges);
+      array_growth_failed(sizeof(VX_EdgeElement), solidEdges + facetEdges);
     }
     const long long lineEdges = checked_line_count(*mesh.lines);
     const long long total = solidEdges + facetEdges + lineEdges;
-    if (total > INT_MAX) array_growth_failed("VX_EdgeElement", total);
+    if (total > INT_MAX) array_growth_failed(sizeof(VX_EdgeElement), total);
 
     // One bucket per node, the start nodes counted into theirs as they are met.
     const int nodeCount = mesh.nodes->Count();

@@ -310,7 +310,7 @@ int collect_distinct_solid_faces(VX_Mesh& mesh, int& all, bool boundaryOnly) {
     buckets.Count(bucketOf(n, key));
   });
   VX_CHECK(!outside);
-  if (total > INT_MAX) array_growth_failed("VX_IncidentFacetElement", total);
+  if (total > INT_MAX) array_growth_failed(sizeof(VX_IncidentFacetElement), total);
   all = static_cast<int>(total);
   if (total == 0) return 0;
 

@@ -331,14 +331,21 @@ void VX_Circuit::ReadDefinition(VX_FieldSources& sources, VX_TextFile* input,
     if (source->typeCode == coil_source) sources.coilInCircuit = true;
   }
 
-  echo("* SERIES_EXTERNAL_INDUCTANCE *\n");
+  // Each list's lines are continuation lines of its own title, which names its values.
+  const char* inductanceTitle = "* SERIES_EXTERNAL_INDUCTANCE *\n";
+  echo(inductanceTitle);
+  input->cardTitle = inductanceTitle;
   seriesInductance = std::make_unique<VX_DenseSymmetricMatrix<double>>(NO_SERIES);
   ReadSeriesMatrix(input, *seriesInductance, mode[0]);
-  echo("* SERIES_EXTERNAL_RESISTANCE *\n");
+  const char* resistanceTitle = "* SERIES_EXTERNAL_RESISTANCE *\n";
+  echo(resistanceTitle);
+  input->cardTitle = resistanceTitle;
   seriesResistance = std::make_unique<VX_DenseSymmetricMatrix<double>>(NO_SERIES);
   ReadSeriesMatrix(input, *seriesResistance, mode[1]);
 
-  echo("*  CONNECTION_MATRIX *\n");
+  const char* connectionTitle = "*  CONNECTION_MATRIX *\n";
+  echo(connectionTitle);
+  input->cardTitle = connectionTitle;
   if (mode[2] == 0) {
     connection = std::make_unique<FullConnectionMatrix>(NO_SERIES, NO_POWER_SUPPLIES);
     for (int s = 0; s < NO_SERIES; ++s) {
