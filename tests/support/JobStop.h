@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -19,10 +18,9 @@ namespace vxtest {
 void install_throwing_stop_handler();
 
 // True when the text contains a match of the regular expression (extended syntax, as
-// in the death tests it replaces).
-inline bool contains_match(const std::string& text, const std::string& pattern) {
-  return std::regex_search(text, std::regex(pattern, std::regex::extended));
-}
+// in the death tests it replaces). Defined out of line: <regex> costs every test source
+// that includes this header seconds of compilation.
+bool contains_match(const std::string& text, const std::string& pattern);
 
 }  // namespace vxtest
 

@@ -1,3 +1,5 @@
+#include <regex>
+
 #include "basic/VX_Error.h"
 #include "support/JobStop.h"
 
@@ -10,5 +12,9 @@ namespace {
 }  // namespace
 
 void install_throwing_stop_handler() { set_stop_handler(throw_job_stop); }
+
+bool contains_match(const std::string& text, const std::string& pattern) {
+  return std::regex_search(text, std::regex(pattern, std::regex::extended));
+}
 
 }  // namespace vxtest
