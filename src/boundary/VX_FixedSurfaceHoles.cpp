@@ -11,6 +11,8 @@
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "boundary/VX_Boundaries.h"
+#include "boundary/intermesh/VX_Cyclic.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "element/VX_ElementRef.h"
 #include "element/type/VX_FacetElementType.h"
 #include "mesh/core/VX_Mesh.h"
@@ -106,10 +108,24 @@ std::vector<VX_HoledFixedSurface> holed_fixed_surfaces(const VX_Mesh* mesh,
 
   // Corners within the tolerance of each other are one point, found through a tree
   // built balanced over all of them; the points are numbered in the order of their roots.
+  // A rotational periodic condition closes the sector into the whole turn: a corner on
+  // one periodic face is also the point of its image on the other, so the surface of a
+  // sector is judged as that of the whole turn. (Translations are not followed: the
+  // surface they would close has cycles along the period, not holes of the model.)
   std::vector<int> same(static_cast<size_t>(corners.Count()));
   for (size_t i = 0; i < same.size(); ++i) same[i] = static_cast<int>(i);
   {
     const std::unique_ptr<NodeSearchTree> tree = NodeSearchTree::Build(corners);
+    std::vector<const VX_Cyclic*> turns;
+    // Stator and rotor of a sliding run are two bodies that the sliding surface
+    // joins; their surfaces are judged as they stand.
+    if (boundaries && boundaries->periodicConditions && !boundaries->slideSurface) {
+      const VX_PeriodicConditions& list = *boundaries->periodicConditions;
+      for (int k = 0; k < list.Count(); ++k) {
+        const int kind = list.Condition(k).Kind();
+        if (kind == 2 || kind == 3) turns.push_back(&list.Condition(k));
+      }
+    }
     std::vector<int> near;
     const auto join_near = [&](int c, const VX_3dPoint& at) {
       const double low[3] = {at.x - tolerance, at.y - tolerance, at.z - tolerance};
@@ -125,6 +141,7 @@ std::vector<VX_HoledFixedSurface> holed_fixed_surfaces(const VX_Mesh* mesh,
     for (int c = 0; c < corners.Count(); ++c) {
       const VX_3dPoint at = {corners[c].x, corners[c].y, corners[c].z};
       join_near(c, at);
+      for (const VX_Cyclic* turn : turns) join_near(c, turn->Image(at));
     }
   }
   std::vector<int> pointOf(same.size(), -1);

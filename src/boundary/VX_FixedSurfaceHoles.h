@@ -18,7 +18,8 @@ struct VX_HoledFixedSurface {
   // Closed paths along its facets' sides that go round its holes, two per hole, which
   // together go round every hole each way (through it and about it), the same whatever
   // the cut into domains: per path its segments in order, six doubles each (start and
-  // end point, metres).
+  // end point, metres). A point that a rotational periodic condition joins to its image
+  // may end one segment at the image of the next one's start.
   std::vector<std::vector<double>> cycles;
 };
 
@@ -26,14 +27,17 @@ struct VX_HoledFixedSurface {
 // through them, ordered by the lowest corner of their boxes. mesh is the process's own
 // domain mesh (null for a process without one); boundaries the run's boundaries, whose
 // far boundary of the own domain (when its condition is Bn = 0) and whose Bn = 0 planes'
-// facets of the own mesh make the own part of the fixed surface; tolerance the distance
+// facets of the own mesh make the own part of the fixed surface (and whose periodic
+// conditions close it); tolerance the distance
 // (metres) within which the corners of facets of different domains are one point.
 //
 // The facets of every process are gathered on every process, so the answer is the same
 // on each and does not depend on the cut into domains. A part is closed when each of
 // its sides (between merged corners) belongs to exactly two of its facets; its holes
-// follow from its Euler characteristic V - E + F = 2 - 2 holes. Parts with a border (a
-// periodic face, an Ht = 0 plane or a sliding surface cuts them) and parts whose sides meet more
+// follow from its Euler characteristic V - E + F = 2 - 2 holes. A rotational periodic
+// condition of a run without a sliding surface closes the surface of its sector as the
+// whole turn would: a corner is one point with the corner at its image. Parts with a border (a translational periodic
+// face, an Ht = 0 plane or a sliding surface cuts them) and parts whose sides meet more
 // than two facets are not reported. Mid-side nodes do not count; a
 // facet whose corners merge below three distinct points is left out.
 std::vector<VX_HoledFixedSurface> holed_fixed_surfaces(const VX_Mesh* mesh,

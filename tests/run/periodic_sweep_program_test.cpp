@@ -754,6 +754,22 @@ TEST(PeriodicChains, TheOneDomainFieldIsThatOfTheDoubledPeriod) {
   EXPECT_LT(worst_difference(one.fields, half, largest), 1e-8);
 }
 
+// The box of 60 x 50 x 40 mm in cells of 10 mm with its materials moved by `shift`
+// (m) along z, periodically over the 40 mm: unmoved, a magnet (1) lies on the face z =
+// 0 and an iron block (4) on the face z = 40 mm, each against the reduced-potential air
+// (2) of the other face; a second magnet (3) lies off the faces.
+std::string box_on_faces(double shift) {
+  const Mesh mesh = structured_mesh(
+      6, 5, 4, [](int i, int j, int k) { return Point{0.01 * i, 0.01 * j, 0.01 * k}; }, false);
+  return native_text(mesh, [shift](const Point& c) {
+    const double z = c.z - shift - 0.04 * std::floor((c.z - shift) / 0.04);
+    if (z < 0.01 && c.x > 0.01 && c.x < 0.03 && c.y > 0.01 && c.y < 0.03) return 1;
+    if (z > 0.03 && c.x > 0.04 && c.y > 0.01 && c.y < 0.04) return 4;
+    if (z > 0.01 && z < 0.03 && c.x < 0.01 && c.y > 0.03) return 3;
+    return 2;
+  });
+}
+
 // A coil-driven model, its periodic conditions and sources, and the cuts it is run on.
 struct CoilModel {
   std::string name;
@@ -790,6 +806,12 @@ CoilModel coil_model(int k) {
               {turn90},
               "COIL 2 1 1 0 0 1\nLOOP 500 0.06 0.015 0 0\nEND\n",
               {"x2", "y3", "z2", "m2", "m3", "m4"}};
+    case 4:
+      return {"box_z_line_magnet_and_iron_on_the_periodic_faces",
+              [](const std::string&) { return box_on_faces(0.0); },
+              {z},
+              std::string(box_magnets) + "COIL 2 1 1 0 0 1\nLINE 1000.0\n0.03 0.02 0 0 0 1\nEND\n",
+              {"x2", "z2", "z3", "m2", "m3", "m4"}};
     default:
       return {"box_z_line_magnets_iron",
               [](const std::string&) {
@@ -811,7 +833,7 @@ CoilModel coil_model(int k) {
   }
 }
 
-constexpr int coil_model_count = 4;
+constexpr int coil_model_count = 5;
 
 class PeriodicCoilSweep : public ::testing::TestWithParam<int> {};
 
@@ -848,11 +870,42 @@ INSTANTIATE_TEST_SUITE_P(Models, PeriodicCoilSweep, ::testing::Range(0, coil_mod
                            return coil_model(info.param).name;
                          });
 
+// A periodic face between a total-potential material and the reduced-potential air of
+// its image face is an interface of the reduced region, across which the potential
+// jumps by the coil's source potential, wherever the cut puts the two faces: on one
+// domain the box whose magnet and iron lie on the periodic faces gives the field of the
+// box whose window along the period is moved by 20 mm (the same cells and materials,
+// none on the faces), element by element. (Before, a face and its image in one domain
+// were not taken as an interface: one domain and METIS 2 were 1.2e-2 of the largest
+// |B| off, two blocks along z and METIS 3 right.)
+TEST(PeriodicCoilSweep, MaterialsOnThePeriodicFacesGiveTheFieldOfTheMovedWindow) {
+  const std::string input = periodic_input(
+      cyclic_cards({{1, 0, "0 0 0.04"}}), mesh_card("1").first, "1.0e-6",
+      std::string(box_magnets) + "COIL 2 1 1 0 0 1\nLINE 1000.0\n0.03 0.02 0 0 0 1\nEND\n", 1,
+      true);
+  const SectorRun onFaces = run_sector(box_on_faces(0.0), input, 1);
+  const SectorRun moved = run_sector(box_on_faces(0.02), input, 1);
+  ASSERT_EQ(onFaces.exitCode, 0);
+  ASSERT_EQ(moved.exitCode, 0);
+  Fields back;
+  for (const auto& [key, element] : moved.fields) {
+    Point c = element.centre;
+    c.z = c.z < 0.02 ? c.z + 0.02 : c.z - 0.02;
+    back[key_of(c)] = {c, element.b};
+  }
+  const double largest = largest_magnitude(onFaces.fields);
+  ASSERT_GT(largest, 0.1);
+  EXPECT_LT(worst_difference(onFaces.fields, back, largest), 1e-8);
+}
+
 // Coil-driven models that have no periodic solution are refused once their meshes are
 // made, on one domain and on a cut alike, with the reason: a rectangular coil in a box
-// with a translation (its field does not repeat along it) and a loop in a sector with an
-// axial translation. (Before, they ran and gave fields that depended on the cut, 1.4e-3
-// of the largest |B| apart.)
+// with a translation (its field does not repeat along it), a loop in a sector with an
+// axial translation, and a sector of a ring with its bore left out of the mesh and a loop
+// about the bore, whose Bn = 0 surface closes through the periodic faces into the
+// holed surface of the whole turn. (Before, the first two ran and gave fields that
+// depended on the cut, 1.4e-3 of the largest |B| apart, and so did the holed sector, by
+// 4 to 6 %, which also differed with the sector's angle.)
 TEST(PeriodicCoilRefusals, ModelsWithoutAPeriodicSolutionAreRefusedOnEveryCut) {
   const std::string rect =
       "COIL 2 1 1 0 0 1\nRECT 500 0\n0.03 0.025 0.02 0.005 0.005 0.002 0.002 0.002\nEND\n";
@@ -877,6 +930,13 @@ TEST(PeriodicCoilRefusals, ModelsWithoutAPeriodicSolutionAreRefusedOnEveryCut) {
        {{2, 0, "90"}, {1, 0, "0 0 0.06"}},
        loop,
        "does not repeat under periodic condition 2 (CYCLIC 1, SYMMETRICITY 0)"},
+      {"ring sector with its bore left out, loop about the bore",
+       native_text(hexahedral_ring(45.0, 4, 0.0, 0.015, 3),
+                   [](const Point& c) { return sector_material(c, 45.0); }),
+       {{2, 0, "45"}},
+       loop,
+       "MAT_ID 4 is magnetic, COIL SERIES_NO 2 drives the model, and its Bn = 0 boundary holds "
+       "a closed surface with 1 hole(s) through it"},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.mesh.empty()) << c.name;
@@ -888,6 +948,58 @@ TEST(PeriodicCoilRefusals, ModelsWithoutAPeriodicSolutionAreRefusedOnEveryCut) {
                      cut, c.reason);
     }
   }
+}
+
+// The ring sector of the refusals with its bore meshed to the axis: a prism of air per
+// cell of the angle and layer between the axis and the ring's inner radius.
+std::string ring_sector_with_bore(double angle, int cells, double height, int layers) {
+  Mesh mesh = hexahedral_ring(angle, cells, 0.0, height, layers);
+  const auto id = [cells](int j, int k) { return 1 + 8 * (j + (cells + 1) * k); };
+  const int axis = static_cast<int>(mesh.nodes.size()) + 1;
+  for (int k = 0; k <= layers; ++k) {
+    mesh.nodes.push_back({0.0, 0.0, -height + 2 * height * k / layers});
+  }
+  for (int k = 0; k < layers; ++k) {
+    for (int j = 0; j < cells; ++j) {
+      mesh.solids.push_back({306,
+                             {axis + k, id(j, k), id(j + 1, k), axis + k + 1, id(j, k + 1),
+                              id(j + 1, k + 1)}});
+    }
+  }
+  return native_text(mesh, [angle](const Point& c) { return sector_material(c, angle); });
+}
+
+// The holed ring sector (its Bn = 0 surface closes through the periodic faces into that
+// of the whole turn, whose hole the loop's current links) is refused with the same
+// message, naming where a path round the hole runs, on one domain and on cuts; with its
+// bore meshed the same sector runs and gives the one-domain field on every cut.
+TEST(PeriodicCoilRefusals, AHoledSectorIsRefusedAlikeOnEveryCutAndRunsWithItsBoreMeshed) {
+  const std::string loop = "COIL 2 1 1 0 0 1\nLOOP 500 0.055 0.0 0 0\nEND\n";
+  const auto input = [&loop](const std::string& cut) {
+    return periodic_input(cyclic_cards({{2, 0, "45"}}), mesh_card(cut).first, "1.0e-6", loop, 1,
+                          true);
+  };
+  const std::string holed = native_text(hexahedral_ring(45.0, 4, 0.0, 0.015, 3),
+                                        [](const Point& c) { return sector_material(c, 45.0); });
+  std::string first;
+  for (const std::string cut : {"1", "m2", "z2"}) {
+    RunDirectory dir;
+    dir.Write("input", input(cut));
+    dir.Write("pre_geom", holed);
+    const int processes = mesh_card(cut).second;
+    if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
+    EXPECT_EQ(vxtest::run_program(dir.Dir(), processes, {}).exitCode, 1) << "cut " << cut;
+    const std::string message = dir.Read("stderr");
+    EXPECT_NE(message.find("holds a closed surface with 1 hole(s) through it"), std::string::npos)
+        << "cut " << cut << ":\n" << message;
+    EXPECT_NE(message.find("a path along that surface round a hole runs within"),
+              std::string::npos)
+        << message;
+    if (first.empty()) first = message;
+    EXPECT_EQ(message, first) << "cut " << cut;
+  }
+  expect_every_cut_gives_the_one_domain_field(ring_sector_with_bore(45.0, 4, 0.015, 3), input,
+                                              {"m2", "z2"}, 1e-3);
 }
 
 }  // namespace

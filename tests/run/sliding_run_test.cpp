@@ -252,7 +252,8 @@ std::vector<std::pair<int, std::vector<double>>> run_conforming(const StatorRoto
 // to 1e-8 of the largest, which must exceed `least` (T).
 void expect_conforming_field(StatorRotorRun run, double least) {
   const auto reference = by_element(run_conforming(run));
-  const size_t elements = 2u * static_cast<size_t>(run.radial * run.cells * run.layers);
+  const size_t elements = static_cast<size_t>((2 * run.radial + (run.meshedBore ? 1 : 0)) *
+                                               run.cells * run.layers);
   ASSERT_EQ(reference.size(), elements);
   const double largest = largest_flux(reference);
   ASSERT_GT(largest, least);
@@ -454,17 +455,19 @@ TEST(SlidingRun, ASectionWithPeriodicEndFacesTurnsItsRotorAsBetweenEndPlanes) {
 
 // A coil on the z axis (an infinite line current of 2 kA, whose field is the same at
 // every rotor angle) over a salient iron rotor whose tooth stands mid-sector, on the
-// run's processes. The air along the gap on both sides is a reduced-potential region,
-// which the coil drives through its source potentials on the faces of the rotor's tooth
-// and of the stator's outer layer (a total-potential region of air), regularised; the
-// source terms of the gap layers' elements fall partly on sliding edges, on both sides
-// of the gap.
+// run's processes. The air along the gap on both sides and in the rotor's bore, meshed
+// to the axis so that the current passes through no hole of the Bn = 0 boundary, is a
+// reduced-potential region, which the coil drives through its source potentials on the
+// faces of the rotor's tooth and of the stator's outer layer (a total-potential region
+// of air), regularised; the source terms of the gap layers' elements fall partly on
+// sliding edges, on both sides of the gap.
 StatorRotorRun coil_run(int processes) {
   StatorRotorRun run = iron_rotor_run(processes);
   run.magnet = "COIL 5 1 1 0 0 1\nLINE 2000.0\n0.0 0.0 0.0 0.0 0.0 1.0\nEND\n";
   run.salient = true;
   run.toothCell = 1;
   run.reducedGap = true;
+  run.meshedBore = true;
   return run;
 }
 
@@ -493,8 +496,8 @@ TEST(SlidingRun, ACoilsFieldOnATurningRotorIsThatOfTheTurnedMesh) {
       const auto moving = by_element(run_stator_rotor(run));
       run.angle = 0.0;
       const auto turned = by_element(run_stator_rotor(run, divisions * division));
-      ASSERT_EQ(moving.size(), 24u);
-      ASSERT_EQ(turned.size(), 24u);
+      ASSERT_EQ(moving.size(), 30u);
+      ASSERT_EQ(turned.size(), 30u);
       const double largest = largest_flux(turned);
       ASSERT_GT(largest, 1e-3);
       for (const auto& [id, b] : turned) {

@@ -36,6 +36,10 @@ struct StatorRotorRun {
   int sleeveLayers = 0;
   // Cells of air between such a sleeve and the gap (a can under an air layer).
   int sleeveDepth = 0;
+  // The bore (radii below 20 mm) of a salient run's rotor meshed to the axis: a ring of
+  // prisms of the gap's air (material 3) per layer, after the hexahedra, so that a coil
+  // on the axis does not pass through a hole of the Bn = 0 boundary.
+  bool meshedBore = false;
   int cells = 3;         // of each mesh in the angle over the sector
   int radial = 2;        // cells of each mesh across its radii
   int layers = 2;        // cells in z over the 20 mm height
@@ -111,12 +115,40 @@ inline int sector_material(const StatorRotorRun& run, bool rotor, int i, int j) 
   return j >= run.toothCell && 3 * (j - run.toothCell) < run.cells ? 1 : 3;
 }
 
+// The mesh text `text` of the grid `mesh` (whose ring i = 0 lies on the bore's radius)
+// with the bore meshed to the axis: an axis node per node layer after the grid's nodes,
+// and per layer and cell in the angle a prism of material 3 after the grid's cells.
+inline std::string with_bore(const StatorRotorRun& run, const GridMesh& mesh,
+                             const std::string& text) {
+  const int nodes = (mesh.ni + 1) * (mesh.nj + 1) * (mesh.nk + 1);
+  const size_t conc = text.find("      -1\nCONC\n");
+  std::string out = text.substr(0, conc);
+  char line[200];
+  for (int k = 0; k <= mesh.nk; ++k) {
+    std::snprintf(line, sizeof line, "%d 0 0 %.17g\n", nodes + 1 + k, 0.02 * k / run.layers);
+    out += line;
+  }
+  const std::string end = "      -1\n";
+  out += text.substr(conc, text.size() - conc - end.size());
+  int id = mesh.ni * mesh.nj * mesh.nk;
+  for (int k = 0; k < mesh.nk; ++k) {
+    for (int j = 0; j < mesh.nj; ++j) {
+      std::snprintf(line, sizeof line, "%d 306 3 %d %d %d %d %d %d\n", ++id, nodes + 1 + k,
+                    mesh.NodeId(0, j, k), mesh.NodeId(0, j + 1, k), nodes + 2 + k,
+                    mesh.NodeId(0, j, k + 1), mesh.NodeId(0, j + 1, k + 1));
+      out += line;
+    }
+  }
+  return out + end;
+}
+
 // The stator sector (radii 50 to 90 mm, with the sliding chain as line elements of
 // property 3 along the z edges at its inner radius and angle 0) or the rotor sector
 // (radii 20 to 50 mm) of the run, turned by `turned` degrees: run.sector degrees about the z
 // axis in run.cells cells, run.radial across and run.layers in z over 20 mm, each cell
 // of its sector_material. With run.linear the stator or the slider of the linear motor
-// (not turned), the chain along z at x = 0 on the gap plane.
+// (not turned), the chain along z at x = 0 on the gap plane. With run.meshedBore the
+// rotor has its bore meshed (with_bore).
 inline std::string sector_mesh(const StatorRotorRun& run, bool rotor, double turned = 0.0) {
   const double inner = rotor ? 0.02 : 0.05;
   const double outer = rotor ? 0.05 : 0.09;
@@ -140,6 +172,7 @@ inline std::string sector_mesh(const StatorRotorRun& run, bool rotor, double tur
   };
   mesh.material = [&run, rotor](int i, int j, int) { return sector_material(run, rotor, i, j); };
   std::string text = mesh.Text();
+  if (rotor && run.meshedBore) text = with_bore(run, mesh, text);
   if (!chain) return text;
   const std::string end = "      -1\n";
   text.resize(text.size() - end.size());
@@ -183,7 +216,7 @@ inline std::string hexahedra_as_tetrahedra(const std::string& text) {
 // The stator and rotor sectors of the run meshed as one conforming mesh "pre_geom" (the
 // gap nodes shared, no sliding surface): the rotor's run.radial cells across its radii,
 // then the stator's, element ids running in the radius first, each cell of the material
-// it has in its sector.
+// it has in its sector; with run.meshedBore the bore's prisms follow.
 inline std::string conforming_sectors(const StatorRotorRun& run) {
   GridMesh mesh{2 * run.radial, run.cells, run.layers, false, nullptr, nullptr};
   const int radial = run.radial;
@@ -196,14 +229,17 @@ inline std::string conforming_sectors(const StatorRotorRun& run) {
     return i < radial ? sector_material(run, true, i, j)
                       : sector_material(run, false, i - radial, j);
   };
-  return mesh.Text();
+  return run.meshedBore ? with_bore(run, mesh, mesh.Text()) : mesh.Text();
 }
 
 // The id in the conforming mesh of an element of the stator/rotor run on two processes:
-// each sector mesh numbers its cells radius first, the rotor's from 1001.
+// each sector mesh numbers its cells radius first, the rotor's from 1001, the bore's
+// prisms after its cells.
 inline int conforming_id(const StatorRotorRun& run, int id) {
   const bool rotor = id > 1000;
   const int cell = (rotor ? id - 1000 : id) - 1;
+  const int grid = run.radial * run.cells * run.layers;
+  if (rotor && cell >= grid) return cell + grid + 1;  // a prism of the bore
   const int ring = cell / run.radial;
   return 1 + cell % run.radial + (rotor ? 0 : run.radial) + 2 * run.radial * ring;
 }

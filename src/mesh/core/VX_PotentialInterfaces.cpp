@@ -104,6 +104,20 @@ int VX_PotentialInterfaces::AddFacetByRegion(const VX_InterfaceFace& face, int k
   return 0;
 }
 
+int VX_PotentialInterfaces::AddPeriodicFacet(const VX_IncidentFacetElement& facet,
+                                              const VX_IncidentFacetElement& partner) {
+  const auto side = [](const VX_IncidentFacetElement& f) {
+    const bool lower = f.lowerSolid != -1;
+    VX_InterfaceFace face;
+    face.solid = lower ? f.lowerSolid : f.upperSolid;
+    face.facet = f.facet;
+    face.faceNumber = lower ? f.lowerFace : f.upperFace;
+    return face;
+  };
+  const VX_InterfaceFace other = side(partner);
+  return AddFacetByRegion(side(facet), region_of((*mesh->solids)[other.solid]));
+}
+
 void VX_PotentialInterfaces::Write(VX_BinaryFile* file) const {
   for (int k = 0; k < count; ++k) {
     const VX_SimpleArray<VX_InterfaceFace>& faces = interfaces[k].faces;

@@ -8,6 +8,7 @@
 
 class VX_BinaryFile;
 class VX_Mesh;
+struct VX_IncidentFacetElement;
 
 // The number of potential interfaces of the run: the largest POTENTIAL value among the
 // solid materials, recorded by the material reader (0 until then).
@@ -62,6 +63,12 @@ class VX_PotentialInterfaces {
   // appends it to interface r (returns 1); r = 0 and k != 0 only marks it with k; the
   // other cases change nothing. Returns 0 unless appended.
   int AddFacetByRegion(const VX_InterfaceFace& face, int k);
+  // AddFacetByRegion of the one-sided surface facet (the face of its solid) with the
+  // region of its periodic partner's solid: a face of a potential region whose partner
+  // across a periodic condition lies in no region is an interface face, as it is when
+  // the partner lies in another domain.
+  int AddPeriodicFacet(const VX_IncidentFacetElement& facet,
+                       const VX_IncidentFacetElement& partner);
 
   // Per interface: an int32 face count, then the 12-byte face records.
   void Write(VX_BinaryFile* file) const;

@@ -12,6 +12,7 @@
 #include "basic/VX_Geometry.h"
 #include "basic/VX_OutOfMemory.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_PotentialInterfaces.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/data/VX_NodeSearchTree.h"
 #include "mesh/topo/VX_PeriodicMaps.h"
@@ -320,9 +321,12 @@ int VX_Mesh::TakePeriodicFacets() {
     }
     return true;
   };
-  std::vector<CornerKey> present(static_cast<size_t>(surfaceFacets->Count()));
+  // The keys of the surface facets with their indices, sorted by key.
+  std::vector<std::pair<CornerKey, int>> present(static_cast<size_t>(surfaceFacets->Count()));
   for (int f = 0; f < surfaceFacets->Count(); ++f) {
-    corner_key((*surfaceFacets)[f], false, present[static_cast<size_t>(f)]);
+    std::pair<CornerKey, int>& entry = present[static_cast<size_t>(f)];
+    corner_key((*surfaceFacets)[f], false, entry.first);
+    entry.second = f;
   }
   std::sort(present.begin(), present.end());
   // The facet whose corners are the partners of this facet's corners must be a surface
@@ -330,23 +334,37 @@ int VX_Mesh::TakePeriodicFacets() {
   // may hold every edge of a face triangle of another domain (through elements that
   // touch the face along edges only) together with that triangle's image: the image
   // then has all its edges linked, yet its partner facet is the other domain's, and it
-  // stays for the pairing between the domains.
-  const auto partner_present = [&](const VX_IncidentFacetElement& facet) {
+  // stays for the pairing between the domains. partner_of gives the index of the
+  // partner facet, or -1.
+  const auto partner_of = [&](const VX_IncidentFacetElement& facet) {
     CornerKey key;
-    return corner_key(facet, true, key) &&
-           std::binary_search(present.begin(), present.end(), key);
+    if (!corner_key(facet, true, key)) return -1;
+    const auto found = std::lower_bound(
+        present.begin(), present.end(), key,
+        [](const std::pair<CornerKey, int>& entry, const CornerKey& k) { return entry.first < k; });
+    return found != present.end() && found->first == key ? found->second : -1;
   };
-  int taken = 0;
+  // A face of a reduced-potential region whose partner lies in a total-potential region
+  // is a face of the region's interface, across which the potential jumps by the
+  // source potential, as when the partner lies in another domain. Both facets of a pair
+  // are registered before either is taken (taking clears its solids).
+  const bool interfaces = potentialInterfaces && potentialInterfaces->Count() > 0;
+  std::vector<int> paired;
   for (int f = 0; f < surfaceFacets->Count(); ++f) {
     bool periodic = true;
     for_face_edges(*this, (*surfaceFacets)[f], [&](int edge) {
       periodic = periodic && ((*edges)[edge].flags & VX_EdgeElement::OnPeriodic) != 0;
     });
-    if (periodic && partner_present((*surfaceFacets)[f])) {
-      AddPeriodicFacet(f);
-      ++taken;
+    if (!periodic) continue;
+    const int partner = partner_of((*surfaceFacets)[f]);
+    if (partner == -1) continue;
+    if (interfaces) {
+      potentialInterfaces->AddPeriodicFacet((*surfaceFacets)[f], (*surfaceFacets)[partner]);
     }
+    paired.push_back(f);
   }
+  for (int f : paired) AddPeriodicFacet(f);
+  const int taken = static_cast<int>(paired.size());
   DropTakenSurfaceFacets();
   return taken;
 }
