@@ -9,7 +9,8 @@
 //          post-processing less that of the run without tables) and the tables' share
 //          of the solve (goal: 0.15 or less), and the tables' figures
 //     mode newton: the run with iron by a B-H curve (3000 At, Newton) without tables;
-//          prints the system time as a share of the CPU time (goal: 1 % or less)
+//          prints the system time as a share of the CPU time (goal: 1 % or less), of
+//          the whole run and of the Newton iterations (the solve phase) alone
 //     mode scaling: the linear run without tables at 4, 7, 10 and 14 cells (about
 //          1.2e5 to 2e6 unknowns); prints the CPU time of one CG iteration per unknown
 //          (its CPU time by the CG stop-watch; goal: the same at every size)
@@ -48,9 +49,19 @@ struct Figures {
   double cgCpu = 0.0;           // CPU time of those iterations (the CG stop-watch, s)
   double user = 0.0;            // the whole child (s)
   double system = 0.0;
+  double solveUser = 0.0;       // the SolveEquation phase by the process's rusage (s)
+  double solveSystem = 0.0;
 };
 
 double timeval_seconds(const timeval& t) { return t.tv_sec + 1e-6 * t.tv_usec; }
+
+// The process's user and system CPU time so far (s).
+void process_times(double& user, double& system) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  user = timeval_seconds(usage.ru_utime);
+  system = timeval_seconds(usage.ru_stime);
+}
 
 // The phases of one run in directory dir (input and mesh written there), as main runs
 // them.
@@ -65,9 +76,14 @@ Figures run_phases(const std::string& dir) {
   analysis->MakeSystemMatrices();
   const VX_SolveStats before = solve_stats();
   const double cgBefore = stop_watch_at(watch_cg_method)->total;
+  double userBefore = 0.0, systemBefore = 0.0;
+  process_times(userBefore, systemBefore);
   double start = cpu_seconds();
   analysis->SolveEquation();
   f.solveCpu = cpu_seconds() - start;
+  process_times(f.solveUser, f.solveSystem);
+  f.solveUser -= userBefore;
+  f.solveSystem -= systemBefore;
   const VX_SolveStats after = solve_stats();
   f.iterations = static_cast<double>(after.iterations - before.iterations);
   f.cgCpu = stop_watch_at(watch_cg_method)->total - cgBefore;
@@ -77,10 +93,7 @@ Figures run_phases(const std::string& dir) {
   f.postCpu = cpu_seconds() - start;
   analysis.reset();
   vxbench::end_run();
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  f.user = timeval_seconds(usage.ru_utime);
-  f.system = timeval_seconds(usage.ru_stime);
+  process_times(f.user, f.system);
   f.ok = true;
   return f;
 }
@@ -189,6 +202,12 @@ int newton(int cells) {
               f.user, f.system);
   std::printf("  system time / CPU time           %8.3f %% (goal: 1 %% or less)\n",
               cpu > 0.0 ? 100.0 * f.system / cpu : 0.0);
+  const double solveCpu = f.solveUser + f.solveSystem;
+  std::printf("  Newton iterations (solve phase)  %8.3f s (user %.3f s, system %.3f s, %.3f %%)\n",
+              solveCpu, f.solveUser, f.solveSystem,
+              solveCpu > 0.0 ? 100.0 * f.solveSystem / solveCpu : 0.0);
+  std::printf("  the rest (setup, files)          %8.3f s (system %.3f s)\n", cpu - solveCpu,
+              f.system - f.solveSystem);
   std::printf("  run directory: %s\n", dir.c_str());
   return 0;
 }

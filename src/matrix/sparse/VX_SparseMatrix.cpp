@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Check.h"
@@ -266,6 +267,11 @@ bool VX_SparseMatrix<T>::Read(VX_BinaryFile& f, int count) {
   VX_CHECK(count >= 0);
   const uint64_t n = count == 0 ? size : static_cast<uint64_t>(count);
   VX_CHECK(n <= size);
+  if constexpr (std::is_same<T, double>::value) {
+    // Straight into the values: a restored step matrix is read at every Newton
+    // iteration, and a copy through chunks costs a system call per 16 KB.
+    return n == 0 || std::fread(A, sizeof(double), static_cast<size_t>(n), f.Stream()) == n;
+  }
   const uint64_t got = ReadChunks<double>(f.Stream(), n, [this](uint64_t k, double r) { A[k] = T(r); });
   return got == n;
 }
