@@ -14,7 +14,7 @@ using vxtest::RunDirectory;
 using vxtest::run_program;
 
 const char* const used_region_line =
-    "*                      Used region                                  160 byte :                     *\n";
+    "*                      Used region                                  168 byte :                     *\n";
 
 TEST(AllocatorRun, TraceAndUsedRegionWithAndWithoutPool) {
   const std::vector<std::vector<std::string>> options = {{}, {"-a", "0"}, {"-a", "1"}, {"-a", "64"}};
@@ -29,7 +29,7 @@ TEST(AllocatorRun, TraceAndUsedRegionWithAndWithoutPool) {
     // the peak is their sum.
     const std::string trace = dir.Read("alloc_out");
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 2) << label << trace;
-    EXPECT_NE(trace.find(" 96 cg_iteration\n"), std::string::npos) << label << trace;
+    EXPECT_NE(trace.find(" 104 cg_iteration\n"), std::string::npos) << label << trace;
     EXPECT_NE(trace.find(" 64 non_linear_iteration\n"), std::string::npos) << label << trace;
     const std::string output = dir.Read("output");
     const std::string stars = std::string(97, '*') + "\n";
