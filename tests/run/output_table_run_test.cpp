@@ -556,9 +556,13 @@ void check_run(const Case& c, const std::vector<Printed>& steps) {
     const double BH = 2 * steps[0].energy.at("Total")[2];
     EXPECT_NEAR(Psi[0] * I[0], BH, (is_coil(c.kind) ? 0.06 : 1e-4) * BH) << "Psi I = 2 W";
   } else if (c.analysis == Analysis::ac) {
-    // Phases 0, 90 and 180: dPsi/dt at one phase is w Psi 90 degrees on; the current is
-    // that of the phase, as the field is.
+    // Phases 0, 90 and 180: dPsi/dt at one phase is w Psi 90 degrees on. Outside a
+    // CIRCUIT the current is the drive's at the phase, as the field is: cos of the phase.
     ASSERT_EQ(steps.size(), 3u);
+    for (int k = 0; k < 3 && !c.circuit; ++k) {
+      EXPECT_NEAR(I[k], I[0] * std::cos(k * pi / 2), 1e-9 * std::fabs(I[0]))
+          << "current at phase " << 90 * k;
+    }
     for (int k = 0; k < 2; ++k) {
       EXPECT_NEAR(V[k], R * I[k] + w * Psi[k + 1], 1e-4 * (std::fabs(V[k]) + std::fabs(w * Psi[k + 1])))
           << "Kirchhoff at phase " << 90 * k;
