@@ -130,7 +130,7 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
     if (const char* reason = heat_refusal(post->field)) {
       stop_run(1, StopLog::errors_and_check, reason);
     }
-    heat = std::make_unique<VX_Heat>(post->field);
+    heat = std::make_unique<VX_Heat>(post->field, 0.0, analysis->fieldSources.get());
   }
   HeatSums sums;
   std::unique_ptr<VX_IronLoss> ironLoss;
@@ -308,7 +308,8 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
           }
         }
         if (transient) {
-          if (P.q_average || P.q_heat) print_heat_table(output, sums.materials, sums.total, false);
+          if (P.q_average || P.q_heat) print_heat_table(output, sums.materials, sums.total, false,
+                                                   analysis->fieldSources.get());
           if (postDataFile != 0 && P.heat && ffile_heat) {
             FILE* stream = ffile_heat->Stream();
             const bool single = single_file_type(postDataFile);

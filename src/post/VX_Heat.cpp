@@ -4,6 +4,7 @@
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "boundary/impedance/VX_SurfaceImpedance.h"
+#include "element/VX_IntegrationRules.h"
 #include "element/VX_SolidMetric.h"
 #include "mesh/core/VX_ImpedanceBoundary.h"
 #include "mesh/core/VX_MeshSet.h"
@@ -16,6 +17,7 @@
 #include "prop/VX_ElementMaterials.h"
 #include "prop/VX_FaceProperty.h"
 #include "prop/VX_PropertiesSet.h"
+#include "source/core/VX_FieldSources.h"
 
 namespace {
 
@@ -33,6 +35,24 @@ VX_MeshPotentials* own_potentials(const VX_PostField& field) {
   return accessor.entries[static_cast<size_t>(process_rank)].potentials;
 }
 
+// The heat (W) of a current source's own current density in the element: |J|^2 / SIGMA
+// of its region over the element's integration points (0 outside every source region).
+double source_heat(const VX_MetricSolidRef& element, const VX_FieldSources& sources) {
+  const GaussRule* rule = integration_rule_table[element.Type()->ShapeCode()];
+  VX_CHECK(rule != nullptr);
+  double heat = 0.0;
+  for (int p = 0; p < rule->count; ++p) {
+    const double xi = rule->coordinates[0][p];
+    const double eta = rule->coordinates[1][p];
+    const double zeta = rule->coordinates[2] ? rule->coordinates[2][p] : 0.0;
+    double J[3], loss = 0.0;
+    if (!sources.CurrentDensity(element, xi, eta, zeta, J, &loss)) return 0.0;
+    element.metric->Evaluate(xi, eta, zeta);
+    heat += rule->weights[p] * element.metric->Determinant() * loss;
+  }
+  return heat;
+}
+
 }  // namespace
 
 const char* heat_refusal(const VX_PostField& field) {
@@ -46,8 +66,9 @@ const char* heat_refusal(const VX_PostField& field) {
   return nullptr;
 }
 
-VX_Heat::VX_Heat(const VX_PostField& field_, double acAngularFrequency_)
-    : field(field_), acAngularFrequency(acAngularFrequency_) {
+VX_Heat::VX_Heat(const VX_PostField& field_, double acAngularFrequency_,
+                 const VX_FieldSources* sources_)
+    : field(field_), acAngularFrequency(acAngularFrequency_), sources(sources_) {
   if (current_properties && current_properties->solids) {
     materials = std::make_unique<VX_ElementMaterials>(*current_properties->solids);
   }
@@ -82,7 +103,8 @@ void VX_Heat::Calculate() {
     for (int e = 0; e < solidCount; ++e) {
       element.index = e;
       element.BindMetric();
-      const double q = potentials->ElementJouleHeat(element, derivatives);
+      double q = potentials->ElementJouleHeat(element, derivatives);
+      if (sources) q += source_heat(element, *sources);
       values[static_cast<size_t>(e)] = q;
       if (q == 0.0) continue;
       const int k = solid_material_index(solids, solids[e]);
@@ -131,7 +153,7 @@ void VX_Heat::Calculate() {
 }
 
 void print_heat_table(FILE* output, const std::vector<double>& materialTotals, double total,
-                      bool acPhases) {
+                      bool acPhases, const VX_FieldSources* sources) {
   if (!output) return;
   if (total != 0.0) {
     std::fputs("*** Total Joule heatin loss in regions  **********************\n", output);
@@ -139,7 +161,7 @@ void print_heat_table(FILE* output, const std::vector<double>& materialTotals, d
     const int m = solid_material_count();
     for (int k = 0; k < m; ++k) {
       const VX_MagneticSolidProperty* material = (*current_properties->solids)[k];
-      if (!material->conductivity) continue;
+      if (!material->conductivity && !(sources && sources->HeatsMaterial(material))) continue;
       std::fprintf(output, "         %4d      %11.4e\n", material->id,
                    materialTotals[static_cast<size_t>(k)]);
     }
@@ -158,5 +180,5 @@ void print_heat_table(FILE* output, const std::vector<double>& materialTotals, d
 }
 
 void VX_Heat::PrintTable(FILE* output) const {
-  print_heat_table(output, materialTotals, total, acAngularFrequency > 0.0);
+  print_heat_table(output, materialTotals, total, acAngularFrequency > 0.0, sources);
 }

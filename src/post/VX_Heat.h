@@ -5,6 +5,7 @@
 #include <vector>
 
 class VX_ElementMaterials;
+class VX_FieldSources;
 class VX_PostField;
 
 // The Joule heat of one output step: the heat (W) of every solid of the own domain mesh
@@ -15,10 +16,13 @@ class VX_PostField;
 // over all processes, and the total. Borrows the field, which must outlive it; the
 // materials are the run's (current_properties). In an AC run acAngularFrequency is the
 // run's omega (1/s): the bound vectors are then a phase sample of the phasors and its
-// time derivative, from which the linear impedance faces heat; 0 in other runs.
+// time derivative, from which the linear impedance faces heat; 0 in other runs. The
+// regions of the current sources (may be null, borrowed) that have a conductivity add
+// their own heat, the integral of |J|^2 / SIGMA of their current density at the step.
 class VX_Heat {
  public:
-  explicit VX_Heat(const VX_PostField& field, double acAngularFrequency = 0.0);
+  explicit VX_Heat(const VX_PostField& field, double acAngularFrequency = 0.0,
+                   const VX_FieldSources* sources = nullptr);
   VX_Heat(const VX_Heat&) = delete;
   VX_Heat& operator=(const VX_Heat&) = delete;
   ~VX_Heat();
@@ -43,6 +47,7 @@ class VX_Heat {
  private:
   const VX_PostField& field;
   double acAngularFrequency;
+  const VX_FieldSources* sources;
   std::unique_ptr<VX_ElementMaterials> materials;
   std::vector<double> impedanceHeat;
   std::vector<double> facetHeat;
@@ -52,12 +57,13 @@ class VX_Heat {
 };
 
 // The table "Total Joule heatin loss in regions" of per-material heats laid out as
-// VX_Heat::materialTotals (W) with their total: a row per conducting solid material, per
+// VX_Heat::materialTotals (W) with their total: a row per conducting solid material
+// (its SIGMA or that of a current source region of it, sources may be null), per
 // thin-conductor and per layered-impedance surface material and, with acPhases (the
 // phase samples of an AC run), per linear-impedance surface material, then the total;
 // only a flush when the total is 0.
 void print_heat_table(FILE* output, const std::vector<double>& materialTotals, double total,
-                      bool acPhases);
+                      bool acPhases, const VX_FieldSources* sources);
 
 // Why heat and current density cannot be formed for the own mesh potentials of a
 // field: null when they can, else the reason for the job stop (other than edge vector

@@ -216,7 +216,7 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     VX_CHECK(settings.geometry != nullptr);
     jxbForce = std::make_unique<VX_JxBForce>(field, options, *settings.geometry);
   }
-  if (HeatWanted()) heat = std::make_unique<VX_Heat>(field, settings.AcAngularFrequency());
+  if (HeatWanted()) heat = std::make_unique<VX_Heat>(field, settings.AcAngularFrequency(), settings.sources);
 }
 
 VX_PostCalculation::~VX_PostCalculation() {

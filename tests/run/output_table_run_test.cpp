@@ -251,6 +251,7 @@ struct Case {
   Analysis analysis;
   bool circuit = false;  // fed by a voltage-driven supply through 0.5 ohm
   int processes = 1;
+  bool steady = false;  // no time function: amplitude 1, in an AC run the phasor 1
 };
 
 constexpr double frequency = 1000.0;   // AC and transient (Hz)
@@ -282,7 +283,7 @@ ModelInput model_input(const Case& c) {
     m.surfaceMaterialCount = 1;
     m.surfaceMaterials = "23 2 0.0 1.0 0.0 0.0\n";
   }
-  const int timeId = c.circuit ? 0 : 1;
+  const int timeId = c.circuit || c.steady ? 0 : 1;
   m.sources = source_cards(c.kind, 1, timeId);
   if (c.circuit) {
     m.sources += "CIRCUIT\n1 1 0 2 1 1\n1\n0.5\n1 1 1 0.0\nEND\n";
@@ -463,12 +464,13 @@ void check_sums(const Printed& p, bool linear) {
   }
 }
 
-// The own resistance of each kind's conductor (ohm per unit amplitude squared): the
+// The own resistance of each kind's conductor (ohm per printed ampere squared): the
 // coils' CONDUCTIVITY over their integrated conductors, the bar's SIGMA of the ELMCUR
-// card (its load at amplitude 1 is 1000 A through 20 x 20 mm over 240 mm); the
-// potential-driven bar has none.
-double own_resistance(Kind kind) {
-  if (kind == Kind::elmcur) return 1e6 * 0.24 / (copper * 4e-4);
+// card over 20 x 20 mm and 240 mm, which prints the current through the bar outside a
+// CIRCUIT and in one the series current, of which the load (1000 A at 1 A) makes 1000
+// turns; the potential-driven bar has none.
+double own_resistance(Kind kind, bool circuit) {
+  if (kind == Kind::elmcur) return (circuit ? 1e6 : 1.0) * 0.24 / (copper * 4e-4);
   return resistance(kind);
 }
 
@@ -493,14 +495,15 @@ ModelRun run_case(const Case& c, const ModelInput& input) {
 std::string case_name(const Case& c) {
   static const char* const analyses[] = {"static", "Newton", "AC", "transient"};
   return std::string(kind_name(c.kind)) + " " + analyses[static_cast<int>(c.analysis)] +
-         (c.circuit ? " in a CIRCUIT" : "") + " on " + std::to_string(c.processes) +
+         (c.circuit ? " in a CIRCUIT" : "") + (c.steady ? " without a time function" : "") +
+         " on " + std::to_string(c.processes) +
          " process(es)";
 }
 
 // The checks of the columns that tie the steps of one run together.
 void check_run(const Case& c, const std::vector<Printed>& steps) {
   const bool linear = c.analysis != Analysis::newton;
-  const double R = own_resistance(c.kind);
+  const double R = own_resistance(c.kind, c.circuit);
   const double w = 2 * pi * frequency, dt = 1.0 / frequency / 32;
   double coilForce = 0.0;
   for (const Printed& p : steps) {
@@ -552,9 +555,14 @@ void check_run(const Case& c, const std::vector<Printed>& steps) {
     // these cells (3 to 5 %), for a meshed conductor exactly.
     const double BH = 2 * steps[0].energy.at("Total")[2];
     EXPECT_NEAR(Psi[0] * I[0], BH, (is_coil(c.kind) ? 0.06 : 1e-4) * BH) << "Psi I = 2 W";
-  } else if (c.analysis == Analysis::ac && (c.circuit || c.kind != Kind::elmcur)) {
-    // Phases 0, 90 and 180: dPsi/dt at one phase is w Psi 90 degrees on.
+  } else if (c.analysis == Analysis::ac) {
+    // Phases 0, 90 and 180: dPsi/dt at one phase is w Psi 90 degrees on. Outside a
+    // CIRCUIT the current is the drive's at the phase, as the field is: cos of the phase.
     ASSERT_EQ(steps.size(), 3u);
+    for (int k = 0; k < 3 && !c.circuit; ++k) {
+      EXPECT_NEAR(I[k], I[0] * std::cos(k * pi / 2), 1e-9 * std::fabs(I[0]))
+          << "current at phase " << 90 * k;
+    }
     for (int k = 0; k < 2; ++k) {
       EXPECT_NEAR(V[k], R * I[k] + w * Psi[k + 1], 1e-4 * (std::fabs(V[k]) + std::fabs(w * Psi[k + 1])))
           << "Kirchhoff at phase " << 90 * k;
@@ -577,6 +585,17 @@ void check_run(const Case& c, const std::vector<Printed>& steps) {
       }
       EXPECT_NEAR(V[k], R * I[k] + rate, 2e-4 * std::fabs(V[k]) + digits)
           << "Kirchhoff at step " << k + 1;
+    }
+  }
+  // The bar of the meshed conductor has no SIGMA of its material: its Joule heat is the
+  // ELMCUR's own, R I^2 at the current of the step.
+  if (c.kind == Kind::elmcur && (c.analysis == Analysis::ac || c.analysis == Analysis::transient)) {
+    double peak = 0.0;
+    for (double i : I) peak = std::max(peak, R * i * i);
+    for (size_t k = 0; k < steps.size(); ++k) {
+      const auto row = steps[k].heat.find("4");
+      ASSERT_NE(row, steps[k].heat.end()) << "no heat row of the bar at step " << k + 1;
+      EXPECT_NEAR(row->second, R * I[k] * I[k], 1e-4 * peak) << "R I^2 at step " << k + 1;
     }
   }
 }
@@ -628,11 +647,10 @@ void check_same_tables(const std::vector<Printed>& one, const std::vector<Printe
 // - Action and reaction: only a coil in the box's middle balances the bodies; the bar's
 //   current and the LINE cross the box's faces, whose condition takes the force, and
 //   the magnet's force on itself on these cells is the nodal forces' error.
-// - The "Amplitude" of an ELMCUR outside a CIRCUIT is its load factor, so its AC
-//   Kirchhoff row is in a CIRCUIT only.
 // The coils' kinds share their circuit and time-stepping code: each kind runs in every
 // analysis outside a CIRCUIT but RACE, whose transient run is RECT's, and RECT, LOOP and
-// GCE stand for them in a CIRCUIT; the meshed conductors run in a CIRCUIT too.
+// GCE stand for them in a CIRCUIT; the meshed conductors run in a CIRCUIT too. A RECT
+// without a time function runs AC too: it carries the phasor 1, so cos of each phase.
 //
 // Runs the rows of the table and checks each; a row on 2 processes is compared with the
 // same row on 1, which comes before it.
@@ -690,7 +708,7 @@ TEST(OutputTableRun, AcRuns) {
                {Kind::gce, A}, {Kind::line, A}, {Kind::elmcur, A}, {Kind::phicoil, A},
                {Kind::sufcur, A}, {Kind::magnet, A}, {Kind::rect, A, true},
                {Kind::loop, A, true}, {Kind::gce, A, true}, {Kind::elmcur, A, true},
-               {Kind::phicoil, A, true}, {Kind::rect, A, true, 2}});
+               {Kind::phicoil, A, true}, {Kind::rect, A, true, 2}, {Kind::rect, A, false, 1, true}});
 }
 
 TEST(OutputTableRun, TransientRuns) {

@@ -1,3 +1,6 @@
+#include <cfloat>
+#include <cmath>
+
 #include "basic/VX_Check.h"
 #include "basic/VX_Function.h"
 #include "domain/VX_DomainVectors.h"
@@ -99,13 +102,16 @@ void VX_FieldSources::SetCoilFluxLinkages(double t, const VX_DomainVectors<doubl
   if (!CoilFluxLinkages(readSettings)) return;
   VX_CHECK(inductance && resistance);
   // The rate of every coil's amplitude: its circuit's for a series, else its time
-  // function's (none: a constant amplitude).
+  // function's (none: a constant amplitude, or cos(omega t) at an AC phase).
+  const double omega = readSettings.frequency->AngularFrequency();
   std::vector<double> rates(sources.size(), 0.0);
   for (const auto& source : sources) {
     if (source->typeCode != coil_source || !source->circuit) continue;
     double& rate = rates[static_cast<size_t>(source->index)];
     if (source->inCircuit) {
       rate = source->circuit->dIdt;
+    } else if (derivative && SteadyAc(*source)) {
+      rate = -omega * std::sin(omega * t);
     } else if (derivative && source->timeEvolution && source->timeEvolution->function) {
       rate = time_derivative(*source->timeEvolution->function, t, steps);
     }
@@ -124,7 +130,9 @@ void VX_FieldSources::SetCoilFluxLinkages(double t, const VX_DomainVectors<doubl
     if (derivative) voltage += source->LoadDot(*derivative, own);
     circuit_parm& record = *source->circuit;
     record.current = source->amplitude;
-    record.zeroCurrent = time_evolution_zero_level(t, source->timeEvolution, {});
+    record.zeroCurrent = SteadyAc(*source)
+                             ? 4 * DBL_EPSILON * std::fabs(omega * t)
+                             : time_evolution_zero_level(t, source->timeEvolution, {});
     record.dIdt = rates[static_cast<size_t>(s)];
     record.fluxLinkage = flux;
     record.voltage = voltage;

@@ -18,6 +18,7 @@
 #include "prop/VX_PropertiesSet.h"
 #include "source/core/VX_SourceReaders.h"
 #include "source/core/VX_TimeEvolutions.h"
+#include "source/regional/VX_RegionalSource.h"
 
 namespace {
 
@@ -235,8 +236,13 @@ void VX_FieldSources::BindTimeEvolutions() {
 }
 
 void VX_FieldSources::SetTime(double t) {
+  // At the time of an AC phase every source carries its instantaneous amplitude, as the
+  // field does.
+  const double omega = readSettings.frequency->AngularFrequency();
   for (const auto& source : sources) {
-    source->amplitude = source->inCircuit ? 0.0 : source->Amplitude(t);
+    source->amplitude = source->inCircuit         ? 0.0
+                        : SteadyAc(*source) ? std::cos(omega * t)
+                                            : source->Amplitude(t);
   }
   // The right-hand side solves the network only without a circuit; so does the output.
   if (!network || circuit) return;
@@ -556,6 +562,14 @@ void VX_FieldSources::RefuseMagneticCoilRegions(const VX_SolidProperties& materi
                 material->id, k, source->ID);
     }
   }
+}
+
+bool VX_FieldSources::HeatsMaterial(const VX_MagneticSolidProperty* material) const {
+  for (const auto& source : sources) {
+    const VX_SolidElementRegion* region = source->FindRegion(material);
+    if (region && region->conductivity != 0.0) return true;
+  }
+  return false;
 }
 
 uint8_t VX_FieldSources::SourceFlags(const VX_MagneticSolidProperty* material) const {

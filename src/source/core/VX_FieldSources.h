@@ -137,6 +137,9 @@ class VX_FieldSources : public VX_SourceFaces {
   // The coils' source vectors for the present amplitudes: zeroed, then every source's
   // UpdateSourceVector in order (a coil adds amplitude x its unit source values). Local.
   void UpdateSourceVectors();
+  // Whether a current source region of the material has a conductivity (SIGMA), with
+  // which the region's Joule heat is formed from its current density.
+  bool HeatsMaterial(const VX_MagneticSolidProperty* material) const;
   // Asks the sources in order until one carries current at the point; J (A/m2) and
   // the heat density are then its values scaled by its amplitude and the amplitude
   // squared. False, with J and loss 0, when none does.
@@ -199,6 +202,11 @@ class VX_FieldSources : public VX_SourceFaces {
   // CALC_IND 1, which gives them their J . A inductances.
   bool CoilFluxLinkages(const SourceAnalysis& settings) const {
     return coilsPresent && settings.calculateInductances;
+  }
+  // Whether the source is one that an AC run solves for the phasor 1 at phase 0 (it has no
+  // time function): at the time t of a phase it carries cos(omega t).
+  bool SteadyAc(const VX_FieldSource& source) const {
+    return readSettings.ac && (!source.timeEvolution || !source.timeEvolution->function);
   }
   // Whether the output steps form this source's flux linkage: a coil, when
   // CoilFluxLinkages(readSettings) holds, unless it follows the motion of a
