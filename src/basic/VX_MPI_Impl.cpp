@@ -46,8 +46,19 @@ void mpi_world_barrier() {
 void mpi_wait_all(int count, MPI_Request* requests) {
   int done = 0;
   MPI_Testall(count, requests, &done, MPI_STATUSES_IGNORE);
-  while (!done) {
-    if (yield_while_waiting) sched_yield();
+  // On a machine with more processes than cores a yield alone hands the core back to the
+  // waiter at once whenever the scheduler sees no other runnable process of this core's
+  // queue, so a long wait spins in the kernel; after a few yields the waiter sleeps for
+  // a short while between polls instead.
+  constexpr int yields_before_sleeping = 64;
+  const timespec pause{0, 20000};
+  for (int polls = 0; !done; ++polls) {
+    if (yield_while_waiting) {
+      if (polls < yields_before_sleeping)
+        sched_yield();
+      else
+        nanosleep(&pause, nullptr);
+    }
     MPI_Testall(count, requests, &done, MPI_STATUSES_IGNORE);
   }
 }
