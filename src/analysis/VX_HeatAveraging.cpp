@@ -251,7 +251,6 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
         for (int i = 0; i < levels; ++i) steps.times[i] = level[i]->time;
       }
       analysis->solutionSteps = steps;
-      services.set_source_time(middle.time);
       analysis->SetSolution(*middle.vector);
       VX_DomainVectors<double>* rate = nullptr;
       if (transient) {
@@ -286,6 +285,9 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
       // The window has read the slide states of the records after this step: its own
       // links are read again before its heat.
       if (slidingMeshes && n > 1) read_slide_states_at(services, file, middle.slideState);
+      // The sources (a circuit's currents among them) take the step's time once its
+      // solution and rate are set, as in the output of each step.
+      services.set_source_time(middle.time);
       post->field.SetVectors(analysis->solution.get(), rate);
       if (transient && c <= limit) {
         heat->Calculate();

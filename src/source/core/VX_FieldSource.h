@@ -70,6 +70,8 @@ class VX_FieldSource {
   virtual int PotentialNumber() const { return 0; }
   // The source's region on the solid material, or null.
   virtual VX_SolidElementRegion* FindRegion(const VX_MagneticSolidProperty*) { return nullptr; }
+  // Whether the source's region on the solid material has a conductivity (SIGMA).
+  virtual bool HasConductiveRegion(const VX_MagneticSolidProperty*) { return false; }
   // Makes the load vector and vector profile over the own domain's potentials (of the
   // mesh set given to SetMeshSet) and returns the resistance (ohm) in resistance. The
   // base has no load vector of its own: a consistency failure.

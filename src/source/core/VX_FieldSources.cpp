@@ -18,7 +18,6 @@
 #include "prop/VX_PropertiesSet.h"
 #include "source/core/VX_SourceReaders.h"
 #include "source/core/VX_TimeEvolutions.h"
-#include "source/regional/VX_RegionalSource.h"
 
 namespace {
 
@@ -566,8 +565,7 @@ void VX_FieldSources::RefuseMagneticCoilRegions(const VX_SolidProperties& materi
 
 bool VX_FieldSources::HeatsMaterial(const VX_MagneticSolidProperty* material) const {
   for (const auto& source : sources) {
-    const VX_SolidElementRegion* region = source->FindRegion(material);
-    if (region && region->conductivity != 0.0) return true;
+    if (source->HasConductiveRegion(material)) return true;
   }
   return false;
 }

@@ -276,6 +276,11 @@ VX_SolidElementRegion* VX_RegionalSource::FindRegion(const VX_MagneticSolidPrope
   return nullptr;
 }
 
+bool VX_RegionalSource::HasConductiveRegion(const VX_MagneticSolidProperty* material) {
+  const VX_SolidElementRegion* region = FindRegion(material);
+  return region && region->conductivity != 0.0;
+}
+
 std::unique_ptr<VX_DomainVectorProfile> VX_RegionalSource::LoadVectorProfile(
     VX_MeshPotentials* own) const {
   VX_CHECK(meshSet);

@@ -148,6 +148,7 @@ class VX_RegionalSource : public VX_FieldSource {
   void SetMeshSet(VX_MeshSet* set) override;
   // The first region whose material is the given one, or null.
   VX_SolidElementRegion* FindRegion(const VX_MagneticSolidProperty* material) override;
+  bool HasConductiveRegion(const VX_MagneticSolidProperty* material) override;
   // The source's vector profile (the unknowns of its region elements) and its load
   // vector, zero, then every region's edge load; the resistance is the sum of the
   // regions' losses.
