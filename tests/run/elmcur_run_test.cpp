@@ -54,6 +54,9 @@ struct PlaneModel {
   // A CIRCUIT of one series with one current-driven supply of TIME_ID 1 (0: none).
   int circuitSeries = 0;
   std::string circuitSeriesLine;  // the SERIES_IDS line (empty: circuitSeries)
+  // A transient run of four steps whose heat is averaged over them (the ELMCUR's SIGMA
+  // then 5.8e7 S/m).
+  bool averagedTransient = false;
 };
 
 std::string plane_input(const PlaneModel& m) {
@@ -62,7 +65,9 @@ std::string plane_input(const PlaneModel& m) {
         "* PRE_PROCESSING * MAKE_SYSTEM_MATRICES *\n1 1\n"
         "* SOLVE_EQUATION * POST_PROCESSING *\n1 1 0\n"
         "* STATIC * STEP * AC * TRANSIENT * DISPLACEMENT * NON_LINEAR * TEMP_DEPEND * "
-        "STEADY_CURRENT *\n1 0 0 0 0 0 0 0\n"
+        "STEADY_CURRENT *\n"
+     << (m.averagedTransient ? "0 0 0 1 0 0 0 0\n" : "1 0 0 0 0 0 0 0\n")
+     <<
         "* POTENTIAL * NODAL_FORCE_OPTION * PHI_OPTION * FIXED_COODINATE * A_SOURCE_METHOD *\n"
         "0 0 0 0 0\n"
         "* TREE_GAUGE * REGULARIZATION * RENUMBERING * SCALING * LINE_SERACH * "
@@ -78,17 +83,22 @@ std::string plane_input(const PlaneModel& m) {
         "* POINTS_IN_1D * POINT_IN_TRIANGLE * MAT_POINTS *\n2 3 1\n"
         "* INITIAL_STEP * DATA_TYPE * INITIAL_PHASE * MULTI *\n0 0 0 0\n"
         "* NO_STEPS * INITIAL_TIME(s) * DELTA_TIME(s) * NO_DATA * CYCLE * N_CORRECT * N_BACK * "
-        "TP_EEC_OPTION *\n1 0.0 1.0 1 0 0 0 0\n"
-        "* INITIAL_STEP * LAST_STEP * STEP_INTERVAL * TIME_DIFF * RESTART_FILE_OPTION * CONT *\n"
-        "1 1 1 3 0 1\n"
+        "TP_EEC_OPTION *\n"
+     << (m.averagedTransient ? "4 0.0 1.0e-3 1 0 0 0 0\n" : "1 0.0 1.0 1 0 0 0 0\n")
+     << "* INITIAL_STEP * LAST_STEP * STEP_INTERVAL * TIME_DIFF * RESTART_FILE_OPTION * CONT *\n"
+     << (m.averagedTransient ? "1 4 1 3 0 1\n" : "1 1 1 3 0 1\n")
+     <<
         "* INPUT_MESH_FILE * UNIT * NO_MESH * MESHLESS * METIS * REFINE * NX * NY * NZ *\n"
         "2 0 1 0 0 0 0 0 0\n"
         "* POST_DATA_FILE * ELEM_OUT * NODE_OUT * NUMBER_OUTPUT_MATS * AVERAGE * WIDE * "
-        "SUF_OPTION * POST_COORDINATE * COIL_OPTION *\n2 1 1 0 0 0 0 0 0\n"
-        "* MESH * CURRENT * MAGNETIC * FORCE_J_B * FORCE_NODAL * DISP * ELEM * HEAT * "
+        "SUF_OPTION * POST_COORDINATE * COIL_OPTION *\n"
+     << (m.averagedTransient ? "2 1 1 0 1 0 0 0 0\n" : "2 1 1 0 0 0 0 0 0\n")
+     << "* MESH * CURRENT * MAGNETIC * FORCE_J_B * FORCE_NODAL * DISP * ELEM * HEAT * "
         "MAGNETIZATION * IRON_LOSS * E * COIL_FORCE *\n0 0 0 0 0 0 0 0 0 0 0 0\n"
         "* MESH * A * V * B * B_INTEG * J_Q *\n0 0 0 0 0 0\n"
-        "* Q_AVERAGE * HEAT * MAG_FLUX * CUR_FLUX *\n0 0 0 0\n"
+        "* Q_AVERAGE * HEAT * MAG_FLUX * CUR_FLUX *\n"
+     << (m.averagedTransient ? "0 1 0 0\n" : "0 0 0 0\n")
+     <<
         "* FORCE_J_B * FORCE_NODAL * MAGNETIC_ENERGY * IRON_LOSS *\n0 1 1 0\n"
         "* GEOMETRY * DELTA_Z(m) or DETLA_THETA(deg) * NO_LAYERS *\n1 0.01 0\n"
         "*COORDINATE * NO_COORDINATES *\nCOORDINATE 0\n"
@@ -111,7 +121,7 @@ std::string plane_input(const PlaneModel& m) {
   if (m.elmcur) {
     in << "*ELMCUR *SERIES_NO *NO_REGIONS *CURRENT_OP * IN_ROTOR *\nELMCUR " << m.elmcurSeries
        << " 1 1 0\n* MAT_ID * IN_SURFACE * OUT_SURFACE * VARIABLE::CURRENT * SIGMA *\n4 1 2 "
-       << m.density << " 0.0\n";
+       << m.density << (m.averagedTransient ? " 5.8e7\n" : " 0.0\n");
   }
   if (m.circuitSeries > 0) {
     in << "CIRCUIT\n* NO_SERIES * NO_POWER_SUPPLIES * REGION_FACTOR * IN_IND * IN_RES * IN_CON *\n"
@@ -226,6 +236,28 @@ TEST(ElmcurRun, TheSourcesTableGivesAConductorItsCurrentAndFluxLinkage) {
   ASSERT_GE(energy.size(), 1u) << d.output;
   const double inductance = 2 * energy[0] / (line[0] * line[0]);
   EXPECT_NEAR(line[2] / line[0], inductance, 2e-3 * inductance);
+}
+
+// The heat of a transient run with a CIRCUIT averaged over its steps: the conductor's
+// constant current heats it by R I^2 at every step, so the average is that too (the
+// average used to stop on an internal check before the circuit had its solution).
+TEST(ElmcurRun, TheAveragedHeatOfACircuitConductorIsItsRISquared) {
+  PlaneModel m;
+  m.magnet = false;
+  m.density = 1e6;
+  m.circuitSeries = 2;
+  m.averagedTransient = true;
+  const PlaneRun run = run_plane(m);
+  ASSERT_EQ(run.exitCode, 0) << run.stderrText;
+  // One ampere of the supply drives 1e6 A/m2 through 10 mm x 30 mm, 10 mm deep:
+  // R I^2 = (1e6 A/m2)^2 x 3e-6 m3 / SIGMA.
+  const double heat = 1e12 * 3e-6 / 5.8e7;
+  const size_t average = run.output.find("Average from");
+  ASSERT_NE(average, std::string::npos) << run.output;
+  const std::vector<double> total =
+      line_values(run.output.substr(average), "        Total");
+  ASSERT_EQ(total.size(), 1u) << run.output.substr(average);
+  EXPECT_NEAR(total[0], heat, 1e-4 * heat);
 }
 
 // A circuit series must carry a current and name it once, and every source has a number
