@@ -55,9 +55,11 @@ bool finite(const VX_3dVector& v) {
 // line only what the rounding of the position makes of it. A step of a thousandth of
 // DISTANCE_JUDGE along each axis changes the field near a line current at distance rho
 // by about step / rho of itself, so this holds within DISTANCE_JUDGE of one; a field
-// that varies over the model's lengths changes by about step / length.
+// that varies over the model's lengths changes by about step / length. The change is
+// judged against `reference` too (the field the node is compared with at its image), so
+// that a node where a smooth field passes through zero is not taken for one.
 bool on_a_line_current(const CoilGroup& group, const VX_3dPoint& point, const VX_3dVector& b,
-                       double distanceJudge) {
+                       double reference, double distanceJudge) {
   const double step = 1e-3 * distanceJudge;
   for (int axis = 0; axis < 3; ++axis) {
     VX_3dPoint moved = point;
@@ -65,7 +67,8 @@ bool on_a_line_current(const CoilGroup& group, const VX_3dPoint& point, const VX
     const VX_3dVector c = group_field(group, moved);
     if (!finite(c)) return true;
     const VX_3dVector d = c - b;
-    if (vector_length(&d) > allowed_deviation * std::max(vector_length(&b), vector_length(&c))) {
+    if (vector_length(&d) >
+        allowed_deviation * std::max({vector_length(&b), vector_length(&c), reference})) {
       return true;
     }
   }
@@ -105,6 +108,7 @@ void refuse_coils_that_break_periodic_conditions(const VX_MeshSet& meshSet,
         Sample nodeSamples[VX_PeriodicConditions::maxConditions];
         bool judged[VX_PeriodicConditions::maxConditions] = {};
         bool apart = false;
+        double reference = 0.0;
         for (int k = 0; k < count; ++k) {
           const VX_Cyclic& condition = conditions->Condition(k);
           const VX_3dVector image = group_field(groups[g], condition.Image(point));
@@ -115,15 +119,18 @@ void refuse_coils_that_break_periodic_conditions(const VX_MeshSet& meshSet,
           const double sign = condition.symmetricity == 1 ? -1.0 : 1.0;
           const Sample sample = {{sign * turned[0], sign * turned[1], sign * turned[2]}, image};
           const VX_3dVector d = sample.found - sample.expected;
-          apart = apart ||
-                  vector_length(&d) > allowed_deviation * std::max(vector_length(&sample.expected),
-                                                                   vector_length(&sample.found));
+          const double larger =
+              std::max(vector_length(&sample.expected), vector_length(&sample.found));
+          apart = apart || vector_length(&d) > allowed_deviation * larger;
+          reference = std::max(reference, larger);
           nodeSamples[k] = sample;
           judged[k] = true;
         }
         // A node on a line current whose field differs from its image's is passed over:
         // when the coils repeat, its image lies on the image of that current.
-        if (apart && on_a_line_current(groups[g], point, b, geometry.distanceJudge)) continue;
+        if (apart && on_a_line_current(groups[g], point, b, reference, geometry.distanceJudge)) {
+          continue;
+        }
         largest[g] = std::max(largest[g], vector_length(&b));
         for (int k = 0; k < count; ++k) {
           if (judged[k]) {
