@@ -112,10 +112,17 @@ MAGNET 1 1 2 0
 """
 if line_current:
     out += "*COIL * SERIES_NO * TIME_ID * NO_ELEMENTS * MOTIN_ID * IN_ROTOR * POTENTIAL_NO *\nCOIL 5 1 6 0 0 1\n"
+    bar = os.environ.get("BAR_HALF")   # bars of that half width (m) along z, 2 m long, for the lines
     for k in range(3):
         for ang, dz in ((0.0, 1), (40.0, -1)):
             t = math.radians(ang + 120.0 * k)
-            out += f"LINE {line_current!r}\n{R0 * math.cos(t)!r} {R0 * math.sin(t)!r} 0 0 0 {dz}\n"
+            x, y = R0 * math.cos(t), R0 * math.sin(t)
+            if bar:
+                h = float(bar)
+                out += (f"GCE {line_current!r}\n{x!r} {y!r} {-dz!r} {x!r} {y!r} {dz!r}\n"
+                        f"{h * math.cos(t)!r} {h * math.sin(t)!r} 0 {-h * math.sin(t)!r} {h * math.cos(t)!r} 0\n")
+            else:
+                out += f"LINE {line_current!r}\n{x!r} {y!r} 0 0 0 {dz}\n"
     out += "END\n"
 for k, sides in enumerate([] if line_current else windings):
     out += f"*ELMCUR *SERIES_NO *NO_REGIONS *CURRENT_OP * IN_ROTOR *\nELMCUR {k + 2} {2 * len(sides)} 1 0\n"
