@@ -175,7 +175,7 @@ void run_mesh_set_pre_processing(VX_MeshSet* meshSet, const VX_RunServices& run)
                           run.settings->geometry);
   const VX_FieldSources* sources =
       current_analysis ? current_analysis->fieldSources.get() : nullptr;
-  refuse_coils_that_break_periodic_conditions(*meshSet, sources);
+  refuse_coils_that_break_periodic_conditions(*meshSet, sources, run.settings->geometry);
   refuse_magnetic_model_with_holed_fixed_boundary(*meshSet, sources, run.settings->geometry);
 }
 

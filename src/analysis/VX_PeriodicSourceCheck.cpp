@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_Geometry.h"
 #include "basic/VX_MPI_Impl.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/intermesh/VX_Cyclic.h"
@@ -48,16 +50,43 @@ bool finite(const VX_3dVector& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// Whether the position of `point` within the run's tolerance does not fix the group's
+// field there (b): on a line current (a LINE, a filament), whose kernels give at the
+// line only what the rounding of the position makes of it. A step of a thousandth of
+// DISTANCE_JUDGE along each axis changes the field near a line current at distance rho
+// by about step / rho of itself, so this holds within DISTANCE_JUDGE of one; a field
+// that varies over the model's lengths changes by about step / length. The change is
+// judged against `reference` too (the field the node is compared with at its image), so
+// that a node where a smooth field passes through zero is not taken for one.
+bool on_a_line_current(const CoilGroup& group, const VX_3dPoint& point, const VX_3dVector& b,
+                       double reference, double distanceJudge) {
+  const double step = 1e-3 * distanceJudge;
+  for (int axis = 0; axis < 3; ++axis) {
+    VX_3dPoint moved = point;
+    (axis == 0 ? moved.x : axis == 1 ? moved.y : moved.z) += step;
+    const VX_3dVector c = group_field(group, moved);
+    if (!finite(c)) return true;
+    const VX_3dVector d = c - b;
+    if (vector_length(&d) >
+        allowed_deviation * std::max({vector_length(&b), vector_length(&c), reference})) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void refuse_coils_that_break_periodic_conditions(const VX_MeshSet& meshSet,
-                                                 const VX_FieldSources* sources) {
+                                                 const VX_FieldSources* sources,
+                                                 const VX_GeometrySettings& geometry) {
   const VX_PeriodicConditions* conditions =
       run_boundaries ? run_boundaries->periodicConditions.get() : nullptr;
   if (!sources || !conditions || conditions->Count() == 0) return;
   const std::vector<CoilGroup> groups = coil_groups(*sources);
   if (groups.empty()) return;
   const int count = conditions->Count();
+  VX_CHECK(count <= VX_PeriodicConditions::maxConditions);
   // Per group and condition the largest deviation over the own face nodes; per group
   // the largest |B| met, from which the smallest field judged follows.
   std::vector<double> own(groups.size() * static_cast<size_t>(count), 0.0);
@@ -76,7 +105,10 @@ void refuse_coils_that_break_periodic_conditions(const VX_MeshSet& meshSet,
       for (size_t g = 0; g < groups.size(); ++g) {
         const VX_3dVector b = group_field(groups[g], point);
         if (!finite(b)) continue;
-        largest[g] = std::max(largest[g], vector_length(&b));
+        Sample nodeSamples[VX_PeriodicConditions::maxConditions];
+        bool judged[VX_PeriodicConditions::maxConditions] = {};
+        bool apart = false;
+        double reference = 0.0;
         for (int k = 0; k < count; ++k) {
           const VX_Cyclic& condition = conditions->Condition(k);
           const VX_3dVector image = group_field(groups[g], condition.Image(point));
@@ -85,8 +117,26 @@ void refuse_coils_that_break_periodic_conditions(const VX_MeshSet& meshSet,
           const double in[3] = {b.x, b.y, b.z};
           condition.TransformVector(in, turned, true);
           const double sign = condition.symmetricity == 1 ? -1.0 : 1.0;
-          samples[g * static_cast<size_t>(count) + static_cast<size_t>(k)].push_back(
-              {{sign * turned[0], sign * turned[1], sign * turned[2]}, image});
+          const Sample sample = {{sign * turned[0], sign * turned[1], sign * turned[2]}, image};
+          const VX_3dVector d = sample.found - sample.expected;
+          const double larger =
+              std::max(vector_length(&sample.expected), vector_length(&sample.found));
+          apart = apart || vector_length(&d) > allowed_deviation * larger;
+          reference = std::max(reference, larger);
+          nodeSamples[k] = sample;
+          judged[k] = true;
+        }
+        // A node on a line current whose field differs from its image's is passed over:
+        // when the coils repeat, its image lies on the image of that current.
+        if (apart && on_a_line_current(groups[g], point, b, reference, geometry.distanceJudge)) {
+          continue;
+        }
+        largest[g] = std::max(largest[g], vector_length(&b));
+        for (int k = 0; k < count; ++k) {
+          if (judged[k]) {
+            samples[g * static_cast<size_t>(count) + static_cast<size_t>(k)].push_back(
+                nodeSamples[k]);
+          }
         }
       }
     }

@@ -2,6 +2,7 @@
 
 class VX_FieldSources;
 class VX_MeshSet;
+struct VX_GeometrySettings;
 
 // Collective, once the domain meshes and their periodic conditions are made: stops the
 // run on every process alike when the field of the COILs of one time function (those of
@@ -13,7 +14,9 @@ class VX_MeshSet;
 // same; a field that does not (a coil in one period of a row, a loop in one period along
 // its axis) has no periodic solution, and the fields found depended on the cut into
 // domains. The message names the condition, the first COIL of the time function and
-// the largest deviation found. Points where the field is not finite (on a line current)
-// are passed over. sources may be null (then nothing is judged).
+// the largest deviation found. Points where the field is not finite, and nodes within
+// DISTANCE_JUDGE (geometry) of a line current, where the field is what the rounding of
+// the position makes of it, are passed over. sources may be null (then nothing is judged).
 void refuse_coils_that_break_periodic_conditions(const VX_MeshSet& meshSet,
-                                                 const VX_FieldSources* sources);
+                                                 const VX_FieldSources* sources,
+                                                 const VX_GeometrySettings& geometry);

@@ -1002,4 +1002,43 @@ TEST(PeriodicCoilRefusals, AHoledSectorIsRefusedAlikeOnEveryCutAndRunsWithItsBor
                                               {"m2", "z2"}, 1e-3);
 }
 
+// The three line currents of a whole device at radius r along z, one on each face of a
+// 120-degree sector and one beyond, which its condition repeats.
+std::string lines_at_the_faces(double r) {
+  std::string lines = "COIL 2 1 3 0 0 1\n";
+  for (int k = 0; k < 3; ++k) {
+    const double t = 120.0 * k * pi / 180.0;
+    char line[120];
+    std::snprintf(line, sizeof line, "LINE 1000.0\n%.17g %.17g 0 0 0 1\n", r * std::cos(t),
+                  r * std::sin(t));
+    lines += line;
+  }
+  return lines + "END\n";
+}
+
+// Line currents through nodes of the periodic faces (off the axis) meet the condition,
+// though at those nodes the field is only what the rounding of their positions makes of
+// it: the 120-degree ring sector with its bore meshed and magnets runs, gives the
+// one-domain field on a cut, and the field of the currents moved 1 nm off the nodes to
+// 1e-7 of the largest |B| (the nodes on a current carry no interface, so their field does
+// not enter). (Before, a node on a current and its image, turned with other rounding,
+// were taken for a field that does not repeat, and the run was refused.)
+TEST(PeriodicCoilSweep, LineCurrentsThroughNodesOfThePeriodicFacesRun) {
+  const std::string mesh = ring_sector_with_bore(120.0, 6, 0.015, 3);
+  const auto input = [](double r, const std::string& cut) {
+    return periodic_input(cyclic_cards({{2, 0, "120"}}), mesh_card(cut).first, "1.0e-6",
+                          std::string(sector_magnets) + lines_at_the_faces(r), 1, true);
+  };
+  const SectorRun on = run_sector(mesh, input(0.04, "1"), 1);
+  const SectorRun cut = run_sector(mesh, input(0.04, "m2"), 2);
+  const SectorRun off = run_sector(mesh, input(0.04 + 1e-9, "1"), 1);
+  ASSERT_EQ(on.exitCode, 0);
+  ASSERT_EQ(cut.exitCode, 0);
+  ASSERT_EQ(off.exitCode, 0);
+  const double largest = largest_magnitude(on.fields);
+  ASSERT_GT(largest, 1e-3);
+  EXPECT_LT(worst_difference(on.fields, cut.fields, largest), 1e-8);
+  EXPECT_LT(worst_difference(on.fields, off.fields, largest), 1e-7);
+}
+
 }  // namespace
