@@ -57,6 +57,13 @@ struct PlaneModel {
   // A transient run of four steps whose heat is averaged over them (the ELMCUR's SIGMA
   // then 5.8e7 S/m).
   bool averagedTransient = false;
+  // That run printing its steps instead of their average, with a current surface on the
+  // conductor's section: the facets of property 4 that the sweep keeps at z = -5 mm,
+  // read from their front (-4).
+  bool currentSurface = false;
+  // The circuit's supply driven by the voltage of TIME_ID 1 (1 V from t0 on) instead of
+  // its current.
+  bool voltageDriven = false;
 };
 
 std::string plane_input(const PlaneModel& m) {
@@ -67,8 +74,7 @@ std::string plane_input(const PlaneModel& m) {
         "* STATIC * STEP * AC * TRANSIENT * DISPLACEMENT * NON_LINEAR * TEMP_DEPEND * "
         "STEADY_CURRENT *\n"
      << (m.averagedTransient ? "0 0 0 1 0 0 0 0\n" : "1 0 0 0 0 0 0 0\n")
-     <<
-        "* POTENTIAL * NODAL_FORCE_OPTION * PHI_OPTION * FIXED_COODINATE * A_SOURCE_METHOD *\n"
+     << "* POTENTIAL * NODAL_FORCE_OPTION * PHI_OPTION * FIXED_COODINATE * A_SOURCE_METHOD *\n"
         "0 0 0 0 0\n"
         "* TREE_GAUGE * REGULARIZATION * RENUMBERING * SCALING * LINE_SERACH * "
         "MATRIX_ASYMMETRICITY *\n0 0 0 0 0 0\n"
@@ -87,20 +93,21 @@ std::string plane_input(const PlaneModel& m) {
      << (m.averagedTransient ? "4 0.0 1.0e-3 1 0 0 0 0\n" : "1 0.0 1.0 1 0 0 0 0\n")
      << "* INITIAL_STEP * LAST_STEP * STEP_INTERVAL * TIME_DIFF * RESTART_FILE_OPTION * CONT *\n"
      << (m.averagedTransient ? "1 4 1 3 0 1\n" : "1 1 1 3 0 1\n")
-     <<
-        "* INPUT_MESH_FILE * UNIT * NO_MESH * MESHLESS * METIS * REFINE * NX * NY * NZ *\n"
+     << "* INPUT_MESH_FILE * UNIT * NO_MESH * MESHLESS * METIS * REFINE * NX * NY * NZ *\n"
         "2 0 1 0 0 0 0 0 0\n"
         "* POST_DATA_FILE * ELEM_OUT * NODE_OUT * NUMBER_OUTPUT_MATS * AVERAGE * WIDE * "
         "SUF_OPTION * POST_COORDINATE * COIL_OPTION *\n"
-     << (m.averagedTransient ? "2 1 1 0 1 0 0 0 0\n" : "2 1 1 0 0 0 0 0 0\n")
+     << (m.averagedTransient && !m.currentSurface ? "2 1 1 0 1 0 0 0 0\n" : "2 1 1 0 0 0 0 0 0\n")
      << "* MESH * CURRENT * MAGNETIC * FORCE_J_B * FORCE_NODAL * DISP * ELEM * HEAT * "
         "MAGNETIZATION * IRON_LOSS * E * COIL_FORCE *\n0 0 0 0 0 0 0 0 0 0 0 0\n"
         "* MESH * A * V * B * B_INTEG * J_Q *\n0 0 0 0 0 0\n"
         "* Q_AVERAGE * HEAT * MAG_FLUX * CUR_FLUX *\n"
-     << (m.averagedTransient ? "0 1 0 0\n" : "0 0 0 0\n")
-     <<
-        "* FORCE_J_B * FORCE_NODAL * MAGNETIC_ENERGY * IRON_LOSS *\n0 1 1 0\n"
-        "* GEOMETRY * DELTA_Z(m) or DETLA_THETA(deg) * NO_LAYERS *\n1 0.01 0\n"
+     << (m.currentSurface      ? "0 1 0 1\n"
+         : m.averagedTransient ? "0 1 0 0\n"
+                               : "0 0 0 0\n")
+     << "* FORCE_J_B * FORCE_NODAL * MAGNETIC_ENERGY * IRON_LOSS *\n0 1 1 0\n"
+     << (m.currentSurface ? "* NO_SURFACES *\n1\n* MAT_ID_NOS *\n-4\n" : "")
+     << "* GEOMETRY * DELTA_Z(m) or DETLA_THETA(deg) * NO_LAYERS *\n1 0.01 0\n"
         "*COORDINATE * NO_COORDINATES *\nCOORDINATE 0\n"
         "* FAR_BOUNDARY_CONDITION\n0\n"
         "* DISTANCE_JUDGE(m) * Distance for judgement (m)\n1.0e-6\n"
@@ -129,7 +136,8 @@ std::string plane_input(const PlaneModel& m) {
        << (m.circuitSeriesLine.empty() ? std::to_string(m.circuitSeries) : m.circuitSeriesLine)
        << "\n"
        << (m.circuitSeriesLine.empty() ? "" : "*  CONNECTION_MATRIX *\n1\n1\n")
-       << "* PS_ID * TYPE * TIME_ID * INITIAL_CURRENT *\n1 0 1 0.0\nEND\n";
+       << "* PS_ID * TYPE * TIME_ID * INITIAL_CURRENT *\n"
+       << (m.voltageDriven ? "1 1 1 0.0\nEND\n" : "1 0 1 0.0\nEND\n");
   }
   in << "END\n* NO_DATA *\n1\n* TIME_ID * OPTION *\n1 0\n"
         "* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n1.0 0 0 0 0 0 0\n* TEXP * TCYCLE *\n0 0\n";
@@ -238,16 +246,22 @@ TEST(ElmcurRun, TheSourcesTableGivesAConductorItsCurrentAndFluxLinkage) {
   EXPECT_NEAR(line[2] / line[0], inductance, 2e-3 * inductance);
 }
 
-// The heat of a transient run with a CIRCUIT averaged over its steps: the conductor's
-// constant current heats it by R I^2 at every step, so the average is that too (the
-// average used to stop on an internal check before the circuit had its solution).
-TEST(ElmcurRun, TheAveragedHeatOfACircuitConductorIsItsRISquared) {
+// The conductor alone (no magnet) at 1e6 A/m2 per ampere of a CIRCUIT's supply, through
+// the transient run of four steps.
+PlaneModel circuit_transient() {
   PlaneModel m;
   m.magnet = false;
   m.density = 1e6;
   m.circuitSeries = 2;
   m.averagedTransient = true;
-  const PlaneRun run = run_plane(m);
+  return m;
+}
+
+// The heat of a transient run with a CIRCUIT averaged over its steps: the conductor's
+// constant current heats it by R I^2 at every step, so the average is that too (the
+// average used to stop on an internal check before the circuit had its solution).
+TEST(ElmcurRun, TheAveragedHeatOfACircuitConductorIsItsRISquared) {
+  const PlaneRun run = run_plane(circuit_transient());
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
   // One ampere of the supply drives 1e6 A/m2 through 10 mm x 30 mm, 10 mm deep:
   // R I^2 = (1e6 A/m2)^2 x 3e-6 m3 / SIGMA.
@@ -258,6 +272,48 @@ TEST(ElmcurRun, TheAveragedHeatOfACircuitConductorIsItsRISquared) {
       line_values(run.output.substr(average), "        Total");
   ASSERT_EQ(total.size(), 1u) << run.output.substr(average);
   EXPECT_NEAR(total[0], heat, 1e-4 * heat);
+}
+
+// A winding meshed as a conductor of SIGMA 0 (its ELMCUR SIGMA 5.8e7 S/m gives its R),
+// fed through a CIRCUIT by 1 V from t0 on, in a transient run: at every step the Voltage
+// over the source is the supply's 1 V, as its loop was solved (it printed the central
+// difference of the Flux column, 8 % off at the first step, where no lumped inductance
+// split the loop's start), the current surface across it gives its 300 turns times the
+// loop's current though its material does not conduct (it printed 0), and its heat is
+// R I^2.
+TEST(ElmcurRun, AVoltageDrivenWindingClosesItsLoopAndShowsItsCurrentOnASurface) {
+  PlaneModel m = circuit_transient();
+  m.currentSurface = true;
+  m.voltageDriven = true;
+  const PlaneRun run = run_plane(m);
+  ASSERT_EQ(run.exitCode, 0) << run.stderrText;
+  // 300 turns (1e6 A/m2 per ampere over 10 mm x 30 mm), 10 mm long over 3e-4 m2.
+  const double turns = 300.0, resistance = turns * turns * 0.01 / (5.8e7 * 3e-4);
+  int steps = 0;
+  for (size_t at = run.output.find("Step No."); at != std::string::npos;
+       at = run.output.find("Step No.", at + 1)) {
+    const std::string step = run.output.substr(at, run.output.find("Step No.", at + 1) - at);
+    const std::vector<double> source = source_line(step, 2);
+    ASSERT_EQ(source.size(), 3u) << step;
+    const double current = source[0];
+    EXPECT_GT(current, 0.0);
+    EXPECT_NEAR(source[1], 1.0, 1e-5) << step;
+    const size_t supplies = step.find("Power Sources"), fluxes = step.find("Current fluxes");
+    ASSERT_TRUE(supplies != std::string::npos && fluxes != std::string::npos) << step;
+    const std::vector<double> supply = line_values(step.substr(supplies), "           1");
+    ASSERT_EQ(supply.size(), 2u) << step;
+    EXPECT_NEAR(supply[0], current, 1e-5 * current);
+    EXPECT_NEAR(supply[1], 1.0, 1e-12);
+    const std::string table = step.substr(fluxes);
+    const std::vector<double> surface = line_values(table, "              4  :");
+    ASSERT_EQ(surface.size(), 1u) << table.substr(0, 300);
+    EXPECT_NEAR(surface[0], turns * current, 1e-5 * turns * current);
+    const std::vector<double> heat = line_values(table, "        Total");
+    ASSERT_EQ(heat.size(), 1u) << table.substr(0, 600);
+    EXPECT_NEAR(heat[0], resistance * current * current, 1e-4 * resistance * current * current);
+    ++steps;
+  }
+  EXPECT_EQ(steps, 4) << run.output;
 }
 
 // A circuit series must carry a current and name it once, and every source has a number

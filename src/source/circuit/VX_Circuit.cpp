@@ -849,7 +849,6 @@ void VX_Circuit::TakeStoredStep(double t, bool start, const VX_FieldSources& sou
     // voltage-driven supplies, the current-driven ones taken at rest.
     std::vector<double> l = supply_block(*supplyInductance, driven);
     const size_t m = driven.size();
-    if (!invert_determined(l, static_cast<int>(m))) return;
     std::vector<double> rhs(m);
     for (size_t a = 0; a < m; ++a) {
       const int v = driven[a];
@@ -859,6 +858,13 @@ void VX_Circuit::TakeStoredStep(double t, bool start, const VX_FieldSources& sou
         rhs[a] -= supplyResistance->Value(v, supply->index) * current[j];
       }
     }
+    if (std::all_of(l.begin(), l.end(), [](double x) { return x == 0.0; })) {
+      if (!SplitByConnection(driven, rhs, level)) return;
+      if (loopLevels.size() == 4) loopLevels.erase(loopLevels.begin());
+      loopLevels.push_back(std::move(level));
+      return;
+    }
+    if (!invert_determined(l, static_cast<int>(m))) return;
     std::vector<double> supplyRate(supplies.size(), 0.0);
     for (size_t a = 0; a < m; ++a) {
       for (size_t b = 0; b < m; ++b)
@@ -881,6 +887,29 @@ void VX_Circuit::TakeStoredStep(double t, bool start, const VX_FieldSources& sou
   }
   if (loopLevels.size() == 4) loopLevels.erase(loopLevels.begin());
   loopLevels.push_back(std::move(level));
+}
+
+bool VX_Circuit::SplitByConnection(const std::vector<int>& driven, const std::vector<double>& emf,
+                                   LoopLevel& level) const {
+  // The series rates y of least norm with sum_s C(s, v) y_s = emf_v around every
+  // voltage-driven loop v: y = C_v (C_v^T C_v)^-1 emf.
+  const size_t n = static_cast<size_t>(NO_SERIES), m = driven.size();
+  std::vector<double> g(m * m, 0.0);
+  for (size_t a = 0; a < m; ++a) {
+    for (size_t b = 0; b < m; ++b) {
+      for (size_t s = 0; s < n; ++s)
+        g[a * m + b] += C(static_cast<int>(s), driven[a]) * C(static_cast<int>(s), driven[b]);
+    }
+  }
+  if (!invert_determined(g, static_cast<int>(m))) return false;
+  level.rate.assign(n, 0.0);
+  level.externalRate.assign(n, 0.0);
+  for (size_t a = 0; a < m; ++a) {
+    double z = 0.0;
+    for (size_t b = 0; b < m; ++b) z += g[a * m + b] * emf[b];
+    for (size_t s = 0; s < n; ++s) level.rate[s] += C(static_cast<int>(s), driven[a]) * z;
+  }
+  return true;
 }
 
 double VX_Circuit::SupplyFlux(int j, const VX_Vector<double>& v) const {

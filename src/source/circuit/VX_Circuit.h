@@ -278,6 +278,13 @@ class VX_Circuit : public VX_SourceCircuit {
   };
   // The last stored steps read back (the output window reads ahead of its step).
   std::vector<LoopLevel> loopLevels;
+  // The zero start's series rates of loops without lumped inductances (meshed conductors
+  // and coils without their free-space share, no external inductance), which have no
+  // L_ps to split the loops' V - R_ps I (emf, per voltage-driven supply of driven) by:
+  // the least-norm rates that close every loop, each loop's own where it holds one
+  // series. False when the loops share their series so that no rates close them all.
+  bool SplitByConnection(const std::vector<int>& driven, const std::vector<double>& emf,
+                         LoopLevel& level) const;
 
   // The voltage-driven supplies in order, and the inverse of R_ps over them (row-major),
   // made at the first static current evaluation.
