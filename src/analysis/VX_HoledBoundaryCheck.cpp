@@ -11,6 +11,7 @@
 #include "basic/VX_MPI_Impl.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_FixedSurfaceHoles.h"
+#include "boundary/sliding/VX_SlidingBoundary.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_NodalForce.h"
@@ -98,7 +99,11 @@ void refuse_magnetic_model_with_holed_fixed_boundary(const VX_MeshSet& meshSet,
   const VX_Mesh* mesh = meshSet.OwnMesh();
   const int material = lowest_magnetic_material(mesh, sources);
   if (material == 0) return;
+  const VX_SlidingMeshExtruction* sliding =
+      sliding_boundary_list && !sliding_boundary_list->items.empty()
+          ? sliding_boundary_list->items.front()->extrusion.get()
+          : nullptr;
   const std::vector<VX_HoledFixedSurface> holed =
-      holed_fixed_surfaces(mesh, run_boundaries.get(), geometry.distanceJudge);
+      holed_fixed_surfaces(mesh, run_boundaries.get(), sliding, geometry.distanceJudge);
   if (!holed.empty()) refuse(material, coil, holed.front());
 }

@@ -18,7 +18,8 @@ struct VX_GeometrySettings;
 // no path round the hole, makes the same fault (the ring keeps the flux of air). Models
 // driven by magnets or meshed conductors alone (machines with an unmeshed shaft, whose
 // flux around the hole is zero by their symmetry) are let through. A sector of a
-// rotational periodic condition is judged as its whole turn. The message names the
+// rotational periodic condition is judged as its whole turn, and the stator and the
+// rotor of a sliding run as the one body they make. The message names the
 // lowest such material, the first COIL, the surface (its box and its holes), where a
 // path round a hole runs (the same on every cut) and the remedy: mesh the hole. sources
 // may be null (then nothing is refused);

@@ -13,6 +13,7 @@
 #include "boundary/VX_Boundaries.h"
 #include "boundary/intermesh/VX_Cyclic.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
+#include "boundary/sliding/VX_SlidingSurface.h"
 #include "element/VX_ElementRef.h"
 #include "element/type/VX_FacetElementType.h"
 #include "mesh/core/VX_Mesh.h"
@@ -21,17 +22,21 @@
 
 namespace {
 
-// One facet travels as its corner count followed by three coordinates per corner.
-void append_corners(std::vector<double>& out, const VX_Node* const* corners, int count) {
+// One facet travels as its corner count followed by three coordinates per corner and
+// the corner's ring on the sliding surface (its chain position; -1 off the surface or
+// without one).
+void append_corners(std::vector<double>& out, const VX_Node* const* corners, int count,
+                    const VX_SlidingMeshExtruction* sliding) {
   out.push_back(count);
   for (int k = 0; k < count; ++k) {
-    out.push_back(corners[k]->x);
-    out.push_back(corners[k]->y);
-    out.push_back(corners[k]->z);
+    const double at[3] = {corners[k]->x, corners[k]->y, corners[k]->z};
+    out.insert(out.end(), at, at + 3);
+    out.push_back(sliding ? sliding->ChainPosition(at) : -1);
   }
 }
 
-std::vector<double> own_fixed_facets(const VX_Mesh* mesh, const VX_Boundaries* boundaries) {
+std::vector<double> own_fixed_facets(const VX_Mesh* mesh, const VX_Boundaries* boundaries,
+                                     const VX_SlidingMeshExtruction* sliding) {
   std::vector<double> out;
   if (!mesh || !boundaries) return out;
   const VX_Node* corners[4];
@@ -43,7 +48,7 @@ std::vector<double> own_fixed_facets(const VX_Mesh* mesh, const VX_Boundaries* b
       const int count = face.Type()->NumSides();
       VX_CHECK(count == 3 || count == 4);
       for (int k = 0; k < count; ++k) corners[k] = face.Node(k);
-      append_corners(out, corners, count);
+      append_corners(out, corners, count, sliding);
     }
   }
   const VX_FacetElementArray* planes =
@@ -54,7 +59,7 @@ std::vector<double> own_fixed_facets(const VX_Mesh* mesh, const VX_Boundaries* b
       const VX_IncidentFacetElement& face = (*planes)[i];
       VX_CHECK(face.cornerCount == 3 || face.cornerCount == 4);
       for (int k = 0; k < face.cornerCount; ++k) corners[k] = node + face.corners[k];
-      append_corners(out, corners, face.cornerCount);
+      append_corners(out, corners, face.cornerCount, sliding);
     }
   }
   return out;
@@ -66,6 +71,135 @@ int root_of(std::vector<int>& parent, int i) {
     i = parent[static_cast<size_t>(i)];
   }
   return i;
+}
+
+// The Bn = 0 surfaces of a sliding run's stator and rotor end where they meet the
+// sliding surface, on the same circles about the axis (the rings of its chain), but
+// their nodes there lie apart wherever the rotor stands: every side along a ring that
+// only one facet has takes, between its ends, the points of the other sides along the
+// ring that lie on its arc (images one turn of the period on included), so that the two
+// bodies share those sides and the surface is judged as the one body they make. The
+// facets' point lists (facetStart, facetPoints, facetPointCorners, as made from the
+// corners) are rebuilt with the points taken; pointOf and same give a corner's point.
+void join_sliding_rims(const VX_SimpleArray<SimpleMesh::Node>& corners,
+                       const std::vector<int>& cornerRing, const std::vector<int>& pointOf,
+                       std::vector<int>& same, const VX_Cyclic& turn, double tolerance,
+                       std::vector<int>& facetStart, std::vector<int>& facetPoints,
+                       std::vector<int>& facetPointCorners) {
+  const int facetCount = static_cast<int>(facetStart.size()) - 1;
+  std::vector<std::pair<int, int>> sides;
+  for (int f = 0; f < facetCount; ++f) {
+    for (int k = facetStart[f]; k < facetStart[f + 1]; ++k) {
+      const int next = k + 1 < facetStart[f + 1] ? k + 1 : facetStart[f];
+      const int a = facetPoints[static_cast<size_t>(k)];
+      const int b = facetPoints[static_cast<size_t>(next)];
+      sides.emplace_back(std::min(a, b), std::max(a, b));
+    }
+  }
+  std::sort(sides.begin(), sides.end());
+  // The side from position k to next of a facet runs along a ring and is its only facet's.
+  const auto rim_side = [&](int k, int next) {
+    const int ring = cornerRing[static_cast<size_t>(facetPointCorners[static_cast<size_t>(k)])];
+    if (ring < 0 ||
+        cornerRing[static_cast<size_t>(facetPointCorners[static_cast<size_t>(next)])] != ring) {
+      return false;
+    }
+    const int a = facetPoints[static_cast<size_t>(k)];
+    const int b = facetPoints[static_cast<size_t>(next)];
+    const std::pair<int, int> side(std::min(a, b), std::max(a, b));
+    const auto [low, high] = std::equal_range(sides.begin(), sides.end(), side);
+    return high - low == 1;
+  };
+  // The corners that end such sides, where the other body's sides may take them, by
+  // ring, with their angles about the axis.
+  struct RimCorner {
+    int ring, corner;
+    double angle;
+    bool operator<(const RimCorner& o) const {
+      return ring != o.ring ? ring < o.ring : corner < o.corner;
+    }
+    bool operator==(const RimCorner& o) const { return ring == o.ring && corner == o.corner; }
+  };
+  std::vector<RimCorner> rim;
+  for (int f = 0; f < facetCount; ++f) {
+    for (int k = facetStart[f]; k < facetStart[f + 1]; ++k) {
+      const int next = k + 1 < facetStart[f + 1] ? k + 1 : facetStart[f];
+      if (!rim_side(k, next)) continue;
+      for (const int at : {k, next}) {
+        const int c = facetPointCorners[static_cast<size_t>(at)];
+        const double p[3] = {corners[c].x, corners[c].y, corners[c].z};
+        rim.push_back({cornerRing[static_cast<size_t>(c)], c, turn.PeriodicCoordinate(p)});
+      }
+    }
+  }
+  if (rim.empty()) return;
+  std::sort(rim.begin(), rim.end());
+  rim.erase(std::unique(rim.begin(), rim.end()), rim.end());
+  // A turn keeps a point on its ring; one that mirrors as well (CYCLIC 3) may take it to
+  // another ring, so its sides look at every ring.
+  const bool ringKept = turn.Kind() == 2;
+
+  const double period = turn.Period();
+  const auto point_of = [&](int corner) {
+    return pointOf[static_cast<size_t>(root_of(same, corner))];
+  };
+  std::vector<int> joinedStart(1, 0);
+  std::vector<int> points;
+  std::vector<int> pointCorners;
+  std::vector<std::pair<double, int>> between;  // angle from the side's start, corner
+  for (int f = 0; f < facetCount; ++f) {
+    for (int k = facetStart[f]; k < facetStart[f + 1]; ++k) {
+      points.push_back(facetPoints[static_cast<size_t>(k)]);
+      pointCorners.push_back(facetPointCorners[static_cast<size_t>(k)]);
+      const int next = k + 1 < facetStart[f + 1] ? k + 1 : facetStart[f];
+      if (!rim_side(k, next)) continue;
+      const SimpleMesh::Node& from = corners[facetPointCorners[static_cast<size_t>(k)]];
+      const SimpleMesh::Node& to = corners[facetPointCorners[static_cast<size_t>(next)]];
+      const double p[3] = {from.x, from.y, from.z};
+      const double q[3] = {to.x, to.y, to.z};
+      const double radius = std::hypot(from.x, from.y);
+      const double start = turn.PeriodicCoordinate(p);
+      const double span = std::remainder(turn.PeriodicCoordinate(q) - start, 2.0 * M_PI);
+      const double sense = span < 0.0 ? -1.0 : 1.0;
+      const double margin = tolerance / std::max(radius, tolerance);
+      const int ring = cornerRing[static_cast<size_t>(facetPointCorners[static_cast<size_t>(k)])];
+      const auto first = ringKept
+                             ? std::lower_bound(rim.begin(), rim.end(), RimCorner{ring, -1, 0.0})
+                             : rim.begin();
+      const auto last =
+          ringKept ? std::lower_bound(first, rim.end(), RimCorner{ring + 1, -1, 0.0}) : rim.end();
+      between.clear();
+      for (auto r = first; r != last; ++r) {
+        const int c = r->corner;
+        const int point = point_of(c);
+        if (point == facetPoints[static_cast<size_t>(k)] ||
+            point == facetPoints[static_cast<size_t>(next)]) {
+          continue;
+        }
+        const double at[3] = {corners[c].x, corners[c].y, corners[c].z};
+        if (std::fabs(std::hypot(at[0], at[1]) - radius) > tolerance) continue;
+        // The image of c the fewest periods on that lies beyond the side's start.
+        const double periods = std::ceil((sense * (start - r->angle) + margin) / period);
+        const double angle = sense * (r->angle - start) + periods * period;
+        if (angle <= margin || angle >= std::fabs(span) - margin) continue;
+        double image[3];
+        turn.ImagePoint(at, image, sense * periods);
+        if (std::fabs(image[2] - from.z) > tolerance) continue;
+        between.emplace_back(angle, c);
+      }
+      std::sort(between.begin(), between.end());
+      for (size_t i = 0; i < between.size(); ++i) {
+        const int point = point_of(between[i].second);
+        if (i > 0 && point == point_of(between[i - 1].second)) continue;
+        points.push_back(point);
+        pointCorners.push_back(between[i].second);
+      }
+    }
+    joinedStart.push_back(static_cast<int>(points.size()));
+  }
+  facetStart.swap(joinedStart);
+  facetPoints.swap(points);
+  facetPointCorners.swap(pointCorners);
 }
 
 struct Part {
@@ -81,30 +215,35 @@ struct Part {
 
 std::vector<VX_HoledFixedSurface> holed_fixed_surfaces(const VX_Mesh* mesh,
                                                        const VX_Boundaries* boundaries,
+                                                       const VX_SlidingMeshExtruction* sliding,
                                                        double tolerance) {
-  const std::vector<double> all = mpi_allgather_doubles(own_fixed_facets(mesh, boundaries));
+  const std::vector<double> all =
+      mpi_allgather_doubles(own_fixed_facets(mesh, boundaries, sliding));
 
   // The facets in the order of their corners' coordinates, whichever process held them,
   // so that the paths round the holes do not depend on the cut into domains.
   std::vector<std::vector<double>> facets;
   for (size_t at = 0; at < all.size();) {
     const int count = static_cast<int>(all[at]);
-    VX_CHECK((count == 3 || count == 4) && at + 1 + 3 * static_cast<size_t>(count) <= all.size());
+    VX_CHECK((count == 3 || count == 4) && at + 1 + 4 * static_cast<size_t>(count) <= all.size());
     const auto begin = all.begin() + static_cast<std::ptrdiff_t>(at + 1);
-    facets.emplace_back(begin, begin + 3 * count);
-    at += 1 + 3 * static_cast<size_t>(count);
+    facets.emplace_back(begin, begin + 4 * count);
+    at += 1 + 4 * static_cast<size_t>(count);
   }
   std::sort(facets.begin(), facets.end());
 
-  // Corners of all facets.
+  // Corners of all facets, with their rings on the sliding surface.
   VX_SimpleArray<SimpleMesh::Node> corners;
+  std::vector<int> cornerRing;
   std::vector<int> facetCorners(1, 0);
   for (const std::vector<double>& facet : facets) {
-    for (size_t k = 0; k < facet.size(); k += 3) {
+    for (size_t k = 0; k < facet.size(); k += 4) {
       corners.Append(SimpleMesh::Node(facet[k], facet[k + 1], facet[k + 2], corners.Count()));
+      cornerRing.push_back(static_cast<int>(facet[k + 3]));
     }
     facetCorners.push_back(corners.Count());
   }
+  const VX_Cyclic* turn = nullptr;  // the rotation the sliding surface turns along
 
   // Corners within the tolerance of each other are one point, found through a tree
   // built balanced over all of them; the points are numbered in the order of their roots.
@@ -117,13 +256,14 @@ std::vector<VX_HoledFixedSurface> holed_fixed_surfaces(const VX_Mesh* mesh,
   {
     const std::unique_ptr<NodeSearchTree> tree = NodeSearchTree::Build(corners);
     std::vector<const VX_Cyclic*> turns;
-    // Stator and rotor of a sliding run are two bodies that the sliding surface
-    // joins; their surfaces are judged as they stand.
-    if (boundaries && boundaries->periodicConditions && !boundaries->slideSurface) {
+    if (boundaries && boundaries->periodicConditions) {
       const VX_PeriodicConditions& list = *boundaries->periodicConditions;
       for (int k = 0; k < list.Count(); ++k) {
         const int kind = list.Condition(k).Kind();
         if (kind == 2 || kind == 3) turns.push_back(&list.Condition(k));
+      }
+      if (boundaries->slideSurface && !turns.empty() && turns.front() == &list.Condition(0)) {
+        turn = turns.front();
       }
     }
     std::vector<int> near;
@@ -172,6 +312,10 @@ std::vector<VX_HoledFixedSurface> holed_fixed_surfaces(const VX_Mesh* mesh,
     facetPoints.insert(facetPoints.end(), cycle, cycle + distinct);
     facetPointCorners.insert(facetPointCorners.end(), cornerOf, cornerOf + distinct);
     facetStart.push_back(static_cast<int>(facetPoints.size()));
+  }
+  if (turn) {
+    join_sliding_rims(corners, cornerRing, pointOf, same, *turn, tolerance, facetStart, facetPoints,
+                      facetPointCorners);
   }
   const int facetCount = static_cast<int>(facetStart.size()) - 1;
 

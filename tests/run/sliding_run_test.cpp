@@ -220,13 +220,9 @@ TEST(SlidingRun, AUniformAxialFieldDoesNotDependOnTheRotorAngle) {
   }
 }
 
-
-// The element flux densities of a one-process run of the conforming mesh with the
-// sources and materials of run: Bn = 0 outside, the same rotational period.
-// With output, its "output" file.
-std::vector<std::pair<int, std::vector<double>>> run_conforming(const StatorRotorRun& run,
-                                                                std::string* output = nullptr) {
-  RunDirectory dir;
+// Runs the conforming mesh of run on one process with its sources and materials: Bn = 0
+// outside, the same rotational period, keeping the run directory in dir.
+vxtest::RunResult run_conforming_in(RunDirectory& dir, const StatorRotorRun& run) {
   // The flux densities written wide, as the stator/rotor run writes them.
   std::string input =
       vxtest::replaced(vxtest::periodic_input("2 " + std::to_string(run.symmetricity) +
@@ -240,7 +236,15 @@ std::vector<std::pair<int, std::vector<double>>> run_conforming(const StatorRoto
     input = vxtest::replaced(input, "\n0 0 0 0 0\n0 0 0 0 0 0\n", "\n0 0 0 0 0\n0 1 0 0 0 0\n");
   dir.Write("input", input);
   dir.Write("pre_geom", vxtest::conforming_sectors(run));
-  const auto result = vxtest::run_program(dir.Dir(), 1, {}, 120);
+  return vxtest::run_program(dir.Dir(), 1, {}, 120);
+}
+
+// The element flux densities of a one-process run of the conforming mesh of run.
+// With output, its "output" file.
+std::vector<std::pair<int, std::vector<double>>> run_conforming(const StatorRotorRun& run,
+                                                                std::string* output = nullptr) {
+  RunDirectory dir;
+  const auto result = run_conforming_in(dir, run);
   EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
   if (output) *output = dir.Read("output", 0);
   return element_flux(dir, 0, 1);
@@ -505,6 +509,92 @@ TEST(SlidingRun, ACoilsFieldOnATurningRotorIsThatOfTheTurnedMesh) {
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[k], b[k], 1e-8 * largest) << id << " " << k;
       }
     }
+  }
+}
+
+// A rotor whose bore is left out of the mesh leaves a hole through the Bn = 0 surface
+// that the stator and the rotor make together, joined along the rims of the sliding
+// surface, where their nodes lie apart once the rotor's mesh is turned or of other
+// cells. With a coil and a magnetic material the run then stops once its meshes are
+// made, as the same sectors meshed as one conforming mesh stop, with the message of the
+// conforming mesh (its facet count where the rotor has the conforming mesh's cells); a
+// meshed bore or magnets alone run, as the conforming mesh does. Rows:
+// periodic and antiperiodic sectors; a LINE on the axis, a LOOP about it in the stator,
+// two opposite lines in the stator; the rotor's mesh at the stator's nodes, turned off
+// them and beyond a period, of other cells and of tetrahedra; 2 and 4 processes.
+TEST(SlidingRun, ARotorBoreLeftOutOfTheMeshIsJudgedAsTheConformingMeshsHole) {
+  const std::string line = "COIL 5 1 1 0 0 1\nLINE 2000.0\n0.0 0.0 0.0 0.0 0.0 1.0\nEND\n";
+  const std::string loop = "COIL 5 1 1 0 0 1\nLOOP 500.0 0.08 0.005 0 0\nEND\n";
+  const std::string opposite =
+      "COIL 5 1 1 0 0 1\nLINE 2000.0\n0.0 0.08 0.0 0.0 0.0 1.0\nEND\n"
+      "COIL 6 1 1 0 0 1\nLINE -2000.0\n0.0 -0.08 0.0 0.0 0.0 1.0\nEND\n";
+  struct Case {
+    const char* name;
+    double sector;
+    int symmetricity;
+    int cells;
+    int rotorCells;
+    bool tetrahedra;
+    std::string source;
+    bool meshedBore;
+    double turned;
+    int processes;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"line, rotor at the nodes", 90, 0, 3, 3, false, line, false, 0, 2, true},
+      {"line, rotor turned off the nodes", 90, 0, 3, 3, false, line, false, 10, 4, true},
+      {"loop, rotor of other cells and tetrahedra beyond a period", 90, 0, 3, 5, true, loop, false,
+       200, 4, true},
+      {"antiperiodic, opposite lines", 180, 1, 6, 6, false, opposite, false, -37, 2, true},
+      {"antiperiodic, meshed bore", 180, 1, 6, 6, false, opposite, true, 10, 4, false},
+      {"magnets alone", 90, 0, 3, 3, false, vxtest::eight_pole_stator_magnet, false, 10, 2, false},
+  };
+  const std::string hole =
+      "**** MAT_ID 1 is magnetic, COIL SERIES_NO 5 drives the model, and its Bn = 0 boundary "
+      "holds a closed surface with 1 hole(s) through it: ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatorRotorRun run;
+    run.processes = c.processes;
+    run.sector = c.sector;
+    run.symmetricity = c.symmetricity;
+    run.cells = c.cells;
+    run.division = c.cells;
+    run.magnet = c.source;
+    run.rotorMu = 1000.0;
+    run.salient = true;
+    run.toothCell = 1;
+    run.reducedGap = true;
+    run.meshedBore = c.meshedBore;
+    run.angle = 0.0;
+    RunDirectory conforming;
+    const auto reference = run_conforming_in(conforming, run);
+    const std::string expected = conforming.Read("stderr");
+    RunDirectory dir;
+    dir.Write("input", stator_rotor_input(run));
+    dir.Write("pre_geom", sector_mesh(run, false));
+    StatorRotorRun rotor = run;
+    rotor.cells = c.rotorCells;
+    const std::string rotorMesh = sector_mesh(rotor, true, c.turned);
+    dir.Write("rotor_mesh", c.tetrahedra ? vxtest::hexahedra_as_tetrahedra(rotorMesh) : rotorMesh);
+    dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
+    const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
+    const std::string stop = dir.Read("stderr");
+    if (!c.refused) {
+      EXPECT_EQ(reference.exitCode, 0) << expected;
+      EXPECT_EQ(result.exitCode, 0) << result.err << stop;
+      EXPECT_EQ(stop, "");
+      continue;
+    }
+    EXPECT_EQ(reference.exitCode, 1);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    ASSERT_EQ(expected.rfind(hole, 0), 0u) << expected;
+    const size_t facets = c.rotorCells == c.cells && !c.tetrahedra
+                              ? expected.find(" outer facets within ")
+                              : hole.size();
+    EXPECT_EQ(stop.substr(0, facets), expected.substr(0, facets)) << stop;
+    EXPECT_EQ(dir.Read("check").find("enter MakeSystemMatrices"), std::string::npos);
   }
 }
 

@@ -195,12 +195,15 @@ void expect_same_steps(const StepResults& reference, const StepResults& run, siz
 }
 
 // A coil on the z axis (a line current of 2 kA) drives the reduced-potential air on
-// both sides of the gap, whose source terms fall partly on sliding edges.
+// both sides of the gap, whose source terms fall partly on sliding edges; the rotor's
+// bore is meshed to the axis, so that the current passes through no hole of the Bn = 0
+// boundary.
 StatorRotorRun axial_coil(int processes, int steps, double degreesPerStep) {
   StatorRotorRun run = salient_rotor(processes, steps, degreesPerStep);
   run.magnet = "COIL 5 1 1 0 0 1\nLINE 2000.0\n0.0 0.0 0.0 0.0 0.0 1.0\nEND\n";
   run.toothCell = 1;
   run.reducedGap = true;
+  run.meshedBore = true;
   run.tolerance = 1e-10;
   return run;
 }
