@@ -314,6 +314,7 @@ struct Printed {
   std::map<std::string, double> heat;
   std::map<std::string, std::vector<double>> jb, nodal, energy;
   std::map<int, std::array<double, 3>> coil;  // summed over the divisions
+  std::vector<double> coilDivisions;          // every printed force of every division
 };
 
 std::vector<double> numbers_of(std::istringstream& in) {
@@ -380,6 +381,7 @@ std::vector<Printed> printed_steps(const std::string& output) {
       const std::vector<double> v = numbers_of(in);
       if (v.size() == 3) {
         for (int d = 0; d < 3; ++d) p.coil[id][d] += v[d];
+        p.coilDivisions.insert(p.coilDivisions.end(), v.begin(), v.end());
       }
     } else if (table == "***  Sources") {
       p.sources[id] = numbers_of(in);
@@ -600,16 +602,18 @@ void check_run(const Case& c, const std::vector<Printed>& steps) {
   }
 }
 
-// Every printed number of the run on 2 processes is the run's on 1, to the rounding of
-// the ICCG solution beside each table's largest figure.
+// Every printed number of the run on several processes is the run's on 1, to the
+// rounding of the ICCG solution beside each table's largest figure; the forces on the
+// coils' divisions to their printed digits (a conductor point on an element face takes
+// the field of one and the same element on every cut).
 void check_same_tables(const std::vector<Printed>& one, const std::vector<Printed>& two) {
   ASSERT_EQ(one.size(), two.size());
   const auto same = [](const std::vector<double>& a, const std::vector<double>& b,
-                       const std::string& table) {
+                       const std::string& table, double tolerance = 1e-4) {
     ASSERT_EQ(a.size(), b.size()) << table;
     double scale = 0.0;
     for (double v : a) scale = std::max(scale, std::fabs(v));
-    for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-4 * scale) << table;
+    for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], tolerance * scale) << table;
   };
   const auto flat = [](const auto& rows) {
     std::vector<double> values;
@@ -633,6 +637,7 @@ void check_same_tables(const std::vector<Printed>& one, const std::vector<Printe
     same(flat(one[s].jb), flat(two[s].jb), "J x B");
     same(flat_values(one[s].heat), flat_values(two[s].heat), "heat");
     same(flat_values(one[s].currents), flat_values(two[s].currents), "current surfaces");
+    same(one[s].coilDivisions, two[s].coilDivisions, "COIL Forces", 1e-5);
   }
 }
 
@@ -652,8 +657,10 @@ void check_same_tables(const std::vector<Printed>& one, const std::vector<Printe
 // GCE stand for them in a CIRCUIT; the meshed conductors run in a CIRCUIT too. A RECT
 // without a time function runs AC too: it carries the phasor 1, so cos of each phase.
 //
-// Runs the rows of the table and checks each; a row on 2 processes is compared with the
-// same row on 1, which comes before it.
+// Runs the rows of the table and checks each; a row on several processes is compared
+// with the same row on 1, which comes before it. The RECT's conductor points lie on
+// element faces of the static run's mesh, whose METIS cuts on 2 and 4 processes put the
+// elements on either side into different domains.
 void check_table(const std::vector<Case>& table) {
   std::map<std::string, std::vector<Printed>> oneProcess;
   for (const Case& c : table) {
@@ -696,7 +703,8 @@ constexpr Analysis S = Analysis::staticLinear, N = Analysis::newton, A = Analysi
 TEST(OutputTableRun, StaticRuns) {
   check_table({{Kind::rect, S}, {Kind::race, S}, {Kind::loop, S}, {Kind::arc, S},
                {Kind::gce, S}, {Kind::line, S}, {Kind::elmcur, S}, {Kind::phicoil, S},
-               {Kind::magnet, S}, {Kind::magnet, S, false, 2}});
+               {Kind::magnet, S}, {Kind::magnet, S, false, 2}, {Kind::rect, S, false, 2},
+               {Kind::rect, S, false, 4}});
 }
 
 TEST(OutputTableRun, NewtonRuns) {
