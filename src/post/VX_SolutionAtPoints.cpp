@@ -27,7 +27,7 @@ double VX_SolutionFluxDensity::HolderRank(const VX_SolidElement& solid) const {
 
 void VX_SolutionFluxDensity::AtPoints(const std::vector<VX_3dPoint>& points, std::vector<double>* B,
                                       std::vector<char>* found) const {
-  // Per point this process holds: its index, the holding solid's id, Bx, By, Bz.
+  // Per point this process holds: its index, the holding solid's rank, Bx, By, Bz.
   std::vector<double> own;
   for (size_t k = 0; k < points.size(); ++k) {
     int e = 0;

@@ -526,8 +526,11 @@ void check_run(const Case& c, const std::vector<Printed>& steps) {
                   1e-5 * (std::fabs(V) + std::fabs(p.supplies.at(1)[1])));
     }
     // The force on everything modelled is zero: the coil's force balances the bodies'
-    // (the nodal forces' error on these coarse cells of the iron is 8 to 25 % of the
-    // coil's force; a coil force without the iron's field misses all of it).
+    // to the error of these 5 mm cells, 8 to 25 % of the coil's force and mostly the
+    // coil's, whose conductors take the iron's field from the air's cells (the static
+    // RECT: 19 %, then 6 % and 1.6 % on cells halved and halved again, the coil's force
+    // 7.90, 8.88, 9.29 mN against the iron's 9.39, 9.42, 9.44 mN); a coil force without
+    // the iron's field misses all of it.
     if (integrated(c.kind) && p.coil.count(1) && p.nodal.count("Total")) {
       double balance = 0.0;
       for (int d = 0; d < 3; ++d) {
@@ -651,7 +654,8 @@ void check_same_tables(const std::vector<Printed>& one, const std::vector<Printe
 //   CIRCUIT or a transient run it has no column beyond the sums of the AC rows.
 // - Action and reaction: only a coil in the box's middle balances the bodies; the bar's
 //   current and the LINE cross the box's faces, whose condition takes the force, and
-//   the magnet's force on itself on these cells is the nodal forces' error.
+//   the magnet's force on itself on these cells is the nodal forces' error (0.38 N,
+//   falling to 0.23 N and 0.13 N on cells halved and halved again).
 // The coils' kinds share their circuit and time-stepping code: each kind runs in every
 // analysis outside a CIRCUIT but RACE, whose transient run is RECT's, and RECT, LOOP and
 // GCE stand for them in a CIRCUIT; the meshed conductors run in a CIRCUIT too. A RECT
