@@ -314,6 +314,7 @@ struct Printed {
   std::map<std::string, double> heat;
   std::map<std::string, std::vector<double>> jb, nodal, energy;
   std::map<int, std::array<double, 3>> coil;  // summed over the divisions
+  std::vector<double> coilDivisions;          // every printed force of every division
 };
 
 std::vector<double> numbers_of(std::istringstream& in) {
@@ -380,6 +381,7 @@ std::vector<Printed> printed_steps(const std::string& output) {
       const std::vector<double> v = numbers_of(in);
       if (v.size() == 3) {
         for (int d = 0; d < 3; ++d) p.coil[id][d] += v[d];
+        p.coilDivisions.insert(p.coilDivisions.end(), v.begin(), v.end());
       }
     } else if (table == "***  Sources") {
       p.sources[id] = numbers_of(in);
@@ -524,8 +526,11 @@ void check_run(const Case& c, const std::vector<Printed>& steps) {
                   1e-5 * (std::fabs(V) + std::fabs(p.supplies.at(1)[1])));
     }
     // The force on everything modelled is zero: the coil's force balances the bodies'
-    // (the nodal forces' error on these coarse cells of the iron is 8 to 25 % of the
-    // coil's force; a coil force without the iron's field misses all of it).
+    // to the error of these 5 mm cells, 8 to 25 % of the coil's force and mostly the
+    // coil's, whose conductors take the iron's field from the air's cells (the static
+    // RECT: 19 %, then 6 % and 1.6 % on cells halved and halved again, the coil's force
+    // 7.90, 8.88, 9.29 mN against the iron's 9.39, 9.42, 9.44 mN); a coil force without
+    // the iron's field misses all of it.
     if (integrated(c.kind) && p.coil.count(1) && p.nodal.count("Total")) {
       double balance = 0.0;
       for (int d = 0; d < 3; ++d) {
@@ -600,16 +605,18 @@ void check_run(const Case& c, const std::vector<Printed>& steps) {
   }
 }
 
-// Every printed number of the run on 2 processes is the run's on 1, to the rounding of
-// the ICCG solution beside each table's largest figure.
+// Every printed number of the run on several processes is the run's on 1, to the
+// rounding of the ICCG solution beside each table's largest figure; the forces on the
+// coils' divisions to their printed digits (a conductor point on an element face takes
+// the field of one and the same element on every cut).
 void check_same_tables(const std::vector<Printed>& one, const std::vector<Printed>& two) {
   ASSERT_EQ(one.size(), two.size());
   const auto same = [](const std::vector<double>& a, const std::vector<double>& b,
-                       const std::string& table) {
+                       const std::string& table, double tolerance = 1e-4) {
     ASSERT_EQ(a.size(), b.size()) << table;
     double scale = 0.0;
     for (double v : a) scale = std::max(scale, std::fabs(v));
-    for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-4 * scale) << table;
+    for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], tolerance * scale) << table;
   };
   const auto flat = [](const auto& rows) {
     std::vector<double> values;
@@ -633,6 +640,7 @@ void check_same_tables(const std::vector<Printed>& one, const std::vector<Printe
     same(flat(one[s].jb), flat(two[s].jb), "J x B");
     same(flat_values(one[s].heat), flat_values(two[s].heat), "heat");
     same(flat_values(one[s].currents), flat_values(two[s].currents), "current surfaces");
+    same(one[s].coilDivisions, two[s].coilDivisions, "COIL Forces", 1e-5);
   }
 }
 
@@ -646,14 +654,17 @@ void check_same_tables(const std::vector<Printed>& one, const std::vector<Printe
 //   CIRCUIT or a transient run it has no column beyond the sums of the AC rows.
 // - Action and reaction: only a coil in the box's middle balances the bodies; the bar's
 //   current and the LINE cross the box's faces, whose condition takes the force, and
-//   the magnet's force on itself on these cells is the nodal forces' error.
+//   the magnet's force on itself on these cells is the nodal forces' error (0.38 N,
+//   falling to 0.23 N and 0.13 N on cells halved and halved again).
 // The coils' kinds share their circuit and time-stepping code: each kind runs in every
 // analysis outside a CIRCUIT but RACE, whose transient run is RECT's, and RECT, LOOP and
 // GCE stand for them in a CIRCUIT; the meshed conductors run in a CIRCUIT too. A RECT
 // without a time function runs AC too: it carries the phasor 1, so cos of each phase.
 //
-// Runs the rows of the table and checks each; a row on 2 processes is compared with the
-// same row on 1, which comes before it.
+// Runs the rows of the table and checks each; a row on several processes is compared
+// with the same row on 1, which comes before it. The RECT's conductor points lie on
+// element faces of the static run's mesh, whose METIS cuts on 2 and 4 processes put the
+// elements on either side into different domains.
 void check_table(const std::vector<Case>& table) {
   std::map<std::string, std::vector<Printed>> oneProcess;
   for (const Case& c : table) {
@@ -696,7 +707,8 @@ constexpr Analysis S = Analysis::staticLinear, N = Analysis::newton, A = Analysi
 TEST(OutputTableRun, StaticRuns) {
   check_table({{Kind::rect, S}, {Kind::race, S}, {Kind::loop, S}, {Kind::arc, S},
                {Kind::gce, S}, {Kind::line, S}, {Kind::elmcur, S}, {Kind::phicoil, S},
-               {Kind::magnet, S}, {Kind::magnet, S, false, 2}});
+               {Kind::magnet, S}, {Kind::magnet, S, false, 2}, {Kind::rect, S, false, 2},
+               {Kind::rect, S, false, 4}});
 }
 
 TEST(OutputTableRun, NewtonRuns) {
