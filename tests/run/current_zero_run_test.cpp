@@ -23,23 +23,28 @@ struct ZeroCrossingRun {
   const char* phase;  // of the drive cos(w t + phase): -90 a sine, 0 a cosine
   const char* theta;  // THETA of the solver card (0: 2/3)
   const char* mu;     // of the conducting billet
-  int processes;      // 2: cut by METIS
+  int processes;      // above 1: cut by METIS
+  const char* tolerance = "1.0e-10";  // ICCG_CONV
+  int steps = 12;                     // of 1/16 period
 };
 
 // tests/run/meshes/billet_slice: a slice of a steel billet (r 10 mm, 5e6 S/m) in a long
 // solenoid whose air is a reduced-potential region, driven by cos(2 pi 1.266 Hz t +
-// phase) (radius / skin depth 0.5 at mu_r 100), 12 steps of 1/16 period, in formulation
-// `potential`, solved to 1e-10, with the flux density per element in nine digits.
+// phase) (radius / skin depth 0.5 at mu_r 100), steps of 1/16 period, in formulation
+// `potential`, with the flux density per element in nine digits.
 std::string billet_input(const ZeroCrossingRun& run, int potential) {
   std::string input =
       vxtest::read_file(vxtest::source_path("tests/run/meshes/billet_slice/input"));
   const std::string edits[][2] = {
       {"\n2 0 0 0 0\n", "\n" + std::to_string(potential) + " 0 0 0 0\n"},
       {"\n1.0e-9 1.2 1.5 100000 2 0.5 0 0\n",
-       std::string("\n1.0e-10 1.2 1.5 100000 2 ") + run.theta + " 0 0\n"},
-      {"\n32 0.0 0.0493680884676 1 0 0 0 0\n", "\n12 0.0 0.0493680884676 1 0 0 0 0\n"},
-      {"\n17 32 1 3 0 1\n", "\n1 12 1 3 0 1\n"},
-      {"\n2 0 1 0 0 0 0 0 0\n", run.processes == 1 ? "\n2 0 1 0 0 0 0 0 0\n" : "\n2 0 2 0 1 0 0 0 0\n"},
+       std::string("\n") + run.tolerance + " 1.2 1.5 100000 2 " + run.theta + " 0 0\n"},
+      {"\n32 0.0 0.0493680884676 1 0 0 0 0\n",
+       "\n" + std::to_string(run.steps) + " 0.0 0.0493680884676 1 0 0 0 0\n"},
+      {"\n17 32 1 3 0 1\n", "\n1 " + std::to_string(run.steps) + " 1 3 0 1\n"},
+      {"\n2 0 1 0 0 0 0 0 0\n",
+       "\n2 0 " + std::to_string(run.processes) + (run.processes == 1 ? " 0 0" : " 0 1") +
+           " 0 0 0 0\n"},
       {"\n1 0 0 5e+06 100 1.0 0 0\n", std::string("\n1 0 0 5e+06 ") + run.mu + " 1.0 0 0\n"},
       {"\n1.0 0.789889415482 -90\n", std::string("\n1.0 0.789889415482 ") + run.phase + "\n"}};
   for (const auto& edit : edits) input = replaced(input, edit[0], edit[1]);
@@ -62,19 +67,24 @@ std::vector<StepFields> element_fields(const RunDirectory& dir, int processes) {
   return steps;
 }
 
-// The billet driven through the zeros of its coil current (step 8 of the sine, steps 4
-// and 12 of the cosine) in formulation POTENTIAL 2, where each step starts from the
-// field of the step before and the load of a zero-crossing step is little more than the
-// history term of the conductor: every run ends with code 0 and nothing in "stderr", and
-// every element's B at every step equals that of the same run in POTENTIAL 0 to 1e-8 of
-// the largest B. Measured against its small load alone, such a step's solve met the
-// share of the last step's residual that its load carries, wandered and stopped as not
-// progressing at THETA below 1, and the run ended with code 1.
+// The billet driven through the zeros of its coil current (steps 8 and 16 of the sine,
+// steps 4 and 12 of the cosine) in formulation POTENTIAL 2, where each step starts from
+// the field of the step before and the load of a zero-crossing step is little more than
+// the history term of the conductor: every run ends with code 0 and nothing in "stderr",
+// and every element's B at every step equals that of the same run in POTENTIAL 0 to 1e-8
+// of the largest B, or to 100 times ICCG_CONV where that is larger (at 1e-7 POTENTIAL 0
+// alone differs from its own solve to 1e-10 by 3.8e-6). Measured against its small load
+// alone, such a step's solve met the share of the last step's residual that its load
+// carries, wandered and stopped as not progressing at THETA below 1. At 1e-7 the
+// residual that the rows without conductivity drop was left unbalanced at the nodes of
+// the billet's surface, outside the range of the step matrix, and the solves of steps
+// 19 to 21 stalled above the tolerance.
 TEST(CurrentZeroRun, PotentialTwoSolvesEveryStepOfADriveThroughZeroAsPotentialZeroDoes) {
   const ZeroCrossingRun runs[] = {
       {"sine, THETA 1/2, mu_r 100", "-90", "0.5", "100", 1},
       {"cosine, THETA 2/3, mu_r 1, 2 processes", "0", "0", "1", 2},
       {"sine, THETA 1, mu_r 1", "-90", "1.0", "1", 1},
+      {"sine, THETA 1/2, mu_r 100, ICCG_CONV 1e-7", "-90", "0.5", "100", 1, "1.0e-7", 21},
   };
   for (const ZeroCrossingRun& run : runs) {
     SCOPED_TRACE(run.name);
@@ -92,8 +102,9 @@ TEST(CurrentZeroRun, PotentialTwoSolvesEveryStepOfADriveThroughZeroAsPotentialZe
       EXPECT_EQ(dir.Read("stderr"), "") << "POTENTIAL " << potential;
       fields[potential / 2] = element_fields(dir, run.processes);
     }
-    ASSERT_EQ(fields[0].size(), 12u);
-    ASSERT_EQ(fields[1].size(), 12u);
+    const size_t steps = static_cast<size_t>(run.steps);
+    ASSERT_EQ(fields[0].size(), steps);
+    ASSERT_EQ(fields[1].size(), steps);
     double largest = 0.0;
     for (const StepFields& step : fields[0]) {
       for (const auto& element : step) {
@@ -101,7 +112,8 @@ TEST(CurrentZeroRun, PotentialTwoSolvesEveryStepOfADriveThroughZeroAsPotentialZe
       }
     }
     ASSERT_GT(largest, 1e-3);
-    for (size_t k = 0; k < 12; ++k) {
+    const double bound = std::max(1e-8, 100.0 * std::stod(run.tolerance));
+    for (size_t k = 0; k < steps; ++k) {
       double worst = 0.0;
       for (int side = 0; side < 2; ++side) {
         const StepFields& other = fields[1 - side][k];
@@ -113,7 +125,7 @@ TEST(CurrentZeroRun, PotentialTwoSolvesEveryStepOfADriveThroughZeroAsPotentialZe
           }
         }
       }
-      EXPECT_LE(worst, 1e-8 * largest) << "step " << k + 1;
+      EXPECT_LE(worst, bound * largest) << "step " << k + 1;
     }
   }
 }

@@ -65,6 +65,28 @@ VX_BlockVector<double>* own_blocks(VX_Vector<double>& v) {
   return process_rank < domain->NumDomains() ? domain->GetDomainVector(process_rank) : nullptr;
 }
 
+const VX_BlockVector<double>* own_blocks(const VX_Vector<double>& v) {
+  const auto* domain = dynamic_cast<const VX_DomainVectors<double>*>(&v);
+  VX_CHECK(domain != nullptr);
+  return process_rank < domain->NumDomains() ? domain->GetDomainVector(process_rank) : nullptr;
+}
+
+// The one plain unknown of a potential: its position and coefficient; position -1 when
+// the potential is fixed, tied to others or a sliding variable.
+VARIABLE plain_unknown(const VX_PotentialRef& potential) {
+  int count = 0;
+  const VARIABLE* v = potential.Variables(count);
+  if (count != 1 || v[0].position < 0 || v[0].name == 13 || v[0].coefficient == 0.0) {
+    return blank_variable;
+  }
+  return v[0];
+}
+
+// A node's key across the domains of a mesh set: its id and its mesh's number.
+int64_t node_key(const VX_Node& node) {
+  return static_cast<int64_t>(node.id) * 8 + ((node.state & VX_Node::MeshNumberMask) >> 7);
+}
+
 // The number of leading blocks of an own block vector that hold the field (and circuit)
 // unknowns: all but the slide block, which is the last one when the step uses slide
 // unknowns. These blocks keep their layout when the slide block is renewed.
@@ -433,6 +455,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::FindStaticRows() {
     }
   }
   staticRowsAnywhere = mpi_largest_int(found) != 0;
+  if (staticRowsAnywhere) FindNodeBalance();
 }
 
 void VX_QuasiStaticMagneticTransientAnalysis::LoadStaticRowsAtNewTime(double theta,
@@ -449,36 +472,230 @@ void VX_QuasiStaticMagneticTransientAnalysis::LoadStaticRowsAtNewTime(double the
     calculate_load_vector_transient(*fieldSources, timeSteps->previousTime, timeSteps->time,
                                     timeSteps->dt, implicit, *previousSolution, *sources);
   }
-  VX_BlockVector<double>* to = own_blocks(load);
-  const VX_BlockVector<double>* from = own_blocks(*sources);
-  if (!to || !from) return;
+  ReplaceStaticRows(load, sources.get(), theta);
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::ClearStaticRows(VX_Vector<double>& v) const {
+  ReplaceStaticRows(v, nullptr, 0.0);
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::ReplaceStaticRows(VX_Vector<double>& v,
+                                                                const VX_Vector<double>* values,
+                                                                double factor) const {
+  VX_BlockVector<double>* to = staticRows.empty() ? nullptr : own_blocks(v);
+  const VX_BlockVector<double>* from = to && values ? own_blocks(*values) : nullptr;
+  VX_CHECK(!to || !values || from);
+  BalanceNodeRows(to, from, factor);
+  if (!to) return;
   for (size_t b = 0; b < staticRows.size(); ++b) {
     const std::vector<unsigned char>& flags = staticRows[b];
     if (flags.empty()) continue;
     VX_Vector<double>* x = to->GetBlock(static_cast<int>(b));
-    const VX_Vector<double>* y = from->GetBlock(static_cast<int>(b));
-    VX_CHECK(x && y && x->GetDimension() == static_cast<int>(flags.size()) &&
-             y->GetDimension() == x->GetDimension());
+    const VX_Vector<double>* y = from ? from->GetBlock(static_cast<int>(b)) : nullptr;
+    VX_CHECK(x && x->GetDimension() == static_cast<int>(flags.size()));
+    VX_CHECK(!from || (y && y->GetDimension() == x->GetDimension()));
     double* xv = x->GetData();
-    const double* yv = y->GetData();
+    const double* yv = y ? y->GetData() : nullptr;
     for (size_t i = 0; i < flags.size(); ++i) {
-      if (flags[i]) xv[i] = theta * yv[i];
+      if (flags[i]) xv[i] = yv ? factor * yv[i] : 0.0;
     }
   }
 }
 
-void VX_QuasiStaticMagneticTransientAnalysis::ClearStaticRows(VX_Vector<double>& v) const {
-  VX_BlockVector<double>* own = staticRows.empty() ? nullptr : own_blocks(v);
-  if (!own) return;
-  for (size_t b = 0; b < staticRows.size(); ++b) {
-    const std::vector<unsigned char>& flags = staticRows[b];
-    if (flags.empty()) continue;
-    VX_Vector<double>* x = own->GetBlock(static_cast<int>(b));
-    VX_CHECK(x && x->GetDimension() == static_cast<int>(flags.size()));
-    double* xv = x->GetData();
-    for (size_t i = 0; i < flags.size(); ++i) {
-      if (flags[i]) xv[i] = 0.0;
+void VX_QuasiStaticMagneticTransientAnalysis::BalanceNodeRows(VX_BlockVector<double>* to,
+                                                              const VX_BlockVector<double>* from,
+                                                              double factor) const {
+  double* field[2] = {nullptr, nullptr};
+  const double* given[2] = {nullptr, nullptr};
+  const int blocks[2] = {system_blocks ? system_blocks->first : -1,
+                         system_blocks ? system_blocks->meshSet : -1};
+  for (int k = 0; k < 2 && to; ++k) {
+    if (blocks[k] < 0 || blocks[k] >= to->NumBlocks() || !to->GetBlock(blocks[k])) continue;
+    field[k] = to->GetBlock(blocks[k])->GetData();
+    if (from) given[k] = from->GetBlock(blocks[k])->GetData();
+  }
+  // The change of each edge row, read before the row is replaced.
+  const auto change = [&](const NodeBalance::EdgeTerm& t) {
+    const double now = from ? factor * given[t.edge.slot][t.edge.row] : 0.0;
+    return t.weight * (now - field[t.edge.slot][t.edge.row]);
+  };
+  for (const NodeBalance::EdgeTerm& t : nodeBalance.local) {
+    field[t.node.slot][t.node.row] += change(t);
+  }
+  if (!nodeBalance.exchange) return;
+  std::fill(nodeBalance.sent.begin(), nodeBalance.sent.end(), 0.0);
+  for (const NodeBalance::EdgeTerm& t : nodeBalance.remote) {
+    nodeBalance.sent[static_cast<size_t>(t.node.row)] += change(t);
+  }
+  const std::vector<double> all = mpi_allgather_doubles(nodeBalance.sent);
+  VX_CHECK(all.size() == nodeBalance.gathered);
+  for (const NodeBalance::Received& r : nodeBalance.received) {
+    field[r.node.slot][r.node.row] += r.coefficient * all[static_cast<size_t>(r.entry)];
+  }
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::FindNodeBalance() {
+  nodeBalance = NodeBalance{};
+  std::unique_ptr<VX_Vector<double>> layoutVector = equation->CreateVector();
+  const VX_BlockVector<double>* layout = own_blocks(*layoutVector);
+  // Only the potentials with node unknowns in the conductors (A-Phi) have node rows.
+  VX_MeshPotentials* potentials =
+      MeshSetPotentials() ? MeshSetPotentials()->OwnMeshPotentials() : nullptr;
+  if (!dynamic_cast<VX_A_Phi_Potentials*>(potentials)) potentials = nullptr;
+  const VX_Mesh* mesh = potentials ? potentials->mesh : nullptr;
+  const bool own = layout && mesh && mesh->nodes && mesh->edges && !staticRows.empty();
+  const int nodes = own ? mesh->nodes->Count() : 0;
+  const int edges = own ? mesh->edges->Count() : 0;
+  const int blocks[2] = {system_blocks->first, system_blocks->meshSet};
+  // The field row of a position of the own domain vector; slot -1 outside the field blocks.
+  const auto locate = [&](int position) {
+    NodeBalance::Row row;
+    const auto& shifts = layout->BlockProfile().Shifts();
+    for (int k = 0; k < 2; ++k) {
+      const int b = blocks[k];
+      if (b < 0 || b + 1 >= shifts.Size() || !layout->GetBlock(b)) continue;
+      const int first = static_cast<int>(shifts[b]);
+      if (position >= first && position < static_cast<int>(shifts[b + 1])) {
+        row.slot = k;
+        row.row = position - first;
+      }
     }
+    return row;
+  };
+  std::vector<VARIABLE> edgeUnknown(static_cast<size_t>(edges), blank_variable);
+  std::vector<VARIABLE> nodeUnknown(static_cast<size_t>(nodes), blank_variable);
+  std::vector<unsigned char> hasPhi(static_cast<size_t>(nodes), 0);
+  std::vector<unsigned char> closed(static_cast<size_t>(nodes), 0);
+  // The nodes shared with other domains: those the domain layer paired, and those with
+  // an unknown in the interface block.
+  std::vector<unsigned char> shared(static_cast<size_t>(nodes), 0);
+  if (own) {
+    std::vector<int> uses(static_cast<size_t>(layout->GetDimension()), 0);
+    const VX_EdgeElementArray& E = *mesh->edges;
+    const VX_NodeArray& N = *mesh->nodes;
+    // The plain unknown of a potential, blank when periodic; counted per position.
+    const auto take = [&](const VX_PotentialRef& potential, bool periodic) {
+      VARIABLE u = plain_unknown(potential);
+      if (periodic || u.position >= layout->GetDimension()) u = blank_variable;
+      if (u.position >= 0) ++uses[static_cast<size_t>(u.position)];
+      return u;
+    };
+    const uint8_t periodicEdge = VX_EdgeElement::OnPeriodic | VX_EdgeElement::OnInterMeshPeriodic;
+    for (int e = 0; e < edges; ++e) {
+      edgeUnknown[static_cast<size_t>(e)] =
+          take(potentials->EdgePotential(e), (E[e].flags & periodicEdge) != 0);
+    }
+    const uint8_t periodicNode = VX_Node::OnPeriodic | VX_Node::OnInterMeshPeriodic;
+    for (int k = 0; k < nodes; ++k) {
+      int count = 0;
+      potentials->NodePotential(k).Variables(count);
+      if (count == 0) continue;
+      hasPhi[static_cast<size_t>(k)] = 1;
+      nodeUnknown[static_cast<size_t>(k)] =
+          take(potentials->NodePotential(k), (N[k].linkFlags & periodicNode) != 0);
+    }
+    // A node is closed when one of its edges or its node potential is not a free unknown
+    // of its own: no gradient of it lies in the null space.
+    for (int e = 0; e < edges; ++e) {
+      const VARIABLE& u = edgeUnknown[static_cast<size_t>(e)];
+      const size_t a = static_cast<size_t>(E[e].startNode);
+      const size_t b = static_cast<size_t>(E[e].endNode);
+      if (u.position < 0 || uses[static_cast<size_t>(u.position)] > 1) closed[a] = closed[b] = 1;
+      if (u.position >= 0 && locate(u.position).slot == 1) shared[a] = shared[b] = 1;
+    }
+    for (int k = 0; k < nodes; ++k) {
+      const size_t n = static_cast<size_t>(k);
+      const VARIABLE& u = nodeUnknown[n];
+      if (hasPhi[n] && (u.position < 0 || uses[static_cast<size_t>(u.position)] > 1)) closed[n] = 1;
+      if (u.position >= 0 && locate(u.position).slot == 1) shared[n] = 1;
+      if (N[k].boundaryFlags & VX_Node::OnInterMeshBoundary) shared[n] = 1;
+    }
+  }
+  // A shared node is closed where any domain closes it; a node potential held by some
+  // domains only takes the edge rows of the others through the lowest domain that holds
+  // it.
+  std::vector<int64_t> closedKeys;
+  std::vector<int64_t> phiKeys;
+  for (int k = 0; k < nodes; ++k) {
+    if (!shared[static_cast<size_t>(k)]) continue;
+    if (closed[static_cast<size_t>(k)]) {
+      closedKeys.push_back(node_key((*mesh->nodes)[k]));
+    } else if (hasPhi[static_cast<size_t>(k)]) {
+      phiKeys.push_back(node_key((*mesh->nodes)[k]));
+    }
+  }
+  closedKeys = mpi_allgather_int64s(closedKeys);
+  std::sort(closedKeys.begin(), closedKeys.end());
+  std::vector<int> phiCounts(static_cast<size_t>(std::max(1, mpi_size())));
+  mpi_allgather_int(static_cast<int>(phiKeys.size()), phiCounts.data());
+  const std::vector<int64_t> allPhiKeys = mpi_allgather_int64s(phiKeys);
+  std::vector<std::pair<int64_t, int>> holder;  // (key, lowest rank holding its potential)
+  for (size_t r = 0, j = 0; r < phiCounts.size(); ++r) {
+    for (int i = 0; i < phiCounts[r]; ++i, ++j) holder.emplace_back(allPhiKeys[j], static_cast<int>(r));
+  }
+  std::sort(holder.begin(), holder.end());
+  const auto holderOf = [&](int64_t key) {
+    const auto it = std::lower_bound(holder.begin(), holder.end(), std::make_pair(key, -1));
+    return it != holder.end() && it->first == key ? it->second : -1;
+  };
+  const auto open = [&](int k) {
+    if (closed[static_cast<size_t>(k)]) return false;
+    return !shared[static_cast<size_t>(k)] ||
+           !std::binary_search(closedKeys.begin(), closedKeys.end(), node_key((*mesh->nodes)[k]));
+  };
+  std::vector<int> remoteEntry(static_cast<size_t>(nodes), -1);
+  std::vector<int64_t> remoteKeys;
+  for (int k = 0; k < nodes; ++k) {
+    if (hasPhi[static_cast<size_t>(k)] || !shared[static_cast<size_t>(k)] || !open(k)) continue;
+    const int rank = holderOf(node_key((*mesh->nodes)[k]));
+    if (rank < 0) continue;
+    remoteEntry[static_cast<size_t>(k)] = static_cast<int>(remoteKeys.size());
+    remoteKeys.push_back(node_key((*mesh->nodes)[k]));
+  }
+  for (int e = 0; e < edges; ++e) {
+    const VARIABLE& u = edgeUnknown[static_cast<size_t>(e)];
+    if (u.position < 0) continue;
+    const NodeBalance::Row edgeRow = locate(u.position);
+    if (edgeRow.slot < 0 ||
+        !staticRows[static_cast<size_t>(blocks[edgeRow.slot])][static_cast<size_t>(edgeRow.row)]) {
+      continue;
+    }
+    const VX_EdgeElement& edge = (*mesh->edges)[e];
+    // The edge's value is coefficient x unknown and the gradient of a node's function
+    // is +1 on the edges that end at it and -1 on those that start from it.
+    for (const int k : {edge.startNode, edge.endNode}) {
+      const double sign = k == edge.endNode ? 1.0 : -1.0;
+      const VARIABLE& phi = nodeUnknown[static_cast<size_t>(k)];
+      if (phi.position >= 0 && open(k)) {
+        const NodeBalance::Row nodeRow = locate(phi.position);
+        VX_CHECK(nodeRow.slot >= 0);
+        nodeBalance.local.push_back({edgeRow, nodeRow, phi.coefficient * sign / u.coefficient});
+      } else if (remoteEntry[static_cast<size_t>(k)] >= 0) {
+        nodeBalance.remote.push_back(
+            {edgeRow, {-1, remoteEntry[static_cast<size_t>(k)]}, sign / u.coefficient});
+      }
+    }
+  }
+  nodeBalance.sent.assign(remoteKeys.size(), 0.0);
+  std::vector<int> remoteCounts(static_cast<size_t>(std::max(1, mpi_size())));
+  mpi_allgather_int(static_cast<int>(remoteKeys.size()), remoteCounts.data());
+  const std::vector<int64_t> allRemoteKeys = mpi_allgather_int64s(remoteKeys);
+  nodeBalance.gathered = allRemoteKeys.size();
+  nodeBalance.exchange = !allRemoteKeys.empty();
+  if (!nodeBalance.exchange || !own) return;
+  std::vector<std::pair<int64_t, int>> mine;  // (key, node) of the own held potentials
+  for (int k = 0; k < nodes; ++k) {
+    if (nodeUnknown[static_cast<size_t>(k)].position >= 0 && shared[static_cast<size_t>(k)] && open(k) &&
+        holderOf(node_key((*mesh->nodes)[k])) == process_rank) {
+      mine.emplace_back(node_key((*mesh->nodes)[k]), k);
+    }
+  }
+  std::sort(mine.begin(), mine.end());
+  for (size_t j = 0; j < allRemoteKeys.size(); ++j) {
+    const auto it = std::lower_bound(mine.begin(), mine.end(), std::make_pair(allRemoteKeys[j], -1));
+    if (it == mine.end() || it->first != allRemoteKeys[j]) continue;
+    const VARIABLE& phi = nodeUnknown[static_cast<size_t>(it->second)];
+    nodeBalance.received.push_back({static_cast<int>(j), locate(phi.position), phi.coefficient});
   }
 }
 

@@ -10,6 +10,8 @@
 class VX_BinaryFile;
 class VX_SlidingElementCarry;
 template <class T>
+class VX_BlockVector;
+template <class T>
 class VX_DomainSymmetricMatrices;
 
 // The eddy-current analysis in the time domain. The discrete field equations
@@ -58,6 +60,19 @@ class VX_DomainSymmetricMatrices;
 // the sources at its own time alone (and the Newton equation leaves out the element
 // residuals of the step's start there): the scheme of exact arithmetic, with a load in
 // the range of T, which solves the non-conducting parts for the sources at each step.
+//
+// With node potentials in the conductors (POTENTIAL 2) T has a null space there as well:
+// at a node whose edges and node potential are free unknowns of their own, the gradient
+// of its shape function on the edges with the node potential lowered by the same
+// function (A + grad phi and curl A unchanged). At a node of a conductor's surface some
+// of its edges are rows without conductivity and some are not, so the previous solve's
+// residual that the replacement takes from the former is not balanced there: a load
+// that is little more than that (at a zero of the drive) would stall the conjugate
+// gradients at about ten times it. What the replacement changes on the edges of such a
+// node therefore goes, with the weights of that gradient, to the row of its node
+// potential (BalanceNodeRows): the load stays in the range of T, and the change is of
+// the size of the previous solve's residual. Each domain balances its own edge rows; a
+// domain without the node's potential sends its part to the lowest domain that holds it.
 //
 // A voltage-driven power supply j of a stator/rotor run loads the slide unknowns with
 // g_j(n) at unit current, its series' loads on the sliding edges through the links of
@@ -112,7 +127,8 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // leaves a consistent state for the steps after it.
   double StepTheta() const;
   // Zeroes the field rows without conductivity of a distributed vector of the step's
-  // layout (nothing before they are found). Local.
+  // layout (nothing before they are found), the change balanced on the conductor nodes
+  // as the step's load is (ReplaceStaticRows). Collective.
   void ClearStaticRows(VX_Vector<double>& v) const;
   // Whether FindStaticRows found field rows without conductivity on any process (alike
   // on every process; false before, and in a run with THETA 1).
@@ -181,8 +197,21 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // run, at its first step with theta below 1. Collective.
   void FindStaticRows();
   // The step's load on the field rows without conductivity: theta times the sources at
-  // the step's time alone (the old level dropped). Local.
+  // the step's time alone (the old level dropped). Collective.
   void LoadStaticRowsAtNewTime(double theta, VX_Vector<double>& load);
+  // The field rows without conductivity of v (distributed) become factor x those of
+  // values, or 0 without values, and what the change brings to the gradient of each open
+  // conductor node goes to the row of its node potential (BalanceNodeRows). Collective.
+  void ReplaceStaticRows(VX_Vector<double>& v, const VX_Vector<double>* values,
+                         double factor) const;
+  // Adds to the node-potential rows of to the balance of the change that replacing its
+  // field rows without conductivity by factor x those of from (0 without from) makes.
+  // Collective when a node's potential is held by another domain than some of its edges.
+  void BalanceNodeRows(VX_BlockVector<double>* to, const VX_BlockVector<double>* from,
+                       double factor) const;
+  // Lists the terms of BalanceNodeRows from the own mesh potentials and the rows without
+  // conductivity. Collective; once, from FindStaticRows.
+  void FindNodeBalance();
 
   std::unique_ptr<VX_Vector<double>> previousSolution;
   double formedTheta = 0.0;  // the theta T and R were last formed with (0: never)
@@ -197,6 +226,34 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // Per block of the own domain vector, 1 on the field rows without conductivity (empty
   // for the other blocks); empty before FindStaticRows.
   std::vector<std::vector<unsigned char>> staticRows;
+  // The terms of BalanceNodeRows. A row is a slot (0: the first block, 1: the mesh
+  // set's interface block) and an index in that block. An edge term moves weight x the
+  // change of an edge row onto a node row (local) or into entry node.row of sent
+  // (remote); the domain holding a node's potential adds coefficient x gathered entry
+  // `entry` of every process's sent to its row (received).
+  struct NodeBalance {
+    struct Row {
+      int slot = -1;
+      int row = -1;
+    };
+    struct EdgeTerm {
+      Row edge;
+      Row node;
+      double weight;
+    };
+    struct Received {
+      int entry;
+      Row node;
+      double coefficient;
+    };
+    std::vector<EdgeTerm> local;
+    std::vector<EdgeTerm> remote;
+    std::vector<Received> received;
+    mutable std::vector<double> sent;
+    size_t gathered = 0;  // entries of all processes' sent
+    bool exchange = false;  // any process sends (alike on every process)
+  };
+  NodeBalance nodeBalance;
   bool staticRowsFound = false;
   bool staticRowsAnywhere = false;  // any flag set on any process
   bool conductingSurface = false;
