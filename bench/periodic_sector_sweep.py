@@ -2,7 +2,7 @@
 """The periodic sectors on every cut: prints the worst figure of a sweep.
 
 Sectors of 90, 120 and 180 degrees of a magnet ring, an iron block and air (radii 0 to
-80 mm, z -30 to 30 mm; the model of shared test `PeriodicSweep` in
+80 mm, z -30 to 30 mm; the model of shared test `PeriodicSectorSweep` in
 tests/run/periodic_sweep_program_test.cpp), meshed by gmsh into tetrahedra with periodic
 faces at several mesh sizes and, for comparison, as structured hexahedral rings (radii
 10 to 80 mm), each with the periodic (SYMMETRICITY 0) and the antiperiodic (1)

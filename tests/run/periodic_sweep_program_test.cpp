@@ -415,6 +415,46 @@ void expect_refused(const std::string& mesh, const std::string& input, const std
   EXPECT_NE(stderrText.find(reason), std::string::npos) << "cut " << cut << ":\n" << stderrText;
 }
 
+// One row of the table: a sector's angle, its elements (gmsh's tetrahedra at a mesh size,
+// or the structured hexahedral ring when `lc` is 0) and its condition.
+struct SectorCase {
+  double angle;
+  double lc;
+  int symmetricity;
+};
+
+std::vector<SectorCase> sector_cases() {
+  std::vector<SectorCase> cases;
+  for (const double angle : {90.0, 120.0, 180.0}) {
+    for (const double lc : {0.02, 0.011}) {
+      for (const int symmetricity : {0, 1}) cases.push_back({angle, lc, symmetricity});
+    }
+    // The hexahedral sectors, which agreed before, as the table's control: the half turn
+    // both ways, the others one way each.
+    if (angle == 180.0) {
+      cases.push_back({angle, 0.0, 0});
+      cases.push_back({angle, 0.0, 1});
+    } else {
+      cases.push_back({angle, 0.0, angle == 90.0 ? 1 : 0});
+    }
+  }
+  return cases;
+}
+
+std::string sector_case_name(const SectorCase& c) {
+  char name[80];
+  if (c.lc > 0.0) {
+    std::snprintf(name, sizeof name, "Tetrahedra%gDegLc%gMm", c.angle, c.lc * 1000.0);
+  } else {
+    std::snprintf(name, sizeof name, "Hexahedra%gDeg", c.angle);
+  }
+  std::string text = std::string(name) + (c.symmetricity ? "Antiperiodic" : "Periodic");
+  text.erase(std::remove(text.begin(), text.end(), '.'), text.end());
+  return text;
+}
+
+class PeriodicSectorSweep : public ::testing::TestWithParam<SectorCase> {};
+
 // The table: gmsh's tetrahedral sectors of 90, 120 and 180 degrees at two mesh sizes
 // (about 1,100 to 2,800 tetrahedra), each periodic and antiperiodic, and structured
 // hexahedral ring sectors of the same angles (252 hexahedra), on one domain and on every
@@ -427,56 +467,25 @@ void expect_refused(const std::string& mesh, const std::string& input, const std
 // in two. (Before the domains paired the items of their faces that they hold through
 // facets of the cut only, 12 of the 144 tetrahedral cut runs were 7e-4 to 1.3e-2 of the
 // largest |B| off or stopped unconverged with exit code 1.)
-TEST(PeriodicSweep, EverySectorOnEveryCutGivesTheOneDomainField) {
-  struct Model {
-    std::string name;
-    double angle;
-    std::string mesh;
-    std::vector<int> symmetricities;
-  };
-  std::vector<Model> models;
+TEST_P(PeriodicSectorSweep, EveryCutGivesTheOneDomainField) {
+  const SectorCase c = GetParam();
   RunDirectory gmsh;
-  for (const double angle : {90.0, 120.0, 180.0}) {
-    for (const double lc : {0.02, 0.011}) {
-      char name[64];
-      std::snprintf(name, sizeof name, "tetrahedra %g deg, lc %g m", angle, lc);
-      models.push_back({name, angle, gmsh_sector(angle, lc, gmsh.Root()), {0, 1}});
-      ASSERT_FALSE(models.back().mesh.empty()) << name;
-    }
-    char name[64];
-    std::snprintf(name, sizeof name, "hexahedra %g deg", angle);
-    // The hexahedral sectors, which agreed before, as the table's control: the half turn
-    // both ways, the others one way each.
-    const std::vector<int> symmetricities =
-        angle == 180.0 ? std::vector<int>{0, 1} : std::vector<int>{angle == 90.0 ? 1 : 0};
-    models.push_back({name, angle,
-                      native_text(hexahedral_ring(angle, 6, 0.0, 0.03, 6),
-                                  [angle](const Point& c) { return sector_material(c, angle); }),
-                      symmetricities});
-  }
-  const std::vector<std::string> cuts = {"x2", "y2", "z2", "x3", "y3", "z3",
-                                         "x4", "y4", "z4", "m2", "m3", "m4"};
-  for (const Model& model : models) {
-    for (const int symmetricity : model.symmetricities) {
-      const std::string condition = model.name + (symmetricity ? ", antiperiodic" : ", periodic");
-      const auto input = [&](const std::string& cut) {
-        return sector_input(model.angle, symmetricity, mesh_card(cut).first, "1.0e-6",
-                            sector_magnets);
-      };
-      const SectorRun one = run_sector(model.mesh, input("1"), 1);
-      ASSERT_EQ(one.exitCode, 0) << condition;
-      const double largest = largest_magnitude(one.fields);
-      ASSERT_GT(largest, 0.1) << condition;
-      for (const std::string& cut : cuts) {
-        const SectorRun run = run_sector(model.mesh, input(cut), mesh_card(cut).second);
-        EXPECT_EQ(run.exitCode, 0) << condition << ", cut " << cut;
-        const double worst = worst_difference(one.fields, run.fields, largest);
-        EXPECT_LT(worst, 1e-8) << condition << ", cut " << cut << ": " << worst
-                               << " of the largest |B|";
-      }
-    }
-  }
+  const std::string mesh =
+      c.lc > 0.0 ? gmsh_sector(c.angle, c.lc, gmsh.Root())
+                 : native_text(hexahedral_ring(c.angle, 6, 0.0, 0.03, 6),
+                               [&c](const Point& x) { return sector_material(x, c.angle); });
+  ASSERT_FALSE(mesh.empty()) << sector_case_name(c);
+  const auto input = [&c](const std::string& cut) {
+    return sector_input(c.angle, c.symmetricity, mesh_card(cut).first, "1.0e-6", sector_magnets);
+  };
+  expect_every_cut_gives_the_one_domain_field(
+      mesh, input, {"x2", "y2", "z2", "x3", "y3", "z3", "x4", "y4", "z4", "m2", "m3", "m4"}, 0.1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sectors, PeriodicSectorSweep, ::testing::ValuesIn(sector_cases()),
+                         [](const ::testing::TestParamInfo<SectorCase>& info) {
+                           return sector_case_name(info.param);
+                         });
 
 // The half model of a two-pole rotor: a ring of hexahedra (radii 10 to 80 mm, z -10 to
 // 10 mm, 12 cells over the half turn) from `turned` degrees, with a magnet (radii 15 to
