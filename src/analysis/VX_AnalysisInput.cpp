@@ -716,7 +716,6 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
     P.print_v = 0;
     P.q_average = 0;
     P.q_heat = 0;
-    settings.output.cur_flux = 0;
   }
   s.read_geometry(input, mesh);
   s.set_integration_rules(settings.analysis.points_in_1d, settings.analysis.point_in_triangle, 5,

@@ -91,7 +91,9 @@ std::map<Point, Point> surface_nodes(const VX_Mesh* mesh, VX_CurrentSurface& sur
   return nodes;
 }
 
-// The conducting solids of the own mesh that touch the surface on its chosen side.
+// The solids of the own mesh that carry current and touch the surface on its chosen
+// side: conductors, and the regions of current sources (ELMCUR, PHICOIL, SDEFCOIL),
+// whose current flows whatever their material's SIGMA.
 void find_layer(const VX_Mesh& mesh, const std::map<Point, Point>& surfaceNodes,
                 VX_CurrentSurface& surface) {
   const VX_NodeArray& nodes = *mesh.nodes;
@@ -103,7 +105,9 @@ void find_layer(const VX_Mesh& mesh, const std::map<Point, Point>& surfaceNodes,
   const VX_SolidElementArray& solids = *mesh.solids;
   for (int e = 0; e < solids.Count(); ++e) {
     const int index = solid_material_index(solids, solids[e]);
-    if (index < 0 || !(*current_properties->solids)[index]->conductivity) continue;
+    if (index < 0) continue;
+    const VX_MagneticSolidProperty& material = *(*current_properties->solids)[index];
+    if (!material.conductivity && !(material.solidFlags & current_flag)) continue;
     const VX_SolidRef solid(e, &mesh);
     const int count = solid.Type()->num_nodes;
     VX_CHECK(count <= 32);

@@ -39,8 +39,8 @@ extern std::unique_ptr<VX_CurrentSurfaces> current_surfaces;
 // Reads the current-surface cards; NO_SURFACES 0 leaves current_surfaces null.
 void read_current_surfaces(VX_TextFile* input);
 // Collective: finds for every surface its facets in the own mesh and, from the nodes of
-// its facets on every process, the layer of conducting solids of the own mesh on the
-// surface's side that touch it (every surface of that material, so m and -m name the
+// its facets on every process, the layer of solids of the own mesh that carry current
+// (conductors and current-source regions) on the surface's side that touch it (every surface of that material, so m and -m name the
 // two sides of one surface). A solid's side is that of its centre from the surface's
 // nodes along their normals.
 void set_current_surfaces(const VX_MeshSet& meshSet);

@@ -713,12 +713,13 @@ TEST_F(InputCardTest, PrintAndCalculationCards) {
   EXPECT_EQ(P.calc_magnetic_energy, 1);
   EXPECT_EQ(P.calc_iron_loss, 2);
 
-  // A magnetostatic analysis reads the current surfaces, then switches the heat and
-  // current-flux output off.
+  // A magnetostatic analysis switches the heat output off and keeps the current surfaces,
+  // through which its current sources' currents flow.
   in[AnalysisInput::kKind] = "1 0 0 0 0 0 0 0";
   Read(in);
   EXPECT_TRUE(BlockRead("current surfaces"));
-  EXPECT_EQ(Settings().analysis.output.cur_flux + P.print_v + P.q_average + P.q_heat + P.heat, 0);
+  EXPECT_EQ(Settings().analysis.output.cur_flux, 1);
+  EXPECT_EQ(P.print_v + P.q_average + P.q_heat + P.heat, 0);
   EXPECT_EQ(P.print_a, 1);
 }
 
