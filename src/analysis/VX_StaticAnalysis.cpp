@@ -59,6 +59,59 @@ struct StoredStep {
   long sourceState = -1;  // offset of the record's moving-coil values in "solution"
 };
 
+// The rates the theta scheme solved the stored steps with, formed over every stored step
+// in order from the zero start (the first step is implicit, theta 1; THETA after it), so
+// that the current surfaces carry the currents the steps were solved for: a fixed-current
+// surface's cut its prescribed current at every step, whatever TIME_DIFF. Two rates are
+// kept, as the output window reads one step ahead.
+class SchemeRates {
+ public:
+  SchemeRates(VX_AnalysisServices& services, VX_MeshSetPotentials* potentials, double theta)
+      : theta(theta),
+        last(services.new_solution_vector(potentials)),
+        work(services.new_solution_vector(potentials)) {
+    for (auto& rate : rates) rate = services.new_solution_vector(potentials);
+  }
+  // The stored step just read; start: it is the zero start of the run.
+  void Take(const StoredStep& slot, bool start, const TimeSteps* table) {
+    const size_t into = slot.step % 2 == 0 ? 0 : 1;
+    if (start) {
+      steps[0] = steps[1] = -1;
+      rates[into]->Zero();
+      rates[into]->SetAccumulated(true);
+    } else if (lastStep >= 0 && slot.step == lastStep + 1) {
+      const int numbers[2] = {lastStep, slot.step};
+      const double times[2] = {lastTime, slot.time};
+      double elapsed[2] = {0.0, 0.0};
+      level_times(table, 2, numbers, times, elapsed);
+      *rates[into] = *rates[1 - into];
+      theta_step_rate(slot.step <= 1 ? 1.0 : theta, elapsed[1] - elapsed[0], *last, *slot.vector,
+                      *rates[into], *work);
+    } else {
+      lastStep = -1;
+      return;
+    }
+    *last = *slot.vector;
+    lastStep = slot.step;
+    lastTime = slot.time;
+    steps[into] = slot.step;
+  }
+  // The rate of the stored step, null where the chain from the zero start does not reach it.
+  VX_DomainVectors<double>* At(int step) {
+    for (size_t k = 0; k < 2; ++k) {
+      if (steps[k] == step && step > 0) return rates[k].get();
+    }
+    return nullptr;
+  }
+
+ private:
+  double theta;
+  VX_ServiceOwned<VX_DomainVectors<double>> last, work, rates[2];
+  int steps[2] = {-1, -1};
+  int lastStep = -1;
+  double lastTime = 0.0;
+};
+
 // Reads the moving coils' source values of the record at `at` again and returns to where
 // the file stood: the output window has read the records after a step before its results.
 void read_step_sources_again(VX_AnalysisServices& services, VX_BinaryFile* file, long at) {
@@ -372,15 +425,23 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
   // derivative instead.
   const bool loopRates =
       transient && !stator_rotor(AnalysisType()) && !AnalysisType().displacement1;
+  std::unique_ptr<SchemeRates> schemeRates;
+  if (loopRates && Settings().analysis.output.cur_flux) {
+    schemeRates =
+        std::make_unique<SchemeRates>(services, potentials, Settings().analysis.theta.theta);
+  }
+  const TimeSteps* table = timeSteps ? timeSteps : time_steps;
   bool zeroStart = true;
-  auto read = [this, &services, loopRates, &zeroStart](StoredStep* slot) {
+  auto read = [this, &services, loopRates, &zeroStart, &schemeRates, table](StoredStep* slot) {
     FILE* stream = solutionFile->Stream();
     slot->sourceState = stream ? std::ftell(stream) : -1;
     const bool own = read_solution_record(services, AnalysisType(), solutionFile.get(), &slot->step,
                                           &slot->time, *slot->vector, &slot->slideState);
     const bool agreed = agree_stored_step(*solutionFile, own, slot->step);
     if (agreed && loopRates) {
-      services.take_stored_circuit_step(slot->time, zeroStart && slot->step == 0, *slot->vector);
+      const bool start = zeroStart && slot->step == 0;
+      services.take_stored_circuit_step(slot->time, start, *slot->vector);
+      if (schemeRates) schemeRates->Take(*slot, start, table);
       zeroStart = false;
     }
     return agreed;
@@ -484,8 +545,10 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
       services.set_source_time(current->time);
       // The hysteresis materials start from the states they had reached at this step.
       hysteresis_states = hysteresisHistory ? hysteresisHistory->Restore(current->step) : nullptr;
+      post->field.stepRate = schemeRates ? schemeRates->At(current->step) : nullptr;
       services.calculate_post_step(post.get(), current->step, current->time, solution.get(), rate);
       post->field.edgeRates = nullptr;
+      post->field.stepRate = nullptr;
       hysteresis_states = nullptr;
     }
     if (levels == 1) haveNext = read(next);

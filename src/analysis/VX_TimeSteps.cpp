@@ -9,6 +9,7 @@
 
 #include "analysis/VX_AnalysisCards.h"
 #include "analysis/VX_AnalysisSettings.h"
+#include "basic/VX_Check.h"
 #include "basic/VX_Allocator.h"
 #include "io/VX_CardInput.h"
 #include "matrix/vector/VX_Vector.h"
@@ -286,6 +287,18 @@ void time_derivative_of_vectors(int levels, int, const double* t, VX_Vector<doub
   work /= t[2] - t[1];
   result += work;
   result /= 2.0;
+}
+
+void theta_step_rate(double theta, double dt, const VX_Vector<double>& before,
+                     const VX_Vector<double>& after, VX_Vector<double>& rate,
+                     VX_Vector<double>& work) {
+  VX_CHECK(theta > 0.0 && theta <= 1.0 && dt > 0.0);
+  rate *= theta - 1.0;
+  work = after;
+  work -= before;
+  work /= dt;
+  rate += work;
+  rate /= theta;
 }
 
 void backward_time_derivative_of_vectors(const double* t, VX_Vector<double>* const* x,

@@ -129,6 +129,13 @@ void time_derivative_of_vectors(int levels, int n, const double* times, VX_Vecto
 // stored step, which has no following level. work is scratch.
 void backward_time_derivative_of_vectors(const double* times, VX_Vector<double>* const* x,
                                          VX_Vector<double>& result, VX_Vector<double>& work);
+// The rate r(n) the theta scheme solved a step with, from the levels before and after it
+// dt apart and the rate r(n - 1) of the step before, which `rate` holds on entry:
+// theta r(n) + (1 - theta) r(n - 1) = (after - before) / dt. theta in (0, 1]; work is
+// scratch.
+void theta_step_rate(double theta, double dt, const VX_Vector<double>& before,
+                     const VX_Vector<double>& after, VX_Vector<double>& rate,
+                     VX_Vector<double>& work);
 // The times of the levels of a stored-step derivative counted from its first level, for
 // the derivatives below: through table->Elapsed from the levels' step numbers, when
 // they increase within the table, so that the derivative divides by the increments the

@@ -91,9 +91,9 @@ std::map<Point, Point> surface_nodes(const VX_Mesh* mesh, VX_CurrentSurface& sur
   return nodes;
 }
 
-// The solids of the own mesh that carry current and touch the surface on its chosen side:
-// the conductors and the regions of the meshed current sources (ELMCUR, PHICOIL,
-// SDEFCOIL), whose current crosses the surface whether or not their material conducts.
+// The solids of the own mesh that carry current and touch the surface on its chosen
+// side: conductors, and the regions of current sources (ELMCUR, PHICOIL, SDEFCOIL),
+// whose current flows whatever their material's SIGMA.
 void find_layer(const VX_Mesh& mesh, const std::map<Point, Point>& surfaceNodes,
                 VX_CurrentSurface& surface) {
   const VX_NodeArray& nodes = *mesh.nodes;

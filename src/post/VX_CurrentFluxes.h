@@ -15,9 +15,9 @@ class VX_TextFile;
 // conductor on the side the facets face outward from, the back of their normals), through
 // which the total current (A) is reported after every output step.
 struct VX_CurrentSurface {
-  // A solid of the own mesh on the chosen side that has nodes on the surface and carries
-  // current (a conductor, or a region of a meshed current source): the sum w of the shape
-  // functions of those nodes is 1 on the surface and 0 one layer of elements away.
+  // A conducting solid of the own mesh on the chosen side that has nodes on the
+  // surface: the sum w of the shape functions of those nodes is 1 on the surface and 0
+  // one layer of elements away.
   struct LayerElement {
     int element = 0;     // index in the own mesh's solids
     uint32_t nodes = 0;  // bit k set: local node k lies on the surface
@@ -39,11 +39,10 @@ extern std::unique_ptr<VX_CurrentSurfaces> current_surfaces;
 // Reads the current-surface cards; NO_SURFACES 0 leaves current_surfaces null.
 void read_current_surfaces(VX_TextFile* input);
 // Collective: finds for every surface its facets in the own mesh and, from the nodes of
-// its facets on every process, the layer of current-carrying solids of the own mesh
-// (conductors and the regions of meshed current sources) on the surface's side that
-// touch it (every surface of that material, so m and -m name the two sides of one
-// surface). A solid's side is that of its centre from the surface's nodes along their
-// normals.
+// its facets on every process, the layer of solids of the own mesh that carry current
+// (conductors and current-source regions) on the surface's side that touch it (every surface of that material, so m and -m name the
+// two sides of one surface). A solid's side is that of its centre from the surface's
+// nodes along their normals.
 void set_current_surfaces(const VX_MeshSet& meshSet);
 // Collective: the current through every surface in the direction of its facets' normals
 // (right-hand rule on their node order), then the table "Current fluxes Through

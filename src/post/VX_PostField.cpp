@@ -18,9 +18,15 @@ VX_PostField::VX_PostField(VX_MeshSet* meshSet_, VX_MeshSetPotentials* potential
   field.SetPotentials(potentials->OwnMeshPotentials());
 }
 
-void VX_PostField::SetVectors(VX_DomainVectors<double>* solution,
-                              VX_DomainVectors<double>* derivative) {
-  field.SetVectors(solution, derivative ? derivative : solution);
+void VX_PostField::SetVectors(VX_DomainVectors<double>* solution_,
+                              VX_DomainVectors<double>* derivative_) {
+  solution = solution_;
+  derivative = derivative_ ? derivative_ : solution_;
+  field.SetVectors(solution, derivative);
+}
+
+void VX_PostField::UseStepRate(bool on) {
+  if (stepRate) field.SetVectors(solution, on ? stepRate : derivative);
 }
 
 void VX_PostField::EdgeValues(const VX_MetricSolidRef& element, double* values) const {

@@ -62,6 +62,9 @@ class VX_PostField {
   // Binds the step's solution and its time derivative (null in static runs: the
   // solution stands in for it). Both must be accumulated.
   void SetVectors(VX_DomainVectors<double>* solution, VX_DomainVectors<double>* derivative);
+  // Binds stepRate in place of the bound derivative (on, where there is a step rate) or
+  // the derivative SetVectors bound (off).
+  void UseStepRate(bool on);
 
   // B (T) at (xi, eta, zeta) of an element of the own domain mesh whose metric is
   // bound, from the bound solution; the source potential is subtracted where
@@ -93,6 +96,13 @@ class VX_PostField {
   // The stand-in derivatives of the bound step's sliding edges (null: none), which the
   // Joule heat and the eddy-current density read; borrowed for the step.
   const VX_EdgeRates* edgeRates = nullptr;
+  // The rate the transient scheme solved the bound step with (null: none), which the
+  // current surfaces read; borrowed for the step.
+  VX_DomainVectors<double>* stepRate = nullptr;
+
+ private:
+  VX_DomainVectors<double>* solution = nullptr;
+  VX_DomainVectors<double>* derivative = nullptr;
 };
 
 // The value (Wb) of every edge of the own domain mesh in the solution bound to a post

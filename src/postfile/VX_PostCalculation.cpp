@@ -292,8 +292,11 @@ void VX_PostCalculation::Calculate(int step, double time) {
                      fluxOpen ? ffile_flux->Stream() : nullptr, field, time, postFile.wide);
   }
   if (settings.curFlux && current_surfaces) {
+    // The currents the step was solved for: its eddy part from the scheme's rate.
+    field.UseStepRate(true);
     print_current_fluxes(ffile_print_out ? ffile_print_out->Stream() : nullptr, field,
                          settings.sources);
+    field.UseStepRate(false);
   }
   FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr;
   const bool bPrint = settings.bIntegration != 0 && B_integration_points;

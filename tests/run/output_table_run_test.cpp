@@ -252,6 +252,8 @@ struct Case {
   bool circuit = false;  // fed by a voltage-driven supply through 0.5 ohm
   int processes = 1;
   bool steady = false;  // no time function: amplitude 1, in an AC run the phasor 1
+  int timeDiff = 3;     // transient: TIME_DIFF
+  double thetaNetwork = 1.0;  // transient in a CIRCUIT: THETA_NETWOEK
 };
 
 constexpr double frequency = 1000.0;   // AC and transient (Hz)
@@ -270,10 +272,12 @@ ModelInput model_input(const Case& c) {
   m.phaseInterval = 90;
   m.dt = 1.0 / frequency / 32;
   m.steps = c.analysis == Analysis::transient ? 3 : 1;
+  m.timeDiff = c.timeDiff;
   m.fluxLoops = "* NO_LOOPS * READ_OPTION *\n3 2\n* MAT_IDS *\n10 11 12\n";
-  if (m.heat) m.currentSurfaces = "* NO_SURFACES *\n3\n* MAT_ID_NOS *\n20 21 23\n";
+  if (m.heat || c.kind == Kind::elmcur || c.kind == Kind::phicoil)
+    m.currentSurfaces = "* NO_SURFACES *\n3\n* MAT_ID_NOS *\n20 21 23\n";
   m.forceNodal = c.kind != Kind::sufcur;
-  if (c.circuit) m.thetaNetwork = 1.0;
+  if (c.circuit) m.thetaNetwork = c.thetaNetwork;
   const bool newton = c.analysis == Analysis::newton;
   m.materialCount = 5;
   m.materials = std::string("1 0 ") + (newton ? "1" : "0") +
@@ -496,10 +500,14 @@ ModelRun run_case(const Case& c, const ModelInput& input) {
 
 std::string case_name(const Case& c) {
   static const char* const analyses[] = {"static", "Newton", "AC", "transient"};
-  return std::string(kind_name(c.kind)) + " " + analyses[static_cast<int>(c.analysis)] +
-         (c.circuit ? " in a CIRCUIT" : "") + (c.steady ? " without a time function" : "") +
-         " on " + std::to_string(c.processes) +
-         " process(es)";
+  std::string name = std::string(kind_name(c.kind)) + " " +
+                     analyses[static_cast<int>(c.analysis)] + (c.circuit ? " in a CIRCUIT" : "") +
+                     (c.steady ? " without a time function" : "");
+  if (c.analysis == Analysis::transient) {
+    name += " TIME_DIFF " + std::to_string(c.timeDiff);
+    if (c.circuit) name += " THETA_NETWOEK " + std::to_string(c.thetaNetwork);
+  }
+  return name + " on " + std::to_string(c.processes) + " process(es)";
 }
 
 // The checks of the columns that tie the steps of one run together.
@@ -573,23 +581,49 @@ void check_run(const Case& c, const std::vector<Printed>& steps) {
           << "Kirchhoff at phase " << 90 * k;
     }
   } else if (c.analysis == Analysis::transient) {
-    // TIME_DIFF 3 outside a circuit: the central difference from the zero start, the
-    // backward one of second order at the last step; in a circuit THETA_NETWOEK 1: the
-    // backward difference of the step.
+    // Outside a circuit TIME_DIFF 3: the central difference from the zero start, the
+    // backward one of second order at the last step; TIME_DIFF 2: the backward difference
+    // of the step. In a circuit the rate the loop was solved with, whatever TIME_DIFF:
+    // THETA_NETWOEK r(n) + (1 - THETA_NETWOEK) r(n - 1) = (Psi(n) - Psi(n - 1)) / dt with
+    // r = V - R I (at step 1 from the start's rate, which only the supply's voltage
+    // above checks when THETA_NETWOEK is below 1).
     // The Flux column's six digits bound the differences.
     const size_t n = steps.size();
     double largest = 0.0;
     for (double psi : Psi) largest = std::max(largest, std::fabs(psi));
     const double digits = 4 * 5e-6 * largest / dt;
+    const double tn = c.thetaNetwork;
     for (size_t k = 0; k < n; ++k) {
       const double before = k > 0 ? Psi[k - 1] : 0.0;
-      double rate = (Psi[k] - before) / dt;
-      if (!c.circuit) {
-        rate = k + 1 < n ? (Psi[k + 1] - before) / (2 * dt)
-                         : (3 * Psi[k] - 4 * Psi[k - 1] + Psi[k - 2]) / (2 * dt);
+      const double step = (Psi[k] - before) / dt;
+      if (c.circuit) {
+        if (k == 0 && tn < 1.0) continue;
+        const double earlier = k > 0 ? V[k - 1] - R * I[k - 1] : 0.0;
+        EXPECT_NEAR(tn * (V[k] - R * I[k]) + (1 - tn) * earlier, step,
+                    2e-4 * std::fabs(V[k]) + digits)
+            << "Kirchhoff at step " << k + 1;
+        continue;
       }
+      const double rate = c.timeDiff == 2 ? step
+                          : k + 1 < n     ? (Psi[k + 1] - before) / (2 * dt)
+                                          : (3 * Psi[k] - 4 * Psi[k - 1] + Psi[k - 2]) / (2 * dt);
       EXPECT_NEAR(V[k], R * I[k] + rate, 2e-4 * std::fabs(V[k]) + digits)
           << "Kirchhoff at step " << k + 1;
+    }
+  }
+  // The current surface across the bar carries the meshed conductor's current, though the
+  // bar's material has no SIGMA: 1000 A per printed ampere of the load, except an ELMCUR
+  // outside a CIRCUIT, which prints the current itself. (A magnetostatic run prints no
+  // current surfaces.)
+  const bool surfaces = c.analysis == Analysis::ac || c.analysis == Analysis::transient;
+  if (surfaces && (c.kind == Kind::elmcur || c.kind == Kind::phicoil)) {
+    const double turns = c.kind == Kind::elmcur && !c.circuit ? 1.0 : 1000.0;
+    double peak = 0.0;
+    for (double i : I) peak = std::max(peak, std::fabs(turns * i));
+    for (size_t k = 0; k < steps.size(); ++k) {
+      ASSERT_EQ(steps[k].currents.count(20), 1u) << "no current through the bar";
+      EXPECT_NEAR(steps[k].currents.at(20), turns * I[k], 1e-4 * peak)
+          << "current through the bar at step " << k + 1;
     }
   }
   // The bar of the meshed conductor has no SIGMA of its material: its Joule heat is the
@@ -679,10 +713,13 @@ void check_table(const std::vector<Case>& table) {
       if (c.kind == Kind::elmcur || c.kind == Kind::phicoil) {
         EXPECT_EQ(p.sources.at(1).size(), 3u);
       }
-      // The fixed-current surface drives 1000 A round the ring: down its left arm.
-      if (c.kind == Kind::sufcur && c.analysis == Analysis::ac) {
+      // The fixed-current surface drives 1000 A round the ring, up through its cut and down
+      // its left arm: in a transient run the current of the step's time, whatever TIME_DIFF.
+      if (c.kind == Kind::sufcur &&
+          (c.analysis == Analysis::ac || c.analysis == Analysis::transient)) {
         const double f = std::cos(2 * pi * frequency * p.time);
         EXPECT_NEAR(p.currents.at(21), -1000 * f, 1.0);
+        EXPECT_NEAR(p.currents.at(23), 1000 * f, 1.0);
       }
     }
     // Magnets alone: the integral of B.H over all space is 0.
@@ -727,7 +764,84 @@ TEST(OutputTableRun, TransientRuns) {
   check_table({{Kind::rect, T}, {Kind::loop, T}, {Kind::arc, T},
                {Kind::gce, T}, {Kind::elmcur, T}, {Kind::phicoil, T}, {Kind::sufcur, T},
                {Kind::magnet, T}, {Kind::rect, T, true}, {Kind::loop, T, true},
-               {Kind::elmcur, T, false, 2}});
+               {Kind::elmcur, T, false, 2}, {Kind::sufcur, T, false, 1, false, 2}});
+}
+
+// The meshed conductors on a voltage-driven supply, which have no lumped inductance to
+// share the start's voltage by: THETA_NETWOEK 1 and 1/2, TIME_DIFF 2 and 3, 1 and 2
+// processes.
+TEST(OutputTableRun, TransientCircuitRuns) {
+  check_table({{Kind::elmcur, T, true}, {Kind::elmcur, T, true, 1, false, 3, 0.5},
+               {Kind::elmcur, T, true, 2, false, 3, 0.5}, {Kind::phicoil, T, true, 1, false, 2}});
+}
+
+// Several sources in series and two loops of a transient CIRCUIT: the RECT coil and the
+// bar's ELMCUR in series on supply 1 (cos(w t) V through 0.5 ohm), the LOOP coil, which
+// links the RECT's flux, on supply 2 (0 V through 0.5 ohm); THETA_NETWOEK 1/2, TIME_DIFF
+// 2. Kirchhoff holds on the printed tables around both loops at every step, each series'
+// Voltage is R I plus the rate its loop was solved with, and the rates are those of the
+// field: the share of the start that each series takes (a meshed conductor has no
+// lumped inductance) leaves no alternation in them, so they follow the central
+// difference of their Flux column.
+TEST(OutputTableRun, TransientCircuitOfSeveralSourcesAndLoops) {
+  const Case c{Kind::rect, Analysis::transient, true};
+  ModelInput input = model_input(c);
+  input.steps = 6;
+  input.timeDiff = 2;
+  input.thetaNetwork = 0.5;
+  // The LOOP block comes first: a CONDUCTIVITY card holds for the coil elements after it,
+  // those of later COIL blocks too.
+  input.sources = source_cards(Kind::loop, 3, 0) + source_cards(Kind::rect, 1, 0) +
+                  source_cards(Kind::elmcur, 2, 0) +
+                  "CIRCUIT\n3 2 0 2 1 0\n1 2 3\n0.5 0 0.5\n1 0\n1 0\n0 1\n"
+                  "1 1 1 0.0\n2 1 2 0.0\nEND\n";
+  input.functions = "2\n1 2\n1 " + std::to_string(1.0 / frequency) + " 0\n2 2\n0 " +
+                    std::to_string(1.0 / frequency) + " 0\n";
+  const ModelRun run = run_case(c, input);
+  ASSERT_EQ(run.exitCode, 0) << run.stderrText;
+  ASSERT_EQ(run.steps.size(), 6u);
+  const double dt = 1.0 / frequency / 32;
+  const double R[4] = {0.0, own_resistance(Kind::rect, true), own_resistance(Kind::elmcur, true),
+                       own_resistance(Kind::loop, true)};
+  const double external[4] = {0.0, 0.5, 0.0, 0.5};
+  // Per series the rate r = V - R I and the Flux column.
+  std::map<int, std::vector<double>> r, psi;
+  for (const Printed& p : run.steps) {
+    SCOPED_TRACE("step " + std::to_string(p.step));
+    ASSERT_EQ(p.supplies.size(), 2u);
+    for (int s = 1; s <= 3; ++s) {
+      ASSERT_EQ(p.sources.count(s), 1u);
+      ASSERT_EQ(p.sources.at(s).size(), 3u);
+      r[s].push_back(p.sources.at(s)[1] - R[s] * p.sources.at(s)[0]);
+      psi[s].push_back(p.sources.at(s)[2]);
+    }
+    const auto I = [&](int s) { return p.sources.at(s)[0]; };
+    const auto V = [&](int s) { return p.sources.at(s)[1]; };
+    EXPECT_NEAR(I(1), p.supplies.at(1)[0], 1e-6 * std::fabs(I(1)));
+    EXPECT_NEAR(I(2), p.supplies.at(1)[0], 1e-6 * std::fabs(I(2)));
+    EXPECT_NEAR(I(3), p.supplies.at(2)[0], 1e-6 * std::fabs(I(3)) + 1e-12);
+    EXPECT_NEAR(p.supplies.at(1)[1], std::cos(2 * pi * frequency * p.time), 1e-6);
+    EXPECT_EQ(p.supplies.at(2)[1], 0.0);
+    const double loop1 = V(1) + V(2) + external[1] * I(1);
+    EXPECT_NEAR(loop1, p.supplies.at(1)[1], 1e-5 * (std::fabs(V(1)) + std::fabs(V(2)) + 1e-3))
+        << "Kirchhoff around loop 1";
+    EXPECT_NEAR(V(3) + external[3] * I(3), 0.0, 1e-5 * std::fabs(V(3)) + 1e-9)
+        << "Kirchhoff around loop 2";
+  }
+  for (int s = 1; s <= 3; ++s) {
+    SCOPED_TRACE("series " + std::to_string(s));
+    double largest = 0.0;
+    for (double v : r[s]) largest = std::max(largest, std::fabs(v));
+    for (size_t k = 1; k < r[s].size(); ++k) {
+      EXPECT_NEAR(0.5 * (r[s][k] + r[s][k - 1]), (psi[s][k] - psi[s][k - 1]) / dt,
+                  1e-4 * largest)
+          << "the loop's rate at step " << k + 1;
+    }
+    for (size_t k = 1; k + 1 < r[s].size(); ++k) {
+      EXPECT_NEAR(r[s][k], (psi[s][k + 1] - psi[s][k - 1]) / (2 * dt), 0.05 * largest)
+          << "the field's rate at step " << k + 1;
+    }
+  }
 }
 
 // An AC run is the transient run settled: a RECT coil's current cos(w t) switched on at

@@ -627,7 +627,7 @@ void VX_Circuit::SetCurrents(double t, VX_FieldSources& sources,
   const LoopLevel* level = nullptr;
   if (!staticRun && steps && steps->levels > 0) {
     for (const LoopLevel& l : loopLevels) {
-      if (l.time == t) level = &l;
+      if (l.time == t && !l.rate.empty()) level = &l;
     }
   }
   // A series source keeps the voltage over itself; a current-driven supply takes the
@@ -792,6 +792,64 @@ void VX_Circuit::TakeVoltageDrivenCurrents(const VX_DomainVectors<double>& solut
   }
 }
 
+std::vector<double> VX_Circuit::SeriesValues(const std::vector<double>& x) const {
+  std::vector<double> y(static_cast<size_t>(NO_SERIES), 0.0);
+  for (int s = 0; s < NO_SERIES; ++s) {
+    for (const auto& supply : supplies)
+      y[static_cast<size_t>(s)] += C(s, supply->index) * x[static_cast<size_t>(supply->index)];
+  }
+  return y;
+}
+
+void VX_Circuit::SplitInductive(const VX_FieldSources& sources, const std::vector<double>& y,
+                                std::vector<double>& own, std::vector<double>& external) const {
+  const size_t n = static_cast<size_t>(NO_SERIES);
+  own.assign(n, 0.0);
+  external.assign(n, 0.0);
+  for (size_t s = 0; s < n; ++s) {
+    for (size_t k = 0; k < n; ++k) {
+      const double l = sources.inductance->Value(series[s]->index, series[k]->index);
+      own[s] += l * y[k];
+      external[s] += (seriesInductance->Value(static_cast<int>(s), static_cast<int>(k)) - l) * y[k];
+    }
+  }
+}
+
+bool VX_Circuit::SplitStartRates(const VX_FieldSources& sources, const std::vector<int>& driven,
+                                 LoopLevel& start, const LoopLevel& first) const {
+  const size_t n = static_cast<size_t>(NO_SERIES);
+  // The field's inductance of each series, which a meshed conductor has alone and which
+  // adds the iron's share to a coil's free-space one: the change of the field part of its
+  // flux linkage over the change of its current in the first step.
+  std::vector<double> field(n, 0.0);
+  for (size_t s = 0; s < n; ++s) {
+    const double change = first.current[s] - start.current[s];
+    if (change != 0.0) field[s] = (first.fieldFlux[s] - start.fieldFlux[s]) / change;
+  }
+  // dI_v = L^-1 (V - R_ps I) over the voltage-driven supplies, L = L_ps + C^T diag(field) C;
+  // the current-driven supplies are taken at rest.
+  const size_t m = driven.size();
+  std::vector<double> l = supply_block(*supplyInductance, driven);
+  for (size_t a = 0; a < m; ++a) {
+    for (size_t b = 0; b < m; ++b) {
+      for (size_t s = 0; s < n; ++s) {
+        const int k = static_cast<int>(s);
+        l[a * m + b] += C(k, driven[a]) * field[s] * C(k, driven[b]);
+      }
+    }
+  }
+  if (!invert_determined(l, static_cast<int>(m))) return false;
+  std::vector<double> supplyRate(supplies.size(), 0.0);
+  for (size_t a = 0; a < m; ++a) {
+    for (size_t b = 0; b < m; ++b)
+      supplyRate[static_cast<size_t>(driven[a])] += l[a * m + b] * startDrive[b];
+  }
+  const std::vector<double> rate = SeriesValues(supplyRate);
+  SplitInductive(sources, rate, start.rate, start.externalRate);
+  for (size_t s = 0; s < n; ++s) start.rate[s] += field[s] * rate[s];
+  return true;
+}
+
 void VX_Circuit::TakeStoredStep(double t, bool start, const VX_FieldSources& sources,
                                 const VX_DomainVectors<double>& solution, VX_MeshPotentials* own,
                                 double thetaNetwork) {
@@ -814,102 +872,48 @@ void VX_Circuit::TakeStoredStep(double t, bool start, const VX_FieldSources& sou
     }
   }
   const size_t n = static_cast<size_t>(NO_SERIES);
-  // Per series, sum_j C(s, j) x_j over the supplies.
-  auto series_values = [&](const std::vector<double>& x) {
-    std::vector<double> y(n, 0.0);
-    for (size_t s = 0; s < n; ++s) {
-      for (const auto& supply : supplies) {
-        const size_t j = static_cast<size_t>(supply->index);
-        y[s] += C(static_cast<int>(s), supply->index) * x[j];
-      }
-    }
-    return y;
-  };
-  // Per series, sum_k L_src(s, k) y_k and the card's share, sum_k (L(s, k) - L_src(s, k)) y_k.
-  auto inductive = [&](const std::vector<double>& y, std::vector<double>& own_part,
-                       std::vector<double>& external) {
-    own_part.assign(n, 0.0);
-    external.assign(n, 0.0);
-    for (size_t s = 0; s < n; ++s) {
-      for (size_t k = 0; k < n; ++k) {
-        const double l = sources.inductance->Value(series[s]->index, series[k]->index);
-        own_part[s] += l * y[k];
-        external[s] +=
-            (seriesInductance->Value(static_cast<int>(s), static_cast<int>(k)) - l) * y[k];
-      }
-    }
-  };
   LoopLevel level;
   level.time = t;
-  inductive(series_values(current), level.flux, level.externalFlux);
-  for (size_t s = 0; s < n; ++s) level.flux[s] += source_load_dot(*series[s], solution, own);
+  level.current = SeriesValues(current);
+  SplitInductive(sources, level.current, level.flux, level.externalFlux);
+  level.fieldFlux.resize(n);
+  for (size_t s = 0; s < n; ++s) {
+    level.fieldFlux[s] = source_load_dot(*series[s], solution, own);
+    level.flux[s] += level.fieldFlux[s];
+  }
   if (start) {
-    // The zero start's rates: the voltage-driven loops' V(t0) - R_ps I(0) split over the
-    // series by the lumped inductances, dI_v = L_ps^-1 (V - R_ps I) over the
-    // voltage-driven supplies, the current-driven ones taken at rest.
-    std::vector<double> l = supply_block(*supplyInductance, driven);
-    const size_t m = driven.size();
-    std::vector<double> rhs(m);
-    for (size_t a = 0; a < m; ++a) {
+    // The voltage-driven loops' V(t0) - R_ps I(0), which the first step splits over the
+    // series.
+    startDrive.assign(driven.size(), 0.0);
+    for (size_t a = 0; a < driven.size(); ++a) {
       const int v = driven[a];
-      rhs[a] = time_evolution_value(t, supplies[static_cast<size_t>(v)]->timeEvolution, 1);
+      startDrive[a] = time_evolution_value(t, supplies[static_cast<size_t>(v)]->timeEvolution, 1);
       for (const auto& supply : supplies) {
-        const size_t j = static_cast<size_t>(supply->index);
-        rhs[a] -= supplyResistance->Value(v, supply->index) * current[j];
+        startDrive[a] -=
+            supplyResistance->Value(v, supply->index) * current[static_cast<size_t>(supply->index)];
       }
     }
-    if (std::all_of(l.begin(), l.end(), [](double x) { return x == 0.0; })) {
-      if (!SplitByConnection(driven, rhs, level)) return;
-      if (loopLevels.size() == 4) loopLevels.erase(loopLevels.begin());
-      loopLevels.push_back(std::move(level));
-      return;
-    }
-    if (!invert_determined(l, static_cast<int>(m))) return;
-    std::vector<double> supplyRate(supplies.size(), 0.0);
-    for (size_t a = 0; a < m; ++a) {
-      for (size_t b = 0; b < m; ++b)
-        supplyRate[static_cast<size_t>(driven[a])] += l[a * m + b] * rhs[b];
-    }
-    inductive(series_values(supplyRate), level.rate, level.externalRate);
-  } else {
-    const LoopLevel& before = loopLevels.back();
-    const double dt = t - before.time;
-    VX_CHECK(dt > 0.0);
-    const double w = 1.0 - thetaNetwork;
-    level.rate.resize(n);
-    level.externalRate.resize(n);
-    for (size_t s = 0; s < n; ++s) {
-      level.rate[s] = ((level.flux[s] - before.flux[s]) / dt - w * before.rate[s]) / thetaNetwork;
-      level.externalRate[s] =
-          ((level.externalFlux[s] - before.externalFlux[s]) / dt - w * before.externalRate[s]) /
-          thetaNetwork;
-    }
+    loopLevels.push_back(std::move(level));
+    return;
+  }
+  LoopLevel& before = loopLevels.back();
+  if (before.rate.empty() && !SplitStartRates(sources, driven, before, level)) {
+    loopLevels.clear();
+    return;
+  }
+  const double dt = t - before.time;
+  VX_CHECK(dt > 0.0);
+  const double w = 1.0 - thetaNetwork;
+  level.rate.resize(n);
+  level.externalRate.resize(n);
+  for (size_t s = 0; s < n; ++s) {
+    level.rate[s] = ((level.flux[s] - before.flux[s]) / dt - w * before.rate[s]) / thetaNetwork;
+    level.externalRate[s] =
+        ((level.externalFlux[s] - before.externalFlux[s]) / dt - w * before.externalRate[s]) /
+        thetaNetwork;
   }
   if (loopLevels.size() == 4) loopLevels.erase(loopLevels.begin());
   loopLevels.push_back(std::move(level));
-}
-
-bool VX_Circuit::SplitByConnection(const std::vector<int>& driven, const std::vector<double>& emf,
-                                   LoopLevel& level) const {
-  // The series rates y of least norm with sum_s C(s, v) y_s = emf_v around every
-  // voltage-driven loop v: y = C_v (C_v^T C_v)^-1 emf.
-  const size_t n = static_cast<size_t>(NO_SERIES), m = driven.size();
-  std::vector<double> g(m * m, 0.0);
-  for (size_t a = 0; a < m; ++a) {
-    for (size_t b = 0; b < m; ++b) {
-      for (size_t s = 0; s < n; ++s)
-        g[a * m + b] += C(static_cast<int>(s), driven[a]) * C(static_cast<int>(s), driven[b]);
-    }
-  }
-  if (!invert_determined(g, static_cast<int>(m))) return false;
-  level.rate.assign(n, 0.0);
-  level.externalRate.assign(n, 0.0);
-  for (size_t a = 0; a < m; ++a) {
-    double z = 0.0;
-    for (size_t b = 0; b < m; ++b) z += g[a * m + b] * emf[b];
-    for (size_t s = 0; s < n; ++s) level.rate[s] += C(static_cast<int>(s), driven[a]) * z;
-  }
-  return true;
 }
 
 double VX_Circuit::SupplyFlux(int j, const VX_Vector<double>& v) const {

@@ -146,10 +146,11 @@ class VX_Circuit : public VX_SourceCircuit {
   // the rate of its own flux linkage Psi_s = sum_k L_src(s, k) I_k + b_s . solution and
   // that of the external inductances' share, each formed as the loop equations formed
   // them, theta_n dPsi(n) + (1 - theta_n) dPsi(n - 1) = (Psi(n) - Psi(n - 1)) / dt, from
-  // the zero start's rates (the lumped inductances' split of V(t0) - R I(0) over the
-  // series). Every loop then meets V = R I + dPsi/dt with the printed figures at every
-  // step, the first and last included. Without a voltage-driven supply, or where
-  // L_ps over the voltage-driven supplies is singular, it keeps nothing. Collective.
+  // the zero start's rates (V(t0) - R I(0) split over the series by their inductances,
+  // lumped and field, as SplitStartRates forms them when the first step is read). Every
+  // loop then meets V = R I + dPsi/dt with the printed figures at every step, the first
+  // and last included. Without a voltage-driven supply, or where that inductance over
+  // the voltage-driven supplies is singular, it keeps nothing. Collective.
   void TakeStoredStep(double t, bool start, const VX_FieldSources& sources,
                       const VX_DomainVectors<double>& solution, VX_MeshPotentials* own,
                       double thetaNetwork);
@@ -270,21 +271,31 @@ class VX_Circuit : public VX_SourceCircuit {
   // current-driven supply), the same on every process. Collective.
   std::vector<double> SolvedSupplyValues(const VX_DomainVectors<double>& v) const;
 
-  // One stored step read back: its time and per series its own flux linkage, that of
-  // the external inductances, and their rates as the loop equations formed them.
+  // One stored step read back: its time and per series its current, the field part of
+  // its flux linkage (b_s . solution), its own flux linkage, that of the external
+  // inductances, and their rates as the loop equations formed them (none yet at the zero
+  // start until the first step splits its rates).
   struct LoopLevel {
     double time = 0.0;
-    std::vector<double> flux, externalFlux, rate, externalRate;
+    std::vector<double> current, fieldFlux, flux, externalFlux, rate, externalRate;
   };
+  // Per series, sum_j C(s, j) x_j over the supplies.
+  std::vector<double> SeriesValues(const std::vector<double>& x) const;
+  // Per series, sum_k L_src(s, k) y_k into own and the card's share,
+  // sum_k (L(s, k) - L_src(s, k)) y_k, into external.
+  void SplitInductive(const VX_FieldSources& sources, const std::vector<double>& y,
+                      std::vector<double>& own, std::vector<double>& external) const;
+  // The zero start's rates from startDrive: the voltage-driven loops' V(t0) - R_ps I(0)
+  // split over the series by their inductances, the lumped ones plus each series' field
+  // part as the first step (first) changed it, so that a meshed conductor, whose
+  // inductance is the field's alone, takes its share. False where that inductance over
+  // the voltage-driven supplies is singular.
+  bool SplitStartRates(const VX_FieldSources& sources, const std::vector<int>& driven,
+                       LoopLevel& start, const LoopLevel& first) const;
   // The last stored steps read back (the output window reads ahead of its step).
   std::vector<LoopLevel> loopLevels;
-  // The zero start's series rates of loops without lumped inductances (meshed conductors
-  // and coils without their free-space share, no external inductance), which have no
-  // L_ps to split the loops' V - R_ps I (emf, per voltage-driven supply of driven) by:
-  // the least-norm rates that close every loop, each loop's own where it holds one
-  // series. False when the loops share their series so that no rates close them all.
-  bool SplitByConnection(const std::vector<int>& driven, const std::vector<double>& emf,
-                         LoopLevel& level) const;
+  // Per voltage-driven supply, V(t0) - R_ps I(0) of the zero start.
+  std::vector<double> startDrive;
 
   // The voltage-driven supplies in order, and the inverse of R_ps over them (row-major),
   // made at the first static current evaluation.
