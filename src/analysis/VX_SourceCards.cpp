@@ -498,6 +498,9 @@ class RunCoilFieldAccess : public VX_CoilFieldAccess {
     B[2] = b.z;
   }
   bool Moving() const override { return type.displacement1 != 0; }
+  bool ConductorMayMeet(int coil, const VX_3dPoint& low, const VX_3dPoint& high) const override {
+    return Coil(coil)->ConductorMayMeet({low, high});
+  }
   double SourceAOnEdge(const VX_PrimitiveMesh& mesh, int edge) const override {
     const VX_FieldSources* sources = Sources();
     return sources ? source_A_on_edge(*sources, mesh, edge) : 0.0;

@@ -22,6 +22,13 @@ class VX_CoilFieldAccess {
   virtual double Amplitude(int coil) const = 0;
   virtual void FluxDensityAt(int coil, const VX_3dPoint& point, double* B) const = 0;
   virtual bool Moving() const = 0;
+  // Whether coil `coil`'s current may pass through the box of corners low and high
+  // (global, m) at the present step: false only where the coil knows its conductors lie
+  // wholly outside it. The default knows no bounds.
+  virtual bool ConductorMayMeet(int /*coil*/, const VX_3dPoint& /*low*/,
+                                const VX_3dPoint& /*high*/) const {
+    return true;
+  }
   // The coils' source vector potential integrated along edge `edge` of the mesh at
   // their present amplitudes (Wb).
   virtual double SourceAOnEdge(const VX_PrimitiveMesh& mesh, int edge) const = 0;

@@ -189,12 +189,22 @@ bool force_bearing(const VX_MagneticSolidProperty* material) {
   return material && ((material->solidFlags & active_flag) != 0 || material->sourceKind == 2);
 }
 
-// Whether a coil of potential-region number `region` carries current through solid e
-// of the mesh.
-bool holds_coil_current(int e, const VX_CoilFieldAccess& coils, int region,
-                        VX_CoilCurrentCrossings& crossings) {
+// Whether a coil of the region's potential number carries current through solid e, whose
+// nodes span the box [low, high]. The circulation test integrates the coil's field along
+// the solid's edges, so a coil whose conductors keep clear of the box widened by its
+// largest side is skipped: no current passes the solid's faces, and there the field is
+// smooth along every edge, so the test finds none either.
+bool holds_coil_current(int e, const VX_CoilFieldAccess& coils, int region, VX_3dPoint low,
+                        VX_3dPoint high, VX_CoilCurrentCrossings& crossings) {
+  const double side = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+  const VX_3dVector margin{side, side, side};
+  low = low - margin;
+  high = high + margin;
   for (int c = 0; c < coils.Count(); ++c) {
-    if (coils.PotentialNumber(c) == region && crossings.HoldsCurrent(c, e)) return true;
+    if (coils.PotentialNumber(c) == region && coils.ConductorMayMeet(c, low, high) &&
+        crossings.HoldsCurrent(c, e)) {
+      return true;
+    }
   }
   return false;
 }
@@ -361,8 +371,15 @@ void VX_NodalForce::MarkCountedElements() {
   for (int e = 0; e < elements; ++e) {
     if (!((*mesh->solids)[e].flags & VX_SolidElement::PotentialRegionMask)) continue;
     bool body = false;
-    each_node(e, [&](size_t node) { body = body || marks[node] > 0.0; });
-    if (body && !holds_coil_current(e, access, potential_region((*mesh->solids)[e]), *currents))
+    VX_3dPoint low{HUGE_VAL, HUGE_VAL, HUGE_VAL}, high{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    each_node(e, [&](size_t node) {
+      body = body || marks[node] > 0.0;
+      const VX_Node& p = (*mesh->nodes)[static_cast<int>(node)];
+      low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+      high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    });
+    if (body && !holds_coil_current(e, access, potential_region((*mesh->solids)[e]), low, high,
+                                    *currents))
       continue;
     if (body) crossings += 1.0;
     countedSolids[static_cast<size_t>(e)] = 0;

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "box_meshes.h"
@@ -107,9 +108,25 @@ std::string actuator_mesh(int r, const Placement& at) {
   return out.str();
 }
 
-// The up line at (20 mm, windowY) in the window.
+// The cards of a conductor through the point p along z (direction +1) or -z (-1): an
+// infinite line, or a bar of section 0.2 x 0.2 mm from z = -1 m to 1 m.
+std::string conductor(const std::array<double, 3>& p, double direction, bool bar) {
+  std::ostringstream in;
+  in.precision(17);
+  in << (bar ? "GCE " : "LINE ") << current << "\n";
+  if (bar) {
+    in << p[0] << ' ' << p[1] << ' ' << -direction << ' ' << p[0] << ' ' << p[1] << ' '
+       << direction << "\n1e-4 0.0 0.0 0.0 1e-4 0.0\n";
+  } else {
+    in << p[0] << ' ' << p[1] << " 0.0 0.0 0.0 " << direction << "\n";
+  }
+  return in.str();
+}
+
+// The up line at (20 mm, windowY) in the window; with bars the two conductors are bars
+// (GCE) of section 0.2 x 0.2 mm from z = -1 m to 1 m instead of infinite lines.
 std::string actuator_input(int processes, bool extendTotal, const Placement& at,
-                           double windowY = 0.0) {
+                           double windowY = 0.0, bool bars = false) {
   const std::array<double, 3> up = at.Point(20 * mm, windowY, 0.0);
   const std::array<double, 3> back = at.Point(-15 * mm, 0.0, 0.0);
   std::ostringstream mu;
@@ -164,10 +181,7 @@ std::string actuator_input(int processes, bool extendTotal, const Placement& at,
      << "SOURCE\n"
         "*COIL * SERIES_NO * TIME_ID * NO_ELEMENTS * MOTIN_ID * IN_ROTOR * POTENTIAL_NO *\n"
         "COIL 1 1 2 0 0 1\n"
-     << "LINE " << current << "\n"
-     << up[0] << ' ' << up[1] << " 0.0 0.0 0.0 1.0\n"
-     << "LINE " << current << "\n"
-     << back[0] << ' ' << back[1] << " 0.0 0.0 0.0 -1.0\n"
+     << conductor(up, 1.0, bars) << conductor(back, -1.0, bars)
      << "END\nEND\n"
         "* NO_DATA *\n1\n* TIME_ID * OPTION *\n1 0\n"
         "* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n1.0 0 0 0 0 0 0\n* TEXP * TCYCLE *\n0 0\n";
@@ -182,9 +196,9 @@ struct ActuatorRun {
 };
 
 ActuatorRun run_actuator(int processes, bool extendTotal, const Placement& at,
-                         double windowY = 0.0) {
+                         double windowY = 0.0, bool bars = false) {
   RunDirectory dir;
-  dir.Write("input", actuator_input(processes, extendTotal, at, windowY));
+  dir.Write("input", actuator_input(processes, extendTotal, at, windowY, bars));
   dir.Write("pre_geom", actuator_mesh(1, at));
   if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
   const vxtest::RunResult result = vxtest::run_program(dir.Dir(), processes, {}, 120);
@@ -267,11 +281,14 @@ TEST(CoilIronForceRun, ArmatureInReducedAirFeelsTheClosedFormPull) {
 // The up line moved into the window's cell along the lower leg (19.5 mm from the
 // middle; the cells there are 1 mm wide): that cell's field is no body's, so it is left
 // out and the table says so, on 1 and 2 processes alike; with the line clear of the
-// iron's cells no note is written.
+// iron's cells no note is written. Bars in place of the lines, whose boxes let the
+// search pass over the cells away from them, find the same cell.
 TEST(CoilIronForceRun, AConductorThroughTheAirBesideABodyIsNamed) {
-  for (const int processes : {1, 2}) {
+  const std::pair<int, bool> runs[] = {{1, false}, {2, false}, {2, true}};
+  for (const auto& [processes, bars] : runs) {
     SCOPED_TRACE(processes);
-    const ActuatorRun run = run_actuator(processes, false, {}, -19.5 * mm);
+    SCOPED_TRACE(bars);
+    const ActuatorRun run = run_actuator(processes, false, {}, -19.5 * mm, bars);
     ASSERT_EQ(run.exitCode, 0) << run.stderrText;
     EXPECT_NE(run.output.find(" Note: a coil's conductor passes through 1 reduced-potential "
                               "elements that touch force-bearing bodies"),

@@ -306,6 +306,23 @@ void VX_COIL::Initialize() {
     const VX_Coordinate* c = element->Coordinate();
     frames.push_back({c->type == 0, c->origin, c->ex, c->ey, c->ez});
   }
+  conductorBoxes.clear();
+  conductorsBoxed = true;
+  std::vector<CoilBox> local;
+  for (size_t i = 0; i < elements.size() && conductorsBoxed; ++i) {
+    local.clear();
+    conductorsBoxed = elements[i]->AddConductorBoxes(&local);
+    const Frame& f = frames[i];
+    for (const CoilBox& b : local) {
+      const CoilBox g = map_box(b, [&f](const VX_3dPoint& p) {
+        return f.global ? p : f.origin + axes_to_global(f.ex, f.ey, f.ez, p);
+      });
+      // Frames and a bar's axes are orthonormal to 1e-7 at worst: a margin of a
+      // millionth of the box keeps every conductor point inside.
+      const VX_3dVector pad = 1e-6 * (g.high - g.low) + VX_3dVector{1e-12, 1e-12, 1e-12};
+      conductorBoxes.push_back({g.low - pad, g.high + pad});
+    }
+  }
   // The force arrays of the coils hold three values per division.
   if (divisions > coil_max_divisions) {
     stop_runf(1, StopLog::errors_and_check,
@@ -332,6 +349,19 @@ void VX_COIL::Sum(const VX_3dPoint& point, Evaluate evaluate) const {
                [&f](const VX_3dVector& v) { return axes_to_global(f.ex, f.ey, f.ez, v); });
     }
   }
+}
+
+bool VX_COIL::ConductorMayMeet(const CoilBox& box) const {
+  if (!conductorsBoxed) return true;
+  const CoilBox rest =
+      motion ? map_box(box, [this](const VX_3dPoint& p) { return motion->ToRest(p); }) : box;
+  for (const CoilBox& b : conductorBoxes) {
+    if (b.low.x <= rest.high.x && rest.low.x <= b.high.x && b.low.y <= rest.high.y &&
+        rest.low.y <= b.high.y && b.low.z <= rest.high.z && rest.low.z <= b.high.z) {
+      return true;
+    }
+  }
+  return false;
 }
 
 VX_3dVector VX_COIL::VectorPotentialAt(const VX_3dPoint& point) const {

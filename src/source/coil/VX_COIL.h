@@ -57,6 +57,11 @@ class VX_COIL : public VX_FieldSource {
   VX_3dVector FluxDensityAt(const VX_3dPoint& point) const;
   void FieldsAt(const VX_3dPoint& point, VX_3dVector* A, VX_3dVector* B) const;
 
+  // Whether the coil's current may pass through the box of the meshes' frame at the
+  // present step (its motion applied): false only when every element gives boxes for
+  // its conductor (VX_COIL_Element::AddConductorBoxes) and none of them meets the box.
+  bool ConductorMayMeet(const CoilBox& box) const;
+
   // Sum of the elements' division counts: the force vectors of the coil.
   int NumDivisionPoints() const;
   // The division forces in the field of every element with an integration record, three
@@ -118,6 +123,10 @@ class VX_COIL : public VX_FieldSource {
 
   std::vector<std::unique_ptr<VX_COIL_Element>> elements;
   std::vector<Frame> frames;
+  // The boxes of the elements' conductors in the coil's frame at rest (made at
+  // Initialize), valid when every element gave its own.
+  std::vector<CoilBox> conductorBoxes;
+  bool conductorsBoxed = false;
 };
 
 // The COIL reader of the SOURCE block: a new coil, appended, read, and the container's

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "basic/VX_Check.h"
@@ -122,14 +123,14 @@ void section_integrand(double x, double* out, void* user) {
   }
 }
 
-// The section integrand over [c1, c2] by nested Patterson quadrature, added to the record.
-void add_quadrature(CoilSectionWork& w, double c1, double c2) {
-  if (c2 <= c1) return;
-  double result[max_section_values];
-  double work[131 * max_section_values];
-  const int n = (w.wantB ? (w.symmetric ? 2 : 3) : 0) + (w.wantA ? (w.symmetric ? 1 : 2) : 0);
-  nested_patterson_quadrature(n, &section_integrand, c1, c2, quadrature_tolerance, result, work,
-                              &w);
+// The count of section-integrand values the record asks for.
+int section_value_count(const CoilSectionWork& w) {
+  return (w.wantB ? (w.symmetric ? 2 : 3) : 0) + (w.wantA ? (w.symmetric ? 1 : 2) : 0);
+}
+
+// Adds the integrals of the section integrand's values over an interval to the record's
+// components (the even ones twice for an interval that stands for its mirror too).
+void add_section_values(CoilSectionWork& w, const double* result) {
   const double s = w.symmetric ? 2.0 : 1.0;
   int k = 0;
   if (w.wantB) {
@@ -141,6 +142,87 @@ void add_quadrature(CoilSectionWork& w, double c1, double c2) {
     if (!w.symmetric) w.Arho += result[k++];
     w.Atheta += s * result[k++];
   }
+}
+
+// The section integrand over [c1, c2] by nested Patterson quadrature, added to the record.
+void add_quadrature(CoilSectionWork& w, double c1, double c2) {
+  if (c2 <= c1) return;
+  double result[max_section_values];
+  double work[131 * max_section_values];
+  const int n = section_value_count(w);
+  nested_patterson_quadrature(n, &section_integrand, c1, c2, quadrature_tolerance, result, work,
+                              &w);
+  add_section_values(w, result);
+}
+
+// The singularity of the section integrand nearest to the real angles: the integrand is
+// analytic in the angle x except where the distance D from the field point to a source
+// point of the section vanishes, at cos x = 1 + ((rho - r')^2 + u^2) / (2 rho r'), whose
+// least value over the section is returned (its x lies at i acosh of it above the field
+// point's angle, and whole turns either side of it). 0 when the section reaches the axis.
+double singular_cosh(const CoilSectionWork& w) {
+  if (w.R1 <= 0.0) return 0.0;
+  const double above = std::max(w.z1, -w.z2);
+  const double u2 = above > 0.0 ? above * above : 0.0;
+  const double r = std::min(std::max(std::sqrt(w.rho2 + u2), w.R1), w.R2);
+  return 1.0 + ((w.rho - r) * (w.rho - r) + u2) / (2.0 * w.rho * r);
+}
+
+// The section integrand over [c1, c2] by one Gauss rule, added to the record, when the
+// integrand is smooth enough there: the n-point rule's error falls as rho^(-2n) with
+// rho the sum of the semi-axes of the largest ellipse about the interval (foci at its
+// ends, in units of its half length) that keeps clear of every singularity, so n is the
+// least count for which that factor is below angle_gauss_accuracy. False, with nothing
+// added, when that needs more than angle_gauss_max_points points (the point lies near the
+// conductor, or the interval is long beside its distance).
+constexpr int angle_gauss_max_points = 24;
+constexpr double angle_gauss_accuracy = 1e-16;
+
+bool add_gauss_piece(CoilSectionWork& w, double c1, double c2, double singularCosh) {
+  if (w.adaptiveOnly || singularCosh <= 1.0) return false;
+  const double m = 0.5 * (c1 + c2);
+  const double h = 0.5 * (c2 - c1);
+  const double eta = std::acosh(singularCosh);
+  double ellipse = std::numeric_limits<double>::infinity();
+  for (const double k : {-4.0 * pi, -2.0 * pi, 0.0, 2.0 * pi, 4.0 * pi}) {
+    const double x = (k - m) / h, y = eta / h;
+    const double a = 0.5 * (std::hypot(x - 1.0, y) + std::hypot(x + 1.0, y));
+    ellipse = std::min(ellipse, a + std::sqrt((a - 1.0) * (a + 1.0)));
+  }
+  const double n = std::ceil(std::log(1.0 / angle_gauss_accuracy) / (2.0 * std::log(ellipse)));
+  if (!(n <= angle_gauss_max_points)) return false;
+  const int count = std::max(static_cast<int>(n), 2);
+  const double *points, *weights;
+  VX_CHECK(gauss_rule(count, &points, &weights));
+  double sum[max_section_values] = {};
+  double value[max_section_values];
+  const int values = section_value_count(w);
+  for (int i = 0; i < count; ++i) {
+    section_integrand(m + h * points[i], value, &w);
+    for (int k = 0; k < values; ++k) sum[k] += weights[i] * value[k];
+  }
+  for (int k = 0; k < values; ++k) sum[k] *= h;
+  add_section_values(w, sum);
+  return true;
+}
+
+// The arc's relative angles [b1, b2] by one Gauss rule where add_gauss_piece takes
+// them, keeping the rule of the pieces of add_angle_interval that an interval shorter
+// than 1e-4 adds nothing: of an arc across the field point's angle whose part beyond the
+// mirror of its shorter side is that short, the part about the point alone. False (the
+// pieces then give the field) where the rule does not take the interval, or the arc or
+// the side about the point is that short.
+bool add_gauss_interval(CoilSectionWork& w, double b1, double b2) {
+  if (b2 - b1 < 1e-4) return false;
+  if (b1 * b2 < 0.0) {
+    const double side = std::min(-b1, b2);
+    if (side < 1e-4) return false;
+    if (std::fabs(b1 + b2) < 1e-4) {
+      b1 = -side;
+      b2 = side;
+    }
+  }
+  return add_gauss_piece(w, b1, b2, singular_cosh(w));
 }
 
 // The near field of the angle interval [b1, b2]: pieces of at most 90 degrees, each by
@@ -191,6 +273,24 @@ void add_angle_interval(CoilSectionWork& w, double b1, double b2) {
     } else {
       add_quadrature(w, 0.0, c2);
     }
+  }
+}
+
+// The arc's relative angles [b1, b2] in the pieces of add_angle_interval: an arc across
+// the field point's angle as the part about the point (standing for itself and its
+// mirror) and the rest.
+void add_angle_pieces(CoilSectionWork& w, double b1, double b2) {
+  if (b1 * b2 >= 0.0) {
+    add_angle_interval(w, b1, b2);
+  } else if (b1 < -b2) {
+    add_angle_interval(w, b1, -b2);
+    w.symmetric = true;
+    add_angle_interval(w, 0.0, b2);
+  } else {
+    w.symmetric = true;
+    add_angle_interval(w, b1, 0.0);
+    w.symmetric = false;
+    add_angle_interval(w, -b1, b2);
   }
 }
 
@@ -321,18 +421,7 @@ void VX_COIL_Arc::FieldsBySection(const VX_3dPoint& p, VX_3dVector* A, VX_3dVect
   if (w.far2 <= dmin) {
     add_filament_arc(w, b1, b2);
   } else if (rho > 0.0) {
-    if (b1 * b2 >= 0.0) {
-      add_angle_interval(w, b1, b2);
-    } else if (b1 < -b2) {
-      add_angle_interval(w, b1, -b2);
-      w.symmetric = true;
-      add_angle_interval(w, 0.0, b2);
-    } else {
-      w.symmetric = true;
-      add_angle_interval(w, b1, 0.0);
-      w.symmetric = false;
-      add_angle_interval(w, -b1, b2);
-    }
+    if (!add_gauss_interval(w, b1, b2)) add_angle_pieces(w, b1, b2);
   } else {
     const double R1 = w.R1, R2 = w.R2, z1 = w.z1, z2 = w.z2;
     const double S1 = std::sqrt(R1 * R1 + z1 * z1), S2 = std::sqrt(R2 * R2 + z1 * z1);
@@ -360,6 +449,48 @@ void VX_COIL_Arc::FieldsBySection(const VX_3dPoint& p, VX_3dVector* A, VX_3dVect
   };
   if (A) *A = to_local(w.Arho, w.Atheta, 0.0);
   if (B) *B = to_local(w.Brho, w.Btheta, w.Bz);
+}
+
+namespace {
+
+// The outer radius of a section and of the filament that stands for it far away: the
+// filament radius R + w^2 / (12 R) lies beyond R + w / 2 for w above 6 R.
+double outer_radius(double radius, double radialWidth) {
+  return std::max({radius + 0.5 * radialWidth, 0.5 * radialWidth - radius,
+                   radius + radialWidth * radialWidth / (12.0 * radius)});
+}
+
+}  // namespace
+
+bool VX_COIL_Arc::AddConductorBoxes(std::vector<CoilBox>* boxes) const {
+  const double inner = radius - 0.5 * radialWidth;
+  const double outer = outer_radius(radius, radialWidth);
+  CoilBox plane;
+  if (inner <= 0.0) {
+    // The section reaches across the axis: the whole disc.
+    plane = box_around({{-outer, -outer, 0.0}, {outer, outer, 0.0}});
+  } else {
+    const double c1 = std::cos(phi1), s1 = std::sin(phi1);
+    const double c2 = std::cos(phi2), s2 = std::sin(phi2);
+    plane = box_around({{inner * c1, inner * s1, 0.0},
+                        {outer * c1, outer * s1, 0.0},
+                        {inner * c2, inner * s2, 0.0},
+                        {outer * c2, outer * s2, 0.0}});
+    // The axis directions the arc passes on its way.
+    for (int k = static_cast<int>(std::ceil(phi1 / (0.5 * pi)));
+         k <= static_cast<int>(std::floor(phi2 / (0.5 * pi))); ++k) {
+      const double a = 0.5 * pi * k;
+      const VX_3dPoint p{outer * std::cos(a), outer * std::sin(a), 0.0};
+      plane = box_around({plane.low, plane.high, p});
+    }
+  }
+  plane.low.z = -0.5 * axialWidth;
+  plane.high.z = 0.5 * axialWidth;
+  const double ca = std::cos(alpha), sa = std::sin(alpha);
+  const double cb = std::cos(beta), sb = std::sin(beta);
+  boxes->push_back(map_box(
+      plane, [&](const VX_3dPoint& p) { return centre + turn_back(p, ca, sa, cb, sb); }));
+  return true;
 }
 
 VX_3dVector VX_COIL_Arc::VectorPotentialAt(const VX_3dPoint& p) const {
@@ -629,12 +760,22 @@ void VX_COIL_Loop::LoopField(double rho, double dz, double* rhoAphi, double* Brh
     return;
   }
   w.symmetric = true;
-  add_quadrature(w, split_angle, half_pi_rule);
-  add_quadrature(w, 0.0, split_angle);
-  add_quadrature(w, half_pi_rule, pi);
+  if (!add_gauss_piece(w, 0.0, pi, singular_cosh(w))) {
+    add_quadrature(w, split_angle, half_pi_rule);
+    add_quadrature(w, 0.0, split_angle);
+    add_quadrature(w, half_pi_rule, pi);
+  }
   if (Bz) *Bz = V * w.Bz;
   if (Brho) *Brho = V * w.Brho;
   if (rhoAphi) *rhoAphi = V * t * w.Atheta;
+}
+
+bool VX_COIL_Loop::AddConductorBoxes(std::vector<CoilBox>* boxes) const {
+  const double outer = outer_radius(radius, radialWidth);
+  const double h = 0.5 * axialWidth;
+  boxes->push_back(
+      box_around({{-outer, -outer, centre.z - h}, {outer, outer, centre.z + h}}));
+  return true;
 }
 
 bool VX_COIL_Loop::NearAxis(double rho, double dz) const {

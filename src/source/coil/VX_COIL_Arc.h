@@ -12,8 +12,12 @@
 // and moved to the centre. Far from the conductor (LINE_APPROX times its larger half
 // width) the current is the filament on the centre line, given by incomplete elliptic
 // integrals; near it the section integral is taken in closed form and the angle
-// numerically by nested Patterson quadrature, in pieces of at most 90 degrees split
-// 2 degrees either side of the field point's own angle, where the integrand is sharpest.
+// numerically: where the integrand is smooth over the whole span (its nearest complex
+// singularity, set by the point's distance from the section, far enough from the span)
+// by one Gauss rule of at most 24 points, enough for double precision, else by nested
+// Patterson quadrature, in pieces of at most 90 degrees split 2 degrees either side of
+// the field point's own angle, where the integrand is sharpest. The two agree to 1e-10 of
+// the field or closer, far within the adaptive rule's tolerance.
 //
 // The section integrand. Seen from the field point at (rho, 0, z) (its local cylindrical
 // angle taken as 0), a source point at (r', x, z') carries the current along
@@ -61,6 +65,9 @@ struct CoilSectionWork {
   bool wantA, wantB;
   bool symmetric;   // the interval stands for itself and its mirror
   int evaluations;  // section-integrand evaluations (for the benchmark)
+  // Set by the caller (PrepareWork keeps it): the angle is integrated by the adaptive
+  // pieces alone, also where one Gauss rule takes it (the reference of the checks).
+  bool adaptiveOnly = false;
   // Accumulated components, per unit 1e-7 I / (a w).
   double Arho, Atheta, Brho, Btheta, Bz;
 };
@@ -99,6 +106,8 @@ class VX_COIL_Arc : public VX_COIL_Element {
   int NumApproxSegments() const override;
   void FieldsBySection(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B,
                        CoilSectionWork* work) const override;
+  // The box about the arc's span of the section and of the filament that stands for it.
+  bool AddConductorBoxes(std::vector<CoilBox>* boxes) const override;
 
   double current = 0.0;
   VX_3dPoint centre{0.0, 0.0, 0.0};
@@ -144,6 +153,8 @@ class VX_COIL_Loop : public CoilFieldsByOneCall<VX_COIL_Arc, VX_COIL_Loop> {
                  CoilSectionWork* work) const;
   // A and B (each when not null) at a point of the element's system.
   void Fields(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const;
+  // The full turn about the z axis at its height.
+  bool AddConductorBoxes(std::vector<CoilBox>* boxes) const override;
 
  private:
   // Whether (rho, dz) lies within a thousandth of its distance to the section from the

@@ -196,6 +196,13 @@ void VX_COIL_Assembly::AddGlobalDisplayPoints(std::vector<VX_3dPoint>* points) c
   }
 }
 
+bool VX_COIL_Assembly::AddConductorBoxes(std::vector<CoilBox>* boxes) const {
+  for (const auto& e : elements) {
+    if (!e->AddConductorBoxes(boxes)) return false;
+  }
+  return true;
+}
+
 void VX_COIL_Assembly::WriteForces(VX_PostFileType& writer, FILE* file, const double** force,
                                    int* cell) const {
   for (const auto& e : elements) e->WriteForces(writer, file, force, cell);

@@ -45,6 +45,8 @@ class VX_COIL_Assembly : public VX_COIL_Element {
   // The points of the integrated copies alone.
   void AddGlobalDisplayPoints(std::vector<VX_3dPoint>* points) const override;
   bool Turns() const override { return true; }
+  // The boxes of every sub-element.
+  bool AddConductorBoxes(std::vector<CoilBox>* boxes) const override;
   void WriteForces(VX_PostFileType& writer, FILE* file, const double** force,
                    int* cell) const override;
   void WriteVisualMesh(FILE* file, VX_PostFileType& writer, bool writeCells, bool writeNodes,

@@ -20,6 +20,21 @@ double guarded_log(double x) { return std::fabs(x) <= tiny ? 0.0 : std::log(x); 
 double guarded_atan(double numerator, double divisor) {
   return std::fabs(divisor) <= tiny ? 0.0 : std::atan(numerator / divisor);
 }
+// guarded_log(a) - guarded_log(b) in one logarithm.
+double log_difference(double a, double b) {
+  return std::fabs(a) > tiny && std::fabs(b) > tiny ? std::log(a / b)
+                                                    : guarded_log(a) - guarded_log(b);
+}
+// guarded_atan(n1, d1) - guarded_atan(n0, d0) in one atan2: the difference of two
+// arctangents lies within (-pi, pi), where atan2 of (p1 - p0, 1 + p1 p0) gives it, both
+// multiplied here by d1 d0 (and by its sign, to keep the quadrant).
+double atan_difference(double n1, double d1, double n0, double d0) {
+  if (std::fabs(d1) <= tiny || std::fabs(d0) <= tiny) {
+    return guarded_atan(n1, d1) - guarded_atan(n0, d0);
+  }
+  const double sign = d1 * d0 > 0.0 ? 1.0 : -1.0;
+  return std::atan2(sign * (n1 * d0 - n0 * d1), sign * (d1 * d0 + n1 * n0));
+}
 
 VX_3dVector cross(const VX_3dVector& a, const VX_3dVector& b) {
   VX_3dVector c;
@@ -126,6 +141,14 @@ void VX_COIL_Block::Setup() {
   farDistance = std::max(h1, h2) * Settings().lineApproxLimit;
 }
 
+bool VX_COIL_Block::AddConductorBoxes(std::vector<CoilBox>* boxes) const {
+  const VX_3dVector a = h1 * e1, b = h2 * e2, c = (0.5 * length) * e3;
+  boxes->push_back(box_around({centre - a - b - c, centre + a - b - c, centre - a + b - c,
+                               centre + a + b - c, centre - a - b + c, centre + a - b + c,
+                               centre - a + b + c, centre + a + b + c}));
+  return true;
+}
+
 void VX_COIL_Block::Fields(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const {
   const VX_3dVector r = p - centre;
   const double u = vector_dot(&e1, &r);
@@ -153,39 +176,61 @@ void VX_COIL_Block::Fields(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) 
   const double xs[2] = {-h1 - u, h1 - u};
   const double ys[2] = {-h2 - v, h2 - v};
   const double zs[2] = {-0.5 * length - w, 0.5 * length - w};
-  double V = 0.0;
-  double Fx = 0.0;
-  double Fy = 0.0;
+  // The corner (i, j, k) counts + with 0 or 2 lower coordinates, - with 1 or 3: the
+  // signs of the definite integral.
+  double R[2][2][2];
   for (int i = 0; i < 2; ++i) {
     for (int j = 0; j < 2; ++j) {
       for (int k = 0; k < 2; ++k) {
-        // + for corners with 0 or 2 lower coordinates: the signs of the definite integral.
-        const double s = ((i + j + k) % 2 == 1) ? 1.0 : -1.0;
-        const double x = xs[i];
-        const double y = ys[j];
-        const double z = zs[k];
-        const double R = std::sqrt(x * x + y * y + z * z);
-        const double lx = guarded_log(x + R);
-        const double ly = guarded_log(y + R);
-        const double lz = guarded_log(z + R);
-        const double ax = guarded_atan(y * z, x * R);
-        const double ay = guarded_atan(z * x, y * R);
-        if (A) {
-          const double az = guarded_atan(x * y, z * R);
-          V += s * (x * y * lz + y * z * lx + z * x * ly - 0.5 * x * x * ax - 0.5 * y * y * ay -
-                    0.5 * z * z * az);
-        }
-        if (B) {
-          Fx += s * (y * lz + z * ly - x * ax);
-          Fy += s * (z * lx + x * lz - y * ay);
-        }
+        R[i][j][k] = std::sqrt(xs[i] * xs[i] + ys[j] * ys[j] + zs[k] * zs[k]);
       }
     }
   }
   const double f = 1e-7 * current / area;
-  if (A) *A = (f * V) * e3;
+  if (A) {
+    double V = 0.0;
+    for (int i = 0; i < 2; ++i) {
+      for (int j = 0; j < 2; ++j) {
+        for (int k = 0; k < 2; ++k) {
+          const double s = ((i + j + k) % 2 == 1) ? 1.0 : -1.0;
+          const double x = xs[i], y = ys[j], z = zs[k], r = R[i][j][k];
+          V += s * (x * y * guarded_log(z + r) + y * z * guarded_log(x + r) +
+                    z * x * guarded_log(y + r) - 0.5 * x * x * guarded_atan(y * z, x * r) -
+                    0.5 * y * y * guarded_atan(z * x, y * r) -
+                    0.5 * z * z * guarded_atan(x * y, z * r));
+        }
+      }
+    }
+    *A = (f * V) * e3;
+  }
+  if (!B) return;
+  // The corner sums of dF/dx and dF/dy taken by pairs of corners that differ in one
+  // coordinate, the pair's two logarithms or arctangents in one call. The sign of a pair
+  // is that of its upper corner.
+  double Fx = 0.0;
+  double Fy = 0.0;
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 2; ++j) {
+      const double s = ((i + j) % 2 == 0) ? 1.0 : -1.0;
+      const double x = xs[i], y = ys[j];
+      const double* r = R[i][j];
+      const double lz = log_difference(zs[1] + r[1], zs[0] + r[0]);
+      const double ax = atan_difference(y * zs[1], x * r[1], y * zs[0], x * r[0]);
+      const double ay = atan_difference(zs[1] * x, y * r[1], zs[0] * x, y * r[0]);
+      Fx += s * (y * lz - x * ax);
+      Fy += s * (x * lz - y * ay);
+    }
+  }
+  for (int a = 0; a < 2; ++a) {
+    for (int k = 0; k < 2; ++k) {
+      const double s = ((a + k) % 2 == 0) ? 1.0 : -1.0;
+      // Pairs along y at x_a (ln(y + R)) and along x at y_a (ln(x + R)).
+      Fx += s * zs[k] * log_difference(ys[1] + R[a][1][k], ys[0] + R[a][0][k]);
+      Fy += s * zs[k] * log_difference(xs[1] + R[1][a][k], xs[0] + R[0][a][k]);
+    }
+  }
   // dV/du = -Fx and dV/dv = -Fy (the corner coordinates fall as the point moves).
-  if (B) *B = (-f * Fy) * e1 + (f * Fx) * e2;
+  *B = (-f * Fy) * e1 + (f * Fx) * e2;
 }
 
 void VX_COIL_Block::VisualMesh(CoilVisualMesh* mesh) const {

@@ -51,6 +51,8 @@ class VX_COIL_Block : public CoilFieldsByOneCall<VX_COIL_Element, VX_COIL_Block>
   void VisualMesh(CoilVisualMesh* mesh) const override;
   void VisualMeshSize(int* nodes, int* cells) const override;
   int NumApproxSegments() const override { return 1; }
+  // The bar of the field (the rectangle across the axis), and its axis.
+  bool AddConductorBoxes(std::vector<CoilBox>* boxes) const override;
 
   // A and B (each when not null) at a point of the element's system.
   void Fields(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const;

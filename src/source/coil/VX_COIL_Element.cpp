@@ -1,5 +1,6 @@
 #include "source/coil/VX_COIL_Element.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -221,6 +222,17 @@ void VX_COIL_Element::PrintForces(FILE* file, int seriesNo, const double* forces
                  F[1], F[2]);
   }
 }
+
+CoilBox box_around(std::initializer_list<VX_3dPoint> points) {
+  CoilBox box{*points.begin(), *points.begin()};
+  for (const VX_3dPoint& p : points) {
+    box.low = {std::min(box.low.x, p.x), std::min(box.low.y, p.y), std::min(box.low.z, p.z)};
+    box.high = {std::max(box.high.x, p.x), std::max(box.high.y, p.y), std::max(box.high.z, p.z)};
+  }
+  return box;
+}
+
+bool VX_COIL_Element::AddConductorBoxes(std::vector<CoilBox>*) const { return false; }
 
 void VX_COIL_Element::FieldsByMesh(const VX_3dPoint&, VX_3dVector*, VX_3dVector*) const {
   VX_UNSUPPORTED();

@@ -63,6 +63,24 @@ constexpr double coil_max_extent = 1.0e4;
 // The largest magnitude of an angle on a coil card, degrees (two turns either way).
 constexpr double coil_max_angle = 720.0;
 
+// An axis-parallel box, m: its least and greatest coordinates.
+struct CoilBox {
+  VX_3dPoint low, high;
+};
+// The box holding the points.
+CoilBox box_around(std::initializer_list<VX_3dPoint> points);
+// The box about the images of the box's eight corners under an affine map (a rigid
+// motion, a turn of axes): it holds the image of the whole box.
+template <class Map>
+CoilBox map_box(const CoilBox& box, Map map) {
+  const VX_3dPoint& l = box.low;
+  const VX_3dPoint& h = box.high;
+  return box_around({map(VX_3dPoint{l.x, l.y, l.z}), map(VX_3dPoint{h.x, l.y, l.z}),
+                     map(VX_3dPoint{l.x, h.y, l.z}), map(VX_3dPoint{h.x, h.y, l.z}),
+                     map(VX_3dPoint{l.x, l.y, h.z}), map(VX_3dPoint{h.x, l.y, h.z}),
+                     map(VX_3dPoint{l.x, h.y, h.z}), map(VX_3dPoint{h.x, h.y, h.z})});
+}
+
 // One named value of a coil card: the column as the card's title names it ("X(m)").
 struct CoilCardValue {
   const char* name;
@@ -163,6 +181,11 @@ class VX_COIL_Element {
                                             const VX_CoilMotion* motion, int* nodeCounter) const;
   // One line per division: " %4d  %4s%2d  %13.5e   %13.5e  %13.5e\n".
   virtual void PrintForces(FILE* file, int seriesNo, const double* forces) const;
+  // Appends boxes that together hold the whole conductor whose current makes the
+  // element's field, in the element's local coordinates, and returns true; false when
+  // the kind gives none (the base: external fields and kinds without a bounded
+  // conductor), so that its current may pass anywhere.
+  virtual bool AddConductorBoxes(std::vector<CoilBox>* boxes) const;
   // A and B (each when not null) of a meshed coil; only that kind defines it.
   virtual void FieldsByMesh(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const;
   // The field of a thick conductor over its section; block, arc and loop define it.

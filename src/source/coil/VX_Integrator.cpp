@@ -10,7 +10,6 @@
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-constexpr int max_gauss_points = 12;
 
 // P_0 .. P_n at x by the three-term recurrence; p holds n + 1 values.
 void legendre_values(int n, double x, double* p) {
@@ -22,21 +21,19 @@ void legendre_values(int n, double x, double* p) {
 // The n-point Gauss-Legendre rule, abscissae ascending: Newton on P_n from the
 // asymptotic guesses, which converges to full double precision for every n used here.
 void gauss_legendre(int n, double* x, double* w) {
-  std::vector<double> p(static_cast<size_t>(n) + 1);
+  double p[gauss_max_points + 1];
   for (int i = 0; i < (n + 1) / 2; ++i) {
     double t = std::cos(pi * (i + 0.75) / (n + 0.5));
     double derivative = 0.0;
     for (int iteration = 0; iteration < 100; ++iteration) {
-      legendre_values(n, t, p.data());
-      derivative =
-          n * (t * p[static_cast<size_t>(n)] - p[static_cast<size_t>(n) - 1]) / (t * t - 1.0);
-      const double step = p[static_cast<size_t>(n)] / derivative;
+      legendre_values(n, t, p);
+      derivative = n * (t * p[n] - p[n - 1]) / (t * t - 1.0);
+      const double step = p[n] / derivative;
       t -= step;
       if (std::fabs(step) < 1e-17) break;
     }
-    legendre_values(n, t, p.data());
-    derivative =
-        n * (t * p[static_cast<size_t>(n)] - p[static_cast<size_t>(n) - 1]) / (t * t - 1.0);
+    legendre_values(n, t, p);
+    derivative = n * (t * p[n] - p[n - 1]) / (t * t - 1.0);
     const double weight = 2.0 / ((1.0 - t * t) * derivative * derivative);
     x[n - 1 - i] = t;
     x[i] = -t;
@@ -45,12 +42,12 @@ void gauss_legendre(int n, double* x, double* w) {
   if (n % 2 == 1) x[n / 2] = 0.0;
 }
 
-// Entries 1 to 12 hold the rules; entries 0 and 13 to 15 none.
+// Entries 1 to gauss_max_points hold the rules; entry 0 none.
 struct GaussTables {
-  double points[16][max_gauss_points] = {};
-  double weights[16][max_gauss_points] = {};
+  double points[gauss_max_points + 1][gauss_max_points] = {};
+  double weights[gauss_max_points + 1][gauss_max_points] = {};
   GaussTables() {
-    for (int n = 1; n <= max_gauss_points; ++n) gauss_legendre(n, points[n], weights[n]);
+    for (int n = 1; n <= gauss_max_points; ++n) gauss_legendre(n, points[n], weights[n]);
   }
 };
 
@@ -62,7 +59,7 @@ const GaussTables& gauss_tables() {
 }  // namespace
 
 bool gauss_rule(int n, const double** points, const double** weights) {
-  if (n < 1 || n > max_gauss_points) return false;
+  if (n < 1 || n > gauss_max_points) return false;
   *points = gauss_tables().points[n];
   *weights = gauss_tables().weights[n];
   return true;

@@ -38,14 +38,15 @@ class VX_Integrator {
   std::vector<double> result;
 };
 
-// The n-point Gauss-Legendre rule on [-1, 1], abscissae ascending, for n = 1 to 12;
-// false (nothing set) for other counts.
+// The n-point Gauss-Legendre rule on [-1, 1], abscissae ascending, for n = 1 to
+// gauss_max_points; false (nothing set) for other counts.
+constexpr int gauss_max_points = 32;
 bool gauss_rule(int n, const double** points, const double** weights);
 
 // Tensor Gauss rule in x and y at the fixed third coordinate z; limits {x0, x1, y0, y1}.
 class VX_Gauss2dIntegrator : public VX_Integrator {
  public:
-  // nx, ny must have rules (1 to 12).
+  // nx, ny must have rules (1 to gauss_max_points).
   VX_Gauss2dIntegrator(VX_Integrand* integrand, int nx, int ny);
   const double* Integrate(const double* limits) override;
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,67 @@ TEST_F(ArcTest, NearFieldEqualsTheVolumeIntegralOverEveryIntervalCase) {
       EXPECT_LT(distance(arc->FluxDensityAt(p), B), 1e-9 * norm(B));
     }
   }
+}
+
+// Where the angle integrand is smooth over the whole span one Gauss rule takes it: the
+// field must be that of the adaptive pieces to 1e-10 at every distance, inside the
+// conductor, across the point's own angle and about the span's ends, for arcs and loops.
+TEST_F(ArcTest, OneGaussRuleGivesTheFieldOfTheAdaptivePieces) {
+  const struct {
+    const char* name;
+    double R, a, w, alpha, beta, phi1, phi2;
+  } arcs[] = {
+      {"a RECT corner, its section near the axis", 0.005, 0.04, 0.008, 0, 0, 0, 90},
+      {"turned, 170 degrees", 0.1, 0.02, 0.01, 30, 50, -20, 150},
+      {"three quarters of a turn", 0.05, 0.01, 0.02, 0, 0, 45, 315},
+  };
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  long long fastEvaluations = 0, referenceEvaluations = 0;
+  const auto same = [](const VX_3dVector& v, const VX_3dVector& reference) {
+    return distance(v, reference) <= 1e-10 * norm(reference);
+  };
+  for (const auto& c : arcs) {
+    SCOPED_TRACE(c.name);
+    const auto arc = make_arc(coil, 200.0, {0.01, -0.02, 0.03}, c.R, c.a, c.w, c.alpha, c.beta,
+                              c.phi1, c.phi2);
+    const auto loop = make_loop(coil, 200.0, c.R, 0.03, c.w, c.a);
+    const double outer = c.R + 0.5 * c.w;
+    for (const double scale : {0.0, 0.5, 1.0, 2.0, 4.0}) {
+      for (int k = 0; k < 60; ++k) {
+        // Scale 0: points of the conductor's section at angles all round.
+        const double phi = coil_pi * u(rng);
+        const double r = scale == 0.0 ? c.R + 0.5 * c.w * u(rng) : outer * scale * (1.0 + u(rng));
+        const double z = scale == 0.0 ? 0.5 * c.a * u(rng) : outer * scale * u(rng);
+        const VX_3dPoint p =
+            arc->centre +
+            rotate_two_angles(arc->alpha, arc->beta, {r * std::cos(phi), r * std::sin(phi), z});
+        CoilSectionWork fast, reference;
+        reference.adaptiveOnly = true;
+        VX_3dVector A, B, refA, refB;
+        arc->FieldsBySection(p, &A, &B, &fast);
+        arc->FieldsBySection(p, &refA, &refB, &reference);
+        EXPECT_TRUE(same(A, refA) && same(B, refB)) << scale << " " << p.x << " " << p.y << " " << p.z;
+        fastEvaluations += fast.evaluations;
+        referenceEvaluations += reference.evaluations;
+
+        double loopFast[3], loopReference[3];
+        fast = {};
+        reference = {};
+        reference.adaptiveOnly = true;
+        loop->LoopField(r, z, &loopFast[0], &loopFast[1], &loopFast[2], &fast);
+        loop->LoopField(r, z, &loopReference[0], &loopReference[1], &loopReference[2], &reference);
+        EXPECT_LE(std::fabs(loopFast[0] - loopReference[0]), 1e-10 * std::fabs(loopReference[0]));
+        EXPECT_LE(std::hypot(loopFast[1] - loopReference[1], loopFast[2] - loopReference[2]),
+                  1e-10 * std::hypot(loopReference[1], loopReference[2]))
+            << scale << " " << r << " " << z;
+        fastEvaluations += fast.evaluations;
+        referenceEvaluations += reference.evaluations;
+      }
+    }
+  }
+  // The rule was taken: it needs fewer evaluations than the pieces.
+  EXPECT_LT(fastEvaluations, referenceEvaluations);
 }
 
 TEST_F(ArcTest, TheSameArcGivenOneTurnApartHasTheSameField) {

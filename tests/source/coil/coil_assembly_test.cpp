@@ -62,6 +62,19 @@ std::unique_ptr<VX_RaceTrackCOIL> make_race(const VX_CoilSettings& coil, const V
   return race;
 }
 
+// A thick arc of radius R (section 0.02 x 0.01 m, 100 A) about the centre, turned by
+// ALPHA and BETA, from PHI1 to PHI2 (degrees).
+std::unique_ptr<VX_COIL_Arc> make_arc_element(const VX_CoilSettings& coil, double R,
+                                              const VX_3dPoint& c, double alpha, double beta,
+                                              double phi1, double phi2) {
+  const double deg = coil_pi / 180.0;
+  auto arc = std::make_unique<VX_COIL_Arc>(100.0, c, R, 0.01, 0.02, phi1 * deg, phi2 * deg);
+  arc->SetSettings(coil);
+  arc->alpha = alpha * deg;
+  arc->beta = beta * deg;
+  return arc;
+}
+
 TEST_F(AssemblyTest, Team7CoilEqualsTheBiotSavartQuadrature) {
   const auto rect = make_rect(coil, {0, 0, 0}, 0.05, 0.05, 0.0375, 0.025, 0.1, 2742.0);
   const vxtest::RectangleCoilReference reference{{0, 0, 0}, 0.05, 0.05, 0.0375, 0.025, 0.1, 2742.0};
@@ -93,6 +106,68 @@ TEST_F(AssemblyTest, Team7CoilEqualsTheBiotSavartQuadrature) {
     EXPECT_LT(distance(race->VectorPotentialAt(p), loop.VectorPotentialAt(p)),
               1e-5 * norm(loop.VectorPotentialAt(p)));
   }
+}
+
+// A coil shifted by a fixed vector: ToRest takes it back.
+class ShiftedCoil : public VX_CoilMotion {
+ public:
+  explicit ShiftedCoil(const VX_3dVector& shift) : shift(shift) {}
+  VX_3dPoint ToRest(const VX_3dPoint& point) const override { return point - shift; }
+  VX_3dVector Forward(const VX_3dVector& vector) const override { return vector; }
+  VX_3dVector Backward(const VX_3dVector& vector) const override { return vector; }
+  VX_3dPoint Moved(const VX_3dPoint& rest) const override { return rest + shift; }
+  VX_3dPoint Displayed(const VX_3dPoint& rest) const override { return rest + shift; }
+
+ private:
+  VX_3dVector shift;
+};
+
+// The boxes of a coil's conductors hold every point of them (the corners of the display
+// cells of a RECT and of a turned arc), leave out the RECT's hole and the space beyond,
+// follow the coil's motion, and a coil with an element of no bounded conductor may meet
+// any box.
+TEST_F(AssemblyTest, ConductorBoxesHoldTheConductorsAndLeaveTheHoleOut) {
+  const VX_3dPoint centre{0.01, 0.02, 0.03};
+  VX_COIL rect;
+  rect.AddElement(make_rect(coil, centre, 0.014, 0.014, 0.005, 0.008, 0.04, 1000.0));
+  VX_COIL arcs;
+  arcs.AddElement(make_arc_element(coil, 0.1, {0.2, -0.1, 0.05}, 30.0, 50.0, -20.0, 150.0));
+  arcs.AddElement(make_arc_element(coil, 0.1, {0.2, -0.1, 0.05}, 0.0, 0.0, 100.0, 350.0));
+  for (VX_COIL* c : {&rect, &arcs}) {
+    for (int i = 0; i < c->Count(); ++i) c->Element(i)->SetSettings(coil);
+    c->Initialize();
+  }
+  const auto around = [](const VX_3dPoint& p, double half) {
+    const VX_3dVector h{half, half, half};
+    return CoilBox{p - h, p + h};
+  };
+  for (const VX_COIL* c : {&rect, &arcs}) {
+    for (int i = 0; i < c->Count(); ++i) {
+      CoilVisualMesh mesh;
+      c->Element(i)->VisualMesh(&mesh);
+      ASSERT_FALSE(mesh.points.empty());
+      for (const VX_3dPoint& p : mesh.points) {
+        EXPECT_TRUE(c->ConductorMayMeet({p, p})) << p.x << " " << p.y << " " << p.z;
+      }
+    }
+  }
+  // The hole of the turn (the core it is wound on) and a box beside the turn.
+  EXPECT_FALSE(rect.ConductorMayMeet(around(centre, 0.0139)));
+  EXPECT_TRUE(rect.ConductorMayMeet(around(centre, 0.0151)));
+  EXPECT_FALSE(rect.ConductorMayMeet(around(centre + VX_3dVector{0.0, 0.0, 0.05}, 0.0299)));
+  EXPECT_FALSE(arcs.ConductorMayMeet(around({0.2, -0.1, 0.35}, 0.1)));
+
+  const ShiftedCoil moved({0.5, 0.0, 0.0});
+  rect.motion = &moved;
+  EXPECT_FALSE(rect.ConductorMayMeet(around(centre + VX_3dVector{0.0, 0.019, 0.0}, 0.001)));
+  EXPECT_TRUE(rect.ConductorMayMeet(around(centre + VX_3dVector{0.5, 0.019, 0.0}, 0.001)));
+  rect.motion = nullptr;
+
+  auto field = std::make_unique<UNIFORM_FIELD>();
+  field->SetSettings(coil);
+  rect.AddElement(std::move(field));
+  rect.Initialize();
+  EXPECT_TRUE(rect.ConductorMayMeet(around({5.0, 5.0, 5.0}, 0.001)));
 }
 
 TEST_F(AssemblyTest, FarRaceTrackIsItsCentreLineFilament) {

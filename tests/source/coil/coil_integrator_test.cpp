@@ -35,7 +35,7 @@ class FunctionIntegrand : public VX_Integrand {
 };
 
 TEST(GaussRules, TheNPointRuleIsExactToDegreeTwoNMinusOne) {
-  for (int n = 1; n <= 12; ++n) {
+  for (int n = 1; n <= gauss_max_points; ++n) {
     const double *x, *w;
     ASSERT_TRUE(gauss_rule(n, &x, &w));
     for (int k = 0; k <= 2 * n - 1; ++k) {
@@ -47,7 +47,7 @@ TEST(GaussRules, TheNPointRuleIsExactToDegreeTwoNMinusOne) {
   }
   const double *x, *w;
   EXPECT_FALSE(gauss_rule(0, &x, &w));
-  EXPECT_FALSE(gauss_rule(13, &x, &w));
+  EXPECT_FALSE(gauss_rule(gauss_max_points + 1, &x, &w));
 }
 
 TEST(GaussRules, TensorRulesOverBoxes) {
