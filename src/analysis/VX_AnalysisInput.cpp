@@ -936,8 +936,8 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   read_print_cards(input, settings, mesh);
   read_card_blocks(this, input);
   mesh.meshCards = mesh_card_fields(*input);
-  add_swept_input_fields(swept_section_files(mesh, type.displacement2, process_rank),
-                         mesh.geometryKind == 4, &mesh.meshCards);
+  add_mesh_input_fields(mesh_input_files(mesh, type.displacement2, process_rank),
+                        mesh.geometryKind == 4, &mesh.meshCards);
   settings.modelCards = model_card_fields(*input);
   check_settings_agree(Settings(), *input);
   // The mesh files that the pre-processing makes are known now, before any is written.

@@ -148,13 +148,13 @@ void read_box_division(VX_TextFile* input, const VX_MeshSettings& settings);
 // lines, the cyclic and periodic cards); the box division cards. The material cards'
 // share is the mesh set's own (the settings that VX_MeshSet::Write stores).
 std::vector<VX_CardField> mesh_card_fields(const VX_TextFile& input);
-// Appends to fields what the pre-processing sweeps into the meshes besides the cards:
-// per two-dimensional mesh file of sectionFiles (swept_section_files) the hash of its
-// lines, or "missing"; with layerFile (GEOMETRY 4) every word of the data lines of
-// "2D_to_3D", under the title line before it and named by its place ("word 3 on line
-// 11"), compared by value as card fields are.
-void add_swept_input_fields(const std::vector<std::string>& sectionFiles, bool layerFile,
-                            std::vector<VX_CardField>* fields);
+// Appends to fields what the pre-processing turns into the meshes besides the cards: per
+// mesh file of meshFiles (mesh_input_files: the native, foreign or two-dimensional file
+// of the user) the hash of its lines, or "missing"; with layerFile (GEOMETRY 4) every
+// word of the data lines of "2D_to_3D", under the title line before it and named by its
+// place ("word 3 on line 11"), compared by value as card fields are.
+void add_mesh_input_fields(const std::vector<std::string>& meshFiles, bool layerFile,
+                           std::vector<VX_CardField>* fields);
 // The fields of the cards kept from input that the solved field depends on, in the order
 // read: every card but the phase switches (RLS_NO and STRESS, PRE_PROCESSING, SOLVE_EQUATION
 // cards), the convergence controls of the solver and the Newton iterations (of the

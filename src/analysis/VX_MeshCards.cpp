@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -105,49 +106,61 @@ std::vector<VX_CardField> model_card_fields(const VX_TextFile& input) {
 
 namespace {
 
-// The lines of a run file without their line ends (a trailing "\r" too); false when the
-// file does not open for reading.
-bool file_lines(const std::string& name, std::vector<std::string>* lines) {
+// Passes each line of a run file, without its line end (a trailing "\r" too), to take;
+// false when the file does not open for reading.
+template <class Take>
+bool for_each_file_line(const std::string& name, Take take) {
   if (!input_problem(name).empty()) return false;
   VX_TextFile file(name.c_str());
   FILE* stream = file.Open("r");
+  std::vector<char> block(size_t{1} << 16);
   std::string line;
-  for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
-    if (c != '\n') {
-      line.push_back(static_cast<char>(c));
-      continue;
+  for (size_t got; (got = std::fread(block.data(), 1, block.size(), stream)) > 0;) {
+    const char* at = block.data();
+    const char* const end = at + got;
+    while (at < end) {
+      const void* found = std::memchr(at, '\n', static_cast<size_t>(end - at));
+      const char* const stop = found ? static_cast<const char*>(found) : end;
+      line.append(at, stop);
+      if (!found) break;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      take(line);
+      line.clear();
+      at = stop + 1;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines->push_back(std::move(line));
-    line.clear();
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (!line.empty()) lines->push_back(std::move(line));
+  if (!line.empty()) take(line);
   file.Close();
   return true;
 }
 
 }  // namespace
 
-void add_swept_input_fields(const std::vector<std::string>& sectionFiles, bool layerFile,
-                            std::vector<VX_CardField>* fields) {
-  if (sectionFiles.empty()) return;
-  for (const std::string& name : sectionFiles) {
-    std::vector<std::string> lines;
+void add_mesh_input_fields(const std::vector<std::string>& meshFiles, bool layerFile,
+                           std::vector<VX_CardField>* fields) {
+  if (meshFiles.empty()) return;
+  for (const std::string& name : meshFiles) {
+    // A mesh file may be large: its lines are hashed as they are read.
+    uint64_t hash = fnv1a_start;
+    size_t count = 0;
+    const auto take = [&hash, &count](const std::string& line) {
+      hash = fnv1a(hash, line.c_str(), line.size() + 1);
+      ++count;
+    };
     std::string written = "missing";
-    if (file_lines(name, &lines)) {
-      uint64_t hash = fnv1a_start;
-      for (const std::string& line : lines) hash = fnv1a(hash, line.c_str(), line.size() + 1);
+    if (for_each_file_line(name, take)) {
       char text[64];
-      std::snprintf(text, sizeof text, "%016llx (%zu lines)",
-                    static_cast<unsigned long long>(hash), lines.size());
+      std::snprintf(text, sizeof text, "%016llx (%zu lines)", static_cast<unsigned long long>(hash),
+                    count);
       written = text;
     }
     fields->push_back({"file " + name, "the hash of its lines", written, written});
   }
   if (!layerFile) return;
   std::vector<std::string> lines;
-  if (!file_lines("2D_to_3D", &lines)) {
+  if (!for_each_file_line("2D_to_3D",
+                          [&lines](const std::string& line) { lines.push_back(line); })) {
     fields->push_back({"file 2D_to_3D", "the file", "missing", "missing"});
     return;
   }

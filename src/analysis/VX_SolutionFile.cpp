@@ -27,13 +27,17 @@
 namespace {
 
 constexpr char stamp_tag[8] = {'V', 'X', 'S', 'O', 'L', 'V', 'E', 'D'};
-constexpr int32_t stamp_version = 3;
+constexpr int32_t stamp_version = 4;
 constexpr char seal_tag[8] = {'V', 'X', 'S', 'O', 'L', 'E', 'N', 'D'};
 
-void write_text(FILE* stream, const std::string& text) {
+void append_bytes(std::string* to, const void* from, size_t n) {
+  to->append(static_cast<const char*>(from), n);
+}
+
+void append_text(std::string* to, const std::string& text) {
   const auto length = static_cast<int32_t>(text.size());
-  std::fwrite(&length, sizeof length, 1, stream);
-  if (length > 0) std::fwrite(text.data(), 1, text.size(), stream);
+  append_bytes(to, &length, sizeof length);
+  to->append(text);
 }
 
 // Reads the texts of the stamp's cards within the `left` bytes that remain of it; false
@@ -182,26 +186,27 @@ void VX_SolutionFile::Create(const VX_SolutionStamp& stamp) {
   Open("w");
   FILE* stream = Stream();
   VX_CHECK(stream != nullptr);
-  VX_SolutionStampHead head = stamp.head;
-  int64_t bytes = static_cast<int64_t>(sizeof head) + 4;
-  for (const VX_CardField& field : stamp.cards) {
-    bytes += 16 + static_cast<int64_t>(field.title.size() + field.name.size() +
-                                       field.value.size() + field.written.size());
-  }
-  bytes += 4 + static_cast<int64_t>(stamp.times.size() * sizeof(double));
-  head.bytes = bytes;
-  std::fwrite(&head, sizeof head, 1, stream);
+  std::string bytes(sizeof(VX_SolutionStampHead), '\0');
   const auto count = static_cast<int32_t>(stamp.cards.size());
-  std::fwrite(&count, sizeof count, 1, stream);
+  append_bytes(&bytes, &count, sizeof count);
   for (const VX_CardField& field : stamp.cards) {
-    write_text(stream, field.title);
-    write_text(stream, field.name);
-    write_text(stream, field.value);
-    write_text(stream, field.written);
+    append_text(&bytes, field.title);
+    append_text(&bytes, field.name);
+    append_text(&bytes, field.value);
+    append_text(&bytes, field.written);
   }
   const auto times = static_cast<int32_t>(stamp.times.size());
-  std::fwrite(&times, sizeof times, 1, stream);
-  if (times > 0) std::fwrite(stamp.times.data(), sizeof(double), stamp.times.size(), stream);
+  append_bytes(&bytes, &times, sizeof times);
+  append_bytes(&bytes, stamp.times.data(), stamp.times.size() * sizeof(double));
+  VX_SolutionStampHead head = stamp.head;
+  head.bytes = static_cast<int64_t>(bytes.size() + sizeof(uint64_t));
+  std::memcpy(&bytes[0], &head, sizeof head);
+  // The hash that ends the stamp, of its bytes before it.
+  VX_FrameHash hash;
+  hash.Add(bytes.data(), bytes.size());
+  const uint64_t value = hash.Value();
+  append_bytes(&bytes, &value, sizeof value);
+  std::fwrite(bytes.data(), 1, bytes.size(), stream);
   BeginHashedWrites();
   writingRecords = true;
 }
@@ -279,6 +284,25 @@ void VX_SolutionFile::OpenRecords() {
   EndPayloadAt(head.bytes + bytes);
 }
 
+bool VX_SolutionFile::StampIsSound(int64_t bytes) {
+  FILE* stream = Stream();
+  const off_t at = ftello(stream);
+  // Read in pieces: the length is not known to be sound before the hash is checked.
+  VX_FrameHash hash;
+  std::vector<char> piece(size_t{1} << 16);
+  bool sound = at >= 0 && fseeko(stream, 0, SEEK_SET) == 0;
+  for (int64_t left = bytes - static_cast<int64_t>(sizeof(uint64_t)); sound && left > 0;) {
+    const size_t n =
+        static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(piece.size())));
+    sound = std::fread(piece.data(), 1, n, stream) == n;
+    hash.Add(piece.data(), n);
+    left -= static_cast<int64_t>(n);
+  }
+  uint64_t written = 0;
+  sound = sound && std::fread(&written, sizeof written, 1, stream) == 1 && written == hash.Value();
+  return fseeko(stream, at, SEEK_SET) == 0 && sound;
+}
+
 std::string VX_SolutionFile::ReadStamp(VX_SolutionStamp* stamp) {
   // A pipe in its place would wait for a writer for ever.
   struct stat status {};
@@ -299,12 +323,18 @@ std::string VX_SolutionFile::ReadStamp(VX_SolutionStamp* stamp) {
   } else if (head.version != stamp_version) {
     reason = "its stamp is of format version " + std::to_string(head.version) +
              " and this program reads version " + std::to_string(stamp_version);
+  } else if (head.bytes < static_cast<int64_t>(sizeof head + sizeof(uint64_t)) ||
+             head.bytes - static_cast<int64_t>(sizeof head) > BytesLeft()) {
+    reason = "its stamp of the model it was solved for is cut short or broken";
+  } else if (!StampIsSound(head.bytes)) {
+    reason =
+        "its stamp of the model it was solved for does not match the hash that the "
+        "solving run wrote after it (bytes were changed since it was written)";
   } else {
-    StampReader in(stream, head.bytes - static_cast<int64_t>(sizeof head));
+    StampReader in(stream, head.bytes - static_cast<int64_t>(sizeof head + sizeof(uint64_t)));
     int32_t count = 0;
     // A field takes four lengths at least.
-    bool whole = head.bytes - static_cast<int64_t>(sizeof head) <= BytesLeft() && in.Int(&count) &&
-                 count >= 0 && int64_t{count} * 16 <= in.Left();
+    bool whole = in.Int(&count) && count >= 0 && int64_t{count} * 16 <= in.Left();
     if (whole) stamp->cards.resize(static_cast<size_t>(count));
     for (size_t k = 0; whole && k < stamp->cards.size(); ++k) {
       VX_CardField& field = stamp->cards[k];

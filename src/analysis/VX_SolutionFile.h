@@ -16,12 +16,13 @@ class VX_Analysis;
 // before it writes any result. In the file the head is followed by the card fields, an
 // int32 count, then per field its title, name, value and written form, each an int32
 // length and its bytes; then the times of the time table, an int32 count and the
-// doubles; the records of the steps follow the stamp.
+// doubles; then the hash (VX_FrameHash, uint64) of the stamp's bytes before it. The
+// records of the steps follow the stamp.
 struct VX_SolutionStampHead {
   char tag[8];           // "VXSOLVED", not NUL-terminated
   int32_t version;       // raised whenever the layout of the stamp or of the records changes
   int32_t domain;        // the process that solved (each process stores its own domain)
-  int64_t bytes;         // of the whole stamp, its card fields and times included
+  int64_t bytes;         // of the whole stamp, its card fields, times and hash included
   uint64_t meshHash;     // hash of the meshes in the process's "mesh_data", 0 without
   uint64_t solveId;      // the solving run's identity, the same on all its processes
   double firstTime;      // the start of the time table (s)
@@ -83,10 +84,14 @@ class VX_SolutionFile : public VX_BinaryFile {
   // written.
   void OpenRecords();
   // Reads the stamp into stamp and closes the file: "" when it has a whole one, else why
-  // not (the file is missing or no regular file, of an older format or cut short).
+  // not (the file is missing or no regular file, of an older format, cut short, or
+  // changed since the solving run wrote it).
   std::string ReadStamp(VX_SolutionStamp* stamp);
 
  private:
+  // Whether the stamp of `bytes` (at the start of the open file) ends with the hash of
+  // its bytes before it; the read position is kept.
+  bool StampIsSound(int64_t bytes);
   // Why the records after a stamp of stampBytes do not match their seal, "" when they
   // do; with bytes the records' length.
   std::string CheckRecords(int64_t stampBytes, int64_t* bytes);

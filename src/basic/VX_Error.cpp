@@ -1,8 +1,12 @@
 #include "basic/VX_Error.h"
 
-#include <chrono>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdarg>
-#include <thread>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -39,6 +43,26 @@ void write_stop_message(StopLog log, const std::string& message, bool terminal =
   if (log == StopLog::errors_and_check && check_stream) write_to(check_stream, message);
   if (stderr_stream && stderr_stream != stderr) write_to(stderr_stream, message);
   if (terminal) write_to(stderr, message);
+}
+
+// Waits until the reader of standard error has taken all that this process wrote to it.
+// The launcher of several processes reads their standard error through a pipe and
+// forwards it as it reads; an abort ends the forwarding, so a message still in the pipe
+// would never reach the terminal. Once the pipe is empty the launcher has the message
+// before it hears of the abort. The wait is bounded, as a reader that stopped reading
+// must not hold the stop up; standard error that is no pipe or socket needs none.
+void wait_until_terminal_took_message() {
+  std::fflush(stderr);
+  struct stat status {};
+  if (fstat(STDERR_FILENO, &status) != 0) return;
+  const bool pipe = S_ISFIFO(status.st_mode);
+  if (!pipe && !S_ISSOCK(status.st_mode)) return;
+  const timespec pause = {0, 1000000};
+  for (int polls = 0; polls < 10000; ++polls) {
+    int unread = 0;
+    if (ioctl(STDERR_FILENO, pipe ? FIONREAD : SIOCOUTQ, &unread) != 0 || unread <= 0) return;
+    nanosleep(&pause, nullptr);
+  }
 }
 
 // How long a stopping process waits for the others to stop as well before it aborts
@@ -96,12 +120,13 @@ void stop_run(int code, StopLog log, const std::string& message) {
   if (close_input_and_check_files) close_input_and_check_files();
   close_allocation_trace();
   remove_pending_files();
+  // The abort of any process ends the launcher's forwarding of what each one wrote, so
+  // every message reaches the launcher before this process takes part in an abort.
+  if (several) wait_until_terminal_took_message();
   if (several && !mpi_all_processes_stopping(stop_agreement_seconds) && !message.empty()) {
     if (mpi_rank() != 0) write_to(stderr, message);
     tell_other_processes(message);
-    // The launcher forwards a process's output as it reads it and stops reading once an
-    // abort reaches it: a moment lets the message through before the abort.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    wait_until_terminal_took_message();
   }
   mpi_end_process(code);
 }
@@ -112,6 +137,7 @@ void stop_run_together(int code, StopLog log, const std::string& message) {
   if (close_input_and_check_files) close_input_and_check_files();
   close_allocation_trace();
   remove_pending_files();
+  wait_until_terminal_took_message();
   // A stop that every process meets in step may still meet only some of them (a process
   // whose copy of the input differs reads another card): those that wait in vain end the
   // job by the abort, naming the reason themselves, so no process waits for ever.
@@ -119,7 +145,7 @@ void stop_run_together(int code, StopLog log, const std::string& message) {
     if (!message.empty()) {
       if (mpi_rank() != 0) write_to(stderr, message);
       tell_other_processes(message);
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      wait_until_terminal_took_message();
     }
     mpi_end_process(code);
   }

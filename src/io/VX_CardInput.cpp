@@ -464,15 +464,31 @@ const char* next_list_token(VX_TextFile* file) {
   };
   listLine();
   while (!next_token(CARD_INPUT.restart, CARD_INPUT.line, CARD_INPUT.token)) {
+    const bool kept = file->keepCards && !file->keptCards.empty();
+    const int row = kept ? file->keptCards.back().listRow : 0;
+    const int column = kept ? file->keptCards.back().listFirstColumn +
+                                  static_cast<int>(file->keptCards.back().listWords.size())
+                            : 1;
     read_card(file, nullptr);
     CARD_INPUT.restart = 1;
     listLine();
+    // A row of a matrix goes on in the further line, its columns numbered on.
+    if (row > 0) {
+      file->keptCards.back().listRow = row;
+      file->keptCards.back().listFirstColumn = column;
+    }
   }
   CARD_INPUT.restart = 0;
   if (file->keepCards && !file->keptCards.empty()) {
     file->keptCards.back().listWords.push_back(CARD_INPUT.token);
   }
   return CARD_INPUT.token;
+}
+
+void name_list_row(VX_TextFile* file, int row) {
+  if (!file->keepCards || file->keptCards.empty()) return;
+  file->keptCards.back().listRow = row;
+  file->keptCards.back().listFirstColumn = 1;
 }
 
 namespace {
@@ -624,7 +640,12 @@ std::vector<CardFieldValue> card_field_values(const KeptCard& card) {
   std::vector<CardFieldValue> values;
   if (card.list) {
     for (const std::string& word : card.listWords) {
-      values.push_back({"word " + std::to_string(values.size() + 1), word, canonical_number(word)});
+      const int place = static_cast<int>(values.size()) + 1;
+      const std::string name = card.listRow > 0
+                                   ? "column " + std::to_string(card.listFirstColumn + place - 1) +
+                                         " of row " + std::to_string(card.listRow)
+                                   : "word " + std::to_string(place);
+      values.push_back({name, word, canonical_number(word)});
     }
     return values;
   }

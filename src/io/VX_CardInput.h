@@ -96,6 +96,10 @@ void start_value_list();
 // up, a continuation line is read by read_card with no title and no format (counted
 // and echoed; the job stops at the end of the file), and the list goes on in it.
 const char* next_list_token(VX_TextFile* file);
+// The value list begun in the current card line is row `row` (from 1) of a matrix: the
+// kept card names its words "column C of row R" (over the further lines the row takes
+// too), so that a changed entry is named by its place in the matrix.
+void name_list_row(VX_TextFile* file, int row);
 
 // The next word of a value list read as an integer ("%d") or as a finite real ("%lf"); a
 // word that is not one is a card error naming the card and the word.

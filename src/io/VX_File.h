@@ -107,6 +107,12 @@ struct KeptCard {
   // order, and no other word of the line is read.
   bool list = false;
   std::vector<std::string> listWords;
+  // The row of a matrix (from 1) that the list is, 0 for a list that is no row, and the
+  // column of the first of listWords in it (a row goes on over further lines): the words
+  // of a row are named by their row and column, those of another list by their place in
+  // the line.
+  int listRow = 0;
+  int listFirstColumn = 1;
   // The keyword of the line (its first word) by the reader's own spelling, when the reader
   // took a word that it accepts in any case or by an alias; empty otherwise.
   std::string keyword;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis_inputs.h"
+#include "box_meshes.h"
 #include "support/SolutionRecords.h"
 #include "support/TestSupport.h"
 
@@ -559,7 +560,10 @@ TEST(StoredSolution, TheManualsTransformerIsPostProcessedOnlyWithTheCardsItWasSo
         turns.c_str()},
        {"the secondary connected the other way round",
         {{"* CONNECTION_MATRIX *\n1 0\n0 1\n", "* CONNECTION_MATRIX *\n1 0\n0 -1\n"}},
-        "word 2 of card \"* CONNECTION_MATRIX *\" is -1 in this run and was 1"},
+        "column 2 of row 2 of card \"* CONNECTION_MATRIX *\" is -1 in this run and was 1"},
+       {"the connection's first row over two lines",
+        {{"* CONNECTION_MATRIX *\n1 0\n0 1\n", "* CONNECTION_MATRIX *\n1\n0\n0 1\n"}},
+        nullptr},
        {"the primary's resistance",
         {{"* SERIES_EXTERNAL_RESISTANCE *\n1.0 10.0\n",
           "* SERIES_EXTERNAL_RESISTANCE *\n2.0 10.0\n"}},
@@ -568,11 +572,11 @@ TEST(StoredSolution, TheManualsTransformerIsPostProcessedOnlyWithTheCardsItWasSo
 }
 
 // A stored solution without a whole stamp of its model (the records alone, as an older
-// release wrote them; one cut inside its stamp; a stamp of another format version), the
-// file of another process, one of another solve of the same model, or none at all; one
-// whose records are not those its solve sealed (a value made NaN or 12.5, a step
-// renumbered, cut after its stamp or inside its record, bytes appended); or one sealed
-// again over steps that are not process 0's (none after the stamp, a record cut short,
+// release wrote them; one cut inside its stamp; a stamp of another format version; a
+// stamp changed since it was written), the file of another process, one of another solve of the
+// same model, or none at all; one whose records are not those its solve sealed (a value made NaN
+// or 12.5, a step renumbered, cut after its stamp or inside its record, bytes appended); or one
+// sealed again over steps that are not process 0's (none after the stamp, a record cut short,
 // another step): every process stops before any result, naming the process whose file
 // fails, and the first run's results stay whole.
 TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
@@ -587,6 +591,9 @@ TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
   std::string otherVersion = sound;
   const int32_t version = 99;
   std::memcpy(&otherVersion[8], &version, sizeof version);
+  // A letter of a card's title in the stamp.
+  std::string stampChanged = sound;
+  stampChanged[stamp / 2] ^= 0x20;
   std::string renumbered = sound;
   const int32_t step = 7;
   std::memcpy(&renumbered[stamp], &step, sizeof step);
@@ -634,7 +641,10 @@ TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
       {"cut in the cards", sound.substr(0, stamp - 5),
        refused("its stamp of the model it was solved for is cut short or broken")},
       {"other version", otherVersion,
-       refused("its stamp is of format version 99 and this program reads version 3")},
+       refused("its stamp is of format version 99 and this program reads version 4")},
+      {"a byte of its stamp changed", stampChanged,
+       refused("its stamp of the model it was solved for does not match the hash that the "
+               "solving run wrote after it")},
       {"process 0's file", dir.Read("solution", 0), refused("it holds the domain of process 0")},
       {"another solve", otherSolve,
        refused("it was written by another solving run than the file of process 0")},
@@ -646,8 +656,7 @@ TEST(StoredSolution, AFileWithoutTheStampOfThisDomainStopsEveryProcess) {
       {"cut in its record", sound.substr(0, sound.size() - 100), refused(noSeal)},
       {"cut in its seal", sound.substr(0, sound.size() - 4), refused(noSeal)},
       {"bytes appended", sound + std::string(8, '\0'), refused(noSeal)},
-      {"a record appended before the seal",
-       unsealed + records + sound.substr(unsealed.size()),
+      {"a record appended before the seal", unsealed + records + sound.substr(unsealed.size()),
        refused("its records are " + std::to_string(2 * records.size()) +
                " bytes long and the solving run wrote " + std::to_string(records.size()))},
       {"sealed again after the stamp alone", vxtest::resealed(sound.substr(0, stamp)),
@@ -772,6 +781,67 @@ std::string foreign_mesh_input(const std::string& meshCard) {
   EXPECT_TRUE(from != std::string::npos && to != std::string::npos);
   if (from != std::string::npos && to != std::string::npos) input.erase(from, to - from);
   return input;
+}
+
+// A run without the pre-processing (PRE_PROCESSING 0) takes the meshes of "mesh_data". A
+// mesh file changed since they were made from it, native or converted from another format,
+// stops the run naming the file, where it went on with the old meshes; the same lines
+// with other line ends run with the first run's field. On one and on two METIS domains.
+TEST(RerunMeshFile, AMeshFileChangedSinceThePreprocessingStopsTheRun) {
+  const std::vector<double> x = vxtest::axis({-0.16, -0.02, 0.02, 0.16}, {2, 2, 2});
+  const std::string native = vxtest::box_mesh(x, x, x, [](double px, double py, double pz) {
+    return px * px < 4e-4 && py * py < 4e-4 && pz * pz < 4e-4 ? 1 : 2;
+  });
+  // The node at the centre of the magnet (id 172 of 7 x 7 x 7) moved by 1 mm.
+  const std::string moved = vxtest::replaced(native, "\n172 0 0 0\n", "\n172 0.001 0 0\n");
+  const struct {
+    int code;  // INPUT_MESH_FILE
+    const char* file;
+    std::string (*format)(const std::string&);
+  } formats[] = {
+      {2, "pre_geom", [](const std::string& text) { return text; }},
+      {7, "pre_geom.inp", [](const std::string& text) { return vxtest::abaqus_mesh(text); }}};
+  for (const auto& f : formats) {
+    for (const int processes : {1, 2}) {
+      SCOPED_TRACE(std::string(f.file) + " on " + std::to_string(processes));
+      const std::string card = std::to_string(f.code) + " 0 " + std::to_string(processes) +
+                               (processes > 1 ? " 0 1" : " 0 0") + " 0 0 0 0";
+      const std::string input = foreign_mesh_input(card);
+      RunDirectory dir;
+      dir.Write("input", input);
+      dir.Write(f.file, f.format(native));
+      dir.PrepareSiblings(processes, {"input"});
+      ASSERT_EQ(vxtest::run_program(dir.Dir(), processes, {}, 60).exitCode, 0)
+          << dir.Read("stderr");
+      const std::string field = dir.Read("magnetic");
+      ASSERT_NE(field, "");
+      const std::string second =
+          vxtest::replaced(input, "\n1 1\n* SOLVE_EQUATION", "\n0 1\n* SOLVE_EQUATION");
+      for (int p = 0; p < processes; ++p) dir.Write("input", second, p);
+
+      std::string crlf;
+      for (const char c : f.format(native))
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+      dir.Write(f.file, crlf);
+      EXPECT_EQ(vxtest::run_program(dir.Dir(), processes, {}, 60).exitCode, 0)
+          << dir.Read("stderr");
+      EXPECT_EQ(dir.Read("magnetic"), field);
+
+      dir.Write(f.file, f.format(moved));
+      EXPECT_EQ(vxtest::run_program(dir.Dir(), processes, {}, 60).exitCode, 1);
+      for (int p = 0; p < processes; ++p) {
+        const std::string text = dir.Read("stderr", p);
+        EXPECT_NE(text.find("file " + std::string(f.file) +
+                            " is not the one that the pre-processing run read: the hash of its "
+                            "lines is "),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("run the pre-processing again (PRE_PROCESSING 1)"), std::string::npos)
+            << text;
+      }
+      EXPECT_EQ(dir.Read("magnetic"), field);
+    }
+  }
 }
 
 // The gmsh model of the example (a magnet cube in air) as ABAQUS input, whole and cut at

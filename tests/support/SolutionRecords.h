@@ -50,12 +50,20 @@ inline std::string resealed(const std::string& file) {
   return unsealed;
 }
 
-// A "solution" file (given whole) with the identity of the run that solved it zeroed:
-// two solves of one model write the same file but for it.
+// A "solution" file (given whole) with the identity of the run that solved it and the
+// hash that ends the stamp zeroed: two solves of one model write the same file but for
+// them.
 inline std::string without_run_identity(std::string file) {
   const size_t at = offsetof(VX_SolutionStampHead, solveId);
   if (file.size() >= sizeof(VX_SolutionStampHead)) {
     std::memset(&file[at], 0, sizeof(VX_SolutionStampHead::solveId));
+    // The hash that ends the stamp covers the identity.
+    int64_t bytes = 0;
+    std::memcpy(&bytes, file.data() + offsetof(VX_SolutionStampHead, bytes), sizeof bytes);
+    if (bytes >= static_cast<int64_t>(sizeof(VX_SolutionStampHead) + sizeof(uint64_t)) &&
+        bytes <= static_cast<int64_t>(file.size())) {
+      std::memset(&file[static_cast<size_t>(bytes) - sizeof(uint64_t)], 0, sizeof(uint64_t));
+    }
   }
   return file;
 }

@@ -75,8 +75,8 @@ struct VX_MeshSettings {
   bool gapSurfaces = false;
   // The fields of the cards that the pre-processing turns into the meshes as they stand
   // (the mesh-file card, the geometry, boundary and box division cards; see
-  // mesh_card_fields), in the order read, then what this process sweeps from a section
-  // (add_swept_input_fields). "mesh_data" keeps them, and a run that reads
+  // mesh_card_fields), in the order read, then the hashes of the mesh files this process
+  // reads and the layer file (add_mesh_input_fields). "mesh_data" keeps them, and a run that reads
   // the file without the pre-processing stops when its own differ.
   std::vector<VX_CardField> meshCards;
 };

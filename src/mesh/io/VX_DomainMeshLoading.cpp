@@ -134,12 +134,16 @@ std::vector<int> meshes_read_by(const VX_MeshSettings& settings, bool rotor, int
 
 }  // namespace
 
-std::vector<std::string> swept_section_files(const VX_MeshSettings& settings, bool rotor,
-                                             int process) {
+std::vector<std::string> mesh_input_files(const VX_MeshSettings& settings, bool rotor,
+                                          int process) {
   std::vector<std::string> files;
-  if (settings.inputMeshFile != 2 || settings.geometryKind == 0) return files;
+  if (settings.inputMeshFile == 0) return files;
+  MeshConversionRecord conversion;
+  set_mesh_conversion(conversion, settings.inputMeshFile, settings.meshUnit);
   for (const int n : meshes_read_by(settings, rotor, process)) {
-    files.push_back(mesh_file_name(n == 0 ? "pre_geom" : "rotor_mesh", n, true));
+    files.push_back(
+        mesh_file_name(n == 0 ? "pre_geom" : "rotor_mesh", n, settings.geometryKind != 0) +
+        conversion.extension);
   }
   return files;
 }

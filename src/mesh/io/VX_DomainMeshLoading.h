@@ -27,12 +27,12 @@ std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensi
 std::vector<std::string> mesh_files_written(const VX_MeshSettings& settings, bool rotor,
                                             int process);
 
-// The two-dimensional native mesh files that process `process` sweeps into its meshes in
-// the pre-processing of a run of these settings (INPUT_MESH_FILE 2 and a GEOMETRY kind
-// other than 0), by their names in the run directory; empty otherwise. rotor as for
-// mesh_files_written.
-std::vector<std::string> swept_section_files(const VX_MeshSettings& settings, bool rotor,
-                                             int process);
+// The mesh files of the user that process `process` reads in the pre-processing of a run
+// of these settings, by their names in the run directory: the native file (the
+// two-dimensional one of a GEOMETRY kind other than 0, which is swept into the mesh) or the
+// foreign file that is converted; empty for the box division (INPUT_MESH_FILE 0). rotor
+// as for mesh_files_written.
+std::vector<std::string> mesh_input_files(const VX_MeshSettings& settings, bool rotor, int process);
 
 // Loads the mesh file of the mesh's number into it: converts a foreign file by the
 // converter of conversion (INPUT_MESH_FILE of settings) and translates a two-dimensional one first

@@ -350,6 +350,7 @@ void VX_Circuit::ReadDefinition(VX_FieldSources& sources, VX_TextFile* input,
     connection = std::make_unique<FullConnectionMatrix>(NO_SERIES, NO_POWER_SUPPLIES);
     for (int s = 0; s < NO_SERIES; ++s) {
       start_list_line(input);
+      name_list_row(input, s + 1);
       for (int j = 0; j < NO_POWER_SUPPLIES; ++j) connection->Set(s, j, next_list_real(input));
     }
   } else {
@@ -384,6 +385,7 @@ void VX_Circuit::ReadSeriesMatrix(VX_TextFile* input, VX_DenseSymmetricMatrix<do
   if (mode == 0) {
     for (int i = 0; i < n; ++i) {
       start_list_line(input);
+      name_list_row(input, i + 1);
       for (int j = 0; j <= i; ++j) matrix(i, j) = next_list_real(input);
     }
   } else if (mode == 1) {
