@@ -53,6 +53,10 @@ void for_face_nodes(const VX_Mesh& mesh, int id, int otherId, bool skipGaps, Vis
 // The tolerance of the auxiliary solve is a hundredth of the run's.
 constexpr double tolerance_factor = 0.01;
 
+// The rounding of a load summed from terms of a given size: loads and residuals up to
+// this fraction of the terms' size are rounding noise.
+constexpr double auxiliary_rounding_level = 1e-12;
+
 }  // namespace
 
 VX_FaceFacetCount count_face_facets(const VX_Mesh& mesh, int faceId) {
@@ -192,20 +196,33 @@ void report_auxiliary_solve(const cg_iteration& record, const char* tag, const s
 }
 
 std::unique_ptr<VX_DomainVectors<double>> solve_auxiliary(VX_DomainEquations<double>& equation,
-                                                         const VX_MeshSetPotentials& potentials) {
+                                                         const VX_MeshSetPotentials& potentials,
+                                                         double loadSize) {
   VX_Vector<double>* load = equation.GetLoadVector();
   VX_Vector<double>* x = equation.GetSolutionVector();
   VX_CHECK_MSG(x, "solution");
+  cg_iteration& record = *equation.Record();
   // A system without unknowns on any process (every node held by the boundary
   // conditions) has a zero load and the zero solution: it is solved, with nothing to
-  // iterate, where the equation's solve would leave the record untouched.
-  if (load->GetDimension() == 0) {
-    cg_iteration& record = *equation.Record();
+  // iterate, where the equation's solve would leave the record untouched. So is a load
+  // that is zero to rounding against the size of its terms.
+  const bool empty = load->GetDimension() == 0;
+  load->Accumulate();
+  const double loadNorm = empty ? 0.0 : std::sqrt(load->SquaredNorm());
+  const double floor = auxiliary_rounding_level * loadSize;
+  if (empty || loadNorm <= floor) {
+    x->Zero();
     record.status = cg_converged;
     record.finalError = 0.0;
     record.bestIteration = 0;
   } else {
     equation.SolveICCG(*load, *x);
+    // On a singular system (a node problem that no boundary holds) the rounding of the
+    // load has a part outside the matrix's range that no iteration removes: a residual
+    // down to that part has solved the consistent system.
+    if (record.status != cg_converged && record.finalError * loadNorm <= floor) {
+      record.status = cg_converged;
+    }
   }
   // The equation's vectors exchange through put/gets that go with the equation; the
   // accumulated solution needs none, so it is handed out on the layout alone.

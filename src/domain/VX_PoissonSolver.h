@@ -46,10 +46,14 @@ void report_auxiliary_solve(const cg_iteration& record, const char* tag, const s
 // Solves the equation of an auxiliary node problem over the potentials for its load
 // vector (filled by the caller) and returns the accumulated solution on the potentials'
 // layout, which needs no put/gets of its own; the potentials must outlive it. An
-// equation without unknowns on any process is solved as it stands: its record says
-// converged after 0 iterations with error 0. Collective.
+// equation without unknowns on any process, or whose load is zero to rounding against
+// loadSize (the norm of the sums of the absolute terms that make the load; 0 when not
+// known), is solved by zero: its record says converged after 0 iterations with error 0.
+// A solve that stops with its residual down to that rounding has converged: on a
+// singular system, the load's rounding outside the matrix's range stays. Collective.
 std::unique_ptr<VX_DomainVectors<double>> solve_auxiliary(VX_DomainEquations<double>& equation,
-                                                         const VX_MeshSetPotentials& potentials);
+                                                         const VX_MeshSetPotentials& potentials,
+                                                         double loadSize = 0.0);
 
 // What the Poisson solver reads of the conductor region whose potential it solves.
 class VX_PoissonRegion {

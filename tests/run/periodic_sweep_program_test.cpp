@@ -907,6 +907,8 @@ TEST(PeriodicCoilSweep, MaterialsOnThePeriodicFacesGiveTheFieldOfTheMovedWindow)
   EXPECT_LT(worst_difference(onFaces.fields, back, largest), 1e-8);
 }
 
+std::string ring_sector_with_bore(double angle, int cells, double height, int layers);
+
 // Coil-driven models that have no periodic solution are refused once their meshes are
 // made, on one domain and on a cut alike, with the reason: a rectangular coil in a box
 // with a translation (its field does not repeat along it), a loop in a sector with an
@@ -914,7 +916,9 @@ TEST(PeriodicCoilSweep, MaterialsOnThePeriodicFacesGiveTheFieldOfTheMovedWindow)
 // about the bore, whose Bn = 0 surface closes through the periodic faces into the
 // holed surface of the whole turn. (Before, the first two ran and gave fields that
 // depended on the cut, 1.4e-3 of the largest |B| apart, and so did the holed sector, by
-// 4 to 6 %, which also differed with the sector's angle.)
+// 4 to 6 %, which also differed with the sector's angle.) A line current through nodes
+// of one periodic face, with no image on the other, is refused too: the nodes on it are
+// passed over, the others still see its field unrepeated.
 TEST(PeriodicCoilRefusals, ModelsWithoutAPeriodicSolutionAreRefusedOnEveryCut) {
   const std::string rect =
       "COIL 2 1 1 0 0 1\nRECT 500 0\n0.03 0.025 0.02 0.005 0.005 0.002 0.002 0.002\nEND\n";
@@ -946,6 +950,11 @@ TEST(PeriodicCoilRefusals, ModelsWithoutAPeriodicSolutionAreRefusedOnEveryCut) {
        loop,
        "MAT_ID 4 is magnetic, COIL SERIES_NO 2 drives the model, and its Bn = 0 boundary holds "
        "a closed surface with 1 hole(s) through it"},
+      {"ring sector with its bore meshed, one line current on one periodic face",
+       ring_sector_with_bore(120.0, 6, 0.015, 3),
+       {{2, 0, "120"}},
+       std::string(sector_magnets) + "COIL 2 1 1 0 0 1\nLINE 1000.0\n0.04 0 0 0 0 1\nEND\n",
+       "does not repeat under periodic condition 1 (CYCLIC 2, SYMMETRICITY 0)"},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.mesh.empty()) << c.name;

@@ -179,6 +179,29 @@ TEST_F(RegularizationTest, TheCorrectedCurrentOfADistortedRingIsConserved) {
   }
 }
 
+// On the undistorted ring every element's entry face equals its neighbour's exit face,
+// so the current has no charge anywhere and the node load cancels to rounding; no node
+// is held, so the grad-grad matrix is singular. The regularisation is converged without
+// an iteration and leaves the load as it was.
+TEST_F(RegularizationTest, AChargeFreeClosedRingConvergesWithoutCorrection) {
+  const int around = 16;
+  fill_ring(mesh, around, 1.0, 0.1, 0.0);
+  potentials = std::make_unique<EdgeUnknowns>(mesh);
+  Source(false);
+  std::vector<double> plainLoad;
+  for (int e = 0; e < mesh->edges->Count(); ++e) {
+    plainLoad.push_back(sources->Source(0)->loadVector->Own()->Get(e));
+  }
+  VX_ELMCUR& source = Source(true);
+  const auto& regularization =
+      static_cast<const VX_CurrentRegularizationPotentials&>(*source.regularization);
+  EXPECT_EQ(regularization.record.status, cg_converged);
+  EXPECT_EQ(regularization.record.bestIteration, 0);
+  for (int e = 0; e < mesh->edges->Count(); ++e) {
+    EXPECT_EQ(source.loadVector->Own()->Get(e), plainLoad[static_cast<size_t>(e)]);
+  }
+}
+
 // Two regions of the source on neighbouring elements: their shared nodes have one
 // unknown each.
 TEST_F(RegularizationTest, ANodeSharedByTwoRegionsHasOneUnknown) {

@@ -1,5 +1,6 @@
 #include "source/regional/VX_CurrentRegularization.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -85,8 +86,12 @@ VX_CurrentRegularizationPotentials::VX_CurrentRegularizationPotentials(VX_Region
   VX_DomainEquations<double> equation(&record, matrices.get(), this);
   auto* load = dynamic_cast<VX_DomainVectors<double>*>(equation.GetLoadVector());
   VX_CHECK_MSG(load, "load");
-  source->RegionLoad(OwnMeshPotentials(), *load);
-  solution = solve_auxiliary(equation, *this);
+  const VX_VectorPutGetProfiles* lists = VectorPutGetProfiles();
+  VX_DomainVectors<double> magnitude(DomainVectorProfile(), equation.VectorPutGets(),
+                                     lists ? lists->Dependences() : nullptr);
+  source->RegionLoad(OwnMeshPotentials(), *load, &magnitude);
+  magnitude.Accumulate();
+  solution = solve_auxiliary(equation, *this, std::sqrt(magnitude.SquaredNorm()));
   SetSolution(solution.get());
 
   const std::string series = "field source SERIES_NO " + std::to_string(source->ID);

@@ -1,6 +1,7 @@
 #include "source/regional/VX_RegionalSource.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -140,11 +141,15 @@ double VX_SolidElementRegion::AssembleA_J(VX_MeshPotentials* own, VX_DomainVecto
   return global_sum(loss);
 }
 
-void VX_SolidElementRegion::AssemblePhi_J(VX_MeshPotentials* own, VX_BlockVector<double>& block) {
+void VX_SolidElementRegion::AssemblePhi_J(VX_MeshPotentials* own, VX_BlockVector<double>& block,
+                                          VX_BlockVector<double>* magnitude) {
   VX_Mesh* mesh = own_domain_mesh(meshSet);
   if (!own || !mesh || elements.empty()) return;
   const VX_SolidElementArray& solids = *mesh->solids;
-  VX_HeapVector<double> values(static_cast<size_t>(block.GetDimension()), 0.0);
+  const size_t dimension = static_cast<size_t>(block.GetDimension());
+  VX_HeapVector<double> values(dimension, 0.0);
+  VX_HeapVector<double> sizes(magnitude ? dimension : 0, 0.0);
+  std::vector<double> absolute(magnitude ? static_cast<size_t>(solids.maxNodes) : 0);
   VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
   const std::unique_ptr<VX_Phi_J_LoadElementVector> P = NewPhi_J_LoadElementVector(solids.maxNodes);
   for (size_t i = 0; i < elements.size(); ++i) {
@@ -153,8 +158,14 @@ void VX_SolidElementRegion::AssemblePhi_J(VX_MeshPotentials* own, VX_BlockVector
     P->SetListPosition(static_cast<int>(i));
     P->Integrate(ref);
     add_node_vector(ref, P->GetData(), own, values.data());
+    if (magnitude) {
+      const int nodes = ref.Type()->num_nodes;
+      for (int n = 0; n < nodes; ++n) absolute[static_cast<size_t>(n)] = std::fabs(P->GetData()[n]);
+      add_node_vector(ref, absolute.data(), own, sizes.data());
+    }
   }
   add_dense_to_block_vector(values.data(), block);
+  if (magnitude) add_dense_to_block_vector(sizes.data(), *magnitude);
 }
 
 void VX_A_J_LoadElementVector::SetElement(const VX_MetricSolidRef& element) {
@@ -325,11 +336,14 @@ VX_BlockVector<double>* VX_RegionalSource::MakeLoadVector(VX_MeshPotentials* own
   return loadVector->Own();
 }
 
-void VX_RegionalSource::RegionLoad(VX_MeshPotentials* own, VX_DomainVectors<double>& vector) const {
+void VX_RegionalSource::RegionLoad(VX_MeshPotentials* own, VX_DomainVectors<double>& vector,
+                                   VX_DomainVectors<double>* magnitude) const {
   vector.Zero();
+  if (magnitude) magnitude->Zero();
   VX_BlockVector<double>* block = vector.Own();
   if (!block) return;
-  for (const auto& region : regions) region->AssemblePhi_J(own, *block);
+  VX_BlockVector<double>* sizes = magnitude ? magnitude->Own() : nullptr;
+  for (const auto& region : regions) region->AssemblePhi_J(own, *block, sizes);
 }
 
 void VX_RegionalCurrentSource::CalcPotentials() {

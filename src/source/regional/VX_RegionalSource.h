@@ -48,8 +48,11 @@ class VX_SolidElementRegion {
                      VX_SlidingEdgeLoad& sliding);
   // Adds the region's node load (the integral of grad N_n . J over its own-domain
   // elements, J uncorrected, at unit amplitude) into block through the node potentials
-  // of own. Local: nothing is exchanged.
-  void AssemblePhi_J(VX_MeshPotentials* own, VX_BlockVector<double>& block);
+  // of own. With magnitude, the absolute values of the element terms are added into it
+  // alike: the size against which the load's cancellation is judged. Local: nothing is
+  // exchanged.
+  void AssemblePhi_J(VX_MeshPotentials* own, VX_BlockVector<double>& block,
+                     VX_BlockVector<double>* magnitude = nullptr);
   // The current density (A/m2) at unit amplitude at the point last evaluated in the
   // metric of the element. A region without current (the base, a magnet region) fails
   // the check "false".
@@ -158,8 +161,10 @@ class VX_RegionalSource : public VX_FieldSource {
   // a process without a domain (own null).
   std::unique_ptr<VX_DomainVectorProfile> LoadVectorProfile(VX_MeshPotentials* own) const;
   // The node load of the source into the own block of vector: zero, then every
-  // region's AssemblePhi_J in order, through the node potentials of own. Local.
-  void RegionLoad(VX_MeshPotentials* own, VX_DomainVectors<double>& vector) const;
+  // region's AssemblePhi_J in order, through the node potentials of own; with
+  // magnitude (same layout), the sum of the absolute element terms. Local.
+  void RegionLoad(VX_MeshPotentials* own, VX_DomainVectors<double>& vector,
+                  VX_DomainVectors<double>* magnitude = nullptr) const;
 
   std::vector<std::unique_ptr<VX_SolidElementRegion>> regions;
   VX_MeshSet* meshSet = nullptr;  // not owned
