@@ -19,6 +19,7 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
+#include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "boundary/sliding/VX_SlidingSets.h"
 #include "domain/VX_DomainMatrixProfile.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
@@ -26,6 +27,7 @@
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "mesh/data/VX_MeshRecords.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/block/VX_BlockVector.h"
@@ -80,11 +82,6 @@ VARIABLE plain_unknown(const VX_PotentialRef& potential) {
     return blank_variable;
   }
   return v[0];
-}
-
-// A node's key across the domains of a mesh set: its id and its mesh's number.
-int64_t node_key(const VX_Node& node) {
-  return static_cast<int64_t>(node.id) * 8 + ((node.state & VX_Node::MeshNumberMask) >> 7);
 }
 
 // The number of leading blocks of an own block vector that hold the field (and circuit)
@@ -519,18 +516,8 @@ void VX_QuasiStaticMagneticTransientAnalysis::BalanceNodeRows(VX_BlockVector<dou
     const double now = from ? factor * given[t.edge.slot][t.edge.row] : 0.0;
     return t.weight * (now - field[t.edge.slot][t.edge.row]);
   };
-  for (const NodeBalance::EdgeTerm& t : nodeBalance.local) {
+  for (const NodeBalance::EdgeTerm& t : nodeBalance.terms) {
     field[t.node.slot][t.node.row] += change(t);
-  }
-  if (!nodeBalance.exchange) return;
-  std::fill(nodeBalance.sent.begin(), nodeBalance.sent.end(), 0.0);
-  for (const NodeBalance::EdgeTerm& t : nodeBalance.remote) {
-    nodeBalance.sent[static_cast<size_t>(t.node.row)] += change(t);
-  }
-  const std::vector<double> all = mpi_allgather_doubles(nodeBalance.sent);
-  VX_CHECK(all.size() == nodeBalance.gathered);
-  for (const NodeBalance::Received& r : nodeBalance.received) {
-    field[r.node.slot][r.node.row] += r.coefficient * all[static_cast<size_t>(r.entry)];
   }
 }
 
@@ -566,9 +553,6 @@ void VX_QuasiStaticMagneticTransientAnalysis::FindNodeBalance() {
   std::vector<VARIABLE> nodeUnknown(static_cast<size_t>(nodes), blank_variable);
   std::vector<unsigned char> hasPhi(static_cast<size_t>(nodes), 0);
   std::vector<unsigned char> closed(static_cast<size_t>(nodes), 0);
-  // The nodes shared with other domains: those the domain layer paired, and those with
-  // an unknown in the interface block.
-  std::vector<unsigned char> shared(static_cast<size_t>(nodes), 0);
   if (own) {
     std::vector<int> uses(static_cast<size_t>(layout->GetDimension()), 0);
     const VX_EdgeElementArray& E = *mesh->edges;
@@ -601,56 +585,34 @@ void VX_QuasiStaticMagneticTransientAnalysis::FindNodeBalance() {
       const size_t a = static_cast<size_t>(E[e].startNode);
       const size_t b = static_cast<size_t>(E[e].endNode);
       if (u.position < 0 || uses[static_cast<size_t>(u.position)] > 1) closed[a] = closed[b] = 1;
-      if (u.position >= 0 && locate(u.position).slot == 1) shared[a] = shared[b] = 1;
     }
     for (int k = 0; k < nodes; ++k) {
       const size_t n = static_cast<size_t>(k);
       const VARIABLE& u = nodeUnknown[n];
       if (hasPhi[n] && (u.position < 0 || uses[static_cast<size_t>(u.position)] > 1)) closed[n] = 1;
-      if (u.position >= 0 && locate(u.position).slot == 1) shared[n] = 1;
-      if (N[k].boundaryFlags & VX_Node::OnInterMeshBoundary) shared[n] = 1;
     }
   }
-  // A shared node is closed where any domain closes it; a node potential held by some
-  // domains only takes the edge rows of the others through the lowest domain that holds
-  // it.
-  std::vector<int64_t> closedKeys;
-  std::vector<int64_t> phiKeys;
-  for (int k = 0; k < nodes; ++k) {
-    if (!shared[static_cast<size_t>(k)]) continue;
-    if (closed[static_cast<size_t>(k)]) {
-      closedKeys.push_back(node_key((*mesh->nodes)[k]));
-    } else if (hasPhi[static_cast<size_t>(k)]) {
-      phiKeys.push_back(node_key((*mesh->nodes)[k]));
-    }
+  // A node that several domains hold is closed where any of them closes it. Every domain
+  // holding a conductor's node gives it a node potential (the conductor marks are
+  // shared), so each domain balances its own edge rows on its own part of that row.
+  // Per node of the own domain: closed, has a node potential, held (every process takes
+  // part, with all its nodes, whether it lists terms or not).
+  const VX_MeshSet* set = MeshSetPotentials() ? MeshSetPotentials()->meshSet : nullptr;
+  const VX_Mesh* domainMesh = set ? set->OwnMesh() : nullptr;
+  const int held = domainMesh ? domainMesh->nodes->Count() : 0;
+  VX_CHECK(nodes == 0 || nodes == held);
+  std::vector<double> marks(3 * static_cast<size_t>(held), 0.0);
+  for (size_t n = 0; n < static_cast<size_t>(nodes); ++n) {
+    marks[3 * n] = closed[n];
+    marks[3 * n + 1] = hasPhi[n];
+    marks[3 * n + 2] = 1.0;
   }
-  closedKeys = mpi_allgather_int64s(closedKeys);
-  std::sort(closedKeys.begin(), closedKeys.end());
-  std::vector<int> phiCounts(static_cast<size_t>(std::max(1, mpi_size())));
-  mpi_allgather_int(static_cast<int>(phiKeys.size()), phiCounts.data());
-  const std::vector<int64_t> allPhiKeys = mpi_allgather_int64s(phiKeys);
-  std::vector<std::pair<int64_t, int>> holder;  // (key, lowest rank holding its potential)
-  for (size_t r = 0, j = 0; r < phiCounts.size(); ++r) {
-    for (int i = 0; i < phiCounts[r]; ++i, ++j) holder.emplace_back(allPhiKeys[j], static_cast<int>(r));
+  if (set && set->interMeshBoundary) {
+    set->interMeshBoundary->SumSharedNodeValues(marks.data(), 3, held);
   }
-  std::sort(holder.begin(), holder.end());
-  const auto holderOf = [&](int64_t key) {
-    const auto it = std::lower_bound(holder.begin(), holder.end(), std::make_pair(key, -1));
-    return it != holder.end() && it->first == key ? it->second : -1;
-  };
-  const auto open = [&](int k) {
-    if (closed[static_cast<size_t>(k)]) return false;
-    return !shared[static_cast<size_t>(k)] ||
-           !std::binary_search(closedKeys.begin(), closedKeys.end(), node_key((*mesh->nodes)[k]));
-  };
-  std::vector<int> remoteEntry(static_cast<size_t>(nodes), -1);
-  std::vector<int64_t> remoteKeys;
-  for (int k = 0; k < nodes; ++k) {
-    if (hasPhi[static_cast<size_t>(k)] || !shared[static_cast<size_t>(k)] || !open(k)) continue;
-    const int rank = holderOf(node_key((*mesh->nodes)[k]));
-    if (rank < 0) continue;
-    remoteEntry[static_cast<size_t>(k)] = static_cast<int>(remoteKeys.size());
-    remoteKeys.push_back(node_key((*mesh->nodes)[k]));
+  for (size_t n = 0; n < static_cast<size_t>(nodes); ++n) {
+    VX_CHECK(!hasPhi[n] || marks[3 * n + 1] == marks[3 * n + 2]);
+    if (marks[3 * n] > 0.0) closed[n] = 1;
   }
   for (int e = 0; e < edges; ++e) {
     const VARIABLE& u = edgeUnknown[static_cast<size_t>(e)];
@@ -666,36 +628,12 @@ void VX_QuasiStaticMagneticTransientAnalysis::FindNodeBalance() {
     for (const int k : {edge.startNode, edge.endNode}) {
       const double sign = k == edge.endNode ? 1.0 : -1.0;
       const VARIABLE& phi = nodeUnknown[static_cast<size_t>(k)];
-      if (phi.position >= 0 && open(k)) {
+      if (phi.position >= 0 && !closed[static_cast<size_t>(k)]) {
         const NodeBalance::Row nodeRow = locate(phi.position);
         VX_CHECK(nodeRow.slot >= 0);
-        nodeBalance.local.push_back({edgeRow, nodeRow, phi.coefficient * sign / u.coefficient});
-      } else if (remoteEntry[static_cast<size_t>(k)] >= 0) {
-        nodeBalance.remote.push_back(
-            {edgeRow, {-1, remoteEntry[static_cast<size_t>(k)]}, sign / u.coefficient});
+        nodeBalance.terms.push_back({edgeRow, nodeRow, phi.coefficient * sign / u.coefficient});
       }
     }
-  }
-  nodeBalance.sent.assign(remoteKeys.size(), 0.0);
-  std::vector<int> remoteCounts(static_cast<size_t>(std::max(1, mpi_size())));
-  mpi_allgather_int(static_cast<int>(remoteKeys.size()), remoteCounts.data());
-  const std::vector<int64_t> allRemoteKeys = mpi_allgather_int64s(remoteKeys);
-  nodeBalance.gathered = allRemoteKeys.size();
-  nodeBalance.exchange = !allRemoteKeys.empty();
-  if (!nodeBalance.exchange || !own) return;
-  std::vector<std::pair<int64_t, int>> mine;  // (key, node) of the own held potentials
-  for (int k = 0; k < nodes; ++k) {
-    if (nodeUnknown[static_cast<size_t>(k)].position >= 0 && shared[static_cast<size_t>(k)] && open(k) &&
-        holderOf(node_key((*mesh->nodes)[k])) == process_rank) {
-      mine.emplace_back(node_key((*mesh->nodes)[k]), k);
-    }
-  }
-  std::sort(mine.begin(), mine.end());
-  for (size_t j = 0; j < allRemoteKeys.size(); ++j) {
-    const auto it = std::lower_bound(mine.begin(), mine.end(), std::make_pair(allRemoteKeys[j], -1));
-    if (it == mine.end() || it->first != allRemoteKeys[j]) continue;
-    const VARIABLE& phi = nodeUnknown[static_cast<size_t>(it->second)];
-    nodeBalance.received.push_back({static_cast<int>(j), locate(phi.position), phi.coefficient});
   }
 }
 

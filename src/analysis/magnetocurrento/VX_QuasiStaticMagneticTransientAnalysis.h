@@ -71,8 +71,9 @@ class VX_DomainSymmetricMatrices;
 // gradients at about ten times it. What the replacement changes on the edges of such a
 // node therefore goes, with the weights of that gradient, to the row of its node
 // potential (BalanceNodeRows): the load stays in the range of T, and the change is of
-// the size of the previous solve's residual. Each domain balances its own edge rows; a
-// domain without the node's potential sends its part to the lowest domain that holds it.
+// the size of the previous solve's residual. Every domain that holds a conductor's node
+// holds its node potential, so each balances its own edge rows on its own part of the
+// node's row; a node that any of them closes is closed in all.
 //
 // A voltage-driven power supply j of a stator/rotor run loads the slide unknowns with
 // g_j(n) at unit current, its series' loads on the sliding edges through the links of
@@ -128,7 +129,7 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   double StepTheta() const;
   // Zeroes the field rows without conductivity of a distributed vector of the step's
   // layout (nothing before they are found), the change balanced on the conductor nodes
-  // as the step's load is (ReplaceStaticRows). Collective.
+  // as the step's load is (ReplaceStaticRows). Local.
   void ClearStaticRows(VX_Vector<double>& v) const;
   // Whether FindStaticRows found field rows without conductivity on any process (alike
   // on every process; false before, and in a run with THETA 1).
@@ -197,16 +198,16 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // run, at its first step with theta below 1. Collective.
   void FindStaticRows();
   // The step's load on the field rows without conductivity: theta times the sources at
-  // the step's time alone (the old level dropped). Collective.
+  // the step's time alone (the old level dropped). Local.
   void LoadStaticRowsAtNewTime(double theta, VX_Vector<double>& load);
   // The field rows without conductivity of v (distributed) become factor x those of
   // values, or 0 without values, and what the change brings to the gradient of each open
-  // conductor node goes to the row of its node potential (BalanceNodeRows). Collective.
+  // conductor node goes to the row of its node potential (BalanceNodeRows). Local.
   void ReplaceStaticRows(VX_Vector<double>& v, const VX_Vector<double>* values,
                          double factor) const;
   // Adds to the node-potential rows of to the balance of the change that replacing its
   // field rows without conductivity by factor x those of from (0 without from) makes.
-  // Collective when a node's potential is held by another domain than some of its edges.
+  // Local.
   void BalanceNodeRows(VX_BlockVector<double>* to, const VX_BlockVector<double>* from,
                        double factor) const;
   // Lists the terms of BalanceNodeRows from the own mesh potentials and the rows without
@@ -228,9 +229,7 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   std::vector<std::vector<unsigned char>> staticRows;
   // The terms of BalanceNodeRows. A row is a slot (0: the first block, 1: the mesh
   // set's interface block) and an index in that block. An edge term moves weight x the
-  // change of an edge row onto a node row (local) or into entry node.row of sent
-  // (remote); the domain holding a node's potential adds coefficient x gathered entry
-  // `entry` of every process's sent to its row (received).
+  // change of an edge row onto a node row.
   struct NodeBalance {
     struct Row {
       int slot = -1;
@@ -241,17 +240,7 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
       Row node;
       double weight;
     };
-    struct Received {
-      int entry;
-      Row node;
-      double coefficient;
-    };
-    std::vector<EdgeTerm> local;
-    std::vector<EdgeTerm> remote;
-    std::vector<Received> received;
-    mutable std::vector<double> sent;
-    size_t gathered = 0;  // entries of all processes' sent
-    bool exchange = false;  // any process sends (alike on every process)
+    std::vector<EdgeTerm> terms;
   };
   NodeBalance nodeBalance;
   bool staticRowsFound = false;
